@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+class QWidget;
+
+// JSON of a server reply: an empty object or array when the text is invalid or of the other kind.
+QJsonObject jsonObject(const QByteArray &bytes);
+QJsonArray jsonArray(const QByteArray &bytes);
+
+// The whole file, or an empty array when it cannot be read.
+QByteArray readFile(const QString &path);
+
+QString capitalizeFirst(const QString &text);
+QString escapeQuotes(const QString &text);
+QString unescapeQuotes(const QString &text);
+
+namespace Utils {
+
+void centerWindow(QWidget *window = nullptr);
+void callLater(std::function<void()> callable, int delayMs = 0);
+void invokeLater(QObject *receiver, const char *slot, int delayMs = 0);
+void setScaledFont(QWidget *widget, int basePixelSize);
+
+QString sizeText(qint64 bytes);
+QString attachmentFileName(const QString &contentDisposition);
+QString randomString(int length);
+QString dateRangeText(const QDateTime &start, const QDateTime &end);
+QString formatDateTime(const QDateTime &dateTime, const QString &format);
+
+bool createDesktopShortcut(const QString &program, const QString &folder, const QString &name,
+                           const QString &arguments, const QString &icon);
+
+} // namespace Utils
+
+namespace DateHelper {
+QString humanString(const QDateTime &dateTime);
+}

@@ -1,0 +1,10 @@
+# om_add_library(<name> SOURCES <files...> [PCH <headers...>])
+# A static library of one source folder with precompiled Qt headers.
+function(om_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PCH" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    if(ARG_PCH)
+        target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+    endif()
+endfunction()
