@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 
 namespace OmTest {
 
@@ -20,6 +21,45 @@ QString binaryDir()
 QString sourceDir()
 {
     return QString::fromLocal8Bit(qgetenv("OM_TEST_SOURCE_DIR"));
+}
+
+AppCommandLine::AppCommandLine(const char *program, std::initializer_list<const char *> options)
+{
+    m_words.append(QByteArray(program));
+    for (const char *option : options) {
+        if (option)
+            m_words.append(QByteArray(option));
+    }
+    for (QByteArray &word : m_words)
+        m_pointers.append(word.data());
+    m_pointers.append(nullptr);
+    argc = int(m_words.size());
+    argv = m_pointers.data();
+}
+
+ClientRun runClient(const QStringList &arguments, const QString &home,
+                    const QProcessEnvironment &extraEnvironment, int timeoutMs)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString &name : extraEnvironment.keys())
+        environment.insert(name, extraEnvironment.value(name));
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QDir(binaryDir()).filePath(QStringLiteral("omclient")), arguments);
+    ClientRun run;
+    run.processId = process.processId();
+    run.finished = process.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.standardOutput = process.readAllStandardOutput();
+    run.standardError = process.readAllStandardError();
+    return run;
 }
 
 } // namespace OmTest

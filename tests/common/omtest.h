@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <initializer_list>
 
 namespace OmTest {
 
@@ -12,6 +18,34 @@ QTemporaryDir &useTemporaryHome();
 // The build tree's root (where omclient lives) and the source tree's root.
 QString binaryDir();
 QString sourceDir();
+
+// A command line of the program name and the given options, kept alive for the application
+// object that refers to it.
+struct AppCommandLine
+{
+    AppCommandLine(const char *program, std::initializer_list<const char *> options);
+    int argc = 0;
+    char **argv = nullptr;
+
+private:
+    QList<QByteArray> m_words;
+    QList<char *> m_pointers;
+};
+
+// The outcome of one run of the client's executable.
+struct ClientRun
+{
+    bool finished = false;
+    qint64 processId = 0;
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+
+// Runs build/omclient with the arguments, HOME set to home and the extra environment, and waits
+// up to timeoutMs for it to end (it is killed after that, and finished stays false).
+ClientRun runClient(const QStringList &arguments, const QString &home,
+                    const QProcessEnvironment &extraEnvironment = QProcessEnvironment(), int timeoutMs = 20000);
 
 } // namespace OmTest
 

@@ -1,0 +1,417 @@
+#include "app.h"
+
+#include "apparguments.h"
+#include "globalsettings.h"
+#include "joysticksettingslist.h"
+#include "keysfile.h"
+#include "logmessagehandler.h"
+#include "omserverlist.h"
+#include "profilesettings.h"
+#include "servertab.h"
+#include "utils.h"
+
+#include "downloadwindow.h"
+#include "groupwidget.h"
+#include "joystick.h"
+#include "mainwindow.h"
+#include "systemressourceslogger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QTranslator>
+
+#include <limits>
+
+namespace {
+
+std::atomic<App *> theApp{nullptr};
+
+QString ensuredFolder(const QString &path)
+{
+    QDir().mkpath(path);
+    return path;
+}
+
+} // namespace
+
+App::App(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setOrganizationName(QStringLiteral("Ormelian SAS"));
+    setOrganizationDomain(QStringLiteral("ormelian.com"));
+    setApplicationName(QStringLiteral("Ormelian Client"));
+    setApplicationVersion(QStringLiteral("v2.5.75"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/ormelian-client")));
+    theApp = this;
+
+    qInstallMessageHandler(logMessageHandler);
+    qDebug().noquote() << "Application started at" << QDateTime::currentDateTime().toString(Qt::TextDate);
+
+    m_arguments = new AppArguments(this);
+    m_globalSettings = new GlobalSettings(globalFilePath(), this);
+
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(1000);
+    connect(m_saveTimer, &QTimer::timeout, this, &App::saveState);
+
+    auto *logger = new SystemRessourcesLogger;
+    auto *thread = new QThread;
+    logger->moveToThread(thread);
+    connect(thread, &QThread::finished, logger, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_resourceLogger = logger;
+    m_loggerThread = thread;
+    thread->start(QThread::InheritPriority);
+
+    installEventFilter(this);
+
+    Joystick *joystick = Joystick::instance();
+    connect(joystick, &Joystick::axesMoved, this, &App::onJoystickAxesMoved);
+    connect(joystick, &Joystick::buttonPressed, this, &App::onJoystickButtonPressed);
+}
+
+App::~App()
+{
+    if (m_resourceLogger)
+        m_resourceLogger->requestStop();
+
+    Joystick::instance()->disconnect();
+    removeEventFilter(this);
+
+    delete m_profileSettings;
+    m_profileSettings = nullptr;
+    const bool supervisor = m_arguments->isSet(QStringLiteral("respawn"));
+    delete m_arguments;
+    m_arguments = nullptr;
+
+    // A supervisor writes no settings file: its child owns them.
+    if (!supervisor)
+        m_globalSettings->save();
+
+    KeysFile::destroyInstance();
+    DownloadWindow::destroyInstance();
+    Joystick::destroyInstance();
+
+    if (m_loggerThread) {
+        m_loggerThread->quit();
+        m_loggerThread->wait(2000);
+    }
+
+    qDebug().noquote() << "Application stopped at" << QDateTime::currentDateTime().toString(Qt::TextDate);
+    theApp = nullptr;
+}
+
+App *App::instance()
+{
+    return theApp;
+}
+
+void App::setProfileSettings(ProfileSettings *settings)
+{
+    delete m_profileSettings;
+    m_profileSettings = settings;
+    if (!settings)
+        return;
+    connect(settings, &ProfileSettings::autoRebootChanged, this, &App::updateAutoReboot);
+    if (SystemRessourcesLogger *logger = m_resourceLogger) {
+        connect(settings, &ProfileSettings::saveMemoryLogChanged, logger,
+                &SystemRessourcesLogger::updateFromSettings, Qt::QueuedConnection);
+        connect(settings, &ProfileSettings::showMemoryInfoChanged, logger,
+                &SystemRessourcesLogger::updateFromSettings, Qt::QueuedConnection);
+    }
+    emit settings->saveMemoryLogChanged();
+    updateAutoReboot();
+}
+
+QFont App::iconFont(int pixelSize) const
+{
+    QFont font(QStringLiteral("VeZirere"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QString App::configDir()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+    return ensuredFolder(QStringLiteral("%1/.config/%2").arg(home, program));
+}
+
+QString App::profilesDir()
+{
+    return ensuredFolder(QStringLiteral("%1/profiles").arg(QDir(configDir()).absolutePath()));
+}
+
+QString App::logsDir()
+{
+    return ensuredFolder(QStringLiteral("%1/logs").arg(QDir(configDir()).absolutePath()));
+}
+
+QString App::keysFilePath()
+{
+    return QDir(configDir()).filePath(QStringLiteral("keys"));
+}
+
+QString App::masterFilePath()
+{
+    return QDir(configDir()).filePath(QStringLiteral("master"));
+}
+
+QString App::globalFilePath()
+{
+    return QDir(configDir()).filePath(QStringLiteral("global"));
+}
+
+QString App::exportDir() const
+{
+    const QString folder = m_profileSettings
+        ? m_profileSettings->value(ProfileSettings::ExportDefaultFolder).toString() : QString();
+    if (!folder.isEmpty())
+        return ensuredFolder(folder);
+    return ensuredFolder(QStringLiteral("%1/Ormelian").arg(
+        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)));
+}
+
+QString App::picturesDir() const
+{
+    const QString folder = m_profileSettings
+        ? m_profileSettings->value(ProfileSettings::Pictures).toString() : QString();
+    if (!folder.isEmpty())
+        return ensuredFolder(folder);
+    return ensuredFolder(QStringLiteral("%1/Ormelian").arg(
+        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)));
+}
+
+QList<MainWindow *> App::mainWindows() const
+{
+    QList<MainWindow *> windows;
+    const QWidgetList widgets = topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        if (auto *window = qobject_cast<MainWindow *>(widget))
+            windows.append(window);
+    }
+    return windows;
+}
+
+void App::addWindow(MainWindow *window)
+{
+    m_windows.append(window);
+}
+
+void App::removeWindow(MainWindow *window)
+{
+    m_windows.removeOne(window);
+}
+
+void App::raiseNextWindow(MainWindow *current)
+{
+    if (m_windows.isEmpty())
+        return;
+    const int index = m_windows.indexOf(current);
+    MainWindow *next = index >= 0 && index + 1 < m_windows.size() ? m_windows.at(index + 1) : m_windows.first();
+    next->setVisible(true);
+    if (next->isMaximized())
+        next->showMaximized();
+    else if (next->isMinimized())
+        next->showNormal();
+    else
+        next->show();
+    next->activateWindow();
+}
+
+void App::scheduleSave()
+{
+    m_saveTimer->start();
+}
+
+void App::saveState()
+{
+    if (!m_profileSettings)
+        return;
+    m_profileSettings->setValue(ProfileSettings::SavedState, windowsState());
+    m_profileSettings->save();
+}
+
+namespace {
+
+QJsonObject windowsObject(const QList<MainWindow *> &windows)
+{
+    QJsonObject state;
+    if (windows.isEmpty())
+        return state;
+    QJsonArray array;
+    for (const MainWindow *window : windows)
+        array.append(window->saveToJson());
+    state.insert(QStringLiteral("windows"), array);
+    return state;
+}
+
+} // namespace
+
+QByteArray App::windowsState() const
+{
+    return QJsonDocument(windowsObject(mainWindows())).toJson(QJsonDocument::Indented);
+}
+
+QByteArray App::deskState(bool fullScreen) const
+{
+    QJsonObject state = windowsObject(mainWindows());
+    state.insert(QStringLiteral("fullScreenMode"), fullScreen);
+    return QJsonDocument(state).toJson(QJsonDocument::Indented);
+}
+
+void App::restoreWindows(const QByteArray &state)
+{
+    const QList<MainWindow *> previous = mainWindows();
+    const QJsonArray windows = jsonObject(state).value(QStringLiteral("windows")).toArray();
+    for (const QJsonValue &element : windows) {
+        auto *window = new MainWindow;
+        if (m_fullScreenMode)
+            window->showFullScreen();
+        else
+            window->show();
+        window->restoreFromJson(element.toObject());
+        window->setHeadVisibility();
+        if (auto *group = window->findChild<GroupWidget *>())
+            group->updateHeaderVisibility();
+    }
+    if (windows.isEmpty())
+        (new MainWindow)->show();
+    for (MainWindow *window : previous)
+        window->close();
+}
+
+void App::restoreDesk(const QByteArray &state)
+{
+    const QJsonObject desk = jsonObject(state);
+    m_restoreFromServer = desk.value(QStringLiteral("restoreFromServer")).toBool(false);
+    m_fullScreenMode = desk.value(QStringLiteral("fullScreenMode")).toBool(false);
+    m_restoringDesk = true;
+    restoreWindows(state);
+    m_restoringDesk = false;
+    m_restoreFromServer = false;
+    m_fullScreenMode = false;
+}
+
+qint64 App::autoRebootDelay(const QTime &now, const QTime &beginning, int intervalHours)
+{
+    const qint64 nowMs = now.msecsSinceStartOfDay();
+    qint64 next = beginning.msecsSinceStartOfDay();
+    if (nowMs < next)
+        return next - nowMs;
+    const qint64 interval = qint64(intervalHours) * 3600000;
+    if (interval <= 0)
+        return 0;
+    while (next < nowMs)
+        next += interval;
+    return next - nowMs;
+}
+
+void App::updateAutoReboot()
+{
+    if (!m_autoRebootTimer) {
+        m_autoRebootTimer = new QTimer(this);
+        connect(m_autoRebootTimer, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+    }
+    const bool enabled = m_profileSettings
+        && m_profileSettings->valueAs<bool>(ProfileSettings::AutoRebootEnabled);
+    const QTime beginning = m_profileSettings
+        ? m_profileSettings->valueAs<QTime>(ProfileSettings::AutoRebootBeginning) : QTime();
+    const int interval = m_profileSettings ? m_profileSettings->valueAs<int>(ProfileSettings::AutoRebootInterval) : 0;
+    if (enabled && interval > 0 && beginning.isValid())
+        m_autoRebootTimer->start(int(qMin<qint64>(autoRebootDelay(QTime::currentTime(), beginning, interval),
+                                                   std::numeric_limits<int>::max())));
+    else
+        m_autoRebootTimer->stop();
+}
+
+void App::onJoystickAxesMoved(int x, int y, int z)
+{
+    if (auto *window = qobject_cast<OmWindow *>(activeWindow()))
+        window->joystickAxesMoved(x, y, z);
+}
+
+void App::onJoystickButtonPressed(int button)
+{
+    QWidget *active = activeWindow();
+    if (!active)
+        return;
+    auto *mainWindow = qobject_cast<MainWindow *>(active);
+    QUuid serverId;
+    if (mainWindow && mainWindow->currentServerTab())
+        serverId = mainWindow->currentServerTab()->server().id();
+    const JoystickSettingsList bindings = m_profileSettings
+        ? m_profileSettings->valueAs<JoystickSettingsList>(ProfileSettings::Joystick) : JoystickSettingsList();
+
+    switch (bindings.action(button, serverId)) {
+    case 15: // "Show next window"
+        if (mainWindow)
+            raiseNextWindow(mainWindow);
+        break;
+    case 16: // "Show next tab"
+        if (mainWindow)
+            mainWindow->showNextTab();
+        break;
+    default:
+        // The window maps the button to its own action.
+        if (auto *window = qobject_cast<OmWindow *>(active))
+            window->joystickButtonPressed(button);
+        break;
+    }
+}
+
+void App::removeServer(const OmServer &server)
+{
+    for (MainWindow *window : std::as_const(m_windows))
+        window->closeTabsOfServer(server);
+    if (!m_profileSettings)
+        return;
+    OmServerList servers = m_profileSettings->valueAs<OmServerList>(ProfileSettings::Servers);
+    if (!containsServerName(servers, server.name()))
+        return;
+    removeServerByName(servers, server.name());
+    m_profileSettings->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
+    scheduleSave();
+}
+
+void App::removeTranslators()
+{
+    for (QTranslator *translator : std::as_const(m_translators)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    m_translators.clear();
+}
+
+void App::loadTranslator(const QString &fileName)
+{
+    auto *translator = new QTranslator(this);
+    if (translator->load(fileName)) {
+        QCoreApplication::installTranslator(translator);
+        m_translators.append(translator);
+    } else {
+        delete translator;
+    }
+}
+
+bool App::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        const QList<MainWindow *> windows = mainWindows();
+        for (MainWindow *window : windows) {
+            window->setHeadVisibility();
+            if (auto *group = window->findChild<GroupWidget *>())
+                group->updateHeaderVisibility();
+        }
+    }
+    return false;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QApplication>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QTime>
+
+#include <atomic>
+
+class AppArguments;
+class GlobalSettings;
+class MainWindow;
+class OmServer;
+class ProfileSettings;
+class QThread;
+class QTimer;
+class QTranslator;
+class SystemRessourcesLogger;
+
+// The one application object: command-line options, global and profile settings, folders,
+// main windows and their saved state, the save and automatic restart timers, the resource
+// logger's thread and the routing of joystick input to the active window.
+class App : public QApplication
+{
+    Q_OBJECT
+
+public:
+    // Parses the command line: help, version and a malformed command line end the process here.
+    App(int &argc, char **argv);
+    ~App() override;
+
+    static App *instance();
+
+    AppArguments *appArguments() const { return m_arguments; }
+    GlobalSettings *globalSettings() const { return m_globalSettings; }
+    ProfileSettings *profileSettings() const { return m_profileSettings; }
+    // Takes ownership of the store (may be null); the previous one is deleted, saving itself.
+    void setProfileSettings(ProfileSettings *settings);
+
+    QString language() const { return m_language; }
+    void setLanguage(const QString &language) { m_language = language; }
+
+    bool isImportingConfig() const { return m_importingConfig; }
+    void setImportingConfig(bool importing) { m_importingConfig = importing; }
+    bool isRestoringDesk() const { return m_restoringDesk; }
+    bool restoreFromServer() const { return m_restoreFromServer; }
+
+    QFont iconFont(int pixelSize) const;
+    SystemRessourcesLogger *resourceLogger() const { return m_resourceLogger; }
+
+    // Folders are created when missing; every call computes the path again.
+    static QString configDir();
+    static QString profilesDir();
+    static QString logsDir();
+    static QString keysFilePath();
+    static QString masterFilePath();
+    static QString globalFilePath();
+    QString exportDir() const;
+    QString picturesDir() const;
+
+    QList<MainWindow *> mainWindows() const;
+    void addWindow(MainWindow *window);
+    void removeWindow(MainWindow *window);
+    void raiseNextWindow(MainWindow *current);
+
+    // The next save happens 1000 ms after the last call.
+    void scheduleSave();
+    void saveState();
+    QByteArray windowsState() const;
+    QByteArray deskState(bool fullScreen) const;
+    void restoreWindows(const QByteArray &state);
+    void restoreDesk(const QByteArray &state);
+
+    void removeServer(const OmServer &server);
+    void updateAutoReboot();
+    // Milliseconds from now to the next automatic restart; may pass midnight.
+    static qint64 autoRebootDelay(const QTime &now, const QTime &beginning, int intervalHours);
+
+    void onJoystickAxesMoved(int x, int y, int z);
+    void onJoystickButtonPressed(int button);
+
+    // Replace the configuration folder by a zipped one.
+    bool importConfig(const QString &archivePath);
+    bool extractConfig(const QString &archivePath, QString &extractedPath);
+
+    void removeTranslators();
+    void loadTranslator(const QString &fileName);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    AppArguments *m_arguments = nullptr;
+    GlobalSettings *m_globalSettings = nullptr;
+    ProfileSettings *m_profileSettings = nullptr;
+    QTimer *m_saveTimer = nullptr;
+    QTimer *m_autoRebootTimer = nullptr;
+    QList<MainWindow *> m_windows;
+    QList<QTranslator *> m_translators;
+    // Read by the log handler from any thread.
+    std::atomic<bool> m_importingConfig{false};
+    bool m_restoreFromServer = false;
+    bool m_fullScreenMode = false;
+    QString m_language;
+    bool m_restoringDesk = false;
+    // Both are deleted through the end of the thread.
+    SystemRessourcesLogger *m_resourceLogger = nullptr;
+    QThread *m_loggerThread = nullptr;
+};

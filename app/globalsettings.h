@@ -1,0 +1,29 @@
+#pragma once
+
+#include "settings.h"
+
+class OmServer;
+
+// The settings shared by every profile of the user, in the ini file "global": the servers ever
+// added in any profile, by name and address only.
+class GlobalSettings : public Settings
+{
+    Q_OBJECT
+
+public:
+    enum Key { Servers = 0 };
+    Q_ENUM(Key)
+
+    explicit GlobalSettings(QObject *parent = nullptr);
+    // Binds the store to the file and loads it.
+    explicit GlobalSettings(const QString &fileName, QObject *parent = nullptr);
+
+    // Replaces the server list with the file's; a missing or unreadable file gives an empty list.
+    bool load();
+    // Rewrites the server part of the file; false while a configuration import runs or when the
+    // file could not be written.
+    bool save();
+
+    // Puts the record at the front of the list.
+    void addServer(const OmServer &server);
+};

@@ -1,0 +1,105 @@
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include "app.h"
+#include "apparguments.h"
+#include "mainwindow.h"
+#include "runmodes.h"
+#include "supervisor.h"
+
+#include <QProcess>
+#include <QSurfaceFormat>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// What a run that ended with exit code 1 needs to start the program again once App is gone.
+struct Restart
+{
+    bool wanted = false;
+    QString program;
+    QStringList arguments;
+    QString password;
+};
+
+// The password this process was given: on its command line, or by the process that started it.
+QString givenPassword(const AppArguments &arguments, const QString &handedPassword)
+{
+    return arguments.isSet(QStringLiteral("password")) ? arguments.value(QStringLiteral("password"))
+                                                        : handedPassword;
+}
+
+// After the event loop: exit code 1 asks for a new process, but only a "master" starts one.
+Restart restartAfter(int exitCode, const App &app, const QString &password)
+{
+    Restart restart;
+    if (!RunModes::wantsRestart(exitCode, app.appArguments()->value(QStringLiteral("mode"))))
+        return restart;
+    restart.wanted = true;
+    restart.program = QCoreApplication::applicationFilePath();
+    restart.arguments = RunModes::restartArguments(QCoreApplication::arguments().mid(1));
+    restart.password = password;
+    return restart;
+}
+
+void startDetached(const Restart &restart)
+{
+    QProcess process;
+    process.setProgram(restart.program);
+    process.setArguments(restart.arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!restart.password.isEmpty())
+        environment.insert(QString::fromLatin1(RunModes::passwordEnvironmentVariable), restart.password);
+    process.setProcessEnvironment(environment);
+    process.startDetached();
+}
+
+int runSupervisorRoad(const QString &password)
+{
+    QTextStream out(stdout);
+    Supervisor supervisor(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1), password);
+    return supervisor.run(out);
+}
+
+// The interactive client: opens the windows and runs the event loop.
+int runInteractiveRoad(App &app)
+{
+    auto *window = new MainWindow;
+    window->show();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    SDL_Init(0);
+    std::srand(unsigned(std::time(nullptr)));
+    QSurfaceFormat format;
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    const QString handedPassword = RunModes::takeHandedPassword();
+
+    int exitCode = 0;
+    Restart restart;
+    {
+        App app(argc, argv);
+        const AppArguments &arguments = *app.appArguments();
+        const QString password = givenPassword(arguments, handedPassword);
+
+        if (arguments.isSet(QStringLiteral("respawn"))) {
+            exitCode = runSupervisorRoad(password);
+        } else {
+            exitCode = runInteractiveRoad(app);
+            restart = restartAfter(exitCode, app, password);
+        }
+    }
+    if (restart.wanted)
+        startDetached(restart);
+    return exitCode;
+}

@@ -1,0 +1,7 @@
+#include "indexconnection.h"
+
+IndexConnection::IndexConnection(OmConnection *connection, QObject *parent)
+    : QObject(parent)
+    , m_connection(connection)
+{
+}

@@ -1,0 +1,395 @@
+#include "omconnection.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QNetworkCookie>
+
+int indexOfNode(const OmConnectionList &list, int nodeId)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i) && list.at(i)->nodeId() == nodeId)
+            return i;
+    }
+    return -1;
+}
+
+bool containsNode(const OmConnectionList &list, int nodeId)
+{
+    return indexOfNode(list, nodeId) >= 0;
+}
+
+OmConnection *findNode(const OmConnectionList &list, int nodeId)
+{
+    const int index = indexOfNode(list, nodeId);
+    return index < 0 ? nullptr : list.at(index);
+}
+
+void appendQueryItem(QUrl &url, const QString &key, const QString &value)
+{
+    QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
+    if (!query.isEmpty())
+        query += '&';
+    query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+}
+
+int compareVersion(int version, const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    const int major = parts.value(0).toInt();
+    const int minor = parts.value(1).toInt();
+    const int patch = parts.value(2).toInt();
+    const int vMajor = (version % 1000000) / 10000;
+    const int vMinor = (version % 10000) / 100;
+    const int vPatch = version % 100;
+    if (vMajor != major)
+        return vMajor > major ? 1 : -1;
+    if (vMinor != minor)
+        return vMinor > minor ? 1 : -1;
+    if (vPatch != patch)
+        return vPatch > patch ? 1 : -1;
+    return 0;
+}
+
+bool versionAtLeast(int version, const QString &text)
+{
+    return compareVersion(version, text) >= 0;
+}
+
+bool versionBelow(int version, const QString &text)
+{
+    return compareVersion(version, text) < 0;
+}
+
+OmConnection::OmConnection(const OmServer &server, QObject *parent)
+    : QObject(parent)
+    , m_server(server)
+    , m_timeZone(QTimeZone::utc())
+    , m_master(this)
+    , m_userPattern(QStringLiteral("\\.user\\s+=\\s+\"(.*)\";"))
+    , m_passPattern(QStringLiteral("\\.pass\\s+=\\s+\"(.*)\";"))
+{
+    qRegisterMetaType<OmConnectionList>("OmConnectionList");
+    qRegisterMetaType<OmConnection::State>("OmConnection::State");
+    qRegisterMetaType<OmConnection::State>("State");
+    qRegisterMetaType<OmConnection::Error>("OmConnection::Error");
+    qRegisterMetaType<OmConnection::Error>("Error");
+}
+
+OmConnection::~OmConnection() = default;
+
+QString OmConnection::stateText(int state)
+{
+    switch (state) {
+    case Unconnected: return tr("Unconnected");
+    case Connecting: return tr("Connecting");
+    case Connected: return tr("Connected");
+    case Disconnected: return tr("Disconnected");
+    default: return tr("Unknown state");
+    }
+}
+
+QString OmConnection::errorText(int error)
+{
+    switch (error) {
+    case NoError: return tr("No Error");
+    case HostNotFoundError: return tr("Host not found");
+    case HttpServerError: return tr("The HTTP server of the remote host seems to be down");
+    case VideoServerError: return tr("The video server of the remote host seems to be down");
+    case AuthenticationError: return tr("Bad username or password");
+    case VersionError: return tr("Unsupported server version");
+    default: return tr("Unknown error");
+    }
+}
+
+OmConnection::Error OmConnection::error() const
+{
+    return m_error;
+}
+
+QString OmConnection::errorString() const
+{
+    return errorText(m_error);
+}
+
+int OmConnection::screenId() const
+{
+    return m_screenId;
+}
+
+void OmConnection::setScreenId(int id)
+{
+    m_screenId = id;
+    if (isConnected())
+        reconnectToServer();
+}
+
+OmConnection::State OmConnection::state() const
+{
+    return m_state;
+}
+
+QString OmConnection::stateString() const
+{
+    return stateText(m_state);
+}
+
+bool OmConnection::isConnected() const
+{
+    return m_state == Connected;
+}
+
+void OmConnection::setError(Error e)
+{
+    if (e == m_error)
+        return;
+    m_error = e;
+    emit error(e);
+}
+
+void OmConnection::setState(State s, bool notify)
+{
+    if (s == m_state)
+        return;
+    m_state = s;
+    if (notify)
+        emit stateChanged(s);
+}
+
+QNetworkReply *OmConnection::get(const char *path, QObject *receiver, const char *member)
+{
+    return get(QUrl(QString::fromUtf8(path)), receiver, member);
+}
+
+QNetworkReply *OmConnection::get(const QUrl &url, QObject *receiver, const char *member)
+{
+    return request(url, QStringLiteral("GET"), QByteArray(), QString(), receiver, member);
+}
+
+QString OmConnection::userName() const
+{
+    return QString();
+}
+
+QString OmConnection::password() const
+{
+    return QString();
+}
+
+QUrlQuery OmConnection::authQuery(QUrlQuery *) const
+{
+    return QUrlQuery();
+}
+
+OmExports *OmConnection::exports() const { return nullptr; }
+OmSnapshots *OmConnection::snapshots() const { return nullptr; }
+OmProtects *OmConnection::protects() const { return nullptr; }
+bool OmConnection::hasExports(bool) const { return false; }
+bool OmConnection::hasSnapshots(bool) const { return false; }
+bool OmConnection::hasProtects(bool) const { return false; }
+OmRegExps *OmConnection::regExps() const { return nullptr; }
+bool OmConnection::hasRegExps() const { return false; }
+OmSelections *OmConnection::selections() const { return nullptr; }
+bool OmConnection::hasSelections() const { return false; }
+
+qint64 OmConnection::serverTimeOffset() const
+{
+    return m_serverTimeOffset;
+}
+
+void OmConnection::setServerTimeOffset(qint64 offset)
+{
+    m_serverTimeOffset = offset;
+    if (m_firstServerTimeOffset == -1)
+        m_firstServerTimeOffset = offset;
+}
+
+void OmConnection::setServer(const OmServer &server)
+{
+    m_server = server;
+    if (m_state != Unconnected)
+        reconnectToServer();
+}
+
+QUuid OmConnection::rootId() const
+{
+    const OmConnection *root = this;
+    while (root->m_master && root->m_master != root)
+        root = root->m_master;
+    return root->m_server.id();
+}
+
+OmConnection *OmConnection::nodeConnection(int nodeId) const
+{
+    if (nodeId == 0)
+        return m_master;
+    const OmConnection *root = this;
+    while (root->m_master && root->m_master != root)
+        root = root->m_master;
+    return findNode(root->m_nodes, nodeId);
+}
+
+OmServer OmConnection::nodeServer(int nodeId) const
+{
+    if (OmConnection *node = nodeConnection(nodeId))
+        return node->server();
+    return OmServer();
+}
+
+OmConnectionList OmConnection::connections() const
+{
+    OmConnection *root = m_master ? m_master : const_cast<OmConnection *>(this);
+    while (root->m_master && root->m_master != root)
+        root = root->m_master;
+    OmConnectionList list;
+    list.append(root);
+    list.append(root->m_nodes);
+    return list;
+}
+
+void OmConnection::mergeNodes(const OmConnectionList &candidates)
+{
+    OmConnectionList removed;
+    OmConnectionList updated;
+    OmConnectionList added;
+
+    const OmConnectionList current = m_nodes;
+    for (OmConnection *node : current) {
+        if (!containsNode(candidates, node->nodeId())) {
+            removed.append(node);
+            m_nodes.removeAll(node);
+            node->deleteLater();
+        }
+    }
+    for (OmConnection *candidate : candidates) {
+        if (OmConnection *node = findNode(m_nodes, candidate->nodeId())) {
+            if (node->server() != candidate->server()) {
+                node->setServer(candidate->server());
+                updated.append(node);
+            }
+            delete candidate;
+        } else {
+            candidate->setMaster(this);
+            m_nodes.append(candidate);
+            added.append(candidate);
+            candidate->connectToServer();
+        }
+    }
+    m_nodesByName.clear();
+    for (OmConnection *node : qAsConst(m_nodes))
+        m_nodesByName.insert(node->server().name(), node);
+
+    if (!removed.isEmpty())
+        emit nodesRemoved(removed);
+    if (!updated.isEmpty())
+        emit nodesUpdated(updated);
+    if (!added.isEmpty())
+        emit nodesAdded(added);
+}
+
+void OmConnection::setTrustedCertificates(const QList<QSslCertificate> &chain,
+                                          const QString &serverName)
+{
+    if (serverName == m_server.name()) {
+        m_trustedCertificates = chain;
+        return;
+    }
+    if (OmConnection *node = m_nodesByName.value(serverName))
+        node->m_trustedCertificates = chain;
+}
+
+void OmConnection::setCollectionObject(const QString &key, QObject *collection)
+{
+    if (m_registry.contains(key)) {
+        QObject *old = m_registry.take(key).value<QObject *>();
+        delete old;
+    }
+    m_registry.insert(key, QVariant::fromValue<QObject *>(collection));
+}
+
+QObject *OmConnection::collectionObject(const QString &key) const
+{
+    return m_registry.value(key).value<QObject *>();
+}
+
+void OmConnection::reconnectToServer()
+{
+    disconnectFromServer();
+    connectToServer();
+}
+
+void OmConnection::scamdWrite(QString) {}
+
+QString OmConnection::replySessionCookie(QNetworkReply *reply)
+{
+    QList<QNetworkCookie> cookies;
+    if (reply->hasRawHeader("Set-Cookie"))
+        cookies = reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>();
+    else
+        cookies = reply->request().header(QNetworkRequest::CookieHeader).value<QList<QNetworkCookie>>();
+    return cookies.isEmpty() ? QString() : QString::fromUtf8(cookies.first().value());
+}
+
+void OmConnection::startScreenAuth()
+{
+    QNetworkReply *reply = get(QUrl(QStringLiteral("/start.php?id=%1").arg(m_screenId)));
+    if (!reply)
+        return;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+            onStartScreenAuthDone(replySessionCookie(reply));
+        reply->deleteLater();
+    });
+}
+
+void OmConnection::onStartScreenAuthDone(QString) {}
+
+void OmConnection::continueScreenAuth()
+{
+    QNetworkReply *reply = get("/screens/login.php");
+    if (!reply)
+        return;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
+            const QString body = QString::fromUtf8(reply->readAll());
+            const QRegularExpressionMatch user = m_userPattern.match(body);
+            const QRegularExpressionMatch pass = m_passPattern.match(body);
+            if (user.hasMatch() && pass.hasMatch())
+                onContinueScreenAuthDone(user.captured(1), pass.captured(1));
+        }
+        reply->deleteLater();
+    });
+}
+
+void OmConnection::onContinueScreenAuthDone(QString user, QString pass)
+{
+    const OmConnectionList nodes = m_nodes;
+    for (OmConnection *node : nodes) {
+        OmServer record = node->server();
+        QUrl url = record.url();
+        url.setUserName(user, QUrl::DecodedMode);
+        record.setUrl(url);
+        record.setPassHash(pass);
+        node->setServer(record);
+        node->connectToServer();
+    }
+}
+
+void OmConnection::startScreenClusterAuth()
+{
+    const QString user = m_server.url().userName(QUrl::FullyDecoded);
+    qDebug("[%s] GET %s (user %s)", qPrintable(m_server.url().host(QUrl::FullyDecoded)),
+           "/login/check.php", qPrintable(user));
+    QUrl url(QStringLiteral("/login/check.php"));
+    appendQueryItem(url, QStringLiteral("login"), user);
+    appendQueryItem(url, QStringLiteral("passwd"), m_server.passwordHash());
+    QNetworkReply *reply = get(url);
+    if (!reply)
+        return;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        onStartScreenClusterAuthDone(replySessionCookie(reply));
+        reply->deleteLater();
+    });
+}
+
+void OmConnection::onStartScreenClusterAuthDone(QString) {}

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "omserver.h"
+
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QObject>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QString>
+#include <QTimeZone>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+#include <QVariant>
+
+#include <typeinfo>
+
+class QNetworkReply;
+class OmConnection;
+class OmCamera;
+class OmCameras;
+class OmCommands;
+class OmDevices;
+class OmGroups;
+class OmScreens;
+class OmMaps;
+class OmWebsites;
+class OmImages;
+class OmDateTimes;
+class OmExports;
+class OmSnapshots;
+class OmProtects;
+class OmRegExps;
+class OmRegExp;
+class OmSelections;
+class IndexConnection;
+class PlayerConnection;
+
+
+// The master first, then its node connections.
+using OmConnectionList = QList<OmConnection *>;
+Q_DECLARE_METATYPE(OmConnectionList)
+
+int indexOfNode(const OmConnectionList &list, int nodeId);
+bool containsNode(const OmConnectionList &list, int nodeId);
+OmConnection *findNode(const OmConnectionList &list, int nodeId);
+
+// An encoded version (major * 10000 + minor * 100 + patch) against the text "major.minor.patch":
+// -1 when the encoded one is older, 0 when equal, 1 when newer.
+int compareVersion(int version, const QString &text);
+
+// Appends key=value to the URL's query with every byte of the value other than A-Z a-z 0-9
+// "-" "." "_" "~" percent-encoded, so that "&", "#", "+" or "%" in a user name or a password
+// cannot change the request.
+void appendQueryItem(QUrl &url, const QString &key, const QString &value);
+bool versionAtLeast(int version, const QString &text);
+bool versionBelow(int version, const QString &text);
+
+// The connection to one recording server (the master) or to one further server of its cluster
+// (a node). Each API generation derives its own class; the rest of the program only sees this one.
+class OmConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum State { Unconnected = 0, Connecting = 1, Connected = 2, Disconnected = 3 };
+    Q_ENUM(State)
+
+    enum Error {
+        NoError = 0,
+        HostNotFoundError = 1,
+        HttpServerError = 2,
+        VideoServerError = 3,
+        AuthenticationError = 4,
+        VersionError = 5
+    };
+    Q_ENUM(Error)
+
+    OmConnection(const OmServer &server, QObject *parent);
+    ~OmConnection() override;
+
+    static QString stateText(int state);
+    static QString errorText(int error);
+
+    virtual Error error() const;
+    virtual QString errorString() const;
+    virtual bool hasError() const { return error() != NoError; }
+    virtual int screenId() const;
+    virtual void setScreenId(int id);
+    virtual State state() const;
+    virtual QString stateString() const;
+    virtual bool isConnected() const;
+    virtual bool isConnecting() const { return m_state == Connecting; }
+    virtual OmConnection *newNodeConnection(const OmServer &server, QObject *parent) = 0;
+    virtual void setError(Error e);
+    virtual void setState(State s, bool notify = true);
+    virtual int serverVersion() const = 0;
+    virtual int livePort() const = 0;
+    virtual int controlPort() const = 0;
+    virtual int recordsPort() const = 0;
+    virtual int permissions() const = 0;
+    virtual QNetworkReply *get(const char *path, QObject *receiver = nullptr,
+                               const char *member = nullptr);
+    virtual QNetworkReply *get(const QUrl &url, QObject *receiver = nullptr,
+                               const char *member = nullptr);
+    virtual QNetworkReply *request(const QUrl &url, const QString &method, const QByteArray &body,
+                                   const QString &contentType, QObject *receiver,
+                                   const char *member) = 0;
+    virtual IndexConnection *newIndexConnection(QObject *parent = nullptr) = 0;
+    virtual PlayerConnection *newPlayerConnection(QObject *parent = nullptr) = 0;
+    virtual QString sessionCookie() const = 0;
+    virtual QString userName() const;
+    virtual QString password() const;
+    virtual QUrlQuery authQuery(QUrlQuery *into = nullptr) const;
+    virtual OmExports *exports() const;
+    virtual OmSnapshots *snapshots() const;
+    virtual OmProtects *protects() const;
+    virtual bool hasExports(bool inCluster = false) const;
+    virtual bool hasSnapshots(bool inCluster = false) const;
+    virtual bool hasProtects(bool inCluster = false) const;
+    virtual OmRegExps *regExps() const;
+    virtual bool hasRegExps() const;
+    virtual OmSelections *selections() const;
+    virtual bool hasSelections() const;
+    virtual bool hasMaps() const = 0;
+    virtual bool isAdministrator() const = 0;
+    virtual QUrl webInterfaceUrl() const = 0;
+    virtual qint64 serverTimeOffset() const;
+    virtual void scamdReload() = 0;
+
+    const OmServer &server() const { return m_server; }
+    void setServer(const OmServer &server);
+    QTimeZone timeZone() const { return m_timeZone; }
+    qint64 firstServerTimeOffset() const { return m_firstServerTimeOffset; }
+    int mode() const { return m_mode; }
+    void setMode(int mode) { m_mode = mode; }
+    OmConnection *master() const { return m_master; }
+    void setMaster(OmConnection *master) { m_master = master; }
+    int nodeId() const { return m_nodeId; }
+    void setNodeId(int id) { m_nodeId = id; }
+    bool isMaster() const { return m_master == this; }
+    QUuid rootId() const;
+    OmConnection *nodeConnection(int nodeId) const;
+    OmServer nodeServer(int nodeId) const;
+    OmConnectionList connections() const;
+    OmConnectionList nodes() const { return m_nodes; }
+    void mergeNodes(const OmConnectionList &candidates);
+    QList<QSslCertificate> trustedCertificates() const { return m_trustedCertificates; }
+    void setTrustedCertificates(const QList<QSslCertificate> &chain, const QString &serverName);
+
+    // The registry of the server's collections, keyed by the type name of the collection's
+    // pointer type ("P9OmCameras", "P8OmGroups", ...). Registering under a key that is already
+    // taken deletes the collection it held.
+    template<class T> static QString collectionKey()
+    {
+        return QString::fromLatin1(typeid(T *).name());
+    }
+    template<class T> void setCollection(T *collection)
+    {
+        setCollectionObject(collectionKey<T>(), collection);
+    }
+    template<class T> T *collection() const
+    {
+        return dynamic_cast<T *>(collectionObject(collectionKey<T>()));
+    }
+    void setCollectionObject(const QString &key, QObject *collection);
+    QObject *collectionObject(const QString &key) const;
+
+    void setCameras(OmCameras *cameras);
+    void setGroups(OmGroups *groups);
+    void setScreens(OmScreens *screens);
+    OmCameras *cameras() const;
+    OmCommands *commands() const;
+    OmDevices *devices() const;
+    OmGroups *groups() const;
+    OmScreens *screens() const;
+    OmMaps *maps() const;
+    OmWebsites *websites() const;
+    OmImages *images() const;
+    OmDateTimes *dateTimes() const;
+
+public slots:
+    virtual void connectToServer() = 0;
+    virtual void disconnectFromServer() = 0;
+    virtual void reconnectToServer();
+    virtual void scamdWrite(QString data);
+    virtual void startScreenAuth();
+    virtual void onStartScreenAuthDone(QString sessionId);
+    virtual void continueScreenAuth();
+    virtual void onContinueScreenAuthDone(QString user, QString pass);
+    virtual void startScreenClusterAuth();
+    virtual void onStartScreenClusterAuthDone(QString sessionId);
+
+signals:
+    void connected();
+    void disconnected();
+    void error(OmConnection::Error error);
+    void stateChanged(OmConnection::State state);
+    void sslErrors(QNetworkReply *reply, QList<QSslError> sslErrors, QString i_serverName);
+    void v1eventReceived(OmConnection *conn, QString eventString);
+    void nodesAdded(OmConnectionList nodes);
+    void nodesRemoved(OmConnectionList nodes);
+    void nodesUpdated(OmConnectionList nodes);
+    void showPopup(OmCamera camera);
+    void showCamera(int serverId, int cameraId);
+    void showGroup(int groupId);
+    void showNone();
+    void regexpChanged(OmRegExp regexp);
+    void showMessage(QString from, QString message);
+    void selectionsCreated();
+
+protected:
+    // The text of the first "Set-Cookie" of a reply, else of the cookie the request carried.
+    static QString replySessionCookie(QNetworkReply *reply);
+    // Stores a measured clock offset; the first one ever measured is kept apart.
+    void setServerTimeOffset(qint64 offset);
+
+    QString m_salt;
+    OmServer m_server;
+    qint64 m_serverTimeOffset = -1;
+    qint64 m_firstServerTimeOffset = -1;
+    QMap<QString, OmConnection *> m_nodesByName;
+    QList<QSslCertificate> m_trustedCertificates;
+    QTimeZone m_timeZone;
+    OmConnection *m_master = nullptr;
+    int m_nodeId = 0;
+    Error m_error = NoError;
+    int m_screenId = -1;
+    State m_state = Unconnected;
+    int m_mode = 0;
+    OmConnectionList m_nodes;
+    QMap<QString, QVariant> m_registry;
+    QRegularExpression m_userPattern;
+    QRegularExpression m_passPattern;
+};
+
+Q_DECLARE_METATYPE(OmConnection *)

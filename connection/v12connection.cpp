@@ -1,0 +1,553 @@
+#include "v12connection.h"
+
+#include "app.h"
+#include "legacyconnection.h"
+#include "omcameras.h"
+#include "omdatetimes.h"
+#include "omgroups.h"
+#include "omimages.h"
+#include "ommaps.h"
+#include "omwebsites.h"
+#include "profilesettings.h"
+#include "utils.h"
+#include "v12cameras.h"
+#include "v12datetimes.h"
+#include "v12groups.h"
+#include "v12images.h"
+#include "v12maps.h"
+#include "v12playerconnection.h"
+#include "v12protects.h"
+#include "v12regexps.h"
+#include "v12selections.h"
+#include "v12websites.h"
+#include "wsseauth.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+namespace {
+
+int httpStatus(QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// The chain the peer presented is the one the operator accepted: same certificates, in order.
+bool isTrustedChain(const QList<QSslCertificate> &trusted, const QList<QSslCertificate> &presented)
+{
+    if (trusted.isEmpty() || trusted.size() != presented.size())
+        return false;
+    for (int i = 0; i < trusted.size(); ++i) {
+        if (trusted.at(i).toDer() != presented.at(i).toDer())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+V12Connection::V12Connection(const OmServer &server, QObject *parent)
+    : V11Connection(server, parent)
+{
+    setCameras(new V12Cameras(this, this));
+    auto *maps = new V12Maps(this, this);
+    connect(maps, &V12Maps::hasMaps, this, &V12Connection::onMapsAnswered);
+    setCollection<OmMaps>(maps);
+    setCollection<OmWebsites>(new V12Websites(this));
+    setCollection<OmImages>(new V12Images(this));
+    setCollection<OmDateTimes>(new V12DateTimes(this));
+    setGroups(new V12Groups(this, this));
+}
+
+V12Connection::~V12Connection()
+{
+    // The base destructor disconnects through the base's channel only; this one's goes here,
+    // without calling back into a half-destroyed object.
+    if (m_controlSocket) {
+        m_controlSocket->disconnect(this);
+        m_controlSocket->abort();
+        delete m_controlSocket;
+        m_controlSocket = nullptr;
+    }
+}
+
+PlayerConnection *V12Connection::newPlayerConnection(QObject *parent)
+{
+    return new V12PlayerConnection(this, parent ? parent : this);
+}
+
+QString V12Connection::userName() const
+{
+    return m_server.url().userName(QUrl::FullyDecoded);
+}
+
+QString V12Connection::password() const
+{
+    if (!m_salt.isEmpty())
+        return WsseAuth::bcrypt(m_server.url().password(QUrl::FullyDecoded), m_salt);
+    return m_server.passwordHash();
+}
+
+bool V12Connection::hasMaps() const
+{
+    return m_hasMaps;
+}
+
+void V12Connection::onMapsAnswered()
+{
+    m_hasMaps = true;
+}
+
+void V12Connection::scamdReload()
+{
+    qDebug("TODO scamdReload()");
+}
+
+OmRegExps *V12Connection::regExps() const
+{
+    return m_regExps;
+}
+
+bool V12Connection::hasRegExps() const
+{
+    return regExps() != nullptr;
+}
+
+OmSelections *V12Connection::selections() const
+{
+    return m_selections;
+}
+
+bool V12Connection::hasSelections() const
+{
+    return selections() != nullptr;
+}
+
+void V12Connection::getServerTime()
+{
+    QNetworkReply *reply = get("/api/v1.2/getservertime");
+    if (!reply)
+        return;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (httpStatus(reply) != 200)
+            return;
+        const qint64 timestamp = jsonObject(reply->readAll())
+                                     .value(QLatin1String("serverTime"))
+                                     .toObject()
+                                     .value(QLatin1String("timestamp"))
+                                     .toInteger();
+        // A missing timestamp would give an offset of the whole epoch: the clock stays unknown.
+        if (timestamp <= 0)
+            return;
+        setClockFromChannel(true);
+        setServerTimeOffset((QDateTime::currentSecsSinceEpoch() - timestamp) * 1000);
+    });
+}
+
+void V12Connection::doApiConnect()
+{
+    QString path = QStringLiteral("/api/v1.2/users/login");
+    if (m_server.url().scheme() == QLatin1String("https"))
+        path += QLatin1String("?ssl=on");
+    QNetworkReply *reply = get(QUrl(path));
+    if (!reply)
+        return;
+    QTimer::singleShot(LoginTimeoutMs, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onLoginFinished(reply); });
+}
+
+void V12Connection::onLoginFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    // An answer that arrives after the connection was stopped must not start it again.
+    if (!m_autoReconnect)
+        return;
+    const int status = httpStatus(reply);
+    if (status == 200) {
+        readLoginAnswer(jsonObject(reply->readAll()), m_server.url().port(DefaultServicePort));
+        fetchServers();
+        return;
+    }
+    if (status == 401) {
+        setError(AuthenticationError);
+        const App *app = App::instance();
+        const ProfileSettings *settings = app ? app->profileSettings() : nullptr;
+        m_reconnectionDelay =
+            settings ? settings->value(ReconnectionDelayKey, DefaultReconnectionDelayMs).toInt()
+                     : DefaultReconnectionDelayMs;
+    } else {
+        setError(HttpServerError);
+    }
+    doScamdDisconnect();
+}
+
+void V12Connection::readLoginAnswer(const QJsonObject &answer, int fallbackPort)
+{
+    const QJsonObject permissions = answer.value(QLatin1String("permissions")).toObject();
+    const std::pair<const char *, int> bits[] = {
+        {"administration", 1}, {"maintain", 2}, {"consultation", 4}, {"sequences_protection", 8}};
+    for (const auto &bit : bits) {
+        if (permissions.value(QLatin1String(bit.first)).toBool())
+            m_permissions |= bit.second;
+    }
+
+    const QJsonObject services = answer.value(QLatin1String("services")).toObject();
+    auto service = [&](const char *name) {
+        return ServiceEndpoint::fromJson(services.value(QLatin1String(name)).toObject(),
+                                         fallbackPort);
+    };
+    m_controlService = service("control");
+    m_liveService = service("live");
+    m_playerControlService = service("player_control");
+    m_playerVideoService = service("player_video");
+
+    if (answer.contains(QLatin1String("capabilities")))
+        m_capabilities.update(answer.value(QLatin1String("capabilities")).toObject());
+}
+
+void V12Connection::fetchServers()
+{
+    QNetworkReply *reply = get("/api/v1.2/servers", this, SLOT(onFetchServersFinished()));
+    if (reply)
+        QTimer::singleShot(ServerListTimeoutMs, reply, &QNetworkReply::abort);
+}
+
+void V12Connection::onFetchServersFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (!m_autoReconnect)
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+    if (!checkReply(reply))
+        return;
+    const QJsonValue serversValue = document.object().value(QStringLiteral("servers"));
+    // A list that cannot be read says nothing about the cluster: the nodes stay as they are.
+    const bool readable = document.isObject() && serversValue.isArray();
+    const QJsonArray servers = serversValue.toArray();
+
+    // Each node is probed in a local event loop, during which this connection may go away.
+    const QPointer<V12Connection> alive(this);
+    OmConnectionList candidates;
+    for (const QJsonValue &value : servers) {
+        const QJsonObject entry = value.toObject();
+        const int id = entry.value(QStringLiteral("id")).toInt();
+        const QString name = entry.value(QStringLiteral("name")).toString();
+        if (id == 0) {
+            if (name.compare(QLatin1String("ormelian"), Qt::CaseInsensitive) != 0)
+                m_server.setName(name);
+            continue;
+        }
+        if (!isMaster() || entry.value(QStringLiteral("isIgnored")).toBool())
+            continue;
+        OmServer record;
+        record.setName(name);
+        QUrl url;
+        url.setScheme(entry.value(QStringLiteral("tls")).toBool() ? QStringLiteral("https")
+                                                                  : QStringLiteral("http"));
+        url.setHost(entry.value(QStringLiteral("host")).toString());
+        url.setPort(entry.value(QStringLiteral("httpPort")).toInt());
+        url.setUserName(m_server.url().userName(QUrl::FullyDecoded), QUrl::DecodedMode);
+        url.setPassword(m_server.url().password(QUrl::FullyDecoded), QUrl::DecodedMode);
+        record.setUrl(url);
+        OmConnection *candidate = newNodeConnection(record, this);
+        if (!alive)
+            return;
+        if (!candidate)
+            continue;
+        candidate->setMaster(this);
+        candidate->setNodeId(id);
+        candidates.append(candidate);
+        connect(candidate, &OmConnection::showPopup, this, &OmConnection::showPopup);
+        connect(candidate, &OmConnection::sslErrors, this, &OmConnection::sslErrors);
+        candidate->setTrustedCertificates(m_server.certificatesFor(name), name);
+    }
+    // The probes ran the event loop: the connection may have been stopped meanwhile.
+    if (!m_autoReconnect) {
+        qDeleteAll(candidates);
+        return;
+    }
+
+    OmRegExp rule = m_capabilities.defaultRegExp;
+    rule.isDefault = false;
+    emit regexpChanged(rule);
+
+    if (isMaster()) {
+        if (readable)
+            mergeNodes(candidates);
+        else
+            qDeleteAll(candidates);
+    }
+    doScamdConnect();
+}
+
+OmConnection *V12Connection::newNodeConnection(const OmServer &server, QObject *parent)
+{
+    OmServer record = server;
+    const QPointer<V12Connection> alive(this);
+    const QString generation = probeNodeGeneration(record, alive);
+    if (!alive)
+        return nullptr;
+    if (!generation.isEmpty())
+        qDebug().noquote() << "selected API slave : " + generation;
+    if (generation == QLatin1String("v1.2"))
+        return new V12Connection(record, parent);
+    if (generation == QLatin1String("v1"))
+        return new V1Connection(record, parent);
+    if (generation == QLatin1String("legacy"))
+        return new LegacyConnection(record, parent);
+    return new V11Connection(record, parent);
+}
+
+QString V12Connection::probeNodeGeneration(OmServer &record, const QPointer<V12Connection> &alive)
+{
+    for (int redirects = 0;; ++redirects) {
+        // The probe carries no credentials; redirects are followed here, with a bound.
+        QUrl url = record.url().adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery
+                                         | QUrl::RemoveFragment);
+        url.setPath(QStringLiteral("/api/"));
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        const QPointer<QNetworkReply> reply = m_manager->get(request);
+
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        connect(&timeout, &QTimer::timeout, reply, &QNetworkReply::abort);
+        const QString name = record.name();
+        connect(reply, &QNetworkReply::sslErrors, this,
+                [this, reply, &timeout, name](const QList<QSslError> &errors) {
+                    // While a certificate question is open the probe waits without a limit.
+                    timeout.stop();
+                    if (isTrustedChain(m_trustedCertificates,
+                                       reply->sslConfiguration().peerCertificateChain()))
+                        reply->ignoreSslErrors();
+                    else
+                        emit sslErrors(reply, errors, name);
+                });
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
+        timeout.start(NodeProbeTimeoutMs);
+        loop.exec();
+        if (!alive || !reply)
+            return QString();
+
+        reply->deleteLater();
+        reply->disconnect(this);
+        const int status = httpStatus(reply);
+        if (status >= 300 && status <= 399) {
+            const QUrl target =
+                url.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+            if (!reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()
+                || !target.isValid() || target.host().isEmpty())
+                return QString();
+            if (redirects >= MaxNodeRedirects) {
+                qWarning("Node probe of %s: too many redirects.", qUtf8Printable(name));
+                return QString();
+            }
+            if (url.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https")) {
+                qWarning("Node probe of %s: redirect from https to %s refused.", qUtf8Printable(name),
+                         qUtf8Printable(target.scheme()));
+                return QString();
+            }
+            QUrl moved = record.url();
+            moved.setScheme(target.scheme());
+            moved.setHost(target.host());
+            moved.setPort(target.port());
+            record.setUrl(moved);
+            continue;
+        }
+        if (status == 404)
+            return QStringLiteral("legacy");
+        if (status != 200)
+            return QString();
+        const QJsonObject versions =
+            jsonObject(reply->readAll()).value(QLatin1String("versions")).toObject();
+        for (const char *generation : {"v1.2", "v1.1", "v1", "legacy"}) {
+            if (versions.contains(QLatin1String(generation)))
+                return QString::fromLatin1(generation);
+        }
+        return QString();
+    }
+}
+
+QUrl V12Connection::controlUrl() const
+{
+    QUrl url = m_server.url();
+    url.setScheme(m_controlService.scheme);
+    url.setPort(m_controlService.port);
+    url.setPath(m_controlService.path(), QUrl::DecodedMode);
+    return url;
+}
+
+void V12Connection::doScamdConnect()
+{
+    doScamdCleanup();
+    const QUrl url = controlUrl();
+    qDebug("doScamdConnect : %s", qUtf8Printable(url.toString(QUrl::RemoveUserInfo)));
+    QNetworkRequest request(url);
+    applyAuth(request);
+    m_controlSocket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
+    connect(m_controlSocket, &QWebSocket::connected, this, &V12Connection::onScamdConnected);
+    connect(m_controlSocket, &QWebSocket::errorOccurred, this, &V12Connection::onScamdError);
+    connect(m_controlSocket, &QWebSocket::disconnected, this, &V12Connection::onScamdDisconnected);
+    connect(m_controlSocket, &QWebSocket::textMessageReceived, this,
+            &V12Connection::onTextMessageReceived);
+    connect(m_controlSocket, &QWebSocket::sslErrors, this, &V12Connection::onControlSslErrors);
+    m_controlSocket->open(request);
+    setState(Connecting);
+}
+
+void V12Connection::onControlSslErrors(const QList<QSslError> &errors)
+{
+    if (!m_controlSocket)
+        return;
+    if (isTrustedChain(m_trustedCertificates,
+                       m_controlSocket->sslConfiguration().peerCertificateChain())) {
+        m_controlSocket->ignoreSslErrors();
+        return;
+    }
+    qWarning("[%s] Control channel: %d TLS errors, certificate chain not trusted.",
+             qUtf8Printable(logName()), int(errors.size()));
+}
+
+void V12Connection::doScamdDisconnect()
+{
+    if (m_controlSocket && m_controlSocket->state() == QAbstractSocket::ConnectedState)
+        m_controlSocket->disconnect(this);
+    onScamdDisconnected();
+}
+
+void V12Connection::doScamdCleanup()
+{
+    if (!m_controlSocket)
+        return;
+    m_controlSocket->disconnect(this);
+    m_controlSocket->abort();
+    m_controlSocket->deleteLater();
+    m_controlSocket = nullptr;
+    setState(Disconnected);
+}
+
+void V12Connection::onScamdConnected()
+{
+    if (m_mode == 0)
+        scamdWrite((m_auth ? m_auth->loginLine() : QString()) + QLatin1Char('\n'));
+    else
+        scamdWrite(QStringLiteral("screen %1 %2\n")
+                       .arg(m_screenId)
+                       .arg(m_auth ? m_auth->sessionId() : QString()));
+    m_reconnectionDelay = 0;
+    m_checkTimer->start();
+    m_checkTimeoutTimer->stop();
+    m_failureCount = 0;
+}
+
+void V12Connection::onScamdError()
+{
+    if (!m_controlSocket)
+        return;
+    qWarning("[%s] Control channel error: %s.", qUtf8Printable(logName()),
+             qUtf8Printable(m_controlSocket->errorString()));
+    setError(m_controlSocket->error() == QAbstractSocket::HostNotFoundError ? HostNotFoundError
+                                                                            : VideoServerError);
+    doScamdDisconnect();
+}
+
+void V12Connection::onTextMessageReceived(QString message)
+{
+    parseScamdLine(message.trimmed().toLocal8Bit());
+}
+
+void V12Connection::scamdWrite(QString data)
+{
+    const QString trimmed = data.trimmed();
+    // The keep-alive, the login line's credentials and the screen line's session id stay out
+    // of the log.
+    if (trimmed != QLatin1String("check") && !data.startsWith(QLatin1String("login"))
+        && !data.startsWith(QLatin1String("screen")))
+        qDebug().nospace().noquote() << "[" << logName() << "] output> \"" << trimmed << "\"";
+    if (m_controlSocket && m_controlSocket->state() == QAbstractSocket::ConnectedState)
+        m_controlSocket->sendTextMessage(data);
+    else
+        onScamdDisconnected();
+}
+
+void V12Connection::onScamdReady()
+{
+    if (m_mode != 0) {
+        if (OmCameras *c = cameras())
+            c->fetch();
+        if (isMaster()) {
+            if (OmGroups *c = groups())
+                c->fetch();
+        }
+        return;
+    }
+    V11Connection::onScamdReady();
+    if (OmMaps *c = maps())
+        c->fetch();
+    if (!isMaster())
+        return;
+    if (OmWebsites *c = websites())
+        c->fetch();
+    if (OmImages *c = images())
+        c->fetch();
+    if (OmDateTimes *c = dateTimes())
+        c->fetch();
+    checkRegexpsFeature();
+    checkSelectionsFeature();
+}
+
+void V12Connection::checkRegexpsFeature()
+{
+    QNetworkReply *reply = get("/api/v1.2/regex");
+    if (!reply)
+        return;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (applyProbe<V12RegExps>(reply, m_regExps))
+            m_regExps->setData(reply->readAll());
+    });
+}
+
+void V12Connection::checkSelectionsFeature()
+{
+    QUrl url(QStringLiteral("/api/v1.2/folders"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("details"), QStringLiteral("true"));
+    url.setQuery(query);
+    QNetworkReply *reply =
+        request(url, QStringLiteral("get"), QByteArray(), QString(), nullptr, nullptr);
+    if (!reply)
+        return;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (applyProbe<V12Selections>(reply, m_selections)) {
+            m_selections->setData(reply->readAll());
+            emit selectionsCreated();
+        }
+    });
+}
+
+void V12Connection::checkProtectsFeature()
+{
+    QNetworkReply *reply = get("/api/v1.2/precords");
+    if (!reply)
+        return;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        applyProbe<V12Protects>(reply, m_protects);
+    });
+}

@@ -1,0 +1,757 @@
+#include "v1connection.h"
+
+#include "app.h"
+#include "basicauth.h"
+#include "legacyplayerconnection.h"
+#include "omcamera.h"
+#include "omcameras.h"
+#include "omgroupref.h"
+#include "omscreens.h"
+#include "profilesettings.h"
+#include "scamdline.h"
+#include "v1cameras.h"
+#include "v1commands.h"
+#include "v1groups.h"
+#include "v1indexconnection.h"
+#include "v1screens.h"
+#include "wsseauth.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+
+V1Connection::V1Connection(const OmServer &server, QObject *parent)
+    : OmConnection(server, parent)
+{
+    m_checkTimer = new QTimer(this);
+    m_checkTimer->setInterval(CheckIntervalMs);
+    m_checkTimer->setSingleShot(true);
+    connect(m_checkTimer, &QTimer::timeout, this, &V1Connection::onScamdCheck);
+
+    m_checkTimeoutTimer = new QTimer(this);
+    m_checkTimeoutTimer->setInterval(CheckTimeoutMs);
+    m_checkTimeoutTimer->setSingleShot(true);
+    connect(m_checkTimeoutTimer, &QTimer::timeout, this, &V1Connection::onScamdCheckTimeout);
+
+    m_manager = new QNetworkAccessManager(this);
+
+    m_reconnectTimer = new QTimer(this);
+    m_reconnectTimer->setSingleShot(true);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &V1Connection::doApiConnect);
+
+    setCameras(new V1Cameras(this, this));
+    setGroups(new V1Groups(this, this));
+    setScreens(new V1Screens(this, this));
+    setCollection<OmCommands>(new V1Commands(this, this));
+}
+
+V1Connection::~V1Connection()
+{
+    disconnectFromServer();
+    delete m_auth;
+    m_auth = nullptr;
+}
+
+OmConnection *V1Connection::newNodeConnection(const OmServer &server, QObject *parent)
+{
+    return new V1Connection(server, parent);
+}
+
+void V1Connection::setState(State s, bool notify)
+{
+    // The first loss of a working channel is bridged silently: the state stays as it was while
+    // the immediate reconnection runs.
+    if (m_failureCount == 1)
+        return;
+    OmConnection::setState(s, notify);
+}
+
+int V1Connection::serverVersion() const { return m_serverVersion; }
+int V1Connection::livePort() const { return m_livePort; }
+int V1Connection::controlPort() const { return m_controlPort; }
+int V1Connection::recordsPort() const { return m_recordsPort; }
+int V1Connection::permissions() const { return m_permissions; }
+bool V1Connection::hasMaps() const { return false; }
+bool V1Connection::isAdministrator() const { return m_permissions & 1; }
+
+QString V1Connection::logName() const
+{
+    return m_server.name();
+}
+
+QNetworkReply *V1Connection::request(const QUrl &url, const QString &method,
+                                     const QByteArray &body, const QString &contentType,
+                                     QObject *receiver, const char *member)
+{
+    if (m_serverTimeOffset == -1)
+        qWarning("Error server's time offset not defined (%lld)", m_serverTimeOffset);
+
+    const QUrl serverUrl = m_server.url();
+    QUrl target = url;
+    target.setUserInfo(QString());
+    target.setScheme(serverUrl.scheme());
+    target.setHost(serverUrl.host(QUrl::FullyDecoded), QUrl::DecodedMode);
+    target.setPort(serverUrl.port(serverUrl.scheme() == QLatin1String("http") ? 80 : 443));
+
+    QNetworkRequest request(target);
+    applyAuth(request);
+    const App *app = App::instance();
+    request.setRawHeader("Accept-Language", app ? app->language().toLatin1() : QByteArray());
+
+    QNetworkReply *reply = nullptr;
+    if (method.compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0) {
+        reply = m_manager->get(request);
+    } else if (method.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0) {
+        reply = m_manager->deleteResource(request);
+    } else {
+        const bool post = method.compare(QLatin1String("POST"), Qt::CaseInsensitive) == 0;
+        const bool put = method.compare(QLatin1String("PUT"), Qt::CaseInsensitive) == 0;
+        const bool patch = method.compare(QLatin1String("PATCH"), Qt::CaseInsensitive) == 0;
+        if (!post && !put && !patch)
+            return nullptr;
+        request.setRawHeader("Content-Type",
+                             contentType.isEmpty() ? QByteArray("application/x-www-form-urlencoded")
+                                                   : contentType.toLatin1());
+        if (post)
+            reply = m_manager->post(request, body);
+        else if (put)
+            reply = m_manager->put(request, body);
+        else
+            reply = m_manager->sendCustomRequest(request, "PATCH", body);
+    }
+
+    connect(reply, &QNetworkReply::sslErrors, this,
+            [this, reply](const QList<QSslError> &errors) { onReplySslErrors(reply, errors); });
+    const QString path = target.path();
+    connect(
+        reply, &QNetworkReply::finished, reply,
+        [this, reply, method, path] { onReplyFinished(reply, method, path); },
+        Qt::DirectConnection);
+    if (receiver && member)
+        connect(reply, SIGNAL(finished()), receiver, member);
+    return reply;
+}
+
+void V1Connection::onReplyFinished(QNetworkReply *reply, const QString &method,
+                                   const QString &path)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->hasRawHeader("Date") && !m_clockFromChannel
+        && (status == 401 || m_firstServerTimeOffset == -1)) {
+        QDateTime date = QLocale::c().toDateTime(QString::fromUtf8(reply->rawHeader("Date")),
+                                                 QStringLiteral("ddd, dd MMM yyyy hh:mm:ss G'M'T"));
+        // An unreadable date measures nothing.
+        if (date.isValid()) {
+            date.setTimeSpec(Qt::UTC);
+            setServerTimeOffset(QDateTime::currentMSecsSinceEpoch() - date.toMSecsSinceEpoch());
+        }
+    }
+    qDebug("[%s] %s %s => %d %s", logName().toLocal8Bit().constData(),
+           method.toLocal8Bit().constData(), path.toLocal8Bit().constData(), status,
+           reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
+               .toString()
+               .toLocal8Bit()
+               .constData());
+}
+
+void V1Connection::onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
+{
+    const QList<QSslCertificate> peer = reply->sslConfiguration().peerCertificateChain();
+    if (!m_trustedCertificates.isEmpty() && m_trustedCertificates == peer) {
+        reply->ignoreSslErrors();
+        return;
+    }
+    emit sslErrors(reply, errors, m_server.name());
+}
+
+void V1Connection::applyAuth(QNetworkRequest &request)
+{
+    if (m_auth)
+        m_auth->addToRequest(request);
+}
+
+bool V1Connection::checkReply(QNetworkReply *reply)
+{
+    if (reply->error() == QNetworkReply::NoError)
+        return true;
+    qDebug() << "Request error:" << reply->errorString();
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401) {
+        const App *app = App::instance();
+        const ProfileSettings *settings = app ? app->profileSettings() : nullptr;
+        m_reconnectionDelay =
+            settings ? settings->value(ReconnectionDelayKey, DefaultReconnectionDelayMs).toInt()
+                     : DefaultReconnectionDelayMs;
+        setError(AuthenticationError);
+    } else {
+        setError(HttpServerError);
+    }
+    doScamdDisconnect();
+    return false;
+}
+
+QString V1Connection::sessionCookie() const
+{
+    return QStringLiteral("PHPSESSID=") + (m_auth ? m_auth->sessionId() : QString());
+}
+
+QUrlQuery V1Connection::authQuery(QUrlQuery *into) const
+{
+    QUrl url;
+    if (!m_auth || !m_auth->addToUrl(url))
+        return QUrlQuery();
+    const QUrlQuery items(url);
+    if (!into)
+        return items;
+    for (const auto &item : items.queryItems(QUrl::FullyEncoded))
+        into->addQueryItem(item.first, item.second);
+    return *into;
+}
+
+IndexConnection *V1Connection::newIndexConnection(QObject *parent)
+{
+    return new V1IndexConnection(this, parent ? parent : this);
+}
+
+PlayerConnection *V1Connection::newPlayerConnection(QObject *parent)
+{
+    return new LegacyPlayerConnection(this, parent ? parent : this);
+}
+
+QUrl V1Connection::webInterfaceUrl() const
+{
+    QUrl url = m_server.url();
+    url.setUserInfo(QString());
+    if (m_auth) {
+        QUrl withAuth;
+        if (m_auth->addToUrl(withAuth)) {
+            url.setQuery(withAuth.query(QUrl::FullyEncoded), QUrl::StrictMode);
+            url.setPath(QStringLiteral("/api/v1/openheadband"));
+        }
+    }
+    return url;
+}
+
+void V1Connection::scamdReload()
+{
+    scamdWrite(QStringLiteral("reload\n"));
+}
+
+void V1Connection::setAuth(Auth *auth)
+{
+    if (m_auth == auth)
+        return;
+    delete m_auth;
+    m_auth = auth;
+}
+
+void V1Connection::connectToServer()
+{
+    if (m_state != Unconnected)
+        return;
+    m_autoReconnect = true;
+    m_reconnectionDelay = 0;
+    m_reconnectTimer->stop();
+    setState(Connecting);
+    setError(NoError);
+    getServerTime();
+    findBestAuth();
+    if (isMaster()) {
+        const OmConnectionList all = connections();
+        for (OmConnection *c : all) {
+            if (c != this)
+                c->connectToServer();
+        }
+    }
+}
+
+void V1Connection::disconnectFromServer()
+{
+    if (m_state == Unconnected)
+        return;
+    m_autoReconnect = false;
+    m_reconnectTimer->stop();
+    doScamdCleanup();
+    m_failureCount = 0;
+    setError(NoError);
+    setState(Unconnected);
+    emit disconnected();
+    if (isMaster()) {
+        const OmConnectionList all = connections();
+        for (OmConnection *c : all) {
+            if (c != this)
+                c->disconnectFromServer();
+        }
+    }
+}
+
+void V1Connection::findBestAuth()
+{
+    const QString user = m_server.url().userName(QUrl::FullyDecoded);
+    // The user name is one path segment: percent-encoded, a "/" or "?" in it stays in it.
+    const QUrl url(QStringLiteral("/api/v1.1/users/%1/auth")
+                       .arg(QString::fromLatin1(QUrl::toPercentEncoding(user))));
+    QNetworkReply *reply = get(url);
+    if (!reply)
+        return;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onAuthChoiceFinished(reply); });
+}
+
+void V1Connection::onAuthChoiceFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    // An answer that arrives after the connection was stopped must not start it again.
+    if (!m_autoReconnect)
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    setAuth(nullptr);
+    Auth *chosen = nullptr;
+    if (status == 200) {
+        const QList<QSslCertificate> peer = reply->sslConfiguration().peerCertificateChain();
+        if (!peer.isEmpty() && peer != m_trustedCertificates)
+            m_trustedCertificates = peer;
+        const QJsonArray schemes =
+            QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("auth")).toArray();
+        const QString password = m_server.url().password(QUrl::FullyDecoded);
+        for (const QJsonValue &entry : schemes) {
+            if (chosen)
+                break;
+            const QJsonObject object = entry.toObject();
+            const QString type = object.value(QStringLiteral("type")).toString();
+            if (type == QLatin1String("wsse")) {
+                m_salt = object.value(QStringLiteral("salt")).toString();
+                if (password.isEmpty())
+                    m_salt.clear();
+                if (!m_salt.isEmpty()) {
+                    if (m_salt.startsWith(QLatin1String("$2y$")))
+                        chosen = new WsseAuth(this, m_salt);
+                } else {
+                    QUrl url(QStringLiteral("/api/v1.1/users"));
+                    appendQueryItem(url, QStringLiteral("_username"),
+                                    m_server.url().userName(QUrl::FullyDecoded));
+                    appendQueryItem(url, QStringLiteral("_password"), password);
+                    get(url);
+                    chosen = new WsseAuth(this, QString());
+                }
+            } else if (type == QLatin1String("basic")) {
+                chosen = new BasicAuth(this);
+            }
+        }
+    } else if (status == 404) {
+        chosen = new WsseAuth(this, QString());
+    }
+    if (chosen) {
+        setAuth(chosen);
+        doApiConnect();
+    } else {
+        setError(HostNotFoundError);
+    }
+}
+
+void V1Connection::doApiConnect()
+{
+    fetchServers();
+}
+
+void V1Connection::fetchServers()
+{
+    QNetworkReply *reply = get("/api/v1/servers", this, SLOT(onFetchServersFinished()));
+    if (reply)
+        QTimer::singleShot(ServerListTimeoutMs, reply, &QNetworkReply::abort);
+}
+
+void V1Connection::onFetchServersFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (!m_autoReconnect)
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+    if (!checkReply(reply))
+        return;
+    const QJsonValue serversValue = document.object().value(QStringLiteral("servers"));
+    // A list that cannot be read says nothing about the cluster: the nodes stay as they are.
+    const bool readable = document.isObject() && serversValue.isArray();
+    const QJsonArray servers = serversValue.toArray();
+
+    OmConnectionList candidates;
+    bool plainNodes = false;
+    for (const QJsonValue &value : servers) {
+        const QJsonObject entry = value.toObject();
+        const int id = entry.value(QStringLiteral("id")).toInt();
+        const QString name = entry.value(QStringLiteral("name")).toString();
+        if (id == 0) {
+            m_livePort = entry.value(QStringLiteral("livePort")).toInt();
+            m_controlPort = entry.value(QStringLiteral("controlPort")).toInt();
+            m_recordsPort = entry.value(QStringLiteral("recordsPort")).toInt();
+            if (name.compare(QLatin1String("ormelian"), Qt::CaseInsensitive) != 0)
+                m_server.setName(name);
+        } else if (isMaster()) {
+            OmServer record;
+            record.setName(name);
+            QUrl url;
+            url.setScheme(QStringLiteral("http"));
+            url.setHost(entry.value(QStringLiteral("host")).toString());
+            url.setPort(entry.value(QStringLiteral("httpPort")).toInt());
+            url.setUserName(m_server.url().userName(QUrl::FullyDecoded), QUrl::DecodedMode);
+            url.setPassword(m_server.url().password(QUrl::FullyDecoded), QUrl::DecodedMode);
+            record.setUrl(url);
+            plainNodes = true;
+            OmConnection *candidate = newNodeConnection(record, this);
+            candidate->setMaster(this);
+            candidate->setNodeId(id);
+            connect(candidate, &OmConnection::showPopup, this, &OmConnection::showPopup);
+            connect(candidate, &OmConnection::sslErrors, this, &OmConnection::sslErrors);
+            candidate->setTrustedCertificates(m_server.certificatesFor(name), name);
+            candidates.append(candidate);
+        }
+    }
+    if (plainNodes && m_server.url().scheme() == QLatin1String("https"))
+        qWarning("[%s] The cluster's further servers are reached over plain http.",
+                 logName().toLocal8Bit().constData());
+    if (isMaster()) {
+        if (readable)
+            mergeNodes(candidates);
+        else
+            qDeleteAll(candidates);
+    }
+
+    if (m_mode == 0)
+        doScamdConnect();
+    else
+        startScreenAuth();
+}
+
+void V1Connection::doScamdConnect()
+{
+    doScamdCleanup();
+    m_socket = new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::connected, this, &V1Connection::onScamdConnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &V1Connection::onScamdError);
+    connect(m_socket, &QTcpSocket::disconnected, this, &V1Connection::onScamdDisconnected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &V1Connection::onScamdReadyRead);
+    m_socket->connectToHost(m_server.url().host(QUrl::FullyDecoded), quint16(m_controlPort),
+                            QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    setState(Connecting);
+}
+
+void V1Connection::doScamdDisconnect()
+{
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->disconnectFromHost();
+    else
+        onScamdDisconnected();
+}
+
+void V1Connection::doScamdCleanup()
+{
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+    m_checkTimer->stop();
+    m_checkTimeoutTimer->stop();
+    ++m_failureCount;
+    setState(Disconnected);
+}
+
+void V1Connection::onScamdConnected()
+{
+    if (m_mode == 0)
+        writeLine((m_auth ? m_auth->loginLine() : QString()) + QLatin1Char('\n'));
+    else
+        writeLine(QStringLiteral("screen %1 %2\n")
+                      .arg(m_screenId)
+                      .arg(m_auth ? m_auth->sessionId() : QString()));
+    m_reconnectionDelay = 0;
+    m_checkTimer->start();
+    m_checkTimeoutTimer->stop();
+    m_failureCount = 0;
+}
+
+void V1Connection::onScamdError()
+{
+    if (!m_socket)
+        return;
+    qWarning("[%s] Scamd socket error: %s.", logName().toLocal8Bit().constData(),
+             m_socket->errorString().toLocal8Bit().constData());
+    setError(m_socket->error() == QAbstractSocket::HostNotFoundError ? HostNotFoundError
+                                                                     : VideoServerError);
+    doScamdDisconnect();
+}
+
+void V1Connection::onScamdDisconnected()
+{
+    if (m_autoReconnect) {
+        m_reconnectTimer->start(m_reconnectionDelay);
+        m_reconnectionDelay = RetryDelayMs;
+    }
+    doScamdCleanup();
+}
+
+void V1Connection::onScamdReadyRead()
+{
+    // Only complete lines are handled; a partial line waits in the socket for its line feed.
+    while (m_socket && m_socket->canReadLine()) {
+        const QByteArray line = m_socket->readLine().trimmed();
+        if (!line.isEmpty())
+            parseScamdLine(line);
+    }
+}
+
+void V1Connection::onScamdCheck()
+{
+    m_checkTimeoutTimer->start();
+    scamdWrite(QStringLiteral("check\n"));
+}
+
+void V1Connection::onScamdCheckTimeout()
+{
+    doScamdDisconnect();
+}
+
+void V1Connection::writeLine(const QString &data)
+{
+    const QString trimmed = data.trimmed();
+    if (trimmed != QLatin1String("check") && !trimmed.startsWith(QLatin1String("login"))
+        && !trimmed.startsWith(QLatin1String("screen")))
+        qDebug().nospace() << "[" << logName() << "] output> " << trimmed;
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->write(data.toLatin1());
+    else
+        onScamdDisconnected();
+}
+
+void V1Connection::scamdWrite(QString data)
+{
+    writeLine(data);
+}
+
+void V1Connection::onScamdReady()
+{
+    if (m_mode != 0) {
+        continueScreenAuth();
+        return;
+    }
+    if (OmCameras *c = cameras())
+        c->fetch();
+    if (OmCommands *c = commands())
+        c->fetch();
+    if (OmGroups *c = groups())
+        c->fetch();
+    if (OmScreens *c = screens())
+        c->fetch();
+}
+
+void V1Connection::onStartScreenAuthDone(QString sessionId)
+{
+    if (m_auth)
+        m_auth->setSessionId(sessionId);
+    doScamdConnect();
+}
+
+void V1Connection::onStartScreenClusterAuthDone(QString sessionId)
+{
+    if (m_auth)
+        m_auth->setSessionId(sessionId);
+    doScamdConnect();
+}
+
+void V1Connection::onContinueScreenAuthDone(QString user, QString pass)
+{
+    OmConnection::onContinueScreenAuthDone(user, pass);
+    if (OmCameras *c = cameras())
+        c->fetch();
+    if (OmCommands *c = commands())
+        c->fetch();
+    if (isMaster()) {
+        if (OmGroups *c = groups())
+            c->fetch();
+        if (OmScreens *c = screens())
+            c->fetch();
+    }
+}
+
+void V1Connection::getServerTime() {}
+
+void V1Connection::parseScamdLine(const QByteArray &bytes)
+{
+    const ScamdLine line(bytes);
+    if (line.text() != "check")
+        qDebug("[%s] input> %s", logName().toLocal8Bit().constData(), line.text().constData());
+    if (!line.isComplete()) {
+        qDebug("[%s] Ignored a short line.", logName().toLocal8Bit().constData());
+        return;
+    }
+    const QByteArray form = line.form();
+    if (form == "nologin") {
+        disconnectFromServer();
+        setError(AuthenticationError);
+    } else if (form == "server") {
+        handleServerLine(line);
+    } else if (form == "event") {
+        handleEventLine(line);
+    } else if (form == "popup") {
+        OmCameras *c = cameras();
+        const OmCameraRef ref(rootId(), m_nodeId, line.intToken(1));
+        if (c && c->contains(ref))
+            emit showPopup(c->get(ref));
+    } else if (form == "screen-updated") {
+        handleScreenUpdatedLine(line);
+    } else if (form == "show") {
+        handleShowLine(line);
+    } else if (form == "check") {
+        m_checkTimeoutTimer->stop();
+        m_checkTimer->start();
+    } else if (form == "msg") {
+        if (line.count() >= 3)
+            emit showMessage(line.messageSender(), line.messageText());
+        else if (line.count() == 2)
+            emit showMessage(QString::fromUtf8(line.token(1)), QString());
+    } else if (form == "server-time") {
+        // A missing or zero timestamp would give an offset of the whole epoch.
+        const qint64 timestamp = line.count() >= 2 ? line.serverTimestamp() : 0;
+        if (timestamp > 0)
+            setServerTimeOffset((QDateTime::currentSecsSinceEpoch() - timestamp) * 1000);
+    }
+}
+
+void V1Connection::handleServerLine(const ScamdLine &line)
+{
+    if (!isMaster() && line.token(5) == "f") {
+        disconnectFromServer();
+        return;
+    }
+    m_serverVersion = line.intToken(1);
+    const QTimeZone zone(line.intToken(2));
+    if (zone.isValid())
+        m_timeZone = zone;
+    if (line.token(6) == "t")
+        m_permissions |= 1;
+    if (line.token(7) == "t")
+        m_permissions |= 2;
+    if (line.token(8) == "t")
+        m_permissions |= 4;
+    onScamdReady();
+    setError(NoError);
+    setState(Connected);
+    emit connected();
+}
+
+void V1Connection::handleEventLine(const ScamdLine &line)
+{
+    emit v1eventReceived(this, QString::fromUtf8(line.text()));
+    OmCameras *collection = cameras();
+    const OmCameraRef ref(rootId(), m_nodeId, line.eventCameraId());
+    if (!collection || !collection->contains(ref))
+        return;
+    OmCamera &camera = collection->ref(ref);
+    const QByteArray kind = line.token(1);
+    OmCameras::eventType type = OmCameras::DataEvent;
+    if (kind == "connect") {
+        camera.setStatus(line.intToken(3));
+    } else if (kind == "regul") {
+        camera.setRecordingState(line.intToken(3));
+        type = OmCameras::StateEvent;
+    } else if (kind == "encoding") {
+        camera.setStreamEncoding(0, QString::fromUtf8(line.token(3)));
+    } else if (kind == "alarm") {
+        const int state = line.alarmState();
+        if (state >= 0) {
+            camera.setAlarmState(state);
+            type = OmCameras::StateEvent;
+        }
+    } else if (kind == "presets-updated") {
+        QList<Preset> presets;
+        const QJsonArray array = QJsonDocument::fromJson(line.payloadFrom('[')).array();
+        for (const QJsonValue &value : array) {
+            const QJsonObject object = value.toObject();
+            presets.append(Preset(object.value(QStringLiteral("id")).toString(),
+                                  object.value(QStringLiteral("name")).toString()));
+        }
+        std::sort(presets.begin(), presets.end());
+        camera.setPresets(presets);
+    } else if (kind == "tours-updated") {
+        QList<GuardTour> tours;
+        const QJsonArray array = QJsonDocument::fromJson(line.payloadFrom('[')).array();
+        for (const QJsonValue &value : array) {
+            const QJsonObject object = value.toObject();
+            tours.append(GuardTour(object.value(QStringLiteral("id")).toString(),
+                                   object.value(QStringLiteral("name")).toString()));
+        }
+        camera.setTours(tours);
+    } else if (kind == "activetour-updated") {
+        if (line.token(3) == "null")
+            camera.setActiveTour(QString());
+        else
+            camera.setActiveTour(QString::fromUtf8(line.payloadFrom('"')).remove(QLatin1Char('"')));
+    } else if (kind == "position-updated") {
+        const QJsonObject position = QJsonDocument::fromJson(line.payloadFrom('{')).object();
+        const QJsonValue ptSpace = position.value(QStringLiteral("ptSpace"));
+        if (ptSpace.isString()
+            && ScamdLine::spaceKind(ptSpace.toString()) == camera.absolutePanTiltSpace()) {
+            if (position.value(QStringLiteral("x")).isDouble())
+                camera.setPositionX(int(position.value(QStringLiteral("x")).toDouble()));
+            if (position.value(QStringLiteral("y")).isDouble())
+                camera.setPositionY(int(position.value(QStringLiteral("y")).toDouble()));
+        }
+        const QJsonValue zSpace = position.value(QStringLiteral("zSpace"));
+        if (zSpace.isString()
+            && ScamdLine::spaceKind(zSpace.toString()) == camera.absoluteZoomSpace()) {
+            if (position.value(QStringLiteral("z")).isDouble())
+                camera.setPositionZ(int(position.value(QStringLiteral("z")).toDouble()));
+        }
+    } else if (kind == "ptz-ready") {
+        collection->parsePtz(QJsonDocument::fromJson(line.payloadFrom('{')).object(), camera);
+    }
+    OmCameraMap updated;
+    updated.insert(camera.id(), camera);
+    emit collection->updated(OmCameraMap(), updated, OmCameraMap(), type);
+}
+
+void V1Connection::handleScreenUpdatedLine(const ScamdLine &line)
+{
+    OmScreens *collection = screens();
+    const OmScreenRef ref(rootId(), m_nodeId, line.intToken(1));
+    if (!collection || !collection->contains(ref))
+        return;
+    const QByteArray kind = line.token(2);
+    if (kind != "camera" && kind != "group")
+        return;
+    OmScreen &screen = collection->ref(ref);
+    if (kind == "camera") {
+        const int node = isMaster() ? line.intToken(3) : m_nodeId;
+        screen.setCameraRef(OmCameraRef(rootId(), node, line.intToken(4)));
+        screen.setGroupRef(OmGroupRef());
+    } else {
+        screen.setGroupRef(OmGroupRef(rootId(), m_nodeId, line.intToken(3)));
+        screen.setCameraRef(OmCameraRef());
+    }
+    OmScreenMap updated;
+    updated.insert(screen.id(), screen);
+    emit collection->updated(OmScreenMap(), updated, OmScreenMap());
+}
+
+void V1Connection::handleShowLine(const ScamdLine &line)
+{
+    const QByteArray kind = line.token(1);
+    const int id = line.lastToken().toInt();
+    if (kind == "camera")
+        emit showCamera(line.intToken(2), id);
+    else if (kind == "group")
+        emit showGroup(id);
+    else if (kind == "none")
+        emit showNone();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "omconnection.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+class QTcpSocket;
+class QTimer;
+class Auth;
+class ScamdLine;
+
+// The connection to a server of API v1 (and the base of the later generations): login with the
+// best authentication scheme the server offers, the server list with its ports and cluster
+// nodes, every HTTP request, and the TCP control channel with its keep-alive and reconnection.
+class V1Connection : public OmConnection
+{
+    Q_OBJECT
+
+public:
+    static constexpr int CheckIntervalMs = 3000;
+    static constexpr int CheckTimeoutMs = 7000;
+    static constexpr int ServerListTimeoutMs = 2000;
+    static constexpr int RetryDelayMs = 5000;
+    static constexpr int DefaultReconnectionDelayMs = 60000;
+    static constexpr int ReconnectionDelayKey = 43;
+
+    V1Connection(const OmServer &server, QObject *parent);
+    ~V1Connection() override;
+
+    OmConnection *newNodeConnection(const OmServer &server, QObject *parent) override;
+    void setState(State s, bool notify = true) override;
+    int serverVersion() const override;
+    int livePort() const override;
+    int controlPort() const override;
+    int recordsPort() const override;
+    int permissions() const override;
+    QNetworkReply *request(const QUrl &url, const QString &method, const QByteArray &body,
+                           const QString &contentType, QObject *receiver,
+                           const char *member) override;
+    IndexConnection *newIndexConnection(QObject *parent = nullptr) override;
+    PlayerConnection *newPlayerConnection(QObject *parent = nullptr) override;
+    QString sessionCookie() const override;
+    QUrlQuery authQuery(QUrlQuery *into = nullptr) const override;
+    bool hasMaps() const override;
+    bool isAdministrator() const override;
+    QUrl webInterfaceUrl() const override;
+    void scamdReload() override;
+
+    virtual void applyAuth(QNetworkRequest &request);
+    virtual bool checkReply(QNetworkReply *reply);
+    virtual void fetchServers();
+    virtual void doScamdConnect();
+    virtual void doScamdDisconnect();
+    virtual void doScamdCleanup();
+
+    // Handles one received control-channel line.
+    void parseScamdLine(const QByteArray &line);
+
+    Auth *auth() const { return m_auth; }
+    int failureCount() const { return m_failureCount; }
+    int reconnectionDelay() const { return m_reconnectionDelay; }
+    bool isAutoReconnecting() const { return m_autoReconnect; }
+    QTimer *reconnectionTimer() const { return m_reconnectTimer; }
+    QTimer *checkTimer() const { return m_checkTimer; }
+    QTimer *checkTimeoutTimer() const { return m_checkTimeoutTimer; }
+    bool clockFromChannel() const { return m_clockFromChannel; }
+    void setClockFromChannel(bool fromChannel) { m_clockFromChannel = fromChannel; }
+
+public slots:
+    void connectToServer() override;
+    void disconnectFromServer() override;
+    void scamdWrite(QString data) override;
+    virtual void findBestAuth();
+    virtual void doApiConnect();
+    virtual void onFetchServersFinished();
+    virtual void onScamdConnected();
+    virtual void onScamdError();
+    virtual void onScamdDisconnected();
+    virtual void onScamdReadyRead();
+    virtual void onScamdCheck();
+    virtual void onScamdCheckTimeout();
+    virtual void onScamdReady();
+    void onStartScreenAuthDone(QString sessionId) override;
+    void onContinueScreenAuthDone(QString user, QString pass) override;
+    void onStartScreenClusterAuthDone(QString sessionId) override;
+    virtual void getServerTime();
+
+protected:
+    void setAuth(Auth *auth);
+    void onAuthChoiceFinished(QNetworkReply *reply);
+    void onReplyFinished(QNetworkReply *reply, const QString &method, const QString &path);
+    void onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
+    // Writes a line to the channel; login and screen lines carry secrets and are never logged.
+    void writeLine(const QString &data);
+    void handleServerLine(const ScamdLine &line);
+    void handleEventLine(const ScamdLine &line);
+    void handleScreenUpdatedLine(const ScamdLine &line);
+    void handleShowLine(const ScamdLine &line);
+    QString logName() const;
+
+    Auth *m_auth = nullptr;
+    int m_permissions = 0;
+    QTimer *m_checkTimer = nullptr;
+    QTimer *m_checkTimeoutTimer = nullptr;
+    int m_failureCount = 0;
+    int m_reconnectionDelay = 0;
+    QNetworkAccessManager *m_manager = nullptr;
+    bool m_clockFromChannel = false;
+    bool m_autoReconnect = false;
+    QTimer *m_reconnectTimer = nullptr;
+    QTcpSocket *m_socket = nullptr;
+    int m_livePort = 8000;
+    int m_controlPort = 8001;
+    int m_recordsPort = 8002;
+    int m_serverVersion = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "videodisplay.h"
+
+#include <QMatrix4x4>
+
+class QOpenGLExtraFunctions;
+
+// Display for viewers that draw with OpenGL and software-decoded frames: each ring image is
+// a texture fed through a pixel buffer and drawn with contrast, brightness, aspect and zoom.
+// Every operation needs the widget's context current.
+class GLVideoDisplay : public VideoDisplay
+{
+public:
+    static constexpr int32_t MaxContrastSteps = 64;
+    static constexpr int32_t MaxBrightnessSteps = 16;
+
+    GLVideoDisplay(DecodedVideoQueue *frameQueue, QOpenGLExtraFunctions *functions);
+
+    void Start() override;
+    void SetWindowSize(uint32_t width, uint32_t height) override;
+    void StepContrast(int steps) override;
+    void StepBrightness(int steps) override;
+    void Paint(const RenderRequest &request) override;
+    bool Render() override;
+    std::string StatusText() const override;
+    void InitImages() override;
+
+    // The matrix that fits, turns and zooms the picture into the window.
+    QMatrix4x4 PictureMatrix() const;
+
+protected:
+    bool IsOwnImage(const DisplayImage *image) const override;
+    // The status prefix; the CUDA display puts its own before it.
+    virtual std::string StatusPrefix() const;
+
+    QOpenGLExtraFunctions *const m_glFunctions;
+};

@@ -1,0 +1,215 @@
+#include "imagegl.h"
+
+#include "logger.h"
+
+#include <QOpenGLShaderProgram>
+
+#include <cstring>
+
+namespace {
+
+const char *const VertexShader = R"(
+        #version 330 core
+        layout(location = 0) in vec3 vertexPosition;  // Position vertex
+        layout(location = 1) in vec2 vertexUV;        // Coordonnées texture
+        out vec2 UV;
+        uniform mat4 mvpMatrix;                        // Matrice MVP Qt
+        
+        void main() {
+            gl_Position = mvpMatrix * vec4(vertexPosition, 1.0);
+            UV = vertexUV;
+        }
+    )";
+
+const char *const FragmentShader = R"(
+        #version 330 core
+        in vec2 UV;
+        out vec4 color;
+        uniform sampler2DRect image;          // Texture Rectangle
+        uniform float contrast;               // Contraste
+        uniform float brightness;             // Luminosité
+        
+        void main() {
+            vec4 texColor = texture(image, UV);
+            color = texColor * contrast + vec4(brightness, brightness, brightness, 0.0);
+        }
+    )";
+
+} // namespace
+
+ImageGL::~ImageGL()
+{
+    Release();
+}
+
+void ImageGL::Create(uint32_t width, uint32_t height, uint32_t displayWidth, uint32_t displayHeight,
+                     QOpenGLExtraFunctions *functions)
+{
+    m_width = width;
+    m_height = height;
+    m_displayWidth = displayWidth;
+    m_displayHeight = displayHeight;
+    m_functions = functions;
+    m_bufferSize = uint64_t(width) * height * 4;
+    m_contrast = 1.0;
+    m_brightness = 0.0;
+    m_needsUpload = false;
+    m_hasPicture = false;
+    if (!m_functions)
+        return;
+    QOpenGLExtraFunctions *f = m_functions;
+
+    f->glGenBuffers(1, &m_pixelBuffer);
+    f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_pixelBuffer);
+    f->glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(m_bufferSize), nullptr, GL_STREAM_DRAW);
+    f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+
+    f->glGenTextures(1, &m_texture);
+    CreateTexture(GL_LINEAR, GL_LINEAR);
+
+    f->glGenVertexArrays(1, &m_vertexArray);
+    f->glBindVertexArray(m_vertexArray);
+    f->glGenBuffers(1, &m_vertexBuffer);
+    f->glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    // Texture coordinates in pixels; row 0 of the picture is drawn at the top.
+    const float w = float(width);
+    const float h = float(height);
+    const float vertices[] = {
+        -1, -1, 0, 0, h, //
+        1,  -1, 0, w, h, //
+        1,  1,  0, w, 0, //
+        -1, -1, 0, 0, h, //
+        1,  1,  0, w, 0, //
+        -1, 1,  0, 0, 0,
+    };
+    f->glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+    f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void *>(0));
+    f->glEnableVertexAttribArray(0);
+    f->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void *>(12));
+    f->glEnableVertexAttribArray(1);
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    f->glBindVertexArray(0);
+
+    CreateShaders();
+}
+
+void ImageGL::CreateTexture(GLint minFilter, GLint magFilter)
+{
+    QOpenGLExtraFunctions *f = m_functions;
+    f->glBindTexture(GL_TEXTURE_RECTANGLE, m_texture);
+    f->glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, GLsizei(m_width), GLsizei(m_height), 0,
+                    GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    f->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, minFilter);
+    f->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, magFilter);
+    f->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void ImageGL::CreateShaders()
+{
+    delete m_program;
+    m_program = new QOpenGLShaderProgram;
+    if (!m_program->addShaderFromSourceCode(QOpenGLShader::Vertex, VertexShader)
+        || !m_program->addShaderFromSourceCode(QOpenGLShader::Fragment, FragmentShader)
+        || !m_program->link())
+        OMV_LOG(3, "shader program error: " + m_program->log().toStdString());
+}
+
+void ImageGL::Release()
+{
+    if (m_functions) {
+        QOpenGLExtraFunctions *f = m_functions;
+        if (m_pixelBuffer)
+            f->glDeleteBuffers(1, &m_pixelBuffer);
+        if (m_texture)
+            f->glDeleteTextures(1, &m_texture);
+        if (m_vertexBuffer)
+            f->glDeleteBuffers(1, &m_vertexBuffer);
+        if (m_vertexArray)
+            f->glDeleteVertexArrays(1, &m_vertexArray);
+    }
+    m_pixelBuffer = m_texture = m_vertexBuffer = m_vertexArray = 0;
+    delete m_program;
+    m_program = nullptr;
+}
+
+void ImageGL::Map(void *&pointer, uint64_t &size, bool &failed)
+{
+    pointer = nullptr;
+    size = 0;
+    failed = false;
+    if (!m_functions || !m_pixelBuffer)
+        return;
+    QOpenGLExtraFunctions *f = m_functions;
+    f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_pixelBuffer);
+    // Orphaned, invalidated and unsynchronised: the driver never waits for the last upload.
+    f->glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(m_bufferSize), nullptr, GL_STREAM_DRAW);
+    pointer = f->glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, GLsizeiptr(m_bufferSize),
+                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT
+                                      | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (pointer) {
+        size = m_bufferSize;
+        return;
+    }
+    f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    OMV_LOG(3, "glMapBufferRange failed - GPU may be out of memory");
+}
+
+void ImageGL::Unmap()
+{
+    if (!m_functions || !m_pixelBuffer)
+        return;
+    QOpenGLExtraFunctions *f = m_functions;
+    f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_pixelBuffer);
+    f->glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+    f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    m_needsUpload = true;
+}
+
+void ImageGL::Fill(bool &failed, uint8_t value)
+{
+    void *pointer = nullptr;
+    uint64_t size = 0;
+    Map(pointer, size, failed);
+    if (pointer && !failed) {
+        memset(pointer, value, size_t(size));
+        m_needsUpload = true;
+    } else {
+        failed = true;
+    }
+    Unmap();
+}
+
+void ImageGL::Draw(const QMatrix4x4 &matrix)
+{
+    if (!m_functions)
+        return;
+    QOpenGLExtraFunctions *f = m_functions;
+    if (m_needsUpload) {
+        f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_pixelBuffer);
+        f->glBindTexture(GL_TEXTURE_RECTANGLE, m_texture);
+        f->glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, GLsizei(m_width), GLsizei(m_height),
+                           GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        m_needsUpload = false;
+        m_hasPicture = true;
+    } else if (!m_hasPicture) {
+        return;
+    }
+    if (m_program) {
+        m_program->bind();
+        m_program->setUniformValue("mvpMatrix", matrix);
+        m_program->setUniformValue("image", 0);
+        m_program->setUniformValue("contrast", float(m_contrast));
+        m_program->setUniformValue("brightness", float(m_brightness));
+    }
+    f->glDisable(GL_DEPTH_TEST);
+    f->glActiveTexture(GL_TEXTURE0);
+    f->glBindTexture(GL_TEXTURE_RECTANGLE, m_texture);
+    f->glBindVertexArray(m_vertexArray);
+    f->glDrawArrays(GL_TRIANGLES, 0, 6);
+    f->glBindVertexArray(0);
+    f->glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    if (m_program)
+        m_program->release();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMatrix4x4>
+#include <QOpenGLExtraFunctions>
+
+#include <cstdint>
+
+class QOpenGLShaderProgram;
+
+// One picture of the OpenGL display: a rectangle texture fed through a pixel buffer object
+// and drawn as a full-window quad by a shader that applies contrast and brightness. Needs the
+// widget's context current for every operation.
+class ImageGL
+{
+public:
+    ImageGL() = default;
+    ~ImageGL();
+    ImageGL(const ImageGL &) = delete;
+    ImageGL &operator=(const ImageGL &) = delete;
+
+    void Create(uint32_t width, uint32_t height, uint32_t displayWidth, uint32_t displayHeight,
+                QOpenGLExtraFunctions *functions);
+    void Release();
+    // Write access to the pixel buffer; the buffer stays bound until Unmap.
+    void Map(void *&pointer, uint64_t &size, bool &failed);
+    void Unmap();
+    void Fill(bool &failed, uint8_t value);
+    // Uploads pending pixels and draws the quad.
+    void Draw(const QMatrix4x4 &matrix);
+    void CreateTexture(GLint minFilter, GLint magFilter);
+    void CreateShaders();
+
+    uint32_t width() const { return m_width; }
+    uint32_t height() const { return m_height; }
+    uint64_t bufferSize() const { return m_bufferSize; }
+    bool hasPicture() const { return m_hasPicture; }
+    bool needsUpload() const { return m_needsUpload; }
+    void setContrast(double contrast) { m_contrast = contrast; }
+    void setBrightness(double brightness) { m_brightness = brightness; }
+    double contrast() const { return m_contrast; }
+    double brightness() const { return m_brightness; }
+    GLuint pixelBuffer() const { return m_pixelBuffer; }
+
+private:
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    uint32_t m_displayWidth = 0;
+    uint32_t m_displayHeight = 0;
+    QOpenGLExtraFunctions *m_functions = nullptr;
+    GLuint m_pixelBuffer = 0;
+    bool m_needsUpload = false;
+    bool m_hasPicture = false;
+    uint64_t m_bufferSize = 0;
+    GLuint m_texture = 0;
+    GLuint m_vertexArray = 0;
+    GLuint m_vertexBuffer = 0;
+    QOpenGLShaderProgram *m_program = nullptr;
+    double m_contrast = 1.0;
+    double m_brightness = 0.0;
+};

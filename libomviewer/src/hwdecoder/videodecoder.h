@@ -1,0 +1,72 @@
+#pragma once
+
+#include "dataqueue.h"
+#include "mediapacket.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// Base of the video decoders: owns the decoding thread, which takes packets from the
+// video-packet queue, keeps the current format and codec configuration, discards pictures
+// nobody displays and hands data packets to the concrete decoder.
+class VideoDecoder
+{
+public:
+    VideoDecoder(VideoPacketQueue *videoPackets, DecodedVideoQueue *decodedVideo);
+    VideoDecoder(const VideoDecoder &) = delete;
+    VideoDecoder &operator=(const VideoDecoder &) = delete;
+    // The concrete destructor stops the thread and releases its codec first.
+    virtual ~VideoDecoder();
+
+    virtual void Start();
+    virtual void Stop();
+    virtual std::string statusText() const;
+
+    bool isRunning() const { return m_running; }
+    // Whole seconds since the epoch of the last decoder failure, 0 = none.
+    int64_t lastFailureTime() const { return m_lastFailureTime; }
+    std::string lastFailureText() const;
+
+    // Display-idle limit and picture count of the stale-output rule.
+    static constexpr int64_t StaleOutputMicros = 1500000;
+    static constexpr uint64_t StaleOutputPictures = 10;
+
+protected:
+    // Decodes one data packet and enqueues the resulting pictures.
+    virtual void DecodeVideoData(const VideoPacket &packet) = 0;
+    void DecodeThread();
+    // Builds the codec for videoFormat() and the configuration.
+    virtual void CreateDecoder() = 0;
+    // Releases the codec; harmless when there is none.
+    virtual void DestroyDecoder() = 0;
+
+    VideoFormat videoFormat() const;
+    const uint8_t *configuration() const { return m_configuration; }
+    size_t configurationSize() const { return m_configurationSize; }
+    void setLastFailure(int64_t seconds, const std::string &text);
+    void setLastFailureTime(int64_t seconds) { m_lastFailureTime = seconds; }
+
+    // For concrete destructors: stops the thread before the codec goes.
+    void stopThread();
+
+    std::unique_ptr<std::thread> m_thread;
+    std::atomic<bool> m_running{false};
+    VideoPacketQueue *const m_videoPackets;
+    DecodedVideoQueue *const m_decodedVideo;
+
+private:
+    void handlePacket(const VideoPacket &packet);
+    void replaceConfiguration(const VideoPacket &packet);
+
+    mutable std::mutex m_stateMutex; // format and failure text are read on the GUI thread
+    VideoFormat m_videoFormat;
+    std::string m_lastFailureText;
+    uint8_t *m_configuration = nullptr; // malloc'ed copy of the last parameter sets
+    size_t m_configurationSize = 0;
+    std::atomic<int64_t> m_lastFailureTime{0};
+};

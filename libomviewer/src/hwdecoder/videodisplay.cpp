@@ -1,0 +1,234 @@
+#include "videodisplay.h"
+
+#include "ffmpegdecodedframe.h"
+#include "logger.h"
+#include "wallclock.h"
+
+#include <sstream>
+
+VideoDisplay::VideoDisplay(DecodedVideoQueue *frameQueue) : m_frameQueue(frameQueue) {}
+
+VideoDisplay::~VideoDisplay() = default;
+
+void VideoDisplay::Start()
+{
+    Reset();
+}
+
+void VideoDisplay::Stop()
+{
+    ReleaseImages();
+}
+
+void VideoDisplay::SetWindowSize(uint32_t width, uint32_t height)
+{
+    m_windowWidth = width;
+    m_windowHeight = height;
+}
+
+void VideoDisplay::StepContrast(int) {}
+
+void VideoDisplay::StepBrightness(int) {}
+
+void VideoDisplay::AdvanceRing()
+{
+    m_writeIndex = int32_t((uint32_t(m_writeIndex) + 1) % m_ringSize);
+    m_readIndex = int32_t((uint32_t(m_readIndex) + 1) % m_ringSize);
+}
+
+int64_t VideoDisplay::FrameDelay() const
+{
+    return m_frameDelay;
+}
+
+void VideoDisplay::Paint(const RenderRequest &) {}
+
+bool VideoDisplay::Render()
+{
+    return false;
+}
+
+std::string VideoDisplay::StatusText() const
+{
+    std::ostringstream text;
+    text << "\n     window=" << m_windowWidth << "x" << m_windowHeight << " image=" << m_imageWidth
+         << "x" << m_imageHeight;
+    if (m_keepRatio)
+        text << " keepratio";
+    if (m_upsideDown)
+        text << " upsidedown";
+    text << "\n     input_queue=" << m_inputDelay / 1000
+         << "ms, length cur=" << m_frameQueue->Count() << " mean=" << m_meanQueueLength
+         << " max=" << m_maxQueueLength << "\n     rendered fps=" << m_fps
+         << " late=" << m_lateFrames << "/" << m_windowFrames;
+    if (m_windowFrames != 0)
+        text << " (" << m_lateFrames * 100 / m_windowFrames << "%)";
+    text << " mean_late=" << m_meanLate / 1000;
+    return text.str();
+}
+
+void VideoDisplay::TakeSnapshot(const QString &path, int mode)
+{
+    if (path.isEmpty()) {
+        m_keptImage = QImage();
+        m_imageMode = mode;
+        return;
+    }
+    if (!m_keptImage.isNull()) {
+        SaveSnapshot(m_keptImage, path);
+        return;
+    }
+    m_snapshotPath = path;
+    m_flashCount = 0;
+}
+
+void VideoDisplay::SaveSnapshot(const QImage &image, const QString &path)
+{
+    if (!image.save(path))
+        OMV_LOG(3, "cannot write snapshot " + path.toStdString());
+}
+
+void VideoDisplay::HandleSnapshot(const QImage &picture)
+{
+    if (!m_snapshotPath.isEmpty()) {
+        SaveSnapshot(picture, m_snapshotPath);
+        m_snapshotPath.clear();
+    } else if (m_imageMode == 1) {
+        m_keptImage = picture.copy();
+    }
+}
+
+void VideoDisplay::ReleaseImages()
+{
+    m_images.clear();
+    m_writeIndex = -1;
+    m_readIndex = -1;
+}
+
+void VideoDisplay::Reset()
+{
+    m_active = true;
+    m_keepRatio = true;
+    m_upsideDown = false;
+    m_zoom = 1.0;
+    m_windowWidth = m_windowHeight = 0;
+    m_frameWidth = m_frameHeight = 0;
+    m_imageWidth = m_imageHeight = 0;
+    m_writeIndex = m_readIndex = -1;
+    m_zoomX = m_zoomY = 0;
+    m_inputDelay = DefaultInputDelay;
+    m_meanQueueLength = m_maxQueueLength = 0;
+    m_brightnessSteps = 0;
+    m_contrastSteps = 16;
+    m_frameCount = 0;
+    m_lateFrames = m_windowFrames = m_meanLate = 0;
+    m_aspectRatio = -1;
+}
+
+bool VideoDisplay::ImagesReady() const
+{
+    if (m_ringSize == 0 || m_images.size() != m_ringSize)
+        return false;
+    for (const auto &image : m_images) {
+        if (!image)
+            return false;
+    }
+    return true;
+}
+
+void VideoDisplay::InitImages()
+{
+    ReleaseImages();
+}
+
+DisplayImage *VideoDisplay::WriteImage() const
+{
+    if (m_writeIndex < 0 || size_t(m_writeIndex) >= m_images.size())
+        return nullptr;
+    return m_images[size_t(m_writeIndex)].get();
+}
+
+DisplayImage *VideoDisplay::ReadImage() const
+{
+    if (m_readIndex < 0 || size_t(m_readIndex) >= m_images.size())
+        return nullptr;
+    return m_images[size_t(m_readIndex)].get();
+}
+
+void VideoDisplay::UpdateTiming(DisplayImage *image)
+{
+    const int64_t now = wallClockMicros();
+    m_frameDelay = image->timestamp - m_clockOffset + m_inputDelay - now;
+    if (const DisplayImage *shown = ReadImage()) {
+        const int64_t interval = image->timestamp - shown->timestamp;
+        if (interval < m_frameDelay)
+            m_frameDelay = interval;
+    }
+    const int64_t length = int64_t(uint32_t(m_frameQueue->Count()));
+    m_meanQueueLength = (m_meanQueueLength + length) / 2;
+    if (length > m_maxQueueLength)
+        m_maxQueueLength = length;
+    if (m_frameDelay < -LateMicros) {
+        ++m_lateFrames;
+        m_meanLate = (m_meanLate - m_frameDelay) / 2;
+    }
+    if (++m_windowFrames > 100) {
+        m_windowFrames = 1;
+        m_lateFrames = 0;
+        m_meanLate = 0;
+    }
+}
+
+void VideoDisplay::UpdateFps(DisplayImage *image)
+{
+    if (!image)
+        return;
+    const uint32_t capacity = 25;
+    m_fpsTimestamps[m_frameCount % capacity] = image->timestamp;
+    const uint32_t stored = m_frameCount + 1 < capacity ? m_frameCount + 1 : capacity;
+    const int64_t newest = image->timestamp;
+    const int64_t oldest
+        = stored < capacity ? m_fpsTimestamps[0] : m_fpsTimestamps[(m_frameCount + 1) % capacity];
+    if (stored <= 1 || newest == oldest)
+        m_fps = 0;
+    else
+        m_fps = uint32_t((stored - 1) / ((newest - oldest) / 1000000.0));
+    ++m_frameCount;
+}
+
+FfmpegDecodedFrame *VideoDisplay::IntakeFrame(DisplayImage *&writeImage)
+{
+    writeImage = nullptr;
+    if (!m_active || !m_frameQueue->IsEnabled() || m_frameQueue->Count() == 0)
+        return nullptr;
+    if (!m_heldFrame) {
+        m_heldFrame = m_frameQueue->TryDequeue();
+        if (!m_heldFrame)
+            return nullptr;
+    }
+    auto *frame = dynamic_cast<FfmpegDecodedFrame *>(m_heldFrame.get());
+    if (!frame)
+        return nullptr;
+    const uint32_t width = uint32_t(frame->width());
+    const uint32_t height = uint32_t(frame->height());
+    const uint32_t displayWidth = uint32_t(frame->displayWidth());
+    const uint32_t displayHeight = uint32_t(frame->displayHeight());
+    if (!ImagesReady() || width != m_frameWidth || height != m_frameHeight
+        || displayWidth != m_imageWidth || displayHeight != m_imageHeight) {
+        m_frameWidth = width;
+        m_frameHeight = height;
+        m_imageWidth = displayWidth;
+        m_imageHeight = displayHeight;
+        InitImages();
+        if (!ImagesReady())
+            return nullptr;
+    }
+    DisplayImage *image = WriteImage();
+    if (!image || !IsOwnImage(image))
+        return nullptr;
+    image->timestamp = frame->timestamp();
+    UpdateTiming(image);
+    UpdateFps(image);
+    writeImage = image;
+    return frame;
+}

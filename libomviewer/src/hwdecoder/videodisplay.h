@@ -1,0 +1,134 @@
+#pragma once
+
+#include "dataqueue.h"
+#include "displayimage.h"
+#include "renderrequest.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class FfmpegDecodedFrame;
+
+// Base of the displays: takes decoded frames from the decoded-video queue into a ring of two
+// images, works out when the next render step is due, and carries the picture settings, the
+// snapshot request and the timing statistics. GUI thread only.
+class VideoDisplay
+{
+public:
+    static constexpr uint32_t RingSize = 2;
+    static constexpr int64_t DefaultInputDelay = 200000;
+    static constexpr int64_t LateMicros = 33333;
+
+    explicit VideoDisplay(DecodedVideoQueue *frameQueue);
+    VideoDisplay(const VideoDisplay &) = delete;
+    VideoDisplay &operator=(const VideoDisplay &) = delete;
+    virtual ~VideoDisplay();
+
+    virtual void Start();
+    virtual void Stop();
+    virtual void SetWindowSize(uint32_t width, uint32_t height);
+    virtual void StepContrast(int steps);
+    virtual void StepBrightness(int steps);
+    virtual void AdvanceRing();
+    virtual int64_t FrameDelay() const;
+    virtual void Paint(const RenderRequest &request);
+    virtual bool Render();
+    virtual std::string StatusText() const;
+    virtual void TakeSnapshot(const QString &path, int mode);
+    virtual void ReleaseImages();
+    virtual void Reset();
+    virtual bool ImagesReady() const;
+    virtual void InitImages();
+    virtual DisplayImage *WriteImage() const;
+    virtual DisplayImage *ReadImage() const;
+    virtual void UpdateTiming(DisplayImage *image);
+    virtual void UpdateFps(DisplayImage *image);
+
+    // Picture settings the engine writes directly.
+    bool keepRatio() const { return m_keepRatio; }
+    void setKeepRatio(bool keep) { m_keepRatio = keep; }
+    bool upsideDown() const { return m_upsideDown; }
+    void setUpsideDown(bool upsideDown) { m_upsideDown = upsideDown; }
+    int32_t aspectRatio() const { return m_aspectRatio; }
+    void setAspectRatio(int32_t mode) { m_aspectRatio = mode; }
+    double zoom() const { return m_zoom; }
+    void setZoom(double zoom) { m_zoom = zoom; }
+    void setZoomOrigin(uint32_t x, uint32_t y)
+    {
+        m_zoomX = x;
+        m_zoomY = y;
+    }
+    void setClockOffset(int64_t micros) { m_clockOffset = micros; }
+
+    bool isActive() const { return m_active; }
+    uint32_t imageWidth() const { return m_imageWidth; }
+    uint32_t imageHeight() const { return m_imageHeight; }
+    uint32_t frameWidth() const { return m_frameWidth; }
+    uint32_t frameHeight() const { return m_frameHeight; }
+    uint32_t fps() const { return m_fps; }
+    int64_t inputDelay() const { return m_inputDelay; }
+    int32_t contrastSteps() const { return m_contrastSteps; }
+    int32_t brightnessSteps() const { return m_brightnessSteps; }
+    int64_t lateFrames() const { return m_lateFrames; }
+    int64_t windowFrames() const { return m_windowFrames; }
+    int64_t meanLate() const { return m_meanLate; }
+    int32_t imageMode() const { return m_imageMode; }
+    const QImage &keptImage() const { return m_keptImage; }
+    const QString &snapshotPath() const { return m_snapshotPath; }
+
+protected:
+    // The frame intake shared by the software displays: takes (or keeps holding) a frame,
+    // rebuilds the ring on a size change and stamps the write image. Returns the software
+    // frame now to be placed into the returned write image, or null.
+    FfmpegDecodedFrame *IntakeFrame(DisplayImage *&writeImage);
+    // The image class a display keeps in its ring.
+    virtual bool IsOwnImage(const DisplayImage *image) const = 0;
+
+    // Writes a snapshot; a failure is logged with the path, nothing else happens.
+    static void SaveSnapshot(const QImage &image, const QString &path);
+    // The armed snapshot is taken from this picture, or else it is kept while imageMode is 1.
+    void HandleSnapshot(const QImage &picture);
+
+    bool m_active = false;
+    DecodedVideoQueue *const m_frameQueue;
+    uint32_t m_windowWidth = 0;
+    uint32_t m_windowHeight = 0;
+    uint32_t m_frameWidth = 0;
+    uint32_t m_frameHeight = 0;
+    uint32_t m_imageWidth = 0;
+    uint32_t m_imageHeight = 0;
+    const uint32_t m_ringSize = RingSize;
+    std::vector<std::unique_ptr<DisplayImage>> m_images;
+    int32_t m_writeIndex = -1;
+    int32_t m_readIndex = -1;
+    bool m_keepRatio = true;
+    bool m_upsideDown = false;
+    double m_zoom = 1.0;
+    uint32_t m_zoomX = 0;
+    uint32_t m_zoomY = 0;
+    int64_t m_inputDelay = DefaultInputDelay;
+    int64_t m_meanQueueLength = 0;
+    int64_t m_maxQueueLength = 0;
+    int64_t m_frameDelay = 0;
+    int32_t m_brightnessSteps = 0;
+    int32_t m_contrastSteps = 16;
+    int64_t m_fpsTimestamps[25] = {};
+    uint32_t m_frameCount = 0;
+    uint32_t m_fps = 0;
+    int64_t m_clockOffset = 0;
+    int64_t m_lateFrames = 0;
+    int64_t m_windowFrames = 0;
+    int64_t m_meanLate = 0;
+    int32_t m_aspectRatio = -1;
+    int32_t m_flashCount = 3;
+    QString m_snapshotPath;
+    int32_t m_imageMode = 0;
+    QImage m_keptImage;
+    // Taken from the queue and not yet placed; survives Stop and Reset.
+    std::unique_ptr<DecodedVideoFrame> m_heldFrame;
+};

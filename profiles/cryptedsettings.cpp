@@ -1,0 +1,78 @@
+#include "cryptedsettings.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+CryptedSettings::CryptedSettings(const char *const *keyNames, const char *const *signalNames,
+                                 int keyCount, QObject *parent)
+    : Settings(keyNames, signalNames, keyCount, parent)
+{
+}
+
+CryptedSettings::~CryptedSettings() = default;
+
+bool CryptedSettings::checkPassword(const QString &password) const
+{
+    return decryptFile(password);
+}
+
+QString CryptedSettings::cipherKey() const
+{
+    return m_password;
+}
+
+QString CryptedSettings::cipherKey(const QString &password) const
+{
+    return password;
+}
+
+void CryptedSettings::setPassword(const QString &password)
+{
+    m_password = password;
+}
+
+bool CryptedSettings::decryptFile(const QString &password, QByteArray *plainText) const
+{
+    QFile file(fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray cipherText = file.readAll();
+    file.close();
+
+    QByteArray plain;
+    if (!decryptData(cipherText, cipherKey(password), plain))
+        return false;
+    if (plainText)
+        *plainText = plain;
+    return true;
+}
+
+bool CryptedSettings::tryPassword(const QString &password)
+{
+    if (!checkPassword(password))
+        return false;
+    setPassword(password);
+    return true;
+}
+
+bool CryptedSettings::needsPassword() const
+{
+    return !checkPassword(QString());
+}
+
+bool CryptedSettings::encryptToFile(const QByteArray &plainText)
+{
+    QByteArray cipherText;
+    if (!encryptData(plainText, cipherKey(), cipherText))
+        return false;
+
+    QSaveFile file(fileName());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (file.write(cipherText) != cipherText.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    // A failed commit leaves the previous file in place, so it is a failed save.
+    return file.commit();
+}

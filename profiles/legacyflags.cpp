@@ -1,0 +1,4 @@
+#include "legacyflags.h"
+
+bool isImportingLegacyProfile = false;
+bool isImportingLegacySubServers = false;

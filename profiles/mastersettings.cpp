@@ -1,0 +1,34 @@
+#include "mastersettings.h"
+
+#include "app.h"
+
+#include <QDataStream>
+
+MasterSettings::MasterSettings(QObject *parent) : CryptedSettings(nullptr, nullptr, 0, parent)
+{
+    setFileName(App::masterFilePath());
+}
+
+bool MasterSettings::checkPassword(const QString &password) const
+{
+    QByteArray plain;
+    if (!decryptFile(password, &plain) || plain.size() != 8)
+        return false;
+    QDataStream stream(plain);
+    quint64 marker = 0;
+    stream >> marker;
+    return marker == Marker;
+}
+
+bool MasterSettings::save()
+{
+    const App *app = App::instance();
+    if (app && app->isImportingConfig())
+        return false;
+    QByteArray plain;
+    {
+        QDataStream stream(&plain, QIODevice::WriteOnly);
+        stream << Marker;
+    }
+    return encryptToFile(plain);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Run modes and options.
+    void childArguments_data();
+    void childArguments();
+    void restartArguments_data();
+    void restartArguments();
+    void restartOnlyInMaster_data();
+    void restartOnlyInMaster();
+    void screenValue_data();
+    void screenValue();
+    void restoreChoice_data();
+    void restoreChoice();
+    void supervisorLineFormat();
+    void handedPasswordIsTakenOnce();
+    void optionValues_data();
+    void optionValues();
+    void versionAndHelp_data();
+    void versionAndHelp();
+    void malformedCommandLine_data();
+    void malformedCommandLine();
+    void supervisorRestartsUntilCleanExit();
+
+    // Settings store.
+    void settingsDefaultsAndConversions_data();
+    void settingsDefaultsAndConversions();
+    void settingsSignals();
+    void settingsNames();
+
+    // Application object.
+    void identityAndFolders();
+    void scheduleSaveMergesBursts();
+    void autoRebootDelay_data();
+    void autoRebootDelay();
+    void autoRebootArming_data();
+    void autoRebootArming();
+    void windowsStateWithoutWindows();
+    void restoreWindowsCounts_data();
+    void restoreWindowsCounts();
+    void restoreDeskFullScreen();
+    void raiseNextWindowWraps();
+    void joystickReachesActiveWindow();
+
+    // Log file.
+    void logLineFormat();
+    void logMultiLineMessage();
+    void logRotationAtLimit();
+    void logSilentWhileImporting();
+    void logRotationAcrossStarts();
+
+    void cleanup();
+};

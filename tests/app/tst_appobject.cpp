@@ -1,0 +1,254 @@
+#include "tst_app.h"
+
+#include "app.h"
+#include "joystick.h"
+#include "mainwindow.h"
+#include "profilesettings.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A window that records the joystick input it is given.
+class RecordingWindow : public OmWindow
+{
+public:
+    QList<int> buttons;
+    QList<QList<int>> axes;
+    void joystickButtonPressed(int button) override { buttons.append(button); }
+    void joystickAxesMoved(int x, int y, int z) override { axes.append({x, y, z}); }
+};
+
+} // namespace
+
+void TestApp::identityAndFolders()
+{
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Ormelian Client"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("v2.5.75"));
+    QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Ormelian SAS"));
+
+    const QString home = qEnvironmentVariable("HOME");
+    const QString config = home + QStringLiteral("/.config/tst_app");
+    QCOMPARE(App::configDir(), config);
+    QCOMPARE(App::profilesDir(), config + QStringLiteral("/profiles"));
+    QCOMPARE(App::logsDir(), config + QStringLiteral("/logs"));
+    QVERIFY(QDir(config + QStringLiteral("/profiles")).exists());
+    QCOMPARE(App::keysFilePath(), config + QStringLiteral("/keys"));
+    QCOMPARE(App::masterFilePath(), config + QStringLiteral("/master"));
+    QCOMPARE(App::globalFilePath(), config + QStringLiteral("/global"));
+    QVERIFY(!QFileInfo::exists(App::keysFilePath()));
+
+    QVERIFY(App::instance()->exportDir().endsWith(QStringLiteral("/Ormelian")));
+    auto *settings = new ProfileSettings;
+    App::instance()->setProfileSettings(settings);
+    const QString pictures = home + QStringLiteral("/my pictures");
+    settings->setValue(ProfileSettings::Pictures, pictures);
+    QCOMPARE(App::instance()->picturesDir(), pictures);
+    QVERIFY(QDir(pictures).exists());
+    App::instance()->setProfileSettings(nullptr);
+    QVERIFY(!App::instance()->profileSettings());
+
+    QCOMPARE(App::instance()->iconFont(14).family(), QStringLiteral("VeZirere"));
+    QCOMPARE(App::instance()->iconFont(14).pixelSize(), 14);
+}
+
+void TestApp::scheduleSaveMergesBursts()
+{
+    App *app = App::instance();
+    auto *settings = new ProfileSettings;
+    app->setProfileSettings(settings);
+    (new MainWindow)->show();
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 50; ++i) {
+        app->scheduleSave();
+        QTest::qWait(10);
+    }
+    const qint64 lastCall = clock.elapsed();
+    QVERIFY(!settings->value(ProfileSettings::SavedState).isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(settings->value(ProfileSettings::SavedState).isValid(), 3000);
+    QVERIFY2(clock.elapsed() - lastCall >= 950, qPrintable(QString::number(clock.elapsed() - lastCall)));
+
+    const QJsonObject state = QJsonDocument::fromJson(settings->value(ProfileSettings::SavedState).toByteArray()).object();
+    QCOMPARE(state.value(QStringLiteral("windows")).toArray().size(), 1);
+    app->setProfileSettings(nullptr);
+}
+
+void TestApp::autoRebootDelay_data()
+{
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<QTime>("beginning");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<qint64>("delay");
+
+    const qint64 minute = 60 * 1000;
+    const qint64 hour = 60 * minute;
+    QTest::newRow("before the beginning") << QTime(7, 0) << QTime(8, 0) << 4 << hour;
+    QTest::newRow("between restarts") << QTime(13, 30) << QTime(8, 0) << 4 << 2 * hour + 30 * minute;
+    QTest::newRow("exactly at a restart") << QTime(12, 0) << QTime(8, 0) << 4 << qint64(0);
+    QTest::newRow("past midnight, not wrapped") << QTime(23, 30) << QTime(22, 0) << 3 << hour + 30 * minute;
+    QTest::newRow("at the beginning") << QTime(8, 0) << QTime(8, 0) << 4 << qint64(0);
+}
+
+void TestApp::autoRebootDelay()
+{
+    QFETCH(QTime, now);
+    QFETCH(QTime, beginning);
+    QFETCH(int, interval);
+    QFETCH(qint64, delay);
+    QCOMPARE(App::autoRebootDelay(now, beginning, interval), delay);
+}
+
+void TestApp::autoRebootArming_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QVariant>("beginning");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<bool>("armed");
+
+    const QVariant soon = QTime::currentTime().addSecs(3600);
+    QTest::newRow("armed") << true << soon << 2 << true;
+    QTest::newRow("disabled") << false << soon << 2 << false;
+    QTest::newRow("interval 0") << true << soon << 0 << false;
+    QTest::newRow("no beginning") << true << QVariant() << 2 << false;
+}
+
+void TestApp::autoRebootArming()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QVariant, beginning);
+    QFETCH(int, interval);
+    QFETCH(bool, armed);
+
+    App *app = App::instance();
+    auto *settings = new ProfileSettings;
+    app->setProfileSettings(settings);
+    // Each change re-arms the timer through the profile's signal.
+    settings->setValue(ProfileSettings::AutoRebootEnabled, true);
+    settings->setValue(ProfileSettings::AutoRebootBeginning, QTime::currentTime().addSecs(600));
+    settings->setValue(ProfileSettings::AutoRebootInterval, 1);
+    settings->setValue(ProfileSettings::AutoRebootEnabled, enabled);
+    settings->setValue(ProfileSettings::AutoRebootBeginning, beginning);
+    settings->setValue(ProfileSettings::AutoRebootInterval, interval);
+
+    QTimer *timer = nullptr;
+    for (QTimer *candidate : app->findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
+        if (!candidate->isSingleShot())
+            timer = candidate;
+    }
+    QVERIFY(timer);
+    QCOMPARE(timer->isActive(), armed);
+    if (armed)
+        QVERIFY(qAbs(timer->remainingTime() - 3600 * 1000) < 5000);
+    app->setProfileSettings(nullptr);
+}
+
+void TestApp::windowsStateWithoutWindows()
+{
+    App *app = App::instance();
+    QCOMPARE(QJsonDocument::fromJson(app->windowsState()).object(), QJsonObject());
+    const QJsonObject desk = QJsonDocument::fromJson(app->deskState(true)).object();
+    QCOMPARE(desk, QJsonObject({{QStringLiteral("fullScreenMode"), true}}));
+    // Indented JSON text.
+    QVERIFY(app->deskState(false).contains("\n    \"fullScreenMode\": false"));
+}
+
+void TestApp::restoreWindowsCounts_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<int>("windows");
+
+    QTest::newRow("no JSON") << QByteArray("not json") << 1;
+    QTest::newRow("empty object") << QByteArray("{}") << 1;
+    QTest::newRow("empty array") << QByteArray("{\"windows\":[]}") << 1;
+    QTest::newRow("two windows") << QByteArray("{\"windows\":[{},{}]}") << 2;
+    QTest::newRow("three windows") << QByteArray("{\"windows\":[{},{},{}]}") << 3;
+}
+
+void TestApp::restoreWindowsCounts()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(int, windows);
+
+    App *app = App::instance();
+    auto *before = new MainWindow;
+    before->show();
+    app->restoreWindows(state);
+    // The windows open before the restore are closed (and deleted later).
+    QTRY_COMPARE(app->mainWindows().size(), windows);
+    QVERIFY(!app->mainWindows().contains(before));
+    for (MainWindow *window : app->mainWindows()) {
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isFullScreen());
+    }
+    QCOMPARE(QJsonDocument::fromJson(app->windowsState()).object().value(QStringLiteral("windows")).toArray().size(),
+             windows);
+}
+
+void TestApp::restoreDeskFullScreen()
+{
+    App *app = App::instance();
+    QVERIFY(!app->isRestoringDesk());
+    app->restoreDesk(R"({"windows":[{},{}],"fullScreenMode":true,"restoreFromServer":true})");
+    QVERIFY(!app->isRestoringDesk());
+    QVERIFY(!app->restoreFromServer());
+    QTRY_COMPARE(app->mainWindows().size(), 2);
+    for (MainWindow *window : app->mainWindows())
+        QVERIFY(window->isFullScreen());
+
+    app->restoreWindows(app->windowsState());
+    QTRY_COMPARE(app->mainWindows().size(), 2);
+    for (MainWindow *window : app->mainWindows())
+        QVERIFY(!window->isFullScreen());
+}
+
+void TestApp::raiseNextWindowWraps()
+{
+    App *app = App::instance();
+    QList<MainWindow *> windows;
+    for (int i = 0; i < 3; ++i)
+        windows.append(new MainWindow);
+
+    app->raiseNextWindow(windows.at(0));
+    QVERIFY(windows.at(1)->isVisible());
+    QVERIFY(!windows.at(2)->isVisible());
+    windows.at(1)->hide();
+
+    app->raiseNextWindow(windows.at(2));
+    QVERIFY(windows.at(0)->isVisible());
+    windows.at(0)->hide();
+
+    app->raiseNextWindow(nullptr);
+    QVERIFY(windows.at(0)->isVisible());
+    QVERIFY(!windows.at(1)->isVisible());
+
+    // A closing window hands over to the next one.
+    windows.at(0)->hide();
+    delete windows.at(1);
+    QVERIFY(windows.at(2)->isVisible());
+    QCOMPARE(app->mainWindows().size(), 2);
+}
+
+void TestApp::joystickReachesActiveWindow()
+{
+    App *app = App::instance();
+    RecordingWindow window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    emit Joystick::instance()->buttonPressed(3);
+    emit Joystick::instance()->axesMoved(1, -2, 3);
+    QCOMPARE(window.buttons, QList<int>({3}));
+    QCOMPARE(window.axes, QList<QList<int>>({{1, -2, 3}}));
+
+    window.hide();
+    QTRY_VERIFY(!app->activeWindow());
+    emit Joystick::instance()->buttonPressed(4);
+    QCOMPARE(window.buttons, QList<int>({3}));
+}

@@ -1,0 +1,150 @@
+#include "tst_app.h"
+
+#include "app.h"
+#include "logmessagehandler.h"
+#include "omtest.h"
+#include "utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+QString logPath(const QString &name = QStringLiteral("log"))
+{
+    return QDir(App::logsDir()).filePath(name);
+}
+
+QStringList logLines()
+{
+    return QString::fromUtf8(readFile(logPath())).split(QLatin1Char('\n'));
+}
+
+// Lines the file gained since it held `before` lines (the text after the last line feed is
+// always empty).
+QStringList newLines(int before)
+{
+    QStringList lines = logLines();
+    lines.removeLast();
+    return lines.mid(before);
+}
+
+int lineCount()
+{
+    return int(logLines().size()) - 1;
+}
+
+void logText(QtMsgType type, const char *category, const char *file, int line, const QString &text)
+{
+    const QMessageLogContext context(file, line, "function", category);
+    logMessageHandler(type, context, text);
+}
+
+const QString stampPattern = QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d \\d{3}");
+
+} // namespace
+
+void TestApp::logLineFormat()
+{
+    logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("opening"));
+    const int before = lineCount();
+    logText(QtWarningMsg, "default", "src/thing.cpp", 42, QStringLiteral("first text"));
+    logText(QtCriticalMsg, "qt.network.ssl", nullptr, 0, QStringLiteral("second text"));
+    logText(QtInfoMsg, nullptr, "a.cpp", 7, QStringLiteral("third %1 text"));
+
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QStringList lines = newLines(before);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(QRegularExpression(QStringLiteral("^D> %1 %2 src/thing.cpp:42\tfirst text$").arg(pid, stampPattern))
+                 .match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Q> %1 %2 :0\tsecond text$").arg(pid, stampPattern))
+                 .match(lines.at(1)).hasMatch(), qPrintable(lines.at(1)));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\?> %1 %2 a.cpp:7\tthird %1 text$").arg(pid, stampPattern))
+                 .match(lines.at(2)).hasMatch(), qPrintable(lines.at(2)));
+}
+
+void TestApp::logMultiLineMessage()
+{
+    logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("opening"));
+    int before = lineCount();
+    logText(QtDebugMsg, "default", "m.cpp", 3, QStringLiteral("one\ntwo"));
+    QStringList lines = newLines(before);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(0).endsWith(QStringLiteral("\tone")));
+    QVERIFY(lines.at(1).endsWith(QStringLiteral("\ttwo")));
+    QCOMPARE(lines.at(0).section(QLatin1Char('\t'), 0, 0), lines.at(1).section(QLatin1Char('\t'), 0, 0));
+
+    before = lineCount();
+    logText(QtDebugMsg, "default", nullptr, 0, QString());
+    lines = newLines(before);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.at(0).endsWith(QStringLiteral(":0\t")));
+
+    before = lineCount();
+    logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("ends with a line feed\n"));
+    lines = newLines(before);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(1).endsWith(QStringLiteral(":0\t")));
+}
+
+void TestApp::logRotationAtLimit()
+{
+    logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("opening"));
+    {
+        QMutexLocker locker(&logMutex());
+        QFile *file = logFile();
+        QVERIFY(file);
+        const qint64 missing = 10000001 - file->size();
+        QVERIFY(missing > 0);
+        file->write(QByteArray(missing, 'x'));
+        file->flush();
+        QCOMPARE(file->size(), qint64(10000001));
+    }
+    logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("after the limit"));
+
+    QCOMPARE(QFileInfo(logPath(QStringLiteral("log0"))).size(), qint64(10000001));
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(QRegularExpression(QStringLiteral("^D> %1 %2 :0\tVersion : v2\\.5\\.75$")
+                                    .arg(QCoreApplication::applicationPid()).arg(stampPattern))
+                 .match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
+    QVERIFY(lines.at(1).endsWith(QStringLiteral("\tafter the limit")));
+}
+
+void TestApp::logSilentWhileImporting()
+{
+    logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("opening"));
+    const QByteArray before = readFile(logPath());
+    App::instance()->setImportingConfig(true);
+    logText(QtWarningMsg, "default", nullptr, 0, QStringLiteral("must not appear"));
+    App::instance()->setImportingConfig(false);
+    QCOMPARE(readFile(logPath()), before);
+    logText(QtWarningMsg, "default", nullptr, 0, QStringLiteral("appears"));
+    QVERIFY(readFile(logPath()).endsWith("\tappears\n"));
+}
+
+void TestApp::logRotationAcrossStarts()
+{
+    QTemporaryDir home;
+    QList<qint64> pids;
+    for (int start = 0; start < 7; ++start) {
+        const OmTest::ClientRun run = OmTest::runClient({QStringLiteral("--version")}, home.path());
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        pids.append(run.processId);
+    }
+    const QDir logs(home.filePath(QStringLiteral(".config/omclient/logs")));
+    QCOMPARE(logs.entryList(QDir::Files, QDir::Name),
+             QStringList({"log", "log0", "log1", "log2", "log3", "log4"}));
+    // Newest first: log holds the seventh start, log4 the second; the first start's file is gone.
+    const QStringList names = {"log", "log0", "log1", "log2", "log3", "log4"};
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray content = readFile(logs.filePath(names.at(i)));
+        QVERIFY2(content.startsWith("D> " + QByteArray::number(pids.at(6 - i)) + ' '), content.constData());
+        QVERIFY(content.contains("\tVersion : v2.5.75\n"));
+        QVERIFY(content.contains("\tApplication started at "));
+    }
+}

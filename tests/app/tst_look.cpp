@@ -1,0 +1,284 @@
+#include "look.h"
+
+#include "app.h"
+#include "omapptest.h"
+#include "profilesettings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QTimer>
+
+namespace {
+
+const QString startText = QStringLiteral("QToolButton {border: none;}QToolTip { color: #ffffff; "
+                                         "background-color: #2a82da; border: 1px solid white; }");
+
+QString readResource(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A store with the given profile values (a value of -1 leaves the key unset).
+ProfileSettings *profileWith(int key, int value)
+{
+    auto *store = new ProfileSettings;
+    if (value != -1)
+        store->setValue(key, value);
+    return store;
+}
+
+// What the installed translators make of one text of the program, of Qt's base and of a Qt module
+// that only the "qt_" catalogue brings in.
+struct Translated
+{
+    QString own;
+    QString base;
+    QString module;
+};
+
+Translated translated()
+{
+    return {QCoreApplication::translate("master", "Default"),
+            QCoreApplication::translate("QPlatformTheme", "&Yes"),
+            QCoreApplication::translate("BbCameraAudioEncoderSettingsControl", "PCM uncompressed")};
+}
+
+} // namespace
+
+class TestLook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void styleFollowsDisplayMode_data();
+    void styleFollowsDisplayMode();
+    void styleSheetsAreJoinedInOrder_data();
+    void styleSheetsAreJoinedInOrder();
+
+    void languageCode_data();
+    void languageCode();
+    void translationsFollowLanguage_data();
+    void translationsFollowLanguage();
+    void translationsAreReplacedOnEachRun();
+
+    void iconFontHasTheInterfaceGlyphs();
+    void profileManagerModeReturnsZero();
+};
+
+void TestLook::cleanup()
+{
+    App::instance()->setProfileSettings(nullptr);
+    App::instance()->removeTranslators();
+}
+
+void TestLook::styleFollowsDisplayMode_data()
+{
+    QTest::addColumn<bool>("hasStore");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("dark");
+
+    QTest::newRow("no store") << false << -1 << true;
+    QTest::newRow("mode unset") << true << -1 << true;
+    QTest::newRow("mode 1") << true << 1 << true;
+    QTest::newRow("mode 0") << true << 0 << false;
+    QTest::newRow("mode 2") << true << 2 << false;
+}
+
+void TestLook::styleFollowsDisplayMode()
+{
+    QFETCH(bool, hasStore);
+    QFETCH(int, mode);
+    QFETCH(bool, dark);
+
+    App::instance()->setProfileSettings(hasStore ? profileWith(ProfileSettings::InterfaceDisplayMode, mode)
+                                                 : nullptr);
+    QApplication::setPalette(QPalette(Qt::gray));
+    applyStyle();
+
+    QCOMPARE(QApplication::style()->name(), dark ? QStringLiteral("fusion") : QStringLiteral("windows"));
+    QVERIFY(qApp->styleSheet().startsWith(startText));
+    const QString tagTimeline = readResource(QStringLiteral(":/qss/tagtimelinedark.css"));
+    QCOMPARE(qApp->styleSheet().contains(tagTimeline), dark);
+    const QPalette palette = QApplication::palette();
+    if (dark) {
+        QCOMPARE(palette.color(QPalette::Active, QPalette::Window), QColor(35, 35, 35));
+        QCOMPARE(palette.color(QPalette::Inactive, QPalette::Base), QColor(15, 15, 15));
+        QCOMPARE(palette.color(QPalette::Active, QPalette::Highlight), QColor(0x95, 0xc3, 0xc2));
+        QCOMPARE(palette.color(QPalette::Disabled, QPalette::Text), QColor(Qt::darkGray));
+        QCOMPARE(palette.color(QPalette::Disabled, QPalette::ButtonText), QColor(Qt::darkGray));
+        QCOMPARE(palette.color(QPalette::Active, QPalette::Text), QColor(Qt::white));
+    } else {
+        // The light look keeps the palette it found.
+        QCOMPARE(palette.color(QPalette::Active, QPalette::Button), QColor(Qt::gray));
+    }
+}
+
+void TestLook::styleSheetsAreJoinedInOrder_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QStringList>("sheets");
+
+    const QStringList names = {"default", "mainwindow", "groupwidget", "servertree", "eventwidget",
+                               "recordscontrols", "cell", "devicecell", "pedserverlist"};
+    QStringList light;
+    QStringList dark;
+    for (const QString &name : names) {
+        light << QStringLiteral(":/qss/%1.css").arg(name);
+        dark << QStringLiteral(":/qss/%1dark.css").arg(name);
+    }
+    dark << QStringLiteral(":/qss/tagtimelinedark.css");
+    QTest::newRow("light") << false << light;
+    QTest::newRow("dark") << true << dark;
+}
+
+void TestLook::styleSheetsAreJoinedInOrder()
+{
+    QFETCH(bool, dark);
+    QFETCH(QStringList, sheets);
+
+    QString expected = startText;
+    for (const QString &sheet : sheets) {
+        const QString text = readResource(sheet);
+        QVERIFY2(!text.isEmpty(), qPrintable(sheet));
+        expected += text;
+    }
+    QCOMPARE(lookStyleSheet(dark), expected);
+}
+
+void TestLook::languageCode_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("system, no store") << "fr_FR" << -2 << "fr";
+    QTest::newRow("system, unset") << "fr_FR" << -1 << "fr";
+    QTest::newRow("system, 0") << "de_AT" << 0 << "de";
+    QTest::newRow("1 on a French system") << "fr_FR" << 1 << "en";
+    QTest::newRow("2") << "en_US" << 2 << "fr";
+    QTest::newRow("3") << "en_US" << 3 << "es";
+    QTest::newRow("unknown value") << "it_IT" << 7 << "it";
+    QTest::newRow("locale without country") << "C" << 0 << "C";
+}
+
+void TestLook::languageCode()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, language);
+    QFETCH(QString, code);
+
+    const std::unique_ptr<ProfileSettings> store(language == -2 ? nullptr
+                                                                : profileWith(ProfileSettings::Language, language));
+    QCOMPARE(::languageCode(locale, store.get()), code);
+}
+
+void TestLook::translationsFollowLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("module");
+
+    QTest::newRow("French system") << "fr_FR" << 0 << "fr" << QString::fromUtf8("Défaut") << "&Oui"
+                                   << "PCM sans compression";
+    QTest::newRow("French chosen") << "en_GB" << 2 << "fr" << QString::fromUtf8("Défaut") << "&Oui"
+                                   << "PCM sans compression";
+    QTest::newRow("Spanish: only our own texts") << "fr_FR" << 3 << "es" << "Predeterminado" << "&Yes"
+                                                 << "PCM uncompressed";
+    QTest::newRow("English on a French system") << "fr_FR" << 1 << "en" << "Default" << "&Yes"
+                                                 << "PCM uncompressed";
+    QTest::newRow("language without files") << "de_DE" << 0 << "de" << "Default" << "&Yes"
+                                            << "PCM uncompressed";
+}
+
+void TestLook::translationsFollowLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, language);
+    QFETCH(QString, code);
+    QFETCH(QString, own);
+    QFETCH(QString, base);
+    QFETCH(QString, module);
+
+    App::instance()->setProfileSettings(profileWith(ProfileSettings::Language, language));
+    loadTranslations(locale);
+
+    QCOMPARE(App::instance()->language(), code);
+    const Translated texts = translated();
+    QCOMPARE(texts.own, own);
+    QCOMPARE(texts.base, base);
+    QCOMPARE(texts.module, module);
+}
+
+void TestLook::translationsAreReplacedOnEachRun()
+{
+    loadTranslations(QStringLiteral("fr_FR"));
+    QCOMPARE(translated().own, QString::fromUtf8("Défaut"));
+
+    // The second run of a start: the profile now asks for Spanish.
+    App::instance()->setProfileSettings(profileWith(ProfileSettings::Language, 3));
+    loadTranslations(QStringLiteral("fr_FR"));
+    const Translated texts = translated();
+    QCOMPARE(texts.own, QStringLiteral("Predeterminado"));
+    QCOMPARE(texts.base, QStringLiteral("&Yes"));
+    QCOMPARE(App::instance()->language(), QStringLiteral("es"));
+}
+
+void TestLook::iconFontHasTheInterfaceGlyphs()
+{
+    QVERIFY(registerIconFont());
+    QVERIFY(QFontDatabase::families().contains(QStringLiteral("VeZirere")));
+
+    const QFont font = App::instance()->iconFont(13);
+    QCOMPARE(QFontInfo(font).family(), QStringLiteral("VeZirere"));
+    QCOMPARE(QFontInfo(font).pixelSize(), 13);
+    const QFontMetrics metrics(font);
+    const QList<int> codePoints = {0x80, 0x81, 0x82, 0x85, 0x86, 0x88, 0x89, 0x8A, 0x8C, 0x8D, 0x8E,
+                                   0x8F, 0x90, 0x91, 0x92, 0x93, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B,
+                                   0x9D, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
+    for (int codePoint : codePoints)
+        QVERIFY2(metrics.inFont(QChar(codePoint)), qPrintable(QString::number(codePoint, 16)));
+
+    // The glyphs sit in the C1 control range: check that text layout really draws them.
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(App::instance()->iconFont(24));
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString(QChar(0x81)));
+    }
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += qGray(image.pixel(x, y)) < 128;
+    QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
+}
+
+void TestLook::profileManagerModeReturnsZero()
+{
+    bool shown = false;
+    QTimer::singleShot(0, this, [&shown] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            shown = dialog->windowTitle().endsWith(QLatin1String("Profile manager"));
+            dialog->close();
+        }
+    });
+    QCOMPARE(runProfileManager(), 0);
+    QVERIFY(shown);
+}
+
+OM_APP_TEST_MAIN(TestLook)
+
+#include "tst_look.moc"

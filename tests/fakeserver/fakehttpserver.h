@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// One request as the test server received it.
+struct FakeRequest
+{
+    QByteArray method;
+    QString path;          // percent-decoded path
+    QByteArray rawPath;    // path as sent
+    QByteArray query;      // query as sent, without the "?"
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // The value of a header, compared without regard to case; empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+    // A query item, fully decoded.
+    QString queryItem(const QString &key) const;
+};
+
+// The answer of a route.
+struct FakeReply
+{
+    int status = 200;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMs = 0;
+};
+
+// An HTTP/1.1 server on 127.0.0.1 that stands in for a recording server: a route table
+// (method, path, optional exact query) answers with scripted replies, every request is recorded,
+// and an unknown route gets 404. With a certificate it speaks TLS only.
+class FakeHttpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<FakeReply(const FakeRequest &)>;
+
+    explicit FakeHttpServer(QObject *parent = nullptr);
+    ~FakeHttpServer() override;
+
+    // Listens on a random port; with a certificate and key the server speaks TLS.
+    bool listen(const QSslCertificate &certificate = QSslCertificate(),
+                const QSslKey &key = QSslKey());
+    quint16 port() const;
+    bool isTls() const { return !m_certificate.isNull(); }
+    // "http://127.0.0.1:<port>" or "https://..."; with a user and a password in the user info
+    // when given.
+    QUrl url(const QString &user = QString(), const QString &password = QString()) const;
+
+    // An empty query matches any query; otherwise the raw query must be equal.
+    void route(const QByteArray &method, const QString &path, const FakeReply &reply,
+               const QByteArray &query = QByteArray());
+    void route(const QByteArray &method, const QString &path, int status,
+               const QByteArray &body = QByteArray(), const QByteArray &query = QByteArray());
+    void route(const QByteArray &method, const QString &path, const Handler &handler,
+               const QByteArray &query = QByteArray());
+    void removeRoutes(const QByteArray &method, const QString &path);
+    void clearRoutes();
+
+    // The "Date" header of every answer; the current time when invalid.
+    void setDate(const QDateTime &date) { m_date = date; }
+    static QByteArray httpDate(const QDateTime &date);
+
+    const QList<FakeRequest> &requests() const { return m_requests; }
+    QList<FakeRequest> requests(const QString &path) const;
+    int count(const QString &path) const { return requests(path).size(); }
+    void clearRequests() { m_requests.clear(); }
+
+signals:
+    void requestReceived(const FakeRequest &request);
+
+private:
+    struct Route
+    {
+        QByteArray method;
+        QString path;
+        QByteArray query;
+        Handler handler;
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const FakeRequest &request);
+    void write(QTcpSocket *socket, const FakeReply &reply);
+
+    QTcpServer *m_server = nullptr;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QList<Route> m_routes;
+    QList<FakeRequest> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QDateTime m_date;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+// Collects the Qt debug messages written while it lives (the viewer library logs through them).
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QStringList lines() const;
+    int count(const QString &fragment) const;
+    void clear();
+};

@@ -1,0 +1,671 @@
+#include "ffmpegdecodedframe.h"
+#include "ffmpegdecodedaudioframe.h"
+#include "glvideodisplay.h"
+#include "logcapture.h"
+#include "omtest.h"
+#include "qtvideodisplay.h"
+#include "sdlaudiorenderer.h"
+#include "testclock.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <SDL.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
+}
+
+namespace {
+
+const QRgb Red = qRgb(255, 0, 0);
+const QRgb Green = qRgb(0, 255, 0);
+const QRgb Blue = qRgb(0, 0, 255);
+const QRgb White = qRgb(255, 255, 255);
+
+// A software frame of four coloured quadrants (red, green / blue, white), rows aligned as the
+// decoder aligns them.
+std::unique_ptr<DecodedVideoFrame> quadrantFrame(int width, int height, int64_t timestamp)
+{
+    AVFrame *picture = av_frame_alloc();
+    av_image_alloc(picture->data, picture->linesize, width, height, AV_PIX_FMT_BGRA, 32);
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(picture->data[0] + y * picture->linesize[0]);
+        for (int x = 0; x < picture->linesize[0] / 4; ++x) {
+            const bool right = x >= width / 2;
+            const bool bottom = y >= height / 2;
+            row[x] = !bottom ? (right ? Green : Red) : (right ? White : Blue);
+        }
+    }
+    picture->width = picture->linesize[0] / 4;
+    picture->height = height;
+    return std::make_unique<FfmpegDecodedFrame>(picture, timestamp);
+}
+
+QRgb rgb(const QImage &image, int x, int y)
+{
+    return image.pixel(x, y) & 0xffffff;
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 3)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// A Qt display with its queue, painting into a QImage of the widget's size.
+struct QtBench
+{
+    DecodedVideoQueue queue{128};
+    QtVideoDisplay display{&queue};
+    QImage target{128, 96, QImage::Format_RGB32};
+    QRect imageRect{0, 0, 128, 96};
+    QRect zoomWindow{0, 0, 64, 48};
+
+    QtBench()
+    {
+        display.Start();
+        display.SetWindowSize(128, 96);
+    }
+    bool step(int64_t timestamp = 1000000)
+    {
+        std::unique_ptr<DecodedVideoFrame> frame = quadrantFrame(64, 48, timestamp);
+        queue.Enqueue(frame);
+        if (!display.Render())
+            return false;
+        display.AdvanceRing();
+        return true;
+    }
+    void paint()
+    {
+        target.fill(Qt::black);
+        QPainter painter(&target);
+        RenderRequest request;
+        request.painter = &painter;
+        request.imageRect = &imageRect;
+        request.zoomWindow = &zoomWindow;
+        display.Paint(request);
+    }
+};
+
+// A GL context current on an offscreen surface with a framebuffer of the window's size.
+struct GLBench
+{
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    std::unique_ptr<QOpenGLFramebufferObject> framebuffer;
+    DecodedVideoQueue queue{128};
+    std::unique_ptr<GLVideoDisplay> display;
+
+    bool open(int width, int height)
+    {
+        QSurfaceFormat format;
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        surface.setFormat(format);
+        surface.create();
+        context.setFormat(format);
+        if (!context.create() || !context.makeCurrent(&surface))
+            return false;
+        framebuffer = std::make_unique<QOpenGLFramebufferObject>(width, height);
+        framebuffer->bind();
+        display = std::make_unique<GLVideoDisplay>(&queue, context.extraFunctions());
+        display->Start();
+        display->SetWindowSize(uint32_t(width), uint32_t(height));
+        return true;
+    }
+    ~GLBench()
+    {
+        if (display) {
+            display->Stop();
+            display.reset();
+        }
+        framebuffer.reset();
+        context.doneCurrent();
+    }
+    bool step(int64_t timestamp = 1000000, int width = 64, int height = 48)
+    {
+        std::unique_ptr<DecodedVideoFrame> frame = quadrantFrame(width, height, timestamp);
+        queue.Enqueue(frame);
+        if (!display->Render())
+            return false;
+        display->AdvanceRing();
+        return true;
+    }
+    QImage paint()
+    {
+        auto *f = context.extraFunctions();
+        f->glClearColor(0, 0, 0, 1);
+        f->glClear(GL_COLOR_BUFFER_BIT);
+        display->Paint(RenderRequest());
+        f->glFinish();
+        return framebuffer->toImage();
+    }
+};
+
+// Blocks of audio for the output.
+std::unique_ptr<DecodedAudioFrame> audioBlock(int bytes)
+{
+    AVFrame *samples = av_frame_alloc();
+    samples->data[0] = static_cast<uint8_t *>(av_mallocz(size_t(bytes > 0 ? bytes : 1)));
+    samples->linesize[0] = bytes;
+    return std::make_unique<FfmpegDecodedAudioFrame>(samples, 0);
+}
+
+} // namespace
+
+class TestViewerDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void ringAndFrameDelay();
+    void sizeChangeRebuildsRing();
+    void lateness_data();
+    void lateness();
+    void lateWindowRestarts();
+    void framesPerSecond();
+    void statusText();
+
+    void qtPaintsPicture_data();
+    void qtPaintsPicture();
+    void qtSnapshotThenFlash();
+    void qtKeptImageSavedAtOnce();
+    void unwritableSnapshotIsLogged();
+
+    void glUploadOrientation();
+    void glContrastAndBrightness();
+    void glAspectRatio_data();
+    void glAspectRatio();
+    void glZoom_data();
+    void glZoom();
+    void glSnapshotFromFramePlane();
+    void glStatusBeforeStart();
+
+    void audioDisabledDropsBlocks();
+    void audioEnableOpensAndDisableCloses();
+    void audioQueueIsBounded();
+    void audioToggleWhilePlaying();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestViewerDisplay::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("SDL_AUDIODRIVER", "dummy");
+}
+
+void TestViewerDisplay::ringAndFrameDelay()
+{
+    TestClock clock(10000000);
+    QtBench bench;
+    QVERIFY(!bench.display.ImagesReady());
+    QVERIFY(bench.display.ReadImage() == nullptr);
+
+    // The first frame builds the ring; its delay is its presentation time on the local clock.
+    bench.display.setClockOffset(-500000);
+    QVERIFY(bench.step(9600000));
+    QVERIFY(bench.display.ImagesReady());
+    QCOMPARE(bench.display.ReadImage()->timestamp, int64_t(9600000));
+    QCOMPARE(bench.display.FrameDelay(), int64_t(9600000 + 500000 + 200000 - 10000000));
+    QCOMPARE(bench.display.imageWidth(), 64u);
+
+    // Never later than one frame interval.
+    QVERIFY(bench.step(9640000));
+    QCOMPARE(bench.display.FrameDelay(), int64_t(40000));
+    QCOMPARE(bench.display.ReadImage()->timestamp, int64_t(9640000));
+
+    // Nothing waiting: no render step.
+    QVERIFY(!bench.display.Render());
+}
+
+void TestViewerDisplay::sizeChangeRebuildsRing()
+{
+    TestClock clock;
+    QtBench bench;
+    QVERIFY(bench.step());
+    QVERIFY(bench.step());
+    std::unique_ptr<DecodedVideoFrame> larger = quadrantFrame(96, 64, TestClock::now());
+    bench.queue.Enqueue(larger);
+    QVERIFY(bench.display.Render());
+    QCOMPARE(bench.display.imageWidth(), 96u);
+    QCOMPARE(bench.display.imageHeight(), 64u);
+    // The rebuilt ring has nothing to show until the ring advances.
+    QVERIFY(bench.display.ReadImage() == nullptr);
+    bench.display.AdvanceRing();
+    QVERIFY(bench.display.ReadImage() != nullptr);
+}
+
+void TestViewerDisplay::lateness_data()
+{
+    QTest::addColumn<qint64>("delay");
+    QTest::addColumn<int>("late");
+    QTest::newRow("40 ms late") << qint64(-40000) << 1;
+    QTest::newRow("30 ms late") << qint64(-30000) << 0;
+    QTest::newRow("on time") << qint64(50000) << 0;
+}
+
+void TestViewerDisplay::lateness()
+{
+    QFETCH(qint64, delay);
+    QFETCH(int, late);
+    TestClock clock(10000000);
+    QtBench bench;
+    DisplayImage image;
+    image.timestamp = 10000000 - 200000 + delay;
+    bench.display.UpdateTiming(&image);
+    QCOMPARE(bench.display.FrameDelay(), int64_t(delay));
+    QCOMPARE(bench.display.lateFrames(), int64_t(late));
+    QCOMPARE(bench.display.windowFrames(), int64_t(1));
+    QCOMPARE(bench.display.meanLate(), int64_t(late ? -delay / 2 : 0));
+}
+
+void TestViewerDisplay::lateWindowRestarts()
+{
+    TestClock clock(10000000);
+    QtBench bench;
+    DisplayImage image;
+    image.timestamp = 10000000 - 200000 - 40000;
+    for (int i = 0; i < 100; ++i)
+        bench.display.UpdateTiming(&image);
+    QCOMPARE(bench.display.lateFrames(), int64_t(100));
+    QCOMPARE(bench.display.windowFrames(), int64_t(100));
+    bench.display.UpdateTiming(&image);
+    QCOMPARE(bench.display.windowFrames(), int64_t(1));
+    QCOMPARE(bench.display.lateFrames(), int64_t(0));
+    QCOMPARE(bench.display.meanLate(), int64_t(0));
+}
+
+void TestViewerDisplay::framesPerSecond()
+{
+    QtBench bench;
+    DisplayImage image;
+    image.timestamp = 1000000;
+    bench.display.UpdateFps(&image);
+    QCOMPARE(bench.display.fps(), 0u);
+    for (int i = 1; i < 60; ++i) {
+        image.timestamp = 1000000 + i * 40000;
+        bench.display.UpdateFps(&image);
+        QVERIFY(bench.display.fps() == 25 || bench.display.fps() == 24);
+    }
+    QCOMPARE(bench.display.fps(), 25u);
+    // 12.5 fps after the window has filled with the slower pace.
+    for (int i = 0; i < 25; ++i) {
+        image.timestamp += 80000;
+        bench.display.UpdateFps(&image);
+    }
+    QCOMPARE(bench.display.fps(), 12u);
+}
+
+void TestViewerDisplay::statusText()
+{
+    TestClock clock(10000000);
+    QtBench bench;
+    QCOMPARE(QString::fromStdString(bench.display.StatusText()),
+             QString("QtVideoDisplay: \n     window=128x96 image=0x0 keepratio\n     input_queue=200ms,"
+                     " length cur=0 mean=0 max=0\n     rendered fps=0 late=0/0 mean_late=0"));
+    DisplayImage image;
+    image.timestamp = 10000000 - 200000 - 100000;
+    bench.display.UpdateTiming(&image);
+    image.timestamp += 140000;
+    bench.display.UpdateTiming(&image);
+    bench.display.setUpsideDown(true);
+    const QString text = QString::fromStdString(bench.display.StatusText());
+    QVERIFY2(text.contains(" keepratio upsidedown\n"), qPrintable(text));
+    QVERIFY2(text.endsWith("rendered fps=0 late=1/2 (50%) mean_late=50"), qPrintable(text));
+}
+
+void TestViewerDisplay::qtPaintsPicture_data()
+{
+    QTest::addColumn<bool>("upsideDown");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QRect>("zoomWindow");
+    QTest::addColumn<int>("imageMode");
+    QTest::addColumn<QList<QRgb>>("corners"); // top-left, top-right, bottom-left, bottom-right
+
+    QTest::newRow("whole picture") << false << 1.0 << QRect(0, 0, 64, 48) << 0
+                                   << QList<QRgb>{Red, Green, Blue, White};
+    QTest::newRow("turned") << true << 1.0 << QRect(0, 0, 64, 48) << 0
+                            << QList<QRgb>{White, Blue, Green, Red};
+    QTest::newRow("zoomed into the top-left quarter")
+        << false << 2.0 << QRect(0, 0, 32, 24) << 0 << QList<QRgb>{Red, Red, Red, Red};
+    QTest::newRow("zoom window ignored at zoom 1")
+        << false << 1.0 << QRect(32, 24, 32, 24) << 0 << QList<QRgb>{Red, Green, Blue, White};
+    const QRgb grey = qRgb(47, 47, 47);
+    QTest::newRow("dimmed") << false << 1.0 << QRect(0, 0, 64, 48) << 2
+                            << QList<QRgb>{grey, grey, grey, grey};
+}
+
+void TestViewerDisplay::qtPaintsPicture()
+{
+    QFETCH(bool, upsideDown);
+    QFETCH(double, zoom);
+    QFETCH(QRect, zoomWindow);
+    QFETCH(int, imageMode);
+    QFETCH(QList<QRgb>, corners);
+    TestClock clock;
+    QtBench bench;
+    QVERIFY(bench.step());
+    bench.display.setUpsideDown(upsideDown);
+    bench.display.setZoom(zoom);
+    bench.zoomWindow = zoomWindow;
+    bench.display.TakeSnapshot(QString(), imageMode);
+    bench.display.StepContrast(40); // no effect on this display
+    bench.imageRect = QRect(10, 5, 100, 80);
+    bench.paint();
+    QCOMPARE(rgb(bench.target, 12, 7), corners[0]);
+    QCOMPARE(rgb(bench.target, 107, 7), corners[1]);
+    QCOMPARE(rgb(bench.target, 12, 82), corners[2]);
+    QCOMPARE(rgb(bench.target, 107, 82), corners[3]);
+    // Outside the image rectangle nothing is drawn.
+    QCOMPARE(rgb(bench.target, 5, 2), qRgb(0, 0, 0));
+    QCOMPARE(rgb(bench.target, 115, 90), qRgb(0, 0, 0));
+}
+
+void TestViewerDisplay::qtSnapshotThenFlash()
+{
+    TestClock clock;
+    QtBench bench;
+    QVERIFY(bench.step());
+    const QString path = m_dir.filePath("qt.png");
+    bench.display.TakeSnapshot(path, 0);
+    QVERIFY(!QFile::exists(path));
+    for (int paint = 0; paint < 3; ++paint) {
+        bench.paint();
+        QCOMPARE(rgb(bench.target, 2, 2), White);
+    }
+    bench.paint();
+    QCOMPARE(rgb(bench.target, 2, 2), Red);
+    const QImage saved(path);
+    QCOMPARE(saved.size(), QSize(64, 48));
+    QCOMPARE(rgb(saved, 0, 0), Red);
+    QCOMPARE(rgb(saved, 63, 47), White);
+    QVERIFY(bench.display.snapshotPath().isEmpty());
+}
+
+void TestViewerDisplay::qtKeptImageSavedAtOnce()
+{
+    TestClock clock;
+    QtBench bench;
+    bench.display.TakeSnapshot(QString(), 1);
+    QVERIFY(bench.step());
+    bench.paint();
+    QVERIFY(!bench.display.keptImage().isNull());
+    // The kept copy outlives the frames it came from.
+    QVERIFY(bench.step());
+    QVERIFY(bench.step());
+    const QString path = m_dir.filePath("kept.png");
+    bench.display.TakeSnapshot(path, 0);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(rgb(QImage(path), 63, 0), Green);
+    bench.paint();
+    QCOMPARE(rgb(bench.target, 2, 2), Red); // no flash for an immediate save
+    bench.display.TakeSnapshot(QString(), 0);
+    QVERIFY(bench.display.keptImage().isNull());
+}
+
+void TestViewerDisplay::unwritableSnapshotIsLogged()
+{
+    LogCapture log;
+    TestClock clock;
+    QtBench bench;
+    QVERIFY(bench.step());
+    bench.display.TakeSnapshot("/nonexistent-folder/shot.png", 0);
+    bench.paint();
+    QCOMPARE(log.count("cannot write snapshot /nonexistent-folder/shot.png"), 1);
+}
+
+void TestViewerDisplay::glUploadOrientation()
+{
+    TestClock clock;
+    GLBench bench;
+    if (!bench.open(64, 48))
+        QSKIP("no OpenGL 3.3 context on this display");
+    // A fresh ring shows mid-grey until the first frame has been uploaded.
+    QVERIFY(bench.step());
+    const QImage picture = bench.paint();
+    QVERIFY2(near(rgb(picture, 8, 8), Red), qPrintable(QString::number(rgb(picture, 8, 8), 16)));
+    QVERIFY(near(rgb(picture, 56, 8), Green));
+    QVERIFY(near(rgb(picture, 8, 40), Blue));
+    QVERIFY(near(rgb(picture, 56, 40), White));
+}
+
+void TestViewerDisplay::glContrastAndBrightness()
+{
+    TestClock clock;
+    GLBench bench;
+    if (!bench.open(64, 48))
+        QSKIP("no OpenGL 3.3 context on this display");
+    GLVideoDisplay &display = *bench.display;
+    display.StepContrast(100);
+    QCOMPARE(display.contrastSteps(), 64);
+    display.StepContrast(-200);
+    QCOMPARE(display.contrastSteps(), 0);
+    display.StepBrightness(20);
+    QCOMPARE(display.brightnessSteps(), 16);
+    display.StepBrightness(-17);
+    QCOMPARE(display.brightnessSteps(), 0);
+
+    display.StepContrast(8); // half contrast
+    QVERIFY(bench.step());
+    QImage picture = bench.paint();
+    QVERIFY2(near(rgb(picture, 8, 8), qRgb(128, 0, 0), 2), qPrintable(QString::number(rgb(picture, 8, 8), 16)));
+    display.StepBrightness(4); // + a quarter
+    picture = bench.paint();
+    QVERIFY(near(rgb(picture, 8, 8), qRgb(191, 64, 64), 2));
+
+    // Dimmed: an eighth of the contrast.
+    display.StepContrast(8);
+    display.StepBrightness(-4);
+    display.TakeSnapshot(QString(), 2);
+    picture = bench.paint();
+    QVERIFY2(near(rgb(picture, 8, 8), qRgb(32, 0, 0), 2), qPrintable(QString::number(rgb(picture, 8, 8), 16)));
+}
+
+void TestViewerDisplay::glAspectRatio_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("keepRatio");
+    QTest::addColumn<int>("pictureWidth");
+    QTest::newRow("16:9 in 2:1") << 3 << true << 889;
+    QTest::newRow("stream ratio 4:3") << 0 << false << 667;
+    QTest::newRow("follow keep-ratio") << -1 << true << 667;
+    QTest::newRow("keep-ratio off fills") << -1 << false << 1000;
+    QTest::newRow("fill") << 1 << true << 1000;
+    QTest::newRow("unknown mode fills") << 7 << true << 1000;
+    QTest::newRow("1:1") << 5 << true << 500;
+}
+
+void TestViewerDisplay::glAspectRatio()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, keepRatio);
+    QFETCH(int, pictureWidth);
+    TestClock clock;
+    GLBench bench;
+    if (!bench.open(1000, 500))
+        QSKIP("no OpenGL 3.3 context on this display");
+    bench.display->setAspectRatio(mode);
+    bench.display->setKeepRatio(keepRatio);
+    QVERIFY(bench.step());
+    const QImage picture = bench.paint();
+    int left = 0;
+    while (left < 1000 && rgb(picture, left, 100) == 0)
+        ++left;
+    int right = 999;
+    while (right >= 0 && rgb(picture, right, 100) == 0)
+        --right;
+    QVERIFY2(std::abs(right - left + 1 - pictureWidth) <= 2,
+             qPrintable(QString("%1..%2").arg(left).arg(right)));
+    QVERIFY(std::abs(left - (1000 - pictureWidth) / 2) <= 2);
+    QVERIFY(rgb(picture, 500, 0) != 0 && rgb(picture, 500, 499) != 0); // full height
+}
+
+void TestViewerDisplay::glZoom_data()
+{
+    QTest::addColumn<int>("zoomX");
+    QTest::addColumn<int>("zoomY");
+    QTest::addColumn<QRgb>("colour");
+    QTest::newRow("top-left quarter") << 0 << 0 << Red;
+    QTest::newRow("origin clamped to the right") << 5000 << 0 << Green;
+    QTest::newRow("bottom-right quarter") << 32 << 24 << White;
+}
+
+void TestViewerDisplay::glZoom()
+{
+    QFETCH(int, zoomX);
+    QFETCH(int, zoomY);
+    QFETCH(QRgb, colour);
+    TestClock clock;
+    GLBench bench;
+    if (!bench.open(64, 48))
+        QSKIP("no OpenGL 3.3 context on this display");
+    bench.display->setZoom(2.0);
+    bench.display->setZoomOrigin(uint32_t(zoomX), uint32_t(zoomY));
+    QVERIFY(bench.step());
+    const QImage picture = bench.paint();
+    for (const QPoint &point : {QPoint(2, 2), QPoint(61, 2), QPoint(2, 45), QPoint(61, 45)})
+        QVERIFY2(near(rgb(picture, point.x(), point.y()), colour),
+                 qPrintable(QString::number(rgb(picture, point.x(), point.y()), 16)));
+}
+
+void TestViewerDisplay::glSnapshotFromFramePlane()
+{
+    TestClock clock;
+    GLBench bench;
+    if (!bench.open(64, 48))
+        QSKIP("no OpenGL 3.3 context on this display");
+    QVERIFY(bench.step());
+    const QString path = m_dir.filePath("gl.png");
+    bench.display->TakeSnapshot(path, 0);
+    QVERIFY(bench.step(1040000, 60, 48)); // 60 pixels: rows padded to 64
+    const QImage saved(path);
+    QCOMPARE(saved.size(), QSize(64, 48));
+    QCOMPARE(rgb(saved, 0, 0), Red);
+    QCOMPARE(rgb(saved, 63, 47), White);
+    QImage picture = bench.paint();
+    QVERIFY(near(rgb(picture, 8, 8), White)); // the flash
+    picture = bench.paint();
+    QVERIFY(near(rgb(picture, 8, 8), Red));
+}
+
+void TestViewerDisplay::glStatusBeforeStart()
+{
+    DecodedVideoQueue queue(128);
+    GLVideoDisplay display(&queue, nullptr);
+    QCOMPARE(display.StatusText(), std::string("OpenGLVideoDisplay: initialization error"));
+    display.Start();
+    QVERIFY(display.StatusText().rfind("OpenGLVideoDisplay: \n     window=", 0) == 0);
+}
+
+void TestViewerDisplay::audioDisabledDropsBlocks()
+{
+    LogCapture log;
+    DecodedAudioQueue queue(64);
+    SDLAudioRenderer renderer(&queue);
+    renderer.Start();
+    for (int i = 0; i < 10; ++i) {
+        std::unique_ptr<DecodedAudioFrame> block = audioBlock(4096);
+        QVERIFY(queue.Enqueue(block));
+    }
+    QTRY_COMPARE(queue.Count(), quint64(0));
+    QVERIFY(!renderer.isDeviceOpen());
+    QCOMPARE(renderer.statusText(), std::string("SDLAudioRenderer: stopped"));
+    QCOMPARE(log.count("opened"), 0);
+    queue.SetEnabled(false);
+    renderer.Stop();
+}
+
+void TestViewerDisplay::audioEnableOpensAndDisableCloses()
+{
+    LogCapture log;
+    DecodedAudioQueue queue(64);
+    SDLAudioRenderer renderer(&queue);
+    renderer.Start();
+    renderer.setEnabled(true);
+    std::unique_ptr<DecodedAudioFrame> block = audioBlock(4096);
+    QVERIFY(queue.Enqueue(block));
+    QTRY_VERIFY(renderer.isDeviceOpen());
+    QCOMPARE(renderer.statusText(), std::string("SDLAudioRenderer: running"));
+    QTRY_COMPARE(log.count(" opened"), 1);
+    QCOMPARE(log.count("audio device params : channels=2 freq=44100 format=32784 samples=2048 size=8192"), 1);
+
+    renderer.setEnabled(false);
+    QVERIFY(!renderer.isDeviceOpen());
+    QCOMPARE(log.count(" closed"), 1);
+
+    renderer.setEnabled(true);
+    block = audioBlock(4096);
+    QVERIFY(queue.Enqueue(block));
+    QTRY_COMPARE(log.count(" opened"), 2);
+
+    // Disabling the queue ends the thread, which closes the device.
+    queue.SetEnabled(false);
+    QTRY_COMPARE(log.count(" closed"), 2);
+    renderer.Stop();
+    QVERIFY(!renderer.isDeviceOpen());
+}
+
+void TestViewerDisplay::audioQueueIsBounded()
+{
+    LogCapture log;
+    DecodedAudioQueue queue(64);
+    SDLAudioRenderer renderer(&queue);
+    renderer.Start();
+    renderer.setEnabled(true);
+    // Two seconds of audio at once: no more than half a second waits in the device queue.
+    for (int i = 0; i < 44; ++i) {
+        std::unique_ptr<DecodedAudioFrame> block = audioBlock(8192);
+        QTRY_VERIFY(queue.Enqueue(block));
+    }
+    QTRY_COMPARE(queue.Count(), quint64(0));
+    QCOMPARE(log.count("audio output queue full, dropping audio"), 1);
+    std::unique_ptr<DecodedAudioFrame> empty = audioBlock(0);
+    QVERIFY(queue.Enqueue(empty));
+    QTRY_COMPARE(queue.Count(), quint64(0));
+    QCOMPARE(log.count("SDL_QueueAudio error"), 0);
+    queue.SetEnabled(false);
+    renderer.Stop();
+}
+
+// Closing from the GUI thread never overlaps queueing on the rendering thread.
+void TestViewerDisplay::audioToggleWhilePlaying()
+{
+    DecodedAudioQueue queue(64);
+    SDLAudioRenderer renderer(&queue);
+    renderer.Start();
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+        for (int i = 0; i < 400; ++i) {
+            std::unique_ptr<DecodedAudioFrame> block = audioBlock(1024);
+            while (!queue.Enqueue(block) && queue.IsEnabled())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        feeding = false;
+    });
+    int toggles = 0;
+    while (feeding) {
+        renderer.setEnabled(toggles % 2 == 0);
+        ++toggles;
+        QThread::usleep(500);
+    }
+    feeder.join();
+    queue.SetEnabled(false);
+    renderer.Stop();
+    QVERIFY(toggles > 2);
+    QVERIFY(!renderer.isDeviceOpen());
+}
+
+OM_TEST_MAIN(TestViewerDisplay)
+#include "tst_viewerdisplay.moc"

@@ -1,0 +1,89 @@
+#include "mainwindow.h"
+
+#include "app.h"
+#include "servertab.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+
+MainWindow::MainWindow()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (App *app = App::instance())
+        app->addWindow(this);
+}
+
+MainWindow::~MainWindow()
+{
+    App *app = App::instance();
+    if (!app)
+        return;
+    if (app->mainWindows().size() > 1) {
+        app->scheduleSave();
+        app->raiseNextWindow(this);
+        app->removeWindow(this);
+    } else {
+        // The last main window ends the session.
+        app->removeWindow(this);
+        QCoreApplication::exit(0);
+    }
+}
+
+QJsonObject MainWindow::saveToJson() const
+{
+    if (m_tabs.isEmpty())
+        return QJsonObject();
+    QJsonArray tabs;
+    for (const ServerTab *tab : m_tabs)
+        tabs.append(QJsonObject({{QStringLiteral("server"), tab->server().id().toString()}}));
+    return QJsonObject({{QStringLiteral("currentIndex"), m_currentIndex},
+                        {QStringLiteral("geometry"), QString::fromLatin1(saveGeometry().toBase64())},
+                        {QStringLiteral("windowState"), int(windowState())},
+                        {QStringLiteral("tabs"), tabs}});
+}
+
+void MainWindow::restoreFromJson(const QJsonObject &state)
+{
+}
+
+ServerTab *MainWindow::currentServerTab() const
+{
+    return serverTab(m_currentIndex);
+}
+
+ServerTab *MainWindow::serverTab(int index) const
+{
+    return index >= 0 && index < m_tabs.size() ? m_tabs.at(index) : nullptr;
+}
+
+void MainWindow::setCurrentTabIndex(int index)
+{
+    if (index >= 0 && index < m_tabs.size())
+        m_currentIndex = index;
+}
+
+int MainWindow::addServerTab(const OmServer &server)
+{
+    m_tabs.append(new ServerTab(server, this));
+    m_currentIndex = int(m_tabs.size()) - 1;
+    return m_currentIndex;
+}
+
+void MainWindow::closeTabsOfServer(const OmServer &server)
+{
+    for (int i = int(m_tabs.size()) - 1; i >= 0; --i) {
+        if (m_tabs.at(i)->server().id() == server.id())
+            delete m_tabs.takeAt(i);
+    }
+    m_currentIndex = qMin(m_currentIndex, int(m_tabs.size()) - 1);
+}
+
+void MainWindow::showNextTab()
+{
+    if (m_tabs.size() > 1)
+        m_currentIndex = (m_currentIndex + 1) % int(m_tabs.size());
+}
+
+void MainWindow::setHeadVisibility()
+{
+}

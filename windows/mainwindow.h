@@ -1,0 +1,41 @@
+#pragma once
+
+#include "omwindow.h"
+
+#include <QJsonObject>
+#include <QList>
+
+class OmServer;
+class ServerTab;
+
+// A main window of the client: tabs of servers, each with its mosaic.
+class MainWindow : public OmWindow
+{
+    Q_OBJECT
+
+public:
+    // Not yet shown; registers itself with the application.
+    MainWindow();
+    ~MainWindow() override;
+
+    // An empty object when the window has no tab.
+    QJsonObject saveToJson() const;
+    void restoreFromJson(const QJsonObject &state);
+
+    ServerTab *currentServerTab() const;
+    ServerTab *serverTab(int index) const;
+    void setCurrentTabIndex(int index);
+    // Appends a tab for the server and makes it current; its index, or -1.
+    int addServerTab(const OmServer &server);
+    // Closes every tab of that server, from the last to the first.
+    void closeTabsOfServer(const OmServer &server);
+    void showNextTab();
+
+public slots:
+    // In full screen, the header shows only near the top edge.
+    void setHeadVisibility();
+
+private:
+    QList<ServerTab *> m_tabs;
+    int m_currentIndex = -1;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QMainWindow>
+
+// The base of the client's top-level windows: the main windows and the passive screen window.
+class OmWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit OmWindow(QWidget *parent = nullptr);
+
+public slots:
+    virtual void joystickButtonPressed(int button);
+    virtual void joystickAxesMoved(int x, int y, int z);
+};
