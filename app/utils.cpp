@@ -1,9 +1,14 @@
 #include "utils.h"
 
+#include "app.h"
+#include "profilesettings.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QApplication>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScreen>
@@ -78,16 +83,28 @@ void invokeLater(QObject *receiver, const char *slot, int delayMs)
     QTimer::singleShot(delayMs, receiver, slot);
 }
 
+void setScaledFont(QWidget *widget, int basePixelSize)
+{
+    if (!widget)
+        return;
+    const App *app = App::instance();
+    const ProfileSettings *settings = app ? app->profileSettings() : nullptr;
+    const double factor = settings ? settings->value(ProfileSettings::InterfaceFontSize, 1.0).toDouble() : 1.0;
+    QFont font = widget->font();
+    font.setPixelSize(int(basePixelSize * factor));
+    widget->setFont(font);
+}
+
 QString sizeText(qint64 bytes)
 {
     const double x = double(bytes);
     if (x >= 1073741824.0)
-        return QObject::tr("%1 GB").arg(x / 1073741824.0, 0, 'f', 2);
+        return QCoreApplication::translate("Utils", "%1 GB").arg(x / 1073741824.0, 0, 'f', 2);
     if (x >= 1048576.0)
-        return QObject::tr("%1 MB").arg(x / 1048576.0, 0, 'f', 2);
+        return QCoreApplication::translate("Utils", "%1 MB").arg(x / 1048576.0, 0, 'f', 2);
     if (x >= 1024.0)
-        return QObject::tr("%1 KB").arg(x / 1024.0, 0, 'f', 2);
-    return QObject::tr("%1 bytes").arg(bytes);
+        return QCoreApplication::translate("Utils", "%1 KB").arg(x / 1024.0, 0, 'f', 2);
+    return QCoreApplication::translate("Utils", "%1 bytes").arg(bytes);
 }
 
 QString attachmentFileName(const QString &contentDisposition)
@@ -119,6 +136,59 @@ QString randomString(int length)
 
 namespace {
 
+// The language of the date texts, fixed for the process on first use.
+QString &localeCode()
+{
+    static QString code;
+    if (code.isEmpty()) {
+        code = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
+        const App *app = App::instance();
+        if (const ProfileSettings *settings = app ? app->profileSettings() : nullptr) {
+            switch (settings->value(ProfileSettings::Language, 0).toInt()) {
+            case 1:
+                code = QStringLiteral("en");
+                break;
+            case 2:
+                code = QStringLiteral("fr");
+                break;
+            case 3:
+                code = QStringLiteral("es");
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return code;
+}
+
+} // namespace
+
+QString dateRangeText(const QDateTime &start, const QDateTime &end)
+{
+    const QLocale locale(localeCode());
+    const QString dateFormat = QCoreApplication::translate("Utils", "MMMM d");
+    const QString timeFormat = QCoreApplication::translate("Utils", "h:mm:ss ap");
+    QString text;
+    if (start.date() == end.date()) {
+        text = QCoreApplication::translate("Utils", "%1, from %2 to %3")
+                   .arg(locale.toString(start, dateFormat), locale.toString(start, timeFormat),
+                        locale.toString(end, timeFormat));
+    } else {
+        text = QCoreApplication::translate("Utils", "From %1 at %2 to %3 at %4")
+                   .arg(locale.toString(start, dateFormat), locale.toString(start, timeFormat),
+                        locale.toString(end, dateFormat), locale.toString(end, timeFormat));
+    }
+    return capitalizeFirst(text);
+}
+
+QString formatDateTime(const QDateTime &dateTime, const QString &format)
+{
+    return QLocale(localeCode()).toString(dateTime, format);
+}
+
+namespace {
+
 // A desktop entry value may not span lines; control characters are dropped.
 QString desktopEntryValue(const QString &text)
 {
@@ -129,6 +199,26 @@ QString desktopEntryValue(const QString &text)
             result += c;
     }
     return result;
+}
+
+// The program as the first word of an Exec line: quoted when it holds a reserved character,
+// with the characters that quoting leaves special escaped, then written as a string value
+// (whose own escape doubles every backslash); a "%" would start a field code.
+QString execProgram(const QString &program)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool quote = false;
+    for (const QChar c : program)
+        quote = quote || reserved.contains(c);
+    QString word;
+    for (const QChar c : program) {
+        if (quote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
+            word += QLatin1Char('\\');
+        word += c;
+    }
+    if (quote)
+        word = QLatin1Char('"') + word + QLatin1Char('"');
+    return word.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("%%"));
 }
 
 } // namespace
@@ -147,22 +237,41 @@ bool createDesktopShortcut(const QString &program, const QString &folder, const 
     QFile file(dir.filePath(fileName + QStringLiteral(".desktop")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QString program1 = desktopEntryValue(program);
-    const QString quotedProgram = program1.contains(QLatin1Char(' '))
-        ? QLatin1Char('"') + escapeQuotes(program1) + QLatin1Char('"') : program1;
+    const QString exec = execProgram(desktopEntryValue(program)) + QLatin1Char(' ')
+        + QString(desktopEntryValue(arguments)).replace(QLatin1Char('%'), QStringLiteral("%%"));
     QString content;
     content += QStringLiteral("[Desktop Entry]\n");
     content += QStringLiteral("Type=Application\n");
     content += QStringLiteral("Name=") + desktopEntryValue(name) + QLatin1Char('\n');
-    content += QStringLiteral("Exec=") + quotedProgram + QLatin1Char(' ') + desktopEntryValue(arguments)
-        + QLatin1Char('\n');
+    content += QStringLiteral("Exec=") + exec + QLatin1Char('\n');
     content += QStringLiteral("Icon=") + desktopEntryValue(icon) + QLatin1Char('\n');
-    file.write(content.toUtf8());
+    const QByteArray bytes = content.toUtf8();
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                         | QFileDevice::ReadGroup | QFileDevice::ExeGroup
                         | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    return true;
+    return written;
 }
 
 } // namespace Utils
+
+namespace DateHelper {
+
+QString humanString(const QDateTime &dateTime)
+{
+    const qint64 days = dateTime.daysTo(QDateTime::currentDateTime());
+    const QLocale locale;
+    const QString time = locale.toString(dateTime, QCoreApplication::translate("DateHelper", "h:mm:ss ap", "humanString"));
+    if (days == 0)
+        return time;
+    if (days == 1)
+        return QCoreApplication::translate("DateHelper", "Yesterday at %1").arg(time);
+    if (days >= 2 && days <= 6) {
+        return capitalizeFirst(QCoreApplication::translate("DateHelper", "%1 at %2", "humanString")
+                                   .arg(locale.toString(dateTime, QStringLiteral("dddd")), time));
+    }
+    return capitalizeFirst(dateTime.toString(Qt::TextDate));
+}
+
+} // namespace DateHelper

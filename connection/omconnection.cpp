@@ -263,8 +263,12 @@ void OmConnection::mergeNodes(const OmConnectionList &candidates)
     }
     for (OmConnection *candidate : candidates) {
         if (OmConnection *node = findNode(m_nodes, candidate->nodeId())) {
-            if (node->server() != candidate->server()) {
-                node->setServer(candidate->server());
+            // A candidate's record is built afresh with a new identifier; the node keeps its
+            // own, so only a change of what the server list says counts.
+            OmServer record = candidate->server();
+            record.setId(node->server().id());
+            if (node->server() != record) {
+                node->setServer(record);
                 updated.append(node);
             }
             delete candidate;

@@ -169,18 +169,20 @@ public:
     void setCollectionObject(const QString &key, QObject *collection);
     QObject *collectionObject(const QString &key) const;
 
-    void setCameras(OmCameras *cameras);
-    void setGroups(OmGroups *groups);
-    void setScreens(OmScreens *screens);
-    OmCameras *cameras() const;
-    OmCommands *commands() const;
-    OmDevices *devices() const;
-    OmGroups *groups() const;
-    OmScreens *screens() const;
-    OmMaps *maps() const;
-    OmWebsites *websites() const;
-    OmImages *images() const;
-    OmDateTimes *dateTimes() const;
+    // The typed lookups resolve where they are called, so that this header needs none of the
+    // collection headers.
+    template<class T = OmCameras> void setCameras(T *cameras) { setCollection<OmCameras>(cameras); }
+    template<class T = OmGroups> void setGroups(T *groups) { setCollection<OmGroups>(groups); }
+    template<class T = OmScreens> void setScreens(T *screens) { setCollection<OmScreens>(screens); }
+    template<class T = OmCameras> T *cameras() const { return collection<T>(); }
+    template<class T = OmCommands> T *commands() const { return collection<T>(); }
+    template<class T = OmDevices> T *devices() const { return collection<T>(); }
+    template<class T = OmGroups> T *groups() const { return collection<T>(); }
+    template<class T = OmScreens> T *screens() const { return collection<T>(); }
+    template<class T = OmMaps> T *maps() const { return collection<T>(); }
+    template<class T = OmWebsites> T *websites() const { return collection<T>(); }
+    template<class T = OmImages> T *images() const { return collection<T>(); }
+    template<class T = OmDateTimes> T *dateTimes() const { return collection<T>(); }
 
 public slots:
     virtual void connectToServer() = 0;
@@ -204,11 +206,11 @@ signals:
     void nodesAdded(OmConnectionList nodes);
     void nodesRemoved(OmConnectionList nodes);
     void nodesUpdated(OmConnectionList nodes);
-    void showPopup(OmCamera camera);
+    void showPopup(const OmCamera &camera);
     void showCamera(int serverId, int cameraId);
     void showGroup(int groupId);
     void showNone();
-    void regexpChanged(OmRegExp regexp);
+    void regexpChanged(const OmRegExp &regexp);
     void showMessage(QString from, QString message);
     void selectionsCreated();
 

@@ -400,8 +400,9 @@ void V12Connection::doScamdConnect()
     applyAuth(request);
     m_controlSocket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
     connect(m_controlSocket, &QWebSocket::connected, this, &V12Connection::onScamdConnected);
-    connect(m_controlSocket, &QWebSocket::errorOccurred, this, &V12Connection::onScamdError);
-    connect(m_controlSocket, &QWebSocket::disconnected, this, &V12Connection::onScamdDisconnected);
+    connect(m_controlSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            &V12Connection::onScamdError);
+    connect(m_controlSocket, &QWebSocket::disconnected, this, &V12Connection::onControlDisconnected);
     connect(m_controlSocket, &QWebSocket::textMessageReceived, this,
             &V12Connection::onTextMessageReceived);
     connect(m_controlSocket, &QWebSocket::sslErrors, this, &V12Connection::onControlSslErrors);
@@ -420,6 +421,16 @@ void V12Connection::onControlSslErrors(const QList<QSslError> &errors)
     }
     qWarning("[%s] Control channel: %d TLS errors, certificate chain not trusted.",
              qUtf8Printable(logName()), int(errors.size()));
+}
+
+void V12Connection::onControlDisconnected()
+{
+    // A failed opening reports its end before its error: the error is taken into account here.
+    if (m_controlSocket && m_controlSocket->error() != QAbstractSocket::UnknownSocketError) {
+        onScamdError();
+        return;
+    }
+    onScamdDisconnected();
 }
 
 void V12Connection::doScamdDisconnect()

@@ -74,6 +74,7 @@ protected:
     void onLoginFinished(QNetworkReply *reply);
     void readLoginAnswer(const QJsonObject &answer, int fallbackPort);
     void onControlSslErrors(const QList<QSslError> &errors);
+    void onControlDisconnected();
     void onMapsAnswered();
     // The generation a node reports at "/api/", following redirects by hand; empty without a
     // usable answer. Runs a local event loop: `alive` turns null when this connection is gone.

@@ -19,7 +19,8 @@ V12PlayerConnection::V12PlayerConnection(OmConnection *connection, QObject *pare
     connect(m_webSocket, &QWebSocket::connected, this, &V12PlayerConnection::_onConnected);
     connect(m_webSocket, &QWebSocket::disconnected, this, &V12PlayerConnection::_onDisconnected);
     connect(m_webSocket, &QWebSocket::stateChanged, this, &PlayerConnection::stateChanged);
-    connect(m_webSocket, &QWebSocket::errorOccurred, this, &V12PlayerConnection::_onError);
+    connect(m_webSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            &V12PlayerConnection::_onError);
     connect(m_webSocket, &QWebSocket::textMessageReceived, this,
             &V12PlayerConnection::onTextMessageReceived);
     connect(m_webSocket, &QWebSocket::sslErrors, this, &V12PlayerConnection::onSslErrors);

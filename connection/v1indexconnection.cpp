@@ -32,13 +32,17 @@ V1IndexConnection::V1IndexConnection(OmConnection *connection, QObject *parent)
     , m_pollTimer(new QTimer(this))
     , m_firstPollTimer(new QTimer(this))
 {
+    m_pollTimer->setObjectName(QStringLiteral("pollTimer"));
     m_pollTimer->setInterval(PollMs);
     connect(m_pollTimer, &QTimer::timeout, this, &V1IndexConnection::poll);
+    m_firstPollTimer->setObjectName(QStringLiteral("firstPollTimer"));
     m_firstPollTimer->setSingleShot(true);
     m_firstPollTimer->setInterval(FirstPollDelayMs);
     connect(m_firstPollTimer, &QTimer::timeout, this, [this]() {
-        if (isIndexing())
-            m_pollTimer->start();
+        if (!isIndexing())
+            return;
+        m_pollTimer->start();
+        poll();
     });
 }
 

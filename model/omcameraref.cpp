@@ -1,9 +1,11 @@
 #include "omcameraref.h"
 
 #include "jsonstream.h"
+#include "omcamera.h"
 #include "legacyref.h"
 
 #include <QDataStream>
+#include <QIODevice>
 #include <QDebug>
 #include <QJsonObject>
 
@@ -13,6 +15,8 @@ OmCameraRef::OmCameraRef(const QUuid &rootId, int nodeId, int cameraId)
     : m_rootId(rootId), m_nodeId(nodeId), m_cameraId(cameraId)
 {
 }
+
+OmCameraRef::OmCameraRef(const OmCamera &camera) : OmCameraRef(camera.ref()) {}
 
 bool OmCameraRef::operator==(const OmCameraRef &other) const
 {

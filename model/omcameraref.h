@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUuid>
 
+class OmCamera;
 class QDataStream;
 class QDebug;
 
@@ -19,6 +20,8 @@ public:
 
     OmCameraRef() = default;
     OmCameraRef(const QUuid &rootId, int nodeId, int cameraId);
+    // The camera's address on its connection; the default reference for an invalid camera.
+    explicit OmCameraRef(const OmCamera &camera);
 
     bool operator==(const OmCameraRef &other) const;
     bool operator!=(const OmCameraRef &other) const { return !(*this == other); }

@@ -4,6 +4,7 @@
 #include "legacyref.h"
 
 #include <QDataStream>
+#include <QIODevice>
 #include <QJsonObject>
 
 const char *const OmGroupRef::mimeType = "application/vnd.ormelian.groupref";

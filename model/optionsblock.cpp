@@ -1,6 +1,7 @@
 #include "optionsblock.h"
 
 #include <QDataStream>
+#include <QIODevice>
 
 namespace OptionsBlock {
 

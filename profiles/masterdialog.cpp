@@ -37,22 +37,24 @@ void MasterDialog::setupUi()
     layout->addWidget(information);
 
     m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("error"));
     m_errorLabel->setStyleSheet(QStringLiteral("color: red;"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
     layout->addWidget(m_errorLabel);
 
-    const auto addField = [this, layout](const QString &title) {
+    const auto addField = [this, layout](const QString &title, const char *name) {
         auto *label = new QLabel(title, this);
         auto *field = new QLineEdit(this);
+        field->setObjectName(QLatin1String(name));
         field->setEchoMode(QLineEdit::Password);
         layout->addWidget(label);
         layout->addWidget(field);
         return std::make_pair(label, field);
     };
-    const auto [passwordLabel, passwordEdit] = addField(tr("<b>Password:</b>"));
-    const auto [newPasswordLabel, newPasswordEdit] = addField(tr("<b>New password:</b>"));
-    const auto [confirmationLabel, confirmationEdit] = addField(tr("<b>Confirmation:</b>"));
+    const auto [passwordLabel, passwordEdit] = addField(tr("<b>Password:</b>"), "password");
+    const auto [newPasswordLabel, newPasswordEdit] = addField(tr("<b>New password:</b>"), "newPassword");
+    const auto [confirmationLabel, confirmationEdit] = addField(tr("<b>Confirmation:</b>"), "confirmation");
     m_passwordEdit = passwordEdit;
     m_newPasswordEdit = newPasswordEdit;
     m_confirmationEdit = confirmationEdit;

@@ -46,11 +46,13 @@ void ProfileAuthDialog::setupUi()
 
     layout->addWidget(new QLabel(tr("<b>Profile</b>"), this));
     m_profileCombo = new QComboBox(this);
+    m_profileCombo->setObjectName(QStringLiteral("profileCombo"));
     m_profileCombo->setEditable(false);
     layout->addWidget(m_profileCombo);
 
     layout->addWidget(new QLabel(tr("<b>Password</b>"), this));
     m_passwordEdit = new QLineEdit(this);
+    m_passwordEdit->setObjectName(QStringLiteral("password"));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
     layout->addWidget(m_passwordEdit);
 
@@ -58,6 +60,7 @@ void ProfileAuthDialog::setupUi()
     buttons->addButton(tr("Login"), QDialogButtonBox::AcceptRole);
     buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     m_manageButton = buttons->addButton(tr("Manage profiles..."), QDialogButtonBox::ResetRole);
+    m_manageButton->setObjectName(QStringLiteral("manageProfiles"));
     m_manageButton->setEnabled(!m_managementWithheld);
     layout->addWidget(buttons);
 

@@ -25,9 +25,10 @@ OmServerList globalServers()
     return App::instance()->globalSettings()->valueAs<OmServerList>(GlobalSettings::Servers);
 }
 
-QLineEdit *passwordField(QWidget *parent)
+QLineEdit *passwordField(const char *name, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(name));
     field->setEchoMode(QLineEdit::Password);
     return field;
 }
@@ -64,6 +65,7 @@ void ProfileEditDialog::setupUi()
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("error"));
     m_errorLabel->setStyleSheet(QStringLiteral("color: red;"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
@@ -71,6 +73,7 @@ void ProfileEditDialog::setupUi()
 
     layout->addWidget(new QLabel(tr("<b>Profile name</b>"), this));
     m_nameEdit = new QLineEdit(this);
+    m_nameEdit->setObjectName(QStringLiteral("name"));
     m_nameEdit->setMaxLength(32);
     layout->addWidget(m_nameEdit);
 
@@ -78,9 +81,10 @@ void ProfileEditDialog::setupUi()
     m_currentPasswordLabel->hide();
     layout->addWidget(m_currentPasswordLabel);
     auto *currentRow = new QHBoxLayout;
-    m_currentPasswordEdit = passwordField(this);
+    m_currentPasswordEdit = passwordField("currentPassword", this);
     m_currentPasswordEdit->hide();
     m_successMark = new QToolButton(this);
+    m_successMark->setObjectName(QStringLiteral("successMark"));
     m_successMark->setAutoRaise(true);
     m_successMark->setStyleSheet(QStringLiteral("background : transparent; border : none"));
     m_successMark->setVisible(false);
@@ -89,6 +93,7 @@ void ProfileEditDialog::setupUi()
     layout->addLayout(currentRow);
 
     m_changePasswordBox = new QCheckBox(tr("Change password"), this);
+    m_changePasswordBox->setObjectName(QStringLiteral("changePassword"));
     layout->addWidget(m_changePasswordBox);
 
     m_newPasswordContainer = new QWidget(this);
@@ -98,8 +103,8 @@ void ProfileEditDialog::setupUi()
     m_newPasswordLabel = new QLabel(tr("<b>Password</b> <small>(optional)</small>"), m_newPasswordContainer);
     grid->addWidget(m_newPasswordLabel, 0, 0);
     grid->addWidget(new QLabel(tr("<b>Confirmation</b>"), m_newPasswordContainer), 0, 1);
-    m_newPasswordEdit = passwordField(m_newPasswordContainer);
-    m_confirmationEdit = passwordField(m_newPasswordContainer);
+    m_newPasswordEdit = passwordField("newPassword", m_newPasswordContainer);
+    m_confirmationEdit = passwordField("confirmation", m_newPasswordContainer);
     grid->addWidget(m_newPasswordEdit, 1, 0);
     grid->addWidget(m_confirmationEdit, 1, 1);
     layout->addWidget(m_newPasswordContainer);
@@ -112,14 +117,17 @@ void ProfileEditDialog::setupUi()
     layout->addWidget(m_deleteWarning);
 
     m_serverList = new PEDServerList(this);
+    m_serverList->setObjectName(QStringLiteral("serverList"));
     m_serverList->hide();
     layout->addWidget(m_serverList);
     layout->addStretch();
 
     auto *buttons = new QDialogButtonBox(this);
     m_showServersButton = buttons->addButton(tr("Show/Hide server list"), QDialogButtonBox::ResetRole);
+    m_showServersButton->setObjectName(QStringLiteral("showServers"));
     m_showServersButton->setCheckable(true);
     m_addServerButton = buttons->addButton(tr("Add server..."), QDialogButtonBox::ResetRole);
+    m_addServerButton->setObjectName(QStringLiteral("addServer"));
     buttons->addButton(tr("Ok"), QDialogButtonBox::AcceptRole);
     buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);

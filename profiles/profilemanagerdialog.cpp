@@ -51,6 +51,7 @@ void ProfileManagerDialog::setupUi()
 
     auto *row = new QHBoxLayout;
     m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("profiles"));
     row->addWidget(m_list);
     auto *column = new QVBoxLayout;
     m_createProfileButton = new QPushButton(tr("Create profile..."), this);
@@ -77,6 +78,15 @@ void ProfileManagerDialog::setupUi()
     m_changeMasterButton = buttons->addButton(tr("Change password"), QDialogButtonBox::ResetRole);
     buttons->addButton(tr("Close"), QDialogButtonBox::AcceptRole);
     layout->addWidget(buttons);
+    m_createProfileButton->setObjectName(QStringLiteral("createProfile"));
+    m_editProfileButton->setObjectName(QStringLiteral("editProfile"));
+    m_deleteProfileButton->setObjectName(QStringLiteral("deleteProfile"));
+    m_lockProfileButton->setObjectName(QStringLiteral("lockProfile"));
+    m_unlockProfileButton->setObjectName(QStringLiteral("unlockProfile"));
+    m_createMasterButton->setObjectName(QStringLiteral("createMaster"));
+    m_unlockMasterButton->setObjectName(QStringLiteral("unlockMaster"));
+    m_lockMasterButton->setObjectName(QStringLiteral("lockMaster"));
+    m_changeMasterButton->setObjectName(QStringLiteral("changeMaster"));
 
     connect(buttons, &QDialogButtonBox::accepted, this, &ProfileManagerDialog::accept);
     connect(m_createProfileButton, &QPushButton::clicked, this, &ProfileManagerDialog::createProfile);

@@ -275,6 +275,11 @@ QString ProfileSettings::profileName() const
     return dot < 0 ? name : name.left(dot);
 }
 
+QString ProfileSettings::tutorialUrl()
+{
+    return QString::fromLatin1(TutorialUrl);
+}
+
 void ProfileSettings::closeFile()
 {
     if (m_file.isOpen()) {

@@ -98,6 +98,8 @@ public:
     void closeFile();
     bool isLoaded() const { return m_loaded; }
     QString profileName() const;
+    // The vendor's tutorial page that older profiles receive as a website.
+    static QString tutorialUrl();
 
     QtLockedFile &file() { return m_file; }
     const QtLockedFile &file() const { return m_file; }

@@ -3,24 +3,33 @@
 #include "omserver.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
 
+class Context;
 class MainWindow;
+class ServerWidget;
 
-// One tab of a main window, showing one server.
+// One tab of a main window, showing one server through the server's shared context.
 class ServerTab : public QObject
 {
     Q_OBJECT
 
 public:
     ServerTab(const OmServer &server, MainWindow *window);
+    ~ServerTab() override;
 
     // The main window that holds the tab, or null.
     MainWindow *window() const;
-    OmServer server() const { return m_server; }
+    ServerWidget *widget() const { return m_widget; }
+    // A copy of the record the tab shows.
+    OmServer server() const;
+    QSharedPointer<Context> context() const { return m_context; }
 
 signals:
     void closeTabRequested();
 
 private:
-    OmServer m_server;
+    QSharedPointer<Context> m_context;
+    QPointer<ServerWidget> m_widget;
 };

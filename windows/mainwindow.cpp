@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "servertab.h"
+#include "serverwidget.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -54,6 +55,15 @@ ServerTab *MainWindow::currentServerTab() const
 ServerTab *MainWindow::serverTab(int index) const
 {
     return index >= 0 && index < m_tabs.size() ? m_tabs.at(index) : nullptr;
+}
+
+int MainWindow::indexOfServerTab(QWidget *tab) const
+{
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        if (m_tabs.at(i)->widget() == tab)
+            return i;
+    }
+    return -1;
 }
 
 void MainWindow::setCurrentTabIndex(int index)

@@ -24,6 +24,8 @@ public:
 
     ServerTab *currentServerTab() const;
     ServerTab *serverTab(int index) const;
+    // The index of the tab whose pane is the widget, or -1.
+    int indexOfServerTab(QWidget *tab) const;
     void setCurrentTabIndex(int index);
     // Appends a tab for the server and makes it current; its index, or -1.
     int addServerTab(const OmServer &server);

@@ -55,5 +55,30 @@ private slots:
     void logSilentWhileImporting();
     void logRotationAcrossStarts();
 
+    // Shared helpers.
+    void jsonAndTextHelpers();
+    void sizeText_data();
+    void sizeText();
+    void attachmentFileName_data();
+    void attachmentFileName();
+    void randomString_data();
+    void randomString();
+    void humanString_data();
+    void humanString();
+    void dateTexts();
+    void scaledFont();
+    void callLaterRunsOnce();
+    void desktopShortcut_data();
+    void desktopShortcut();
+    void desktopShortcutUnwritableFolder();
+    void menuShowsActionTooltips();
+
+    // Global settings.
+    void globalSettingsRoundTrip();
+    void globalSettingsNameWithSemicolon();
+    void globalSettingsAddServer();
+    void globalSettingsNotWrittenWhileImporting();
+    void globalSettingsWriteFailure();
+
     void cleanup();
 };

@@ -1,9 +1,8 @@
 #include "tst_connection.h"
 
-#include "omtest.h"
+#include "omapptest.h"
 #include "omserver.h"
 
-#include <QApplication>
 #include <QtTest>
 
 void TestConnection::initTestCase()
@@ -11,10 +10,4 @@ void TestConnection::initTestCase()
     registerOmServerMetaType();
 }
 
-int main(int argc, char **argv)
-{
-    OmTest::useTemporaryHome();
-    QApplication app(argc, argv);
-    TestConnection tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+OM_APP_TEST_MAIN(TestConnection)

@@ -38,6 +38,40 @@ private slots:
     void wsseCreatedFollowsServerClock();
     void wsseNonceShape();
 
+    // V1 requests, login, nodes and control channel
+    void v1RequestTarget_data();
+    void v1RequestTarget();
+    void v1RequestPorts();
+    void v1ClockOffset();
+    void v1Pinning_data();
+    void v1Pinning();
+    void v1AuthChoice_data();
+    void v1AuthChoice();
+    void v1ServerList();
+    void v1ServerListFailures();
+    void v1ControlChannelSession();
+    void v1ChannelLoss();
+    void v1WriteWhileDown();
+    void v1NodeRefusedByServerLine();
+    void v1AuthQueryAndWebInterface();
+
+    // Generation probe
+    void creatorChoosesGeneration_data();
+    void creatorChoosesGeneration();
+    void creatorNetworkError();
+    void creatorRedirects_data();
+    void creatorRedirects();
+    void creatorRedirectBounds();
+
+    // Legacy connection and its control channel
+    void legacySession();
+    void legacyLoginFailures();
+    void legacyVersionBounds_data();
+    void legacyVersionBounds();
+    void legacyShowFilter();
+    void legacyServerList();
+    void legacyKeepAliveLoss();
+
     // Control-channel lines
     void scamdTokens_data();
     void scamdTokens();

@@ -19,7 +19,11 @@
 
 namespace {
 
-// A v1 connection whose playback port points at the test's player.
+constexpr int CameraId = 12;
+
+using BarUpdates = QList<QPair<int, QByteArray>>;
+
+// A v1 connection to the test server whose playback port points at the test's player.
 class PlaybackTestConnection : public V1Connection
 {
 public:
@@ -41,9 +45,15 @@ QDateTime utc(qint64 secs)
     return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
 }
 
-QList<QByteArray> commandsAfter(const QList<QByteArray> &commands, int from)
+QDateTime utcMs(qint64 ms)
 {
-    return commands.mid(from);
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+}
+
+QByteArray cameraList()
+{
+    return R"({"cameras": [{"id": 12, "name": "Gate", "playLiveAllowed": true, "status": 1,
+               "playRecordsAllowed": true}]})";
 }
 
 } // namespace
@@ -53,6 +63,9 @@ class TestPlayback : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
+
     // Timeline bar
     void barUpdate_data();
     void barUpdate();
@@ -61,17 +74,98 @@ private slots:
     void barRunsAndMarks();
     void barScaled_data();
     void barScaled();
+
+    // Playback channel over TCP
+    void tcpOpening();
+    void tcpCoalescing();
+    void tcpGoTo();
+    void tcpAnswers();
+    void tcpStatusLines_data();
+    void tcpStatusLines();
+    void intervalClamp_data();
+    void intervalClamp();
+    void spanCommand_data();
+    void spanCommand();
+    void syncSpeedText_data();
+    void syncSpeedText();
+    void tcpEmptySpanAndRefusals();
+    void tcpSynchronizedMovesToAlarmBar();
+    void tcpReceiveBuffer();
+    void tcpReconnects();
+    void tcpRetriesFailedOpening();
+
+    // Re-indexing
+    void v1IndexJob();
+    void v1IndexEnds_data();
+    void v1IndexEnds();
+    void v1IndexCancel();
+    void v1IndexWithoutLocation();
+    void legacyIndexJob();
+    void legacyIndexRestart();
+    void legacyIndexStopBeforePid();
+    void legacyIndexIgnoresFailedList();
+    void legacyProcessLine_data();
+    void legacyProcessLine();
+
+private:
+    // Opens the channel to the test player up to its "init" answer.
+    void openChannel();
+
+    FakeHttpServer *m_http = nullptr;
+    FakePlaybackPeer *m_peer = nullptr;
+    PlaybackTestConnection *m_connection = nullptr;
+    LegacyPlayerConnection *m_player = nullptr;
 };
+
+void TestPlayback::init()
+{
+    m_http = new FakeHttpServer(this);
+    QVERIFY(m_http->listen());
+    m_http->route("GET", QStringLiteral("/api/v1/cameras"), 200, cameraList());
+    m_peer = new FakePlaybackPeer(this);
+    QVERIFY(m_peer->listenTcp());
+    m_connection = new PlaybackTestConnection(m_http->url());
+    m_connection->setRecordsPort(m_peer->port());
+    QSignalSpy fetched(m_connection->cameras(), &OmCameras::updated);
+    m_connection->cameras()->fetch();
+    QVERIFY(fetched.wait(5000));
+    m_player = new LegacyPlayerConnection(m_connection, m_connection);
+    m_player->setCameraRef(OmCameraRef(m_connection->rootId(), 0, CameraId));
+    QCOMPARE(m_player->camera().id(), CameraId);
+}
+
+void TestPlayback::cleanup()
+{
+    delete m_connection;
+    m_connection = nullptr;
+    m_player = nullptr;
+    delete m_peer;
+    m_peer = nullptr;
+    delete m_http;
+    m_http = nullptr;
+}
+
+void TestPlayback::openChannel()
+{
+    m_peer->script("OML", {"id 5", "load"});
+    m_peer->script("init", {"init"});
+    QSignalSpy loading(m_player, &PlayerConnection::isLoadingChanged);
+    // Values set just before are sent by their coalescing timers only once the channel is ready.
+    QTest::qWait(30);
+    m_player->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(loading.size() >= 2 && !m_player->isLoading(), 5000);
+    QVERIFY(m_player->isReady());
+}
 
 void TestPlayback::barUpdate_data()
 {
     QTest::addColumn<int>("size");
-    QTest::addColumn<QList<QPair<int, QByteArray>>>("updates");
+    QTest::addColumn<BarUpdates>("updates");
     QTest::addColumn<QByteArray>("letters");
     QTest::addColumn<bool>("empty");
     QTest::addColumn<bool>("hasLower");
 
-    using Updates = QList<QPair<int, QByteArray>>;
+    using Updates = BarUpdates;
     QTest::newRow("fresh") << 0 << Updates{} << QByteArray() << true << false;
     QTest::newRow("data at an offset") << 5 << Updates{{2, "BCD"}} << QByteArray("AABCD") << false
                                        << false;
@@ -95,7 +189,7 @@ void TestPlayback::barUpdate_data()
 void TestPlayback::barUpdate()
 {
     QFETCH(int, size);
-    QFETCH(QList<QPair<int, QByteArray>>, updates);
+    QFETCH(BarUpdates, updates);
     QFETCH(QByteArray, letters);
     QFETCH(bool, empty);
     QFETCH(bool, hasLower);
@@ -208,6 +302,660 @@ void TestPlayback::barScaled()
     from.update(0, source);
     PlayerBar merged(size);
     QCOMPARE(merged.scaledFrom(from).letters(), expected);
+}
+
+void TestPlayback::tcpOpening()
+{
+    m_peer->script("OML", {"id 5", "load"});
+    m_peer->script("init", {"init"});
+    m_player->setInterval(utc(1000), utc(2000), QDateTime());
+    m_player->setBarLength(2000);
+    m_player->setStep(2);
+    m_player->setFreq(10);
+    QSignalSpy urls(m_player, &PlayerConnection::streamUrlAvailable);
+    QSignalSpy ready(m_player, &PlayerConnection::ready);
+    QSignalSpy loading(m_player, &PlayerConnection::isLoadingChanged);
+    // The coalesced commands find the channel closed and send nothing.
+    QTest::qWait(30);
+
+    m_player->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(m_peer->commands().size(), 5, 5000);
+    const QList<QByteArray> expected{"OML", "sync 0", "init regul 12 1000 2000 2000 1000000",
+                                     "freq 10", "step 2"};
+    QCOMPARE(m_peer->commands(), expected);
+    QCOMPARE(m_peer->rawInput(), expected.join('\0') + '\0');
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(urls.at(0).at(0).toString(),
+             QStringLiteral("http://127.0.0.1:%1/p?id=5").arg(m_peer->port()));
+    QCOMPARE(ready.size(), 1);
+    QTRY_COMPARE(loading.size(), 2);
+    QCOMPARE(loading.at(0).at(0).toBool(), true);
+    QCOMPARE(loading.at(1).at(0).toBool(), false);
+    QVERIFY(!m_player->isLoading());
+}
+
+void TestPlayback::tcpCoalescing()
+{
+    openChannel();
+    m_peer->clearCommands();
+
+    m_player->setFreq(5);
+    QTest::qWait(5);
+    m_player->setFreq(7);
+    QTRY_COMPARE(m_peer->commands().size(), 1);
+    QTest::qWait(30);
+    QCOMPARE(m_peer->commands(), QList<QByteArray>{"freq 7"});
+
+    // Without a frequency of its own the channel asks for the recording's.
+    QSignalSpy recordFreq(m_player, &PlayerConnection::recordFreqChanged);
+    m_peer->push("rfreq 25");
+    QVERIFY(recordFreq.wait());
+    QCOMPARE(recordFreq.at(0).at(0).toInt(), 25);
+    m_player->setFreq(0);
+    QTRY_COMPARE(m_peer->commands().size(), 2);
+    QCOMPARE(m_peer->commands().at(1), QByteArray("freq 25"));
+
+    m_peer->push("rfreq 0");
+    QVERIFY(recordFreq.wait());
+    m_player->setFreq(0);
+    m_player->setStep(3);
+    m_player->setStep(4);
+    QTRY_COMPARE(m_peer->commands().size(), 3);
+    QTest::qWait(30);
+    QCOMPARE(m_peer->commands().at(2), QByteArray("step 4"));
+    QCOMPARE(m_peer->commands().size(), 3);
+
+    // Interval changes come out as one init command with the last values.
+    m_player->setInterval(utc(5000), utc(6000), utc(5500));
+    m_player->setInterval(utc(7000), utc(8000), QDateTime());
+    QTRY_VERIFY(m_peer->commands().size() >= 4);
+    QCOMPARE(m_peer->commands().at(3), QByteArray("init regul 12 7000 8000 0 7000000"));
+    // Every "init" answer is followed by the step in force.
+    QTRY_COMPARE(m_peer->commands().size(), 5);
+    QCOMPARE(m_peer->commands().at(4), QByteArray("step 4"));
+}
+
+void TestPlayback::tcpGoTo()
+{
+    openChannel();
+    m_player->setInterval(utc(1000), utc(2000), QDateTime());
+    QTRY_COMPARE(m_peer->commands("init").size(), 2);
+    m_peer->clearCommands();
+
+    m_player->goTo(utcMs(1500250));
+    m_player->goTo(utcMs(1600750));
+    QTRY_COMPARE(m_peer->commands().size(), 1);
+    QTest::qWait(30);
+    QCOMPARE(m_peer->commands(), QList<QByteArray>{"time 1600"});
+
+    m_peer->push("capabilities player timems sync");
+    QTRY_VERIFY(m_player->isMillisecond());
+    m_player->goTo(utcMs(1700750));
+    QTRY_COMPARE(m_peer->commands().size(), 2);
+    QCOMPARE(m_peer->commands().at(1), QByteArray("timems 1700750"));
+    m_player->goToStart();
+    m_player->goToEnd();
+    QTRY_COMPARE(m_peer->commands().size(), 4);
+    QCOMPARE(m_peer->commands().mid(2), (QList<QByteArray>{"timems 1000000", "timems 2000000"}));
+}
+
+void TestPlayback::tcpAnswers()
+{
+    m_player->setBarLength(8);
+    openChannel();
+    QSignalSpy bars(m_player, &PlayerConnection::barDataChanged);
+    QSignalSpy intervals(m_player, &PlayerConnection::intervalChanged);
+    QSignalSpy urls(m_player, &PlayerConnection::streamUrlAvailable);
+    QSignalSpy recordFreq(m_player, &PlayerConnection::recordFreqChanged);
+    // Each batch ends with an rfreq answer, so that the lines before it have been handled.
+    auto pushAll = [&](const QList<QByteArray> &lines) {
+        for (const QByteArray &line : lines)
+            m_peer->push(line);
+        m_peer->push("rfreq 1");
+        QVERIFY(recordFreq.wait());
+        recordFreq.clear();
+    };
+
+    pushAll({"bar regul 2 BCD", "bar regul 2", "bar regul 1 B C", "bar alarm 0 tB", "bar index"});
+    QCOMPARE(bars.size(), 2);
+    QCOMPARE(bars.at(0).at(0).value<BarType>(), RegularBar);
+    QCOMPARE(bars.at(0).at(1).value<PlayerBar>().letters(), QByteArray("AABCDAAA"));
+    QCOMPARE(bars.at(1).at(0).value<BarType>(), AlarmBar);
+    QCOMPARE(m_player->bar(AlarmBar).letters(), QByteArray("aBAAAAAA"));
+
+    pushAll({"bar regul"});
+    QCOMPARE(bars.size(), 2);
+    QVERIFY(m_player->bar(RegularBar).isEmpty());
+    QCOMPARE(m_player->bar(RegularBar).size(), 8);
+
+    m_peer->clearCommands();
+    pushAll({"span 100", "span 100 200 300", "span 100 200"});
+    QCOMPARE(intervals.size(), 1);
+    QCOMPARE(intervals.at(0).at(0).toDateTime(), utc(100));
+    QCOMPARE(intervals.at(0).at(1).toDateTime(), utc(200));
+    QCOMPARE(m_player->currentTime(), utc(100));
+    QTest::qWait(40);
+    QVERIFY(m_peer->commands("init").isEmpty());
+
+    pushAll({"id 5", "idle", "load extra"});
+    QCOMPARE(urls.size(), 0);
+    pushAll({"id x"});
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(urls.at(0).at(0).toString(), QString());
+    QCOMPARE(m_player->playerId(), 0);
+}
+
+void TestPlayback::tcpStatusLines_data()
+{
+    QTest::addColumn<bool>("backwardBefore");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<QVariantList>("playing");
+    QTest::addColumn<qint64>("timeMs");
+
+    QTest::newRow("forward while backward") << true << "play forw 1700000000123" << true << false
+                                            << QVariantList{true} << qint64(1700000000123);
+    QTest::newRow("forward, extra words") << false << "play forw 1 2" << true << false
+                                          << QVariantList{true} << qint64(-1);
+    QTest::newRow("backward") << false << "play back 5000" << false << true << QVariantList{true}
+                              << qint64(5000);
+    QTest::newRow("already backward") << true << "play back 6000" << false << true
+                                      << QVariantList{} << qint64(6000);
+    QTest::newRow("stopped with time") << true << "play stop 7000 x" << false << false
+                                       << QVariantList{false} << qint64(7000);
+    QTest::newRow("stopped") << false << "play stop" << false << false << QVariantList{false}
+                             << qint64(-1);
+    QTest::newRow("image") << true << "image 9 123 extra" << false << true << QVariantList{}
+                           << qint64(123);
+    QTest::newRow("image without time") << false << "image 9" << false << false
+                                        << QVariantList{} << qint64(-1);
+    QTest::newRow("unknown") << true << "pause 1 2" << false << true << QVariantList{}
+                             << qint64(-1);
+}
+
+void TestPlayback::tcpStatusLines()
+{
+    QFETCH(bool, backwardBefore);
+    QFETCH(QString, status);
+    QFETCH(bool, forward);
+    QFETCH(bool, backward);
+    QFETCH(QVariantList, playing);
+    QFETCH(qint64, timeMs);
+
+    m_player->setPlayingBackward(backwardBefore);
+    QSignalSpy playingSpy(m_player, &PlayerConnection::isPlayingChanged);
+    QSignalSpy timeSpy(m_player, &PlayerConnection::currentTimeChanged);
+    m_player->parseStatus(status);
+    QCOMPARE(m_player->isPlayingForward(), forward);
+    QCOMPARE(m_player->isPlayingBackward(), backward);
+    QVariantList emitted;
+    for (const QList<QVariant> &args : playingSpy)
+        emitted.append(args.at(0));
+    QCOMPARE(emitted, playing);
+    QCOMPARE(timeSpy.size(), timeMs < 0 ? 0 : 1);
+    if (timeMs >= 0)
+        QCOMPARE(m_player->currentTime(), utcMs(timeMs));
+}
+
+void TestPlayback::intervalClamp_data()
+{
+    QTest::addColumn<QDateTime>("current");
+    QTest::addColumn<QDateTime>("expected");
+
+    QTest::newRow("none") << QDateTime() << utc(1000);
+    QTest::newRow("before") << utc(10) << utc(1000);
+    QTest::newRow("inside") << utc(1500) << utc(1500);
+    QTest::newRow("at the end") << utc(2000) << utc(2000);
+    QTest::newRow("after") << utc(9000) << utc(2000);
+}
+
+void TestPlayback::intervalClamp()
+{
+    QFETCH(QDateTime, current);
+    QFETCH(QDateTime, expected);
+
+    QSignalSpy timeSpy(m_player, &PlayerConnection::currentTimeChanged);
+    m_player->setInterval(utc(1000), utc(2000), current);
+    QCOMPARE(m_player->currentTime(), expected);
+    QCOMPARE(m_player->startTime(), utc(1000));
+    QCOMPARE(m_player->endTime(), utc(2000));
+    QCOMPARE(timeSpy.size(), 0);
+}
+
+void TestPlayback::spanCommand_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("command");
+
+    QTest::newRow("1") << 1 << 0 << QByteArray("span time 60");
+    QTest::newRow("2") << 2 << 0 << QByteArray("span time 300");
+    QTest::newRow("3") << 3 << 0 << QByteArray("span time 900");
+    QTest::newRow("4") << 4 << 0 << QByteArray("span time 1800");
+    QTest::newRow("5") << 5 << 0 << QByteArray("span time 3600");
+    QTest::newRow("6 at UTC+1") << 6 << 3600 << QByteArray("span hour 3 -60");
+    QTest::newRow("7 at UTC") << 7 << 0 << QByteArray("span hour 6 0");
+    QTest::newRow("8 at UTC+5:30") << 8 << 19800 << QByteArray("span hour 12 -330");
+    QTest::newRow("9 at UTC-5") << 9 << -18000 << QByteArray("span hour 24 300");
+    QTest::newRow("11") << 11 << 0 << QByteArray("span all");
+    QTest::newRow("0") << 0 << 0 << QByteArray();
+    QTest::newRow("10") << 10 << 0 << QByteArray();
+    QTest::newRow("12") << 12 << 0 << QByteArray();
+    QTest::newRow("-1") << -1 << 0 << QByteArray();
+}
+
+void TestPlayback::spanCommand()
+{
+    QFETCH(int, span);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, command);
+    QCOMPARE(LegacyPlayerConnection::spanCommand(span, offset), command);
+}
+
+void TestPlayback::syncSpeedText_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("1.5") << 1.5 << QByteArray("1.5");
+    QTest::newRow("10") << 10.0 << QByteArray("10");
+    QTest::newRow("1") << 1.0 << QByteArray("1");
+    QTest::newRow("0.25") << 0.25 << QByteArray("0.25");
+    QTest::newRow("small") << 0.00001 << QByteArray("1e-05");
+    QTest::newRow("large") << 1234567.0 << QByteArray("1.23457e+06");
+    QTest::newRow("six digits") << 2.0 / 3.0 << QByteArray("0.666667");
+}
+
+void TestPlayback::syncSpeedText()
+{
+    QFETCH(double, speed);
+    QFETCH(QByteArray, text);
+    QCOMPARE(LegacyPlayerConnection::syncSpeedText(speed), text);
+}
+
+void TestPlayback::tcpEmptySpanAndRefusals()
+{
+    openChannel();
+    m_peer->clearCommands();
+    const int rawBefore = int(m_peer->rawInput().size());
+
+    m_player->setSpan(10);
+    m_player->setSpan(2);
+    m_player->setMask(QStringLiteral("0011"));
+    // A mask that carries a line end would add a command of its own.
+    m_player->setMask(QStringLiteral("00\nplay stop"));
+    m_player->setMask(QString(QStringLiteral("00")) + QChar(0) + QStringLiteral("play stop"));
+    m_player->setMask(QStringLiteral("00\rplay stop"));
+    m_player->setBarType(7);
+    m_player->setAutoJump(true);
+    QTRY_COMPARE(m_peer->commands().size(), 4);
+    QTest::qWait(30);
+    QCOMPARE(m_peer->commands(),
+             (QList<QByteArray>{"", "span time 300", "mask 0011", "autojump on"}));
+    QCOMPARE(m_peer->rawInput().mid(rawBefore, 1), QByteArray(1, '\0'));
+    QCOMPARE(m_player->mask(), QStringLiteral("0011"));
+    QCOMPARE(m_player->barType(), int(RegularBar));
+    QCOMPARE(m_player->bar(7).size(), 0);
+    QVERIFY(!m_player->barTypeName(3));
+}
+
+void TestPlayback::tcpSynchronizedMovesToAlarmBar()
+{
+    m_player->setSynchronized(true);
+    m_player->setSyncSpeed(2.5);
+    m_player->setInterval(utc(1000), utc(2000), utc(1500));
+    m_player->setBarLength(100);
+    openChannel();
+    QTRY_COMPARE(m_peer->commands().size(), 4);
+    QCOMPARE(m_peer->commands(),
+             (QList<QByteArray>{"OML", "sync 2.5", "init regul 12 1000 2000 100 1500000",
+                                "type alarm 1500000"}));
+    QCOMPARE(m_player->barType(), int(AlarmBar));
+
+    m_player->setSyncSpeed(1.0);
+    m_player->setSyncSpeed(0.5);
+    QTRY_COMPARE(m_peer->commands().size(), 5);
+    QCOMPARE(m_peer->commands().at(4), QByteArray("sync 0.5"));
+    m_player->setSynchronized(false);
+    QTRY_COMPARE(m_peer->commands().size(), 6);
+    QCOMPARE(m_peer->commands().at(5), QByteArray("sync 0"));
+}
+
+void TestPlayback::tcpReceiveBuffer()
+{
+    openChannel();
+    QSignalSpy urls(m_player, &PlayerConnection::streamUrlAvailable);
+
+    // Empty lines are skipped without ending the pass.
+    m_peer->pushRaw(QByteArray("\0\0id 11\n", 8));
+    QVERIFY(urls.wait());
+    QCOMPARE(m_player->playerId(), 11);
+
+    // A line that never ends is dropped once it passes the bound; the next line is read.
+    QByteArray flood(LegacyPlayerConnection::MaxLineLength + 100, 'x');
+    m_peer->pushRaw(flood);
+    m_peer->pushRaw(QByteArray("yy\0id 12\0", 9));
+    QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 2, 10000);
+    QCOMPARE(m_player->playerId(), 12);
+}
+
+void TestPlayback::tcpReconnects()
+{
+    openChannel();
+    QSignalSpy urls(m_player, &PlayerConnection::streamUrlAvailable);
+    QSignalSpy disconnected(m_player, &PlayerConnection::disconnected);
+    QElapsedTimer clock;
+    clock.start();
+
+    m_peer->drop();
+    QVERIFY(disconnected.wait());
+    QCOMPARE(m_player->playerId(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_peer->connectionCount(), 2, 5000);
+    QVERIFY(clock.elapsed() >= LegacyPlayerConnection::ReconnectDelayMs - 50);
+    // The same player id is announced again after the reconnection.
+    QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 1, 5000);
+    QTRY_VERIFY(m_player->isReady());
+
+    // The stream closing restarts the channel the same way.
+    m_player->closeStream();
+    QTRY_COMPARE_WITH_TIMEOUT(m_peer->connectionCount(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 2, 5000);
+
+    // After disconnectFromServer nothing reopens.
+    m_player->disconnectFromServer();
+    QTest::qWait(LegacyPlayerConnection::ReconnectDelayMs + 300);
+    QCOMPARE(m_peer->connectionCount(), 3);
+    QVERIFY(!m_player->isOpen());
+}
+
+void TestPlayback::tcpRetriesFailedOpening()
+{
+    openChannel();
+    const quint16 port = m_peer->port();
+    QSignalSpy errors(m_player, &PlayerConnection::errorChanged);
+
+    // The server goes away for longer than one retry: the channel keeps trying.
+    m_peer->stopListening();
+    m_peer->drop();
+    QTRY_VERIFY_WITH_TIMEOUT(errors.size() >= 3, 8000);
+    QVERIFY(!m_player->isOpen());
+    QVERIFY(m_peer->listenTcp(port));
+    QTRY_COMPARE_WITH_TIMEOUT(m_peer->connectionCount(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->isReady(), 5000);
+}
+
+void TestPlayback::v1IndexJob()
+{
+    FakeIndexingRoutes routes(m_http);
+    routes.addCamera(CameraId);
+    routes.setPollReplies({FakeIndexingRoutes::jobReply(200, R"({"status": 1, "p100": 120})"),
+                           FakeIndexingRoutes::jobReply(200, R"({"status": 2, "p100": 100})")});
+    IndexConnection *index = m_connection->newIndexConnection();
+    QVERIFY(qobject_cast<V1IndexConnection *>(index));
+    QSignalSpy started(index, &IndexConnection::started);
+    QSignalSpy stopped(index, &IndexConnection::stopped);
+    QSignalSpy states(index, &IndexConnection::isIndexingChanged);
+    QSignalSpy progress(index, &IndexConnection::progressChanged);
+
+    index->startIndexing(CameraId, utcMs(1704164645678), utcMs(1704168245000));
+    QVERIFY(started.wait());
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(states.at(0).at(0).toInt(), 0);
+    QVERIFY(index->isIndexing());
+    const FakeRequest start = m_http->requests(QStringLiteral("/api/v1/cameras/12/indexing")).value(0);
+    QCOMPARE(start.method, QByteArray("POST"));
+    QCOMPARE(start.body, QByteArray("indexing[from]=2024-01-02T03:04:05.678Z"
+                                    "&indexing[to]=2024-01-02T04:04:05.000Z"));
+    QCOMPARE(start.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+
+    // The first poll waits three seconds; the progress is kept within 0 to 100.
+    QVERIFY(progress.wait(5000));
+    QVERIFY(clock.elapsed() >= V1IndexConnection::FirstPollDelayMs - 100);
+    QCOMPARE(progress.at(0).at(0).toDouble(), 120.0);
+    QCOMPARE(index->progress(), 100.0);
+    QVERIFY(stopped.wait(3000));
+    QCOMPARE(states.last().at(0).toInt(), 2);
+    QVERIFY(!index->isIndexing());
+    QCOMPARE(index->progress(), 0.0);
+    const int polls = m_http->count(QString::fromLatin1(FakeIndexingRoutes::JobPath));
+    QTest::qWait(V1IndexConnection::PollMs * 2);
+    QCOMPARE(m_http->count(QString::fromLatin1(FakeIndexingRoutes::JobPath)), polls);
+}
+
+void TestPlayback::v1IndexEnds_data()
+{
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("gone") << 410 << QByteArray() << 3;
+    QTest::newRow("server error") << 500 << QByteArray() << -1;
+    QTest::newRow("reported end") << 200 << QByteArray(R"({"status": 5})") << 5;
+    QTest::newRow("not json") << 200 << QByteArray("<html>") << -2;
+}
+
+void TestPlayback::v1IndexEnds()
+{
+    QFETCH(int, httpStatus);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+
+    FakeIndexingRoutes routes(m_http);
+    routes.addCamera(CameraId);
+    routes.setPollReplies({FakeIndexingRoutes::jobReply(httpStatus, body)});
+    auto *index = new V1IndexConnection(m_connection, m_connection);
+    QSignalSpy states(index, &IndexConnection::isIndexingChanged);
+    QSignalSpy progress(index, &IndexConnection::progressChanged);
+    index->startIndexing(CameraId, utc(1000), utc(2000));
+    QVERIFY(states.wait());
+    index->findChild<QTimer *>(QStringLiteral("firstPollTimer"))->setInterval(0);
+    index->findChild<QTimer *>(QStringLiteral("firstPollTimer"))->start();
+    if (status == -2) {
+        // A body that is not an object counts as an empty one: the job runs on.
+        QVERIFY(progress.wait());
+        QCOMPARE(progress.at(0).at(0).toDouble(), 0.0);
+        QVERIFY(index->isIndexing());
+        return;
+    }
+    QVERIFY(states.wait());
+    QCOMPARE(states.last().at(0).toInt(), status);
+    QVERIFY(!index->isIndexing());
+}
+
+void TestPlayback::v1IndexCancel()
+{
+    FakeIndexingRoutes routes(m_http);
+    routes.addCamera(CameraId);
+    routes.setCancelStatus(500);
+    auto *index = new V1IndexConnection(m_connection, m_connection);
+    QSignalSpy states(index, &IndexConnection::isIndexingChanged);
+    index->startIndexing(CameraId, utc(1000), utc(2000));
+    QVERIFY(states.wait());
+
+    // A failed cancellation leaves the job followed.
+    index->stopIndexing();
+    QTRY_COMPARE(m_http->requests(QString::fromLatin1(FakeIndexingRoutes::JobPath)).size(), 1);
+    QTest::qWait(100);
+    QVERIFY(index->isIndexing());
+    QCOMPARE(states.size(), 1);
+
+    routes.setCancelStatus(200);
+    QSignalSpy stopped(index, &IndexConnection::stopped);
+    index->stopIndexing();
+    QVERIFY(stopped.wait());
+    QCOMPARE(states.last().at(0).toInt(), 3);
+    QVERIFY(!index->isIndexing());
+    QVERIFY(!index->isPolling());
+}
+
+void TestPlayback::v1IndexWithoutLocation()
+{
+    FakeIndexingRoutes routes(m_http);
+    routes.addCamera(CameraId);
+    FakeReply created;
+    created.status = 201;
+    routes.setStartReply(created);
+    auto *index = new V1IndexConnection(m_connection, m_connection);
+    QSignalSpy states(index, &IndexConnection::isIndexingChanged);
+    index->startIndexing(CameraId, utc(1000), utc(2000));
+    QTRY_COMPARE(m_http->count(QStringLiteral("/api/v1/cameras/12/indexing")), 1);
+    QTest::qWait(200);
+    QCOMPARE(states.size(), 0);
+    QVERIFY(!index->isIndexing());
+    QVERIFY(!index->isPolling());
+}
+
+void TestPlayback::legacyIndexJob()
+{
+    FakeIndexingRoutes routes(m_http);
+    routes.setProcessLines({R"({pid: 99, cmd:"seqindex 3 r 10 20 a b 7"})",
+                            R"({pid: 4242, cmd:"seqindex 12 r 1000 2000 a b 42.5"})"});
+    auto *index = new LegacyIndexConnection(m_connection, m_connection);
+    QCOMPARE(index->pollInterval(), LegacyIndexConnection::IdlePollMs);
+    QSignalSpy states(index, &IndexConnection::isIndexingChanged);
+    QSignalSpy progress(index, &IndexConnection::progressChanged);
+
+    index->startIndexing(CameraId, utc(1000), utc(2000));
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states.at(0).at(0).toInt(), 0);
+    QCOMPARE(index->pollInterval(), LegacyIndexConnection::JobPollMs);
+    QTRY_COMPARE(index->currentJob().pid, 4242);
+    const FakeRequest run = m_http->requests(QStringLiteral("/lib/js/procs.php")).value(0);
+    QCOMPARE(run.query,
+             QByteArray("req=run&out=/tmp/seqindex.out&cmd=seqindex%2012%20r%201000%202000&_id=0"));
+
+    index->_doListProcsRequest();
+    QVERIFY(progress.wait());
+    QCOMPARE(progress.at(0).at(0).toDouble(), 42.5);
+    QCOMPARE(index->progress(), 42.5);
+    QCOMPARE(index->processes().size(), 2);
+    QVERIFY(index->isIndexing());
+
+    // The same job again sends nothing.
+    const int sent = m_http->count(QStringLiteral("/lib/js/procs.php"));
+    index->startIndexing(CameraId, utc(1000), utc(2000));
+    QTest::qWait(50);
+    QCOMPARE(m_http->count(QStringLiteral("/lib/js/procs.php")), sent);
+
+    // The job has left the server's list: it has ended.
+    routes.setProcessLines({});
+    index->_doListProcsRequest();
+    QTRY_COMPARE(states.size(), 2);
+    QCOMPARE(states.at(1).at(0).toInt(), -1);
+    QVERIFY(!index->isIndexing());
+    QCOMPARE(index->pollInterval(), LegacyIndexConnection::IdlePollMs);
+}
+
+void TestPlayback::legacyIndexRestart()
+{
+    FakeIndexingRoutes routes(m_http);
+    auto *index = new LegacyIndexConnection(m_connection, m_connection);
+    index->startIndexing(CameraId, utc(1000), utc(2000));
+    QTRY_COMPARE(index->currentJob().pid, 4242);
+    m_http->clearRequests();
+    QSignalSpy started(index, &IndexConnection::started);
+    QSignalSpy stopped(index, &IndexConnection::stopped);
+    QSignalSpy states(index, &IndexConnection::isIndexingChanged);
+
+    index->startIndexing(CameraId, utc(3000), utc(4000));
+    QTRY_COMPARE(m_http->requests().size(), 2);
+    QCOMPARE(m_http->requests().at(0).queryItem(QStringLiteral("req")), QStringLiteral("kill"));
+    QCOMPARE(m_http->requests().at(0).queryItem(QStringLiteral("pids")), QStringLiteral("4242"));
+    QCOMPARE(m_http->requests().at(1).queryItem(QStringLiteral("req")), QStringLiteral("run"));
+    QCOMPARE(stopped.size(), 1);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(states.at(0).at(0).toInt(), -1);
+    QCOMPARE(states.at(1).at(0).toInt(), 0);
+}
+
+void TestPlayback::legacyIndexStopBeforePid()
+{
+    auto *index = new LegacyIndexConnection(m_connection, m_connection);
+    m_http->route("GET", QStringLiteral("/lib/js/procs.php"),
+                  [](const FakeRequest &request) {
+                      FakeReply reply;
+                      if (request.queryItem(QStringLiteral("req")) == QLatin1String("run")) {
+                          reply.body = "obj.pid = 77;";
+                          reply.delayMs = 300;
+                      }
+                      return reply;
+                  });
+    index->startIndexing(CameraId, utc(1000), utc(2000));
+    QTRY_COMPARE(m_http->requests().size(), 1);
+    // No kill may go out for pid 0; it goes once the pid is known.
+    index->stopIndexing();
+    QVERIFY(!index->isIndexing());
+    QTest::qWait(100);
+    QCOMPARE(m_http->requests().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_http->requests().size(), 2, 3000);
+    QCOMPARE(m_http->requests().at(1).queryItem(QStringLiteral("req")), QStringLiteral("kill"));
+    QCOMPARE(m_http->requests().at(1).queryItem(QStringLiteral("pids")), QStringLiteral("77"));
+}
+
+void TestPlayback::legacyIndexIgnoresFailedList()
+{
+    FakeIndexingRoutes routes(m_http);
+    auto *index = new LegacyIndexConnection(m_connection, m_connection);
+    QSignalSpy states(index, &IndexConnection::isIndexingChanged);
+    index->startIndexing(CameraId, utc(1000), utc(2000));
+    // A list asked for before the pid is known says nothing about the job.
+    index->_doListProcsRequest();
+    QTRY_COMPARE(index->currentJob().pid, 4242);
+    QTRY_COMPARE(m_http->requests().size(), 2);
+    QTest::qWait(50);
+    QVERIFY(index->isIndexing());
+
+    // Nor does a failed list.
+    routes.setListStatus(500);
+    index->_doListProcsRequest();
+    QTRY_COMPARE(m_http->requests().size(), 3);
+    QTest::qWait(50);
+    QVERIFY(index->isIndexing());
+    QCOMPARE(states.size(), 1);
+}
+
+void TestPlayback::legacyProcessLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<int>("cameraId");
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<double>("progress");
+
+    QTest::newRow("full") << R"(x {pid: 5, cmd:"seqindex 12 r 1000 2000 a b 42.5"}, y)" << 5 << 12
+                          << qint64(1000) << qint64(2000) << 42.5;
+    QTest::newRow("no blank") << R"({pid:6,cmd:"seqindex 3 r 10 20 a b 100"})" << 6 << 3
+                              << qint64(10) << qint64(20) << 100.0;
+    QTest::newRow("unreadable numbers")
+        << R"({pid: 7, cmd:"seqindex c r -5 x a b p"})" << 7 << 0 << qint64(0) << qint64(0) << 0.0;
+    QTest::newRow("short command") << R"({pid: 8, cmd:"seqindex 12 r 1000"})" << 0 << 0
+                                   << qint64(-1) << qint64(-1) << 0.0;
+    QTest::newRow("no process") << "seqindex 12 r 1000 2000 a b 1" << 0 << 0 << qint64(-1)
+                                << qint64(-1) << 0.0;
+    QTest::newRow("empty command") << R"({pid: 9, cmd:""})" << 0 << 0 << qint64(-1) << qint64(-1)
+                                   << 0.0;
+}
+
+void TestPlayback::legacyProcessLine()
+{
+    QFETCH(QString, line);
+    QFETCH(int, pid);
+    QFETCH(int, cameraId);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(double, progress);
+
+    const IndexProcess process = LegacyIndexConnection::parseProcessLine(line);
+    QCOMPARE(process.pid, pid);
+    QCOMPARE(process.cameraId, cameraId);
+    QCOMPARE(process.from, from < 0 ? QDateTime() : utc(from));
+    QCOMPARE(process.to, to < 0 ? QDateTime() : utc(to));
+    QCOMPARE(process.progress, progress);
+    QCOMPARE(process.isNull(), pid == 0);
 }
 
 OM_TEST_MAIN(TestPlayback)

@@ -14,6 +14,11 @@ bool FakeControlPeer::listen()
     return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
+void FakeControlPeer::close()
+{
+    m_server->close();
+}
+
 quint16 FakeControlPeer::port() const
 {
     return m_server->serverPort();

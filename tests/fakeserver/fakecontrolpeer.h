@@ -18,6 +18,8 @@ public:
     explicit FakeControlPeer(QObject *parent = nullptr);
 
     bool listen();
+    // Stops accepting connections; those already open stay.
+    void close();
     quint16 port() const;
 
     // Lines whose first word is `word` are answered with `answers` (each gets a line feed).

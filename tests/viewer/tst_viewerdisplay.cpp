@@ -49,9 +49,10 @@ std::unique_ptr<DecodedVideoFrame> quadrantFrame(int width, int height, int64_t 
     return std::make_unique<FfmpegDecodedFrame>(picture, timestamp);
 }
 
+// The pixel with its alpha ignored.
 QRgb rgb(const QImage &image, int x, int y)
 {
-    return image.pixel(x, y) & 0xffffff;
+    return image.pixel(x, y) | 0xff000000;
 }
 
 bool near(QRgb a, QRgb b, int tolerance = 3)
@@ -501,15 +502,15 @@ void TestViewerDisplay::glAspectRatio()
     QVERIFY(bench.step());
     const QImage picture = bench.paint();
     int left = 0;
-    while (left < 1000 && rgb(picture, left, 100) == 0)
+    while (left < 1000 && rgb(picture, left, 100) == qRgb(0, 0, 0))
         ++left;
     int right = 999;
-    while (right >= 0 && rgb(picture, right, 100) == 0)
+    while (right >= 0 && rgb(picture, right, 100) == qRgb(0, 0, 0))
         --right;
     QVERIFY2(std::abs(right - left + 1 - pictureWidth) <= 2,
              qPrintable(QString("%1..%2").arg(left).arg(right)));
     QVERIFY(std::abs(left - (1000 - pictureWidth) / 2) <= 2);
-    QVERIFY(rgb(picture, 500, 0) != 0 && rgb(picture, 500, 499) != 0); // full height
+    QVERIFY(rgb(picture, 500, 0) != qRgb(0, 0, 0) && rgb(picture, 500, 499) != qRgb(0, 0, 0));
 }
 
 void TestViewerDisplay::glZoom_data()
@@ -627,7 +628,8 @@ void TestViewerDisplay::audioQueueIsBounded()
     // Two seconds of audio at once: no more than half a second waits in the device queue.
     for (int i = 0; i < 44; ++i) {
         std::unique_ptr<DecodedAudioFrame> block = audioBlock(8192);
-        QTRY_VERIFY(queue.Enqueue(block));
+        while (!queue.Enqueue(block))
+            QThread::msleep(1);
     }
     QTRY_COMPARE(queue.Count(), quint64(0));
     QCOMPARE(log.count("audio output queue full, dropping audio"), 1);

@@ -6,6 +6,10 @@
 #include "ormelianvideosource.h"
 #include "sourcerecorder.h"
 #include "testclock.h"
+#include "fakecertificate.h"
+#include "wsmediaserver.h"
+#include "wsormelianvideosource.h"
+#include "wsormelianvideosourcethread.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -42,18 +46,18 @@ struct Pipeline
     VideoPacketQueue video{64};
     AudioPacketQueue audio{64};
 
-    QList<std::unique_ptr<VideoPacket>> takeVideo()
+    std::vector<std::unique_ptr<VideoPacket>> takeVideo()
     {
-        QList<std::unique_ptr<VideoPacket>> out;
+        std::vector<std::unique_ptr<VideoPacket>> out;
         while (auto p = video.TryDequeue())
-            out.append(std::move(p));
+            out.push_back(std::move(p));
         return out;
     }
-    QList<std::unique_ptr<AudioPacket>> takeAudio()
+    std::vector<std::unique_ptr<AudioPacket>> takeAudio()
     {
-        QList<std::unique_ptr<AudioPacket>> out;
+        std::vector<std::unique_ptr<AudioPacket>> out;
         while (auto p = audio.TryDequeue())
-            out.append(std::move(p));
+            out.push_back(std::move(p));
         return out;
     }
 };
@@ -120,6 +124,16 @@ private slots:
     void httpStopsQuickly();
     void httpIpv6Literal();
     void httpUnreachable();
+
+    void wsNonceAndCreated();
+    void wsHandshake_data();
+    void wsHandshake();
+    void wsOnePacketPerMessage();
+    void wsReconnectsAfterServerClose();
+    void wsStartAgainReconnects();
+    void wsStopAndDestroyWhileStreaming();
+    void wssCertificates_data();
+    void wssCertificates();
 };
 
 void TestViewerStream::packetLength_data()
@@ -189,7 +203,7 @@ void TestViewerStream::videoHeader()
     LogCapture capture;
     source.feed(bytes);
     auto packets = pipeline.takeVideo();
-    QCOMPARE(packets.size(), 1);
+    QCOMPARE(int(packets.size()), 1);
     const VideoPacket &p = *packets[0];
     QCOMPARE(p.type, int32_t(PacketType::Format));
     QCOMPARE(p.size, uint64_t(0));
@@ -223,7 +237,7 @@ void TestViewerStream::videoFrameFlags()
     source.feed(rawPacket('H', 1, "I")); // the subtype alone: ignored without a message
 
     auto packets = pipeline.takeVideo();
-    QCOMPARE(packets.size(), 5);
+    QCOMPARE(int(packets.size()), 5);
     QCOMPARE(packets[0]->timestamp, int64_t(1500000));
     QCOMPARE(payloadOf(*packets[0]), QByteArray("key"));
     const QList<uint32_t> flags{0x11, 0x05, 0x01, 0x13, 0x11};
@@ -280,7 +294,7 @@ void TestViewerStream::streamParameters()
     pipeline.takeVideo();
     source.feed(W::streamParameters(header.isEmpty() ? 'H' : header[0], text));
     auto packets = pipeline.takeVideo();
-    QCOMPARE(packets.size(), produced ? 1 : 0);
+    QCOMPARE(int(packets.size()), produced ? 1 : 0);
     if (!produced)
         return;
     QCOMPARE(packets[0]->type, int32_t(PacketType::Data));
@@ -315,11 +329,11 @@ void TestViewerStream::audioHeader()
     source.feed(W::audioHeader(letter, 2, 16000));
     auto packets = pipeline.takeAudio();
     if (format.isEmpty()) {
-        QCOMPARE(packets.size(), 0);
+        QCOMPARE(int(packets.size()), 0);
         QCOMPARE(capture.count(QString("unsupported audio codec %1").arg(letter)), 1);
         return;
     }
-    QCOMPARE(packets.size(), 1);
+    QCOMPARE(int(packets.size()), 1);
     const AudioFormat &f = packets[0]->format;
     QCOMPARE(packets[0]->type, int32_t(PacketType::Format));
     QCOMPARE(QList<int>({f.codec, f.bitRate, f.sampleRate, f.channels, f.sampleFormat}), format);
@@ -335,7 +349,7 @@ void TestViewerStream::audioFrame()
     source.markRunning();
     source.feed(W::audioFrame(2000001, "samples"));
     auto packets = pipeline.takeAudio();
-    QCOMPARE(packets.size(), 1);
+    QCOMPARE(int(packets.size()), 1);
     QCOMPARE(packets[0]->type, int32_t(PacketType::Data));
     QCOMPARE(packets[0]->timestamp, int64_t(2000001));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(packets[0]->data), 7), QByteArray("samples"));
@@ -359,7 +373,7 @@ void TestViewerStream::jpegImages()
     source.feed(W::jpeg(jpeg));
     source.feed(rawPacket('J', 0, "")); // nothing
     auto packets = pipeline.takeVideo();
-    QCOMPARE(packets.size(), 3);
+    QCOMPARE(int(packets.size()), 3);
     QCOMPARE(packets[0]->type, int32_t(PacketType::Format));
     QCOMPARE(packets[0]->flags, uint32_t(PacketFlag::HasTimestamp));
     QCOMPARE(packets[0]->timestamp, int64_t(5000000));
@@ -397,7 +411,7 @@ void TestViewerStream::callbacksAndControlTexts()
                                                "pfreq 1"}));
     QCOMPARE(source.connectionState(), int32_t(AudioVideoSource::Connected));
     auto packets = pipeline.takeVideo();
-    QCOMPARE(packets.size(), 1);
+    QCOMPARE(int(packets.size()), 1);
     QCOMPARE(packets[0]->type, int32_t(PacketType::Flush));
 }
 
@@ -686,6 +700,167 @@ void TestViewerStream::httpUnreachable()
     QVERIFY(capture.count("connect failed with error") >= 2);
     QVERIFY(recorder.statuses().contains("0 status 0 local_disconn 0 0"));
     QCOMPARE(source.connectionState(), int32_t(AudioVideoSource::Disconnected));
+}
+
+void TestViewerStream::wsNonceAndCreated()
+{
+    const QDateTime at(QDate(2026, 12, 5), QTime(6, 5, 24, 123), Qt::UTC);
+    const QString nonce = WSOrmelianVideoSourceThread::createNonce(at);
+    QCOMPARE(nonce.size(), 21);
+    QString digits;
+    for (int i = 0; i < nonce.size(); ++i) {
+        if (i % 2 == 0)
+            digits += nonce[i];
+        else
+            QVERIFY2(nonce[i].isLetter() && nonce[i].unicode() < 128, qPrintable(nonce));
+    }
+    QCOMPARE(digits, QString("05060524123"));
+    QCOMPARE(WSOrmelianVideoSourceThread::createdText(at, 1500), QString("2026-12-05T06:05:22.623Z"));
+    QCOMPARE(WSOrmelianVideoSourceThread::passwordDigest("n", "c", "p"),
+             QCryptographicHash::hash("ncp", QCryptographicHash::Sha1).toBase64());
+}
+
+void TestViewerStream::wsHandshake_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("signed") << "s3cret";
+    QTest::newRow("no password") << "";
+}
+
+void TestViewerStream::wsHandshake()
+{
+    QFETCH(QString, password);
+    WsMediaServer server(password);
+    Pipeline pipeline;
+    auto source = std::make_unique<WSOrmelianVideoSource>(&pipeline.video, &pipeline.audio);
+    SourceRecorder recorder(*source);
+    source->setUser("operator");
+    source->setPassword(password.toStdString());
+    source->setServerTimeOffset(1500);
+    source->Start(QString("ws://127.0.0.1:%1/live/7").arg(server.port()).toStdString());
+    QTRY_COMPARE(recorder.statuses(), QStringList{"0 status 0 connect 0 0"});
+    QCOMPARE(source->connectionState(), int32_t(AudioVideoSource::Connected));
+    QCOMPARE(server.handshakes().size(), 1);
+    const WsMediaServer::Handshake h = server.handshakes().first();
+    QCOMPARE(h.request.url().path(), QString("/live/7"));
+    QCOMPARE(h.request.rawHeader("User-Agent"), QByteArray("OrmelianViewer"));
+    QCOMPARE(h.request.rawHeader("Accept"), QByteArray("application/vnd.ormelian.v1b"));
+    if (password.isEmpty()) {
+        QVERIFY(!h.request.hasRawHeader("Authorization"));
+        QVERIFY(!h.request.hasRawHeader("X-WSSE"));
+        return;
+    }
+    QCOMPARE(h.request.rawHeader("Authorization"), QByteArray("WSSE profile=\"UsernameToken\""));
+    QVERIFY(h.digestValid);
+    QCOMPARE(h.user, QString("operator"));
+    const QDateTime created = QDateTime::fromString(h.created, Qt::ISODateWithMs);
+    const qint64 lag = created.msecsTo(QDateTime::currentDateTimeUtc());
+    QVERIFY2(lag >= 1400 && lag < 4000, qPrintable(QString::number(lag)));
+}
+
+void TestViewerStream::wsOnePacketPerMessage()
+{
+    WsMediaServer server{QString()};
+    Pipeline pipeline;
+    WSOrmelianVideoSource source(&pipeline.video, &pipeline.audio);
+    source.Start(QString("ws://127.0.0.1:%1/s").arg(server.port()).toStdString());
+    QTRY_COMPARE(source.connectionState(), int32_t(AudioVideoSource::Connected));
+    const QByteArray frame = W::videoFrame('H', 'I', 1000000, "first");
+    server.sendAll({W::videoHeader('H', 320, 240, 25),
+                    frame + W::videoFrame('H', 'P', 1040000, "second"), // only the first counts
+                    frame.left(frame.size() - 1),                         // too short: dropped
+                    W::videoFrame('H', 'P', 1080000, "third")});
+    QTRY_COMPARE(pipeline.video.Count(), uint64_t(3));
+    auto packets = pipeline.takeVideo();
+    QCOMPARE(packets[0]->type, int32_t(PacketType::Format));
+    QCOMPARE(payloadOf(*packets[1]), QByteArray("first"));
+    QCOMPARE(payloadOf(*packets[2]), QByteArray("third"));
+    QVERIFY(QString::fromStdString(source.statusText()).startsWith("WSOrmelianVideoSource: url=ws://"));
+}
+
+void TestViewerStream::wsReconnectsAfterServerClose()
+{
+    WsMediaServer server{QString()};
+    Pipeline pipeline;
+    WSOrmelianVideoSource source(&pipeline.video, &pipeline.audio);
+    SourceRecorder recorder(source);
+    source.Start(QString("ws://127.0.0.1:%1/s").arg(server.port()).toStdString());
+    QTRY_COMPARE(server.openClients(), 1);
+    server.closeClients();
+    QTRY_VERIFY(recorder.statuses().contains("0 status 0 disconn 0 0"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.handshakes().size(), 2, 7000);
+    QTRY_COMPARE(source.connectionState(), int32_t(AudioVideoSource::Connected));
+}
+
+void TestViewerStream::wsStartAgainReconnects()
+{
+    WsMediaServer server{QString()};
+    Pipeline pipeline;
+    WSOrmelianVideoSource source(&pipeline.video, &pipeline.audio);
+    source.Start(QString("ws://127.0.0.1:%1/one").arg(server.port()).toStdString());
+    QTRY_COMPARE(server.handshakes().size(), 1);
+    source.Start(QString("ws://127.0.0.1:%1/two").arg(server.port()).toStdString());
+    QTRY_COMPARE(server.handshakes().size(), 2);
+    QCOMPARE(server.handshakes()[1].request.url().path(), QString("/two"));
+    QCOMPARE(QString::fromStdString(source.url()), QString("ws://127.0.0.1:%1/two").arg(server.port()));
+}
+
+void TestViewerStream::wsStopAndDestroyWhileStreaming()
+{
+    WsMediaServer server{QString()};
+    Pipeline pipeline;
+    auto source = std::make_unique<WSOrmelianVideoSource>(&pipeline.video, &pipeline.audio);
+    source->Start(QString("ws://127.0.0.1:%1/s").arg(server.port()).toStdString());
+    QTRY_COMPARE(source->connectionState(), int32_t(AudioVideoSource::Connected));
+    QTimer flood;
+    int sent = 0;
+    connect(&flood, &QTimer::timeout, this, [&] {
+        for (int i = 0; i < 20; ++i)
+            server.send(W::videoFrame('H', 'P', 1000000 + ++sent, "x"));
+    });
+    flood.start(1);
+    QTRY_VERIFY(pipeline.video.Count() > 10);
+    source->Stop();
+    QTest::qWait(50);
+    pipeline.video.Clear();
+    QTest::qWait(50);
+    QCOMPARE(pipeline.video.Count(), uint64_t(0)); // nothing is decoded after Stop
+    QTRY_COMPARE(server.openClients(), 0);          // closed at the next message
+    source->Start(QString("ws://127.0.0.1:%1/s").arg(server.port()).toStdString());
+    QTRY_VERIFY(pipeline.video.Count() > 10);
+    source.reset(); // while messages keep coming
+    flood.stop();
+}
+
+void TestViewerStream::wssCertificates_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("untrusted certificate") << false;
+    QTest::newRow("accepted certificate") << true;
+}
+
+void TestViewerStream::wssCertificates()
+{
+    QFETCH(bool, trusted);
+    const FakeCertificate certificate = FakeCertificate::generate();
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setLocalCertificate(certificate.certificate);
+    ssl.setPrivateKey(certificate.key);
+    ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+    WsMediaServer server(QString(), ssl);
+    Pipeline pipeline;
+    WSOrmelianVideoSource source(&pipeline.video, &pipeline.audio);
+    SourceRecorder recorder(source);
+    if (trusted)
+        source.setTrustedCertificates({certificate.certificate});
+    source.Start(QString("wss://127.0.0.1:%1/s").arg(server.port()).toStdString());
+    if (trusted) {
+        QTRY_COMPARE(recorder.statuses(), QStringList{"0 status 0 connect 0 0"});
+    } else {
+        QTRY_VERIFY(recorder.statuses().contains("0 status 0 onerror 0 0"));
+        QCOMPARE(server.openClients(), 0);
+        QVERIFY(!recorder.statuses().contains("0 status 0 connect 0 0"));
+    }
 }
 
 OM_TEST_MAIN(TestViewerStream)

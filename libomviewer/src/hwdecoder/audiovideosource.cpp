@@ -33,10 +33,7 @@ void AudioVideoSource::Start(const std::string &url)
     ResetStatistics();
     if (m_thread)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_formatMutex);
-        m_url = url;
-    }
+    storeUrl(url);
     m_running = true;
     try {
         m_thread = std::make_unique<std::thread>(&AudioVideoSource::ThreadMain, this);
@@ -117,6 +114,12 @@ std::string AudioVideoSource::statusText() const
 void AudioVideoSource::restart(const std::string &url)
 {
     Start(url);
+}
+
+void AudioVideoSource::storeUrl(const std::string &url)
+{
+    std::lock_guard<std::mutex> lock(m_formatMutex);
+    m_url = url;
 }
 
 std::string AudioVideoSource::url() const

@@ -79,6 +79,7 @@ protected:
     AudioFormat audioFormat() const;
     void setConnectionState(int32_t state) { m_connectionState = state; }
     void resetDropped() { m_dropped = 0; }
+    void storeUrl(const std::string &url);
     void clearLastVideoPacketTime() { m_lastVideoPacketTime = 0; }
 
     // Callers on the source's thread; each does nothing while its callback is empty.

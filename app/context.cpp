@@ -1,0 +1,368 @@
+#include "context.h"
+
+#include "app.h"
+#include "groupcontent.h"
+#include "mainwindow.h"
+#include "omcamera.h"
+#include "omconnection.h"
+#include "omconnectioncreator.h"
+#include "omregexp.h"
+#include "omserverlist.h"
+#include "popupsoundplayer.h"
+#include "profilesettings.h"
+#include "servertab.h"
+#include "serverwidget.h"
+#include "sslerrorsdialog.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QNetworkReply>
+#include <QScreen>
+#include <QSslConfiguration>
+#include <QVBoxLayout>
+
+namespace {
+
+ProfileSettings *profile()
+{
+    App *app = App::instance();
+    return app ? app->profileSettings() : nullptr;
+}
+
+bool profileFlag(int key)
+{
+    const ProfileSettings *settings = profile();
+    return settings && settings->valueAs<bool>(key);
+}
+
+} // namespace
+
+Context::Context(QObject *parent) : QObject(parent)
+{
+}
+
+Context::~Context() = default;
+
+void Context::withConnection(const std::function<void(OmConnection *)> &fn)
+{
+    if (m_connection) {
+        fn(m_connection);
+        return;
+    }
+    if (!m_creator) {
+        m_creator = new OmConnectionCreator(m_server, this);
+        connect(m_creator, &OmConnectionCreator::sslErrors, this,
+                [this](QNetworkReply *reply, QList<QSslError> errors) { onSslErrors(reply, errors, m_server.name()); },
+                Qt::DirectConnection);
+        m_creator->create();
+        connect(m_creator, &OmConnectionCreator::created, this, &Context::onConnectionCreated, Qt::DirectConnection);
+    }
+    connect(m_creator, &OmConnectionCreator::created, m_creator, fn, Qt::DirectConnection);
+}
+
+void Context::dropConnection()
+{
+    // Deleted once control is back in the event loop: the connection or the creator may be the
+    // sender of the signal being handled (a certificate question runs a nested loop).
+    if (m_creator) {
+        m_creator->disconnect();
+        m_creator->abort();
+        m_creator->deleteLater();
+        m_creator = nullptr;
+    }
+    if (m_connection) {
+        m_connection->disconnect(this);
+        m_connection->deleteLater();
+        m_connection = nullptr;
+    }
+}
+
+void Context::setServer(const OmServer &server)
+{
+    if (!m_server.isNull()) {
+        if (server.id() != m_server.id())
+            return;
+        if (server == m_server)
+            return;
+    }
+    const bool urlChanged = server.url() != m_server.url();
+    m_server = server;
+    if (urlChanged) {
+        dropConnection();
+        emit connectionChanged(nullptr);
+    }
+    emit serverChanged(m_server);
+    configurePopups();
+}
+
+void Context::updateServer(const OmServer &server, const QString &oldName)
+{
+    ProfileSettings *settings = profile();
+    OmServerList servers = settings ? settings->valueAs<OmServerList>(ProfileSettings::Servers) : OmServerList();
+    setServer(server);
+    if (!settings || !containsServerName(servers, oldName))
+        return;
+    removeServerByName(servers, oldName);
+    servers.append(server);
+    settings->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
+}
+
+QObject *Context::model(const QString &className) const
+{
+    return m_models.value(className);
+}
+
+bool Context::registerModel(QObject *model)
+{
+    if (!model)
+        return false;
+    const QString name = QString::fromLatin1(model->metaObject()->className());
+    if (m_models.contains(name))
+        return false;
+    m_models.insert(name, model);
+    return true;
+}
+
+bool Context::unregisterModel(QObject *model)
+{
+    if (!model)
+        return false;
+    return m_models.remove(QString::fromLatin1(model->metaObject()->className())) > 0;
+}
+
+void Context::onConnectionCreated(OmConnection *connection)
+{
+    m_connection = connection;
+    connection->setParent(this);
+    connection->setTrustedCertificates(m_server.sslCertificates(), m_server.name());
+    connect(connection, &OmConnection::sslErrors, this, &Context::onSslErrors);
+    connect(connection, &OmConnection::showMessage, this, &Context::onShowMessage);
+    emit connectionChanged(connection);
+    connect(connection, &OmConnection::regexpChanged, this, &Context::onRegexpChanged);
+    connection->connectToServer();
+}
+
+void Context::onRegexpChanged(const OmRegExp &regexp)
+{
+    if (regexp == m_server.regExp())
+        return;
+    m_server.setRegExp(regexp);
+    emit serverChanged(m_server);
+}
+
+void Context::saveRecordInProfile()
+{
+    ProfileSettings *settings = profile();
+    if (!settings)
+        return;
+    OmServerList servers = settings->valueAs<OmServerList>(ProfileSettings::Servers);
+    const int index = indexOfServerName(servers, m_server.name());
+    if (index < 0)
+        return;
+    servers[index] = m_server;
+    settings->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
+    App::instance()->scheduleSave();
+}
+
+void Context::onSslErrors(QNetworkReply *reply, QList<QSslError> errors, QString serverName)
+{
+    if (!reply)
+        return;
+    const QSslConfiguration configuration = reply->sslConfiguration();
+    const QList<QSslCertificate> peerChain = configuration.peerCertificateChain();
+    if (peerChain == m_server.certificatesFor(serverName)) {
+        reply->ignoreSslErrors();
+        return;
+    }
+
+    // The question runs a nested event loop, during which the reply, this context or its
+    // connection may go away.
+    const QPointer<QNetworkReply> guardedReply(reply);
+    const QPointer<Context> self(this);
+    SslErrorsDialog dialog(serverName, configuration, errors);
+    const bool accepted = dialog.exec() == QMessageBox::Yes;
+    if (!self || !guardedReply)
+        return;
+
+    if (!accepted) {
+        guardedReply->abort();
+        return;
+    }
+    m_server.setCertificatesFor(peerChain, serverName);
+    if (m_connection)
+        m_connection->setTrustedCertificates(peerChain, serverName);
+    emit serverChanged(m_server);
+    if (!self || !guardedReply)
+        return;
+    saveRecordInProfile();
+    guardedReply->ignoreSslErrors();
+}
+
+QString Context::popupKey(const OmCamera &camera)
+{
+    const QUuid id = camera.connection() ? camera.connection()->server().id() : QUuid();
+    return QStringLiteral("%1-%2").arg(id.toString(QUuid::WithBraces)).arg(camera.id());
+}
+
+void Context::configurePopups()
+{
+    withConnection([this](OmConnection *connection) {
+        connect(connection, &OmConnection::showPopup, this, &Context::onShowPopup, Qt::UniqueConnection);
+    });
+}
+
+void Context::playPopupSound(const OmCamera &camera)
+{
+    PopupSoundPlayer *player = PopupSoundPlayer::current();
+    if (camera.popupSoundUrl().isEmpty() || !camera.connection()) {
+        player->playBuiltInSound(nullptr);
+        return;
+    }
+    QUrl url = camera.connection()->server().url();
+    url.setPath(camera.popupSoundUrl(), QUrl::DecodedMode);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    player->playServerSound(url, this);
+}
+
+void Context::onPopupSoundError()
+{
+    qDebug() << "error lauch popup sound server => launch local popup sound";
+    PopupSoundPlayer::current()->playBuiltInSound(this);
+}
+
+void Context::showPopupInTab(ServerTab *tab, const OmCamera &camera)
+{
+    MainWindow *window = tab->window();
+    if (ServerWidget *pane = tab->widget())
+        pane->setContent(GroupContent::fromCamera(camera, 1));
+    window->setCurrentTabIndex(window->indexOfServerTab(tab->widget()));
+}
+
+void Context::onShowPopup(const OmCamera &camera)
+{
+    if (!profileFlag(ProfileSettings::PopupsEnabled))
+        return;
+    const int nodeId = camera.connection() ? camera.connection()->nodeId() : 0;
+    const QDateTime silencedUntil = m_server.cameraInfo(nodeId, camera.id()).startActivatePopup;
+    if (silencedUntil.isValid() && silencedUntil >= QDateTime::currentDateTime())
+        return;
+    if (!profileFlag(ProfileSettings::PopupsSoundDisabled))
+        playPopupSound(camera);
+
+    const QString key = popupKey(camera);
+    if (ServerTab *tab = m_popupTabs.value(key)) {
+        MainWindow *window = tab->window();
+        if (!window)
+            return;
+        showPopupInTab(tab, camera);
+        window->show();
+        window->activateWindow();
+        return;
+    }
+
+    if (profileFlag(ProfileSettings::PopupsInSameWindow) && !m_popupTabs.isEmpty()) {
+        const QString lastKey = m_popupTabs.lastKey();
+        ServerTab *tab = m_popupTabs.last();
+        MainWindow *window = tab->window();
+        if (!window)
+            return;
+        if (profileFlag(ProfileSettings::PopupsInSameTab)) {
+            forgetPopupTab(tab, lastKey);
+            m_popupTabs.insert(key, tab);
+            showPopupInTab(tab, camera);
+            hookPopupTab(tab, key);
+            window->show();
+            window->activateWindow();
+        } else {
+            openPopupTab(window, key, camera);
+            window->activateWindow();
+        }
+        return;
+    }
+
+    auto *window = new MainWindow;
+    openPopupTab(window, key, camera);
+    placePopupWindow(window);
+    window->activateWindow();
+}
+
+void Context::openPopupTab(MainWindow *window, const QString &key, const OmCamera &camera)
+{
+    ServerTab *tab = window->serverTab(window->addServerTab(m_server));
+    if (!tab)
+        return;
+    if (ServerWidget *pane = tab->widget()) {
+        pane->setTreeVisible(false);
+        pane->setEventWidgetVisible(false);
+        pane->setContent(GroupContent::fromCamera(camera, 1));
+    }
+    m_popupTabs.insert(key, tab);
+    hookPopupTab(tab, key);
+    window->show();
+}
+
+void Context::hookPopupTab(ServerTab *tab, const QString &key)
+{
+    // Bound to this context, so that a tab outliving it calls nothing.
+    QList<QMetaObject::Connection> &hooks = m_popupHooks[tab];
+    hooks.append(connect(tab, &ServerTab::closeTabRequested, this, [this, tab, key] { forgetPopupTab(tab, key); },
+                         Qt::DirectConnection));
+    hooks.append(connect(tab, &QObject::destroyed, this, [this, tab, key] { forgetPopupTab(tab, key); },
+                         Qt::DirectConnection));
+}
+
+void Context::forgetPopupTab(ServerTab *tab, const QString &key)
+{
+    const auto hooks = m_popupHooks.find(tab);
+    if (hooks != m_popupHooks.end()) {
+        for (const QMetaObject::Connection &hook : std::as_const(hooks.value()))
+            disconnect(hook);
+        m_popupHooks.erase(hooks);
+    }
+    if (m_popupTabs.value(key) == tab)
+        m_popupTabs.remove(key);
+}
+
+void Context::placePopupWindow(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    window->setGeometry(QRect(0, 0, available.width() / 4, available.height() / 4));
+    const int n = m_popupWindowCount;
+    m_popupWindowCount = n == 4 ? 0 : n + 1;
+    QRect geometry = window->geometry();
+    geometry.moveRight(available.right() - 50 * n);
+    geometry.moveBottom(available.bottom());
+    window->setGeometry(geometry);
+}
+
+void Context::onShowMessage(QString from, QString message)
+{
+    if (!profileFlag(ProfileSettings::MessagesEnabled))
+        return;
+    auto *window = new QWidget;
+    auto *layout = new QVBoxLayout(window);
+    auto *label = new QLabel(window);
+    label->setWordWrap(true);
+    // Sender and text come from the server: shown as plain text, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(tr("From : %1\nServer : %2(%3)\n\n%4")
+                       .arg(from, m_server.name(), m_server.url().host(QUrl::FullyDecoded), message));
+    layout->addWidget(label);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowFlags((window->windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::CustomizeWindowHint);
+    window->show();
+    window->setGeometry(QRect(QPoint(0, 0), window->size()));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        QRect geometry = window->geometry();
+        geometry.moveRight(available.right());
+        geometry.moveTop(available.top() + 150);
+        window->setGeometry(geometry);
+    }
+    window->activateWindow();
+}

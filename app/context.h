@@ -1,0 +1,88 @@
+#pragma once
+
+#include "omserver.h"
+
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QSslError>
+#include <QString>
+
+#include <functional>
+
+class OmCamera;
+class OmConnection;
+class OmConnectionCreator;
+class OmRegExp;
+class QNetworkReply;
+class MainWindow;
+class QWidget;
+class ServerTab;
+
+// Everything of one saved server that the windows share: the record, the connection created on
+// first demand, certificate trust, shared view models, alarm pop-ups and server messages.
+class Context : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Context(QObject *parent = nullptr);
+    ~Context() override;
+
+    const OmServer &server() const { return m_server; }
+    OmServer &server() { return m_server; }
+    OmConnection *connection() const { return m_connection; }
+    OmConnectionCreator *connectionCreator() const { return m_creator; }
+
+    // Runs fn with the connection now, or once it has been created; queued functions run in
+    // order and are dropped with the creator.
+    void withConnection(const std::function<void(OmConnection *)> &fn);
+
+    // Installs a new version of the record; a record of another server is ignored.
+    void setServer(const OmServer &server);
+    // Installs the record and moves it to the end of the profile's saved servers, replacing the
+    // entries named oldName.
+    void updateServer(const OmServer &server, const QString &oldName);
+
+    QObject *model(const QString &className) const;
+    bool registerModel(QObject *model);
+    bool unregisterModel(QObject *model);
+
+    void configurePopups();
+    void forgetPopupTab(ServerTab *tab, const QString &key);
+    // "{server id}-camera id" of the camera's own connection.
+    static QString popupKey(const OmCamera &camera);
+
+signals:
+    void serverChanged(OmServer server);
+    void connectionChanged(OmConnection *connection);
+
+public slots:
+    void onShowPopup(const OmCamera &camera);
+    void onPopupSoundError();
+    void onShowMessage(QString from, QString message);
+
+private slots:
+    void onConnectionCreated(OmConnection *connection);
+    void onSslErrors(QNetworkReply *reply, QList<QSslError> errors, QString serverName);
+    void onRegexpChanged(const OmRegExp &regexp);
+
+private:
+    void dropConnection();
+    void saveRecordInProfile();
+    void playPopupSound(const OmCamera &camera);
+    void showPopupInTab(ServerTab *tab, const OmCamera &camera);
+    void openPopupTab(MainWindow *window, const QString &key, const OmCamera &camera);
+    void hookPopupTab(ServerTab *tab, const QString &key);
+    void placePopupWindow(QWidget *window);
+
+    OmServer m_server;
+    QPointer<OmConnection> m_connection;
+    QPointer<OmConnectionCreator> m_creator;
+    QMap<QString, QObject *> m_models;
+    QMap<QString, ServerTab *> m_popupTabs;
+    QMap<ServerTab *, QList<QMetaObject::Connection>> m_popupHooks;
+    int m_popupWindowCount = 0;
+};

@@ -1,0 +1,18 @@
+#include "popupsoundplayer.h"
+
+#include "mediapopupsoundplayer.h"
+
+namespace {
+PopupSoundPlayer *chosen = nullptr;
+}
+
+PopupSoundPlayer *PopupSoundPlayer::current()
+{
+    static MediaPopupSoundPlayer media;
+    return chosen ? chosen : &media;
+}
+
+void PopupSoundPlayer::setCurrent(PopupSoundPlayer *player)
+{
+    chosen = player;
+}

@@ -1,0 +1,242 @@
+#include "tst_app.h"
+
+#include "app.h"
+#include "menuwithtooltips.h"
+#include "profilesettings.h"
+#include "utils.h"
+
+#include <QFile>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QTest>
+#include <QToolTip>
+
+void TestApp::jsonAndTextHelpers()
+{
+    QCOMPARE(jsonObject(QByteArray()), QJsonObject());
+    QCOMPARE(jsonObject("[1,2]"), QJsonObject());
+    QCOMPARE(jsonObject("{\"a\":1"), QJsonObject());
+    QCOMPARE(jsonObject("{\"a\":1}").value(QStringLiteral("a")).toInt(), 1);
+    QCOMPARE(jsonArray("{\"a\":1}"), QJsonArray());
+    QCOMPARE(jsonArray("[1,2]").size(), 2);
+    QCOMPARE(readFile(QStringLiteral("/no/such/file")), QByteArray());
+
+    QCOMPARE(capitalizeFirst(QString()), QString());
+    QCOMPARE(capitalizeFirst(QStringLiteral("été")), QStringLiteral("Été"));
+    QCOMPARE(escapeQuotes(QStringLiteral("a \"b\"")), QStringLiteral("a \\\"b\\\""));
+    QCOMPARE(unescapeQuotes(escapeQuotes(QStringLiteral("a \"b\""))), QStringLiteral("a \"b\""));
+}
+
+void TestApp::sizeText_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << "0 bytes";
+    QTest::newRow("1023") << qint64(1023) << "1023 bytes";
+    QTest::newRow("1024") << qint64(1024) << "1.00 KB";
+    QTest::newRow("1048575") << qint64(1048575) << "1024.00 KB";
+    QTest::newRow("1048576") << qint64(1048576) << "1.00 MB";
+    QTest::newRow("1610612736") << qint64(1610612736) << "1.50 GB";
+    QTest::newRow("5 TB") << qint64(5) * 1024 * 1024 * 1024 * 1024 << "5120.00 GB";
+}
+
+void TestApp::sizeText()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(Utils::sizeText(bytes), text);
+}
+
+void TestApp::attachmentFileName_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quoted") << "attachment; filename=\"report 1.mp4\"" << "report 1.mp4";
+    QTest::newRow("unquoted") << "attachment; filename=report 1.mp4" << "report 1.mp4";
+    QTest::newRow("absent") << "inline" << "";
+    QTest::newRow("other script") << "attachment; filename=\"caméra_é-2.zip\"" << "caméra_é-2.zip";
+    QTest::newRow("stops at a slash") << "attachment; filename=\"../../etc/passwd\"" << "..";
+    QTest::newRow("not anchored") << "x; attachment; filename=a.mp4; size=3" << "a.mp4";
+}
+
+void TestApp::attachmentFileName()
+{
+    QFETCH(QString, header);
+    QFETCH(QString, name);
+    QCOMPARE(Utils::attachmentFileName(header), name);
+}
+
+void TestApp::randomString_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("8") << 8;
+    QTest::newRow("11") << 11;
+    QTest::newRow("20") << 20;
+    QTest::newRow("21") << 21;
+    QTest::newRow("30") << 30;
+    QTest::newRow("42") << 42;
+}
+
+void TestApp::randomString()
+{
+    QFETCH(int, length);
+    const QString before = QDateTime::currentDateTimeUtc().toString(QStringLiteral("ddhhmmsszzz"));
+    const QString text = Utils::randomString(length);
+    const QString after = QDateTime::currentDateTimeUtc().toString(QStringLiteral("ddhhmmsszzz"));
+    QCOMPARE(text.size(), qMax(length, 11));
+
+    // Take the stamp and the letters apart again.
+    const int n = qMax(length, 11) - 11;
+    QString stamp;
+    QString letters;
+    int position = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i < 11)
+            stamp += text.at(position++);
+        letters += text.at(position++);
+    }
+    stamp += text.mid(position);
+    QCOMPARE(stamp.size(), 11);
+    QVERIFY2(stamp >= before && stamp <= after, qPrintable(stamp));
+    QCOMPARE(letters.size(), n);
+    for (const QChar c : letters)
+        QVERIFY((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')));
+    if (n >= 20)
+        QVERIFY(Utils::randomString(length) != text);
+}
+
+void TestApp::humanString_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<QString>("pattern");
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    QTest::newRow("today") << QDateTime(today, QTime(0, 0, 1)) << "^12:00:01 AM$";
+    QTest::newRow("a minute before midnight yesterday") << QDateTime(today.addDays(-1), QTime(23, 59))
+                                                         << "^Yesterday at 11:59:00 PM$";
+    QTest::newRow("three days ago") << QDateTime(today.addDays(-3), QTime(14, 5, 6))
+                                    << QStringLiteral("^%1 at 2:05:06 PM$").arg(QLocale().toString(today.addDays(-3), QStringLiteral("dddd")));
+    QTest::newRow("a week ago") << QDateTime(today.addDays(-7), QTime(9, 0))
+                                << QStringLiteral("^%1$").arg(QRegularExpression::escape(QDateTime(today.addDays(-7), QTime(9, 0)).toString(Qt::TextDate)));
+    QTest::newRow("tomorrow") << QDateTime(today.addDays(1), QTime(9, 0))
+                              << QStringLiteral("^%1$").arg(QRegularExpression::escape(QDateTime(today.addDays(1), QTime(9, 0)).toString(Qt::TextDate)));
+}
+
+void TestApp::humanString()
+{
+    QFETCH(QDateTime, when);
+    QFETCH(QString, pattern);
+    const QString text = DateHelper::humanString(when);
+    QVERIFY2(QRegularExpression(pattern).match(text).hasMatch(), qPrintable(text));
+}
+
+void TestApp::dateTexts()
+{
+    const QDateTime start(QDate(2024, 3, 5), QTime(23, 50, 0));
+    QCOMPARE(Utils::dateRangeText(start, start.addSecs(300)), QStringLiteral("March 5, from 11:50:00 PM to 11:55:00 PM"));
+    QCOMPARE(Utils::dateRangeText(start, start.addSecs(900)),
+             QStringLiteral("From March 5 at 11:50:00 PM to March 6 at 12:05:00 AM"));
+    QCOMPARE(Utils::formatDateTime(start, QStringLiteral("dddd d MMMM")), QStringLiteral("Tuesday 5 March"));
+}
+
+void TestApp::scaledFont()
+{
+    QLabel label;
+    Utils::setScaledFont(&label, 12);
+    QCOMPARE(label.font().pixelSize(), 12);
+    auto *settings = new ProfileSettings;
+    App::instance()->setProfileSettings(settings);
+    settings->setValue(ProfileSettings::InterfaceFontSize, 1.7);
+    Utils::setScaledFont(&label, 12);
+    QCOMPARE(label.font().pixelSize(), 20);
+    settings->setValue(ProfileSettings::InterfaceFontSize, 2.0);
+    Utils::setScaledFont(&label, 9);
+    QCOMPARE(label.font().pixelSize(), 18);
+    Utils::setScaledFont(nullptr, 9);
+    App::instance()->setProfileSettings(nullptr);
+}
+
+void TestApp::callLaterRunsOnce()
+{
+    int calls = 0;
+    Utils::callLater([&calls] { ++calls; });
+    QCOMPARE(calls, 0);
+    QTRY_COMPARE(calls, 1);
+    QTest::qWait(20);
+    QCOMPARE(calls, 1);
+}
+
+void TestApp::desktopShortcut_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("nameLine");
+    QTest::addColumn<QString>("execLine");
+
+    QTest::newRow("plain") << "/usr/bin/omclient" << "Night desk" << "--desk \"Night\"" << "Night desk.desktop"
+                           << "Name=Night desk" << "Exec=/usr/bin/omclient --desk \"Night\"";
+    QTest::newRow("line feed cannot add a key") << "/usr/bin/omclient" << "A\nExec=evil" << "--x\nExec=evil"
+                                                << "AExec=evil.desktop" << "Name=AExec=evil"
+                                                << "Exec=/usr/bin/omclient --xExec=evil";
+    QTest::newRow("slash stays in the folder") << "/usr/bin/omclient" << "../up" << "" << ".._up.desktop"
+                                               << "Name=../up" << "Exec=/usr/bin/omclient ";
+    QTest::newRow("program with a space") << "/opt/my client/omclient" << "p" << "--profile p" << "p.desktop"
+                                          << "Name=p" << "Exec=\"/opt/my client/omclient\" --profile p";
+    QTest::newRow("program with a dollar") << "/opt/a$b/omclient" << "d" << "" << "d.desktop" << "Name=d"
+                                           << "Exec=\"/opt/a\\\\$b/omclient\" ";
+    QTest::newRow("percent is no field code") << "/opt/100%/omclient" << "e" << "--desk 50%" << "e.desktop"
+                                              << "Name=e" << "Exec=/opt/100%%/omclient --desk 50%%";
+}
+
+void TestApp::desktopShortcut()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, name);
+    QFETCH(QString, arguments);
+    QFETCH(QString, fileName);
+    QFETCH(QString, nameLine);
+    QFETCH(QString, execLine);
+
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("new/Desktop"));
+    QVERIFY(Utils::createDesktopShortcut(program, folder, name, arguments, QStringLiteral("/icons/om.png")));
+    const QString path = folder + QLatin1Char('/') + fileName;
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    const QStringList lines = QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'));
+    QCOMPARE(lines, QStringList({QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"), nameLine,
+                                 execLine, QStringLiteral("Icon=/icons/om.png"), QString()}));
+    QCOMPARE(int(QFile::permissions(path) & 0x0777 /* the Unix-style bits */),
+             int((QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                  | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther) & 0x0777));
+}
+
+void TestApp::desktopShortcutUnwritableFolder()
+{
+    QTemporaryDir root;
+    QFile blocker(root.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!Utils::createDesktopShortcut(QStringLiteral("/usr/bin/omclient"), blocker.fileName(), QStringLiteral("x"),
+                                          QString(), QString()));
+}
+
+void TestApp::menuShowsActionTooltips()
+{
+    MenuWithTooltips menu(QStringLiteral("Menu"));
+    QAction *withTip = menu.addAction(QStringLiteral("First"));
+    withTip->setToolTip(QStringLiteral("What the first does"));
+    menu.popup(QPoint(10, 10));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+
+    const QRect area = menu.actionGeometry(withTip);
+    QHelpEvent event(QEvent::ToolTip, area.center(), menu.mapToGlobal(area.center()));
+    QVERIFY(QApplication::sendEvent(&menu, &event));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("What the first does"));
+    QToolTip::hideText();
+    menu.close();
+}

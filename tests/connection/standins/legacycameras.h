@@ -1,0 +1,10 @@
+#pragma once
+
+// Test stand-in until the object model provides it.
+#include "omcameras.h"
+
+class LegacyCameras : public OmCameras
+{
+public:
+    using OmCameras::OmCameras;
+};

@@ -1,0 +1,253 @@
+#include "tst_connection.h"
+
+#include "fakecontrolpeer.h"
+#include "fakehttpserver.h"
+#include "legacyconnection.h"
+
+#include <QCryptographicHash>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QString md5(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// A server of the oldest generation: login, alive and server-list pages and a control channel.
+struct LegacyServer
+{
+    FakeHttpServer http;
+    FakeControlPeer peer;
+
+    LegacyServer()
+    {
+        http.listen();
+        peer.listen();
+        http.route("GET", QStringLiteral("/login/check.php"), 200,
+                   "{\"login\":1,\"view\":8100,\"ctrl\":" + QByteArray::number(peer.port())
+                       + ",\"play\":8102,\"sessid\":\"SID42\",\"begin\":17}");
+        http.route("GET", QStringLiteral("/lib/query.php"), 200, "[]", "req=servers");
+        http.route("GET", QStringLiteral("/lib/query.php"), 200, "{\"login\":1}",
+                   "fmt=json&req=alive&add=2");
+    }
+
+    OmServer record(const QString &user = QStringLiteral("admin")) const
+    {
+        OmServer server;
+        server.setName(QStringLiteral("old"));
+        server.setUrl(http.url(user, QStringLiteral("secret")));
+        return server;
+    }
+};
+
+} // namespace
+
+void TestConnection::legacySession()
+{
+    LegacyServer server;
+    const QString user = QStringLiteral("op&1 +x");
+    server.peer.script("login", {"server 110003 3600 x x f t f f"});
+    LegacyConnection c(server.record(user), nullptr);
+    QCOMPARE(c.livePort(), 8000);
+    QCOMPARE(c.controlPort(), 8001);
+    QCOMPARE(c.recordsPort(), 8002);
+    QVERIFY(c.isAdministrator());
+    QSignalSpy connectedSpy(&c, &OmConnection::connected);
+    c.connectToServer();
+    QCOMPARE(c.state(), OmConnection::Connecting);
+    QTRY_COMPARE(connectedSpy.count(), 1);
+
+    const FakeRequest login = server.http.requests(QStringLiteral("/login/check.php")).first();
+    QCOMPARE(login.queryItem(QStringLiteral("fmt")), QStringLiteral("json"));
+    QCOMPARE(login.queryItem(QStringLiteral("login")), user);
+    QCOMPARE(login.queryItem(QStringLiteral("passwd")), md5(QStringLiteral("secret")));
+    QVERIFY(!login.hasHeader("Authorization"));
+    QCOMPARE(server.peer.lines().value(0),
+             "login " + user.toLatin1() + ' ' + md5(QStringLiteral("secret")).toLatin1() + " SID42 17");
+    QCOMPARE(c.state(), OmConnection::Connected);
+    QCOMPARE(c.serverVersion(), 110003);
+    QCOMPARE(c.permissions(), 1);
+    QCOMPARE(c.timeZone().offsetFromUtc(QDateTime::currentDateTimeUtc()), 3600);
+    QCOMPARE(c.recordsPort(), 8102);
+    QCOMPARE(c.sessionCookie(), QStringLiteral("PHPSESSID=SID42"));
+    QVERIFY(c.aliveTimer() && c.aliveTimer()->isActive());
+    QCOMPARE(c.aliveTimer()->interval(), LegacyConnection::AliveIntervalMs);
+
+    // After the "server" line the cluster list is read with the session cookie.
+    QTRY_COMPARE(server.http.requests(QStringLiteral("/lib/query.php")).size() >= 1, true);
+    const FakeRequest list = server.http.requests(QStringLiteral("/lib/query.php")).first();
+    QCOMPARE(list.query, QByteArray("req=servers"));
+    QCOMPARE(list.header("Cookie"), QByteArray("PHPSESSID=SID42"));
+    QCOMPARE(list.header("Content-Type"), QByteArray("charset=ISO-8859-1"));
+
+    // Requests: relative URLs get the server's address; only GET and POST are sent.
+    QVERIFY(!c.request(QUrl(QStringLiteral("/x")), QStringLiteral("put"), QByteArray(), QString(), nullptr, nullptr));
+    QNetworkReply *post = c.request(QUrl(QStringLiteral("/lib/php/action.php")), QStringLiteral("post"), "a=1",
+                                    QStringLiteral("application/json"), nullptr, nullptr);
+    QVERIFY(post);
+    QTRY_COMPARE(server.http.count(QStringLiteral("/lib/php/action.php")), 1);
+    const FakeRequest action = server.http.requests(QStringLiteral("/lib/php/action.php")).first();
+    QCOMPARE(action.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(action.body, QByteArray("a=1"));
+
+    const QUrl web = c.webInterfaceUrl();
+    QVERIFY(web.userInfo().isEmpty());
+    QCOMPARE(web.path(), QStringLiteral("/login/check.php"));
+    QCOMPARE(QUrlQuery(web).queryItemValue(QStringLiteral("login"), QUrl::FullyDecoded), user);
+
+    QSignalSpy disconnectedSpy(&c, &OmConnection::disconnected);
+    c.disconnectFromServer();
+    QCOMPARE(c.state(), OmConnection::Unconnected);
+    QCOMPARE(disconnectedSpy.count(), 1);
+    QVERIFY(!c.aliveTimer());
+    QVERIFY(!c.reconnectionTimer()->isActive());
+}
+
+void TestConnection::legacyLoginFailures()
+{
+    LegacyServer server;
+    server.http.route("GET", QStringLiteral("/login/check.php"), 200, "{\"login\":0}");
+    LegacyConnection refused(server.record(), nullptr);
+    refused.connectToServer();
+    QTRY_COMPARE(refused.error(), OmConnection::AuthenticationError);
+    QCOMPARE(refused.state(), OmConnection::Connecting);
+    QCOMPARE(server.peer.connectionCount(), 0);
+
+    server.http.route("GET", QStringLiteral("/login/check.php"), 500);
+    LegacyConnection failed(server.record(), nullptr);
+    QSignalSpy errors(&failed, qOverload<OmConnection::Error>(&OmConnection::error));
+    failed.connectToServer();
+    QTRY_COMPARE(failed.state(), OmConnection::Unconnected);
+    QCOMPARE(failed.error(), OmConnection::NoError);
+    QCOMPARE(errors.first().at(0).value<OmConnection::Error>(), OmConnection::HttpServerError);
+}
+
+void TestConnection::legacyVersionBounds_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("11.0.3") << QByteArray("110003") << true;
+    QTest::newRow("12.99.99") << QByteArray("129999") << true;
+    QTest::newRow("11.0.2") << QByteArray("110002") << false;
+    QTest::newRow("13.0.0") << QByteArray("130000") << false;
+}
+
+void TestConnection::legacyVersionBounds()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(bool, accepted);
+    LegacyServer server;
+    server.peer.script("login", {"server " + version + " 0 x x t f f f"});
+    LegacyConnection c(server.record(), nullptr);
+    QSignalSpy errors(&c, qOverload<OmConnection::Error>(&OmConnection::error));
+    QSignalSpy connectedSpy(&c, &OmConnection::connected);
+    c.connectToServer();
+    if (accepted) {
+        QTRY_COMPARE(connectedSpy.count(), 1);
+        QCOMPARE(c.state(), OmConnection::Connected);
+        return;
+    }
+    QTRY_COMPARE(c.state(), OmConnection::Unconnected);
+    QCOMPARE(connectedSpy.count(), 0);
+    QCOMPARE(c.error(), OmConnection::NoError);
+    QCOMPARE(errors.first().at(0).value<OmConnection::Error>(), OmConnection::VersionError);
+}
+
+void TestConnection::legacyShowFilter()
+{
+    LegacyServer server;
+    server.peer.script("screen", {"server 120000 0 x x t f f f"});
+    LegacyConnection c(server.record(), nullptr);
+    c.setMode(1);
+    c.setScreenId(3);
+    server.http.route("GET", QStringLiteral("/start.php"),
+                      FakeReply{200, QByteArray(), {{"Set-Cookie", "PHPSESSID=WALL9"}}, 0});
+    QSignalSpy connectedSpy(&c, &OmConnection::connected);
+    c.connectToServer();
+    QTRY_COMPARE(connectedSpy.count(), 1);
+    QCOMPARE(server.peer.lines().value(0), QByteArray("screen 3 WALL9"));
+    QTRY_COMPARE(server.http.count(QStringLiteral("/screens/login.php")), 1);
+
+    QSignalSpy cameras(&c, &OmConnection::showCamera);
+    QSignalSpy nones(&c, &OmConnection::showNone);
+    QSignalSpy errors(&c, qOverload<OmConnection::Error>(&OmConnection::error));
+    c.handleScamdLine("show camera 1 5");
+    QCOMPARE(cameras.count(), 1);
+    QCOMPARE(cameras.first(), (QList<QVariant>{1, 5}));
+    // The same command again within the session's first seconds means a broken channel.
+    c.handleScamdLine("show camera 1 5");
+    QCOMPARE(cameras.count(), 1);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().at(0).value<OmConnection::Error>(), OmConnection::VideoServerError);
+    QTRY_COMPARE(connectedSpy.count(), 2);
+
+    c.handleScamdLine("show none");
+    QCOMPARE(nones.count(), 1);
+    // "none" while nothing is shown: four repeats count as channel errors, the fifth is taken.
+    for (int i = 0; i < 4; ++i)
+        c.handleScamdLine("show none");
+    QCOMPARE(errors.count() >= 5, true);
+    const int before = errors.count();
+    c.handleScamdLine("show none");
+    QCOMPARE(errors.count(), before);
+    QCOMPARE(nones.count(), 1);
+}
+
+void TestConnection::legacyServerList()
+{
+    LegacyServer server;
+    server.peer.script("login", {"server 120000 0 x x t f f f"});
+    server.http.route("GET", QStringLiteral("/lib/query.php"), 200,
+                      "[{\"id\":0,\"name\":\"Depot\",\"view_port\":9100,\"ctrl_port\":"
+                          + QByteArray::number(server.peer.port())
+                          + ",\"play_port\":9102},{\"id\":4,\"name\":\"gate\",\"host\":\"127.0.0.1\","
+                            "\"http_port\":1,\"id_srv\":12}]",
+                      "req=servers");
+    LegacyConnection c(server.record(), nullptr);
+    QSignalSpy added(&c, &OmConnection::nodesAdded);
+    QSignalSpy removed(&c, &OmConnection::nodesRemoved);
+    c.connectToServer();
+    QTRY_COMPARE(added.count(), 1);
+    QCOMPARE(c.server().name(), QStringLiteral("Depot"));
+    QCOMPARE(c.livePort(), 9100);
+    QCOMPARE(c.recordsPort(), 9102);
+    QCOMPARE(c.nodes().size(), 1);
+    QCOMPARE(c.nodes().first()->nodeId(), 12);
+    QCOMPARE(c.nodes().first()->server().url().scheme(), QStringLiteral("http"));
+    QCOMPARE(c.nodes().first()->server().url().port(), 1);
+
+    // A failed or unreadable list keeps the nodes.
+    for (const int status : {500, 200}) {
+        server.http.route("GET", QStringLiteral("/lib/query.php"), status, "not json", "req=servers");
+        const int lists = server.http.requests(QStringLiteral("/lib/query.php")).size();
+        server.peer.push("server 120000 0 x x t f f f");
+        QTRY_VERIFY(server.http.requests(QStringLiteral("/lib/query.php")).size() > lists);
+        QTest::qWait(50);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(c.nodes().size(), 1);
+    }
+    server.http.route("GET", QStringLiteral("/lib/query.php"), 200, "[]", "req=servers");
+    server.peer.push("server 120000 0 x x t f f f");
+    QTRY_COMPARE(removed.count(), 1);
+}
+
+void TestConnection::legacyKeepAliveLoss()
+{
+    LegacyServer server;
+    server.peer.script("login", {"server 120000 0 x x t f f f"});
+    server.peer.setAnswerCheck(false);
+    LegacyConnection c(server.record(), nullptr);
+    QSignalSpy connectedSpy(&c, &OmConnection::connected);
+    c.connectToServer();
+    QTRY_COMPARE(connectedSpy.count(), 1);
+    QCOMPARE(server.http.count(QStringLiteral("/login/check.php")), 1);
+    // "check" after 3000 ms, no answer within 7000 ms: a new HTTP login at once.
+    QTRY_COMPARE_WITH_TIMEOUT(server.peer.lines(QByteArrayLiteral("check")).size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.http.count(QStringLiteral("/login/check.php")), 2, 9000);
+    QCOMPARE(c.error(), OmConnection::VideoServerError);
+    QTRY_COMPARE(connectedSpy.count(), 2);
+    QCOMPARE(c.reconnectionDelay(), 0);
+}

@@ -1,0 +1,560 @@
+#include "fakecertificate.h"
+#include "fakehttpserver.h"
+#include "fakeplaybackpeer.h"
+#include "fakev12routes.h"
+#include "fakewscontrolpeer.h"
+#include "legacyconnection.h"
+#include "omcamera.h"
+#include "omcameraref.h"
+#include "omcameras.h"
+#include "omtest.h"
+#include "v11connection.h"
+#include "v12connection.h"
+#include "v12playerconnection.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebSocket>
+
+namespace {
+
+constexpr int CameraId = 12;
+const QByteArray ServerLine = "server 20000 3600 a b t t t t";
+
+// A v1.2 connection whose login answer a test can hand over without the network.
+class TestV12Connection : public V12Connection
+{
+public:
+    explicit TestV12Connection(const QUrl &url) : V12Connection(serverFor(url), nullptr) {}
+
+    using V12Connection::readLoginAnswer;
+
+    static OmServer serverFor(const QUrl &url)
+    {
+        OmServer server;
+        server.setName(QStringLiteral("main"));
+        server.setUrl(url);
+        return server;
+    }
+};
+
+QByteArray cameraList()
+{
+    return R"({"cameras": [{"id": 12, "name": "Gate", "playLiveAllowed": true, "status": 1,
+               "playRecordsAllowed": true}]})";
+}
+
+QJsonObject services(const QString &scheme, int port)
+{
+    const QString http = scheme == QLatin1String("wss") ? QStringLiteral("https")
+                                                        : QStringLiteral("http");
+    return QJsonObject{
+        {"services",
+         QJsonObject{
+             {"player_control", FakeV12Routes::endpoint(scheme, port, QStringLiteral("/player"),
+                                                        QStringLiteral("/control"))},
+             {"player_video", FakeV12Routes::endpoint(http, port, QStringLiteral("/player"),
+                                                      QStringLiteral("/video"))}}}};
+}
+
+} // namespace
+
+class TestV12 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    // Playback channel over the WebSocket
+    void playerChannel();
+    void playerStreamUrl();
+    void playerNeedsV12Connection();
+    void playerCloseStream();
+    void playerOnePingPerPeriod();
+    void playerTlsPinning_data();
+    void playerTlsPinning();
+    void playerRetriesFailedOpening();
+
+    // Login, services and cluster
+    void loginAnswer_data();
+    void loginAnswer();
+    void loginFlow();
+    void loginRejected();
+    void nodeGeneration_data();
+    void nodeGeneration();
+    void nodeRedirects();
+
+    // Control channel and feature probes
+    void controlChannelSends();
+    void controlTlsPinning();
+    void featureProbes();
+
+private:
+    // A connection to the test server with camera 12 listed.
+    TestV12Connection *newConnection(const QUrl &url);
+    void answerLogin();
+
+    FakeHttpServer *m_http = nullptr;
+    FakeV12Routes *m_routes = nullptr;
+    FakePlaybackPeer *m_player = nullptr;
+    FakeWsControlPeer *m_control = nullptr;
+    QList<QObject *> m_owned;
+};
+
+void TestV12::init()
+{
+    m_http = new FakeHttpServer(this);
+    QVERIFY(m_http->listen());
+    m_routes = new FakeV12Routes(m_http);
+    m_http->route("GET", QStringLiteral("/api/v1.2/cameras"), 200, cameraList());
+    m_player = new FakePlaybackPeer(this);
+    m_control = new FakeWsControlPeer(this);
+}
+
+void TestV12::cleanup()
+{
+    qDeleteAll(m_owned);
+    m_owned.clear();
+    delete m_routes;
+    m_routes = nullptr;
+    delete m_player;
+    delete m_control;
+    delete m_http;
+}
+
+TestV12Connection *TestV12::newConnection(const QUrl &url)
+{
+    auto *connection = new TestV12Connection(url);
+    m_owned.append(connection);
+    QSignalSpy fetched(connection->cameras(), &OmCameras::updated);
+    connection->cameras()->fetch();
+    fetched.wait(5000);
+    return connection;
+}
+
+void TestV12::playerChannel()
+{
+    QVERIFY(m_player->listenWebSocket());
+    TestV12Connection *connection = newConnection(m_http->url());
+    connection->readLoginAnswer(services(QStringLiteral("ws"), m_player->port()), 8000);
+    PlayerConnection *player = connection->newPlayerConnection();
+    QVERIFY(qobject_cast<V12PlayerConnection *>(player));
+    player->setCameraRef(OmCameraRef(connection->rootId(), 0, CameraId));
+    QCOMPARE(player->camera().id(), CameraId);
+
+    QSignalSpy connected(player, &PlayerConnection::connected);
+    player->connectToServer();
+    QVERIFY(connected.wait(5000));
+    QTRY_COMPARE(m_player->commands().size(), 1);
+    QCOMPARE(m_player->commands().at(0), QByteArray("OML"));
+    QCOMPARE(m_player->handshakes().size(), 1);
+    const QUrl url = m_player->handshakes().at(0).url;
+    QCOMPARE(url.path(), QStringLiteral("/player/control"));
+    QCOMPARE(url.query(), QStringLiteral("id=12"));
+
+    // Commands travel as one text message each, without any terminator.
+    m_player->script("init", {"init"});
+    m_player->push("load");
+    QTRY_COMPARE(m_player->commands().size(), 3);
+    QCOMPARE(m_player->commands().at(1), QByteArray("sync 0"));
+    QVERIFY(m_player->commands().at(2).startsWith("init regul 12 "));
+    QTRY_VERIFY(!player->isLoading());
+    QVERIFY(player->isReady());
+    player->playForward();
+    QTRY_COMPARE(m_player->commands().size(), 4);
+    QCOMPARE(m_player->commands().at(3), QByteArray("play forw"));
+}
+
+void TestV12::playerStreamUrl()
+{
+    TestV12Connection *connection = newConnection(m_http->url());
+    connection->readLoginAnswer(services(QStringLiteral("wss"), 8443), 8000);
+    auto *player = static_cast<V12PlayerConnection *>(connection->newPlayerConnection());
+    player->setCameraRef(OmCameraRef(connection->rootId(), 0, CameraId));
+    QCOMPARE(player->channelUrl().toString(QUrl::RemoveUserInfo),
+             QStringLiteral("wss://127.0.0.1:8443/player/control?id=12"));
+    QCOMPARE(player->streamUrl(), QString());
+}
+
+void TestV12::playerNeedsV12Connection()
+{
+    QVERIFY(m_player->listenWebSocket());
+    auto *v11 = new V11Connection(TestV12Connection::serverFor(m_http->url()), nullptr);
+    m_owned.append(v11);
+    V12PlayerConnection player(v11);
+    player.connectToServer();
+    QTest::qWait(200);
+    QCOMPARE(m_player->connectionCount(), 0);
+    QCOMPARE(player.streamUrl(), QString());
+    QVERIFY(player.channelUrl().isEmpty());
+}
+
+void TestV12::playerCloseStream()
+{
+    QVERIFY(m_player->listenWebSocket());
+    m_player->script("OML", {"id 5", "load"});
+    TestV12Connection *connection = newConnection(m_http->url());
+    connection->readLoginAnswer(services(QStringLiteral("ws"), m_player->port()), 8000);
+    PlayerConnection *player = connection->newPlayerConnection();
+    player->setCameraRef(OmCameraRef(connection->rootId(), 0, CameraId));
+    QSignalSpy urls(player, &PlayerConnection::streamUrlAvailable);
+    player->connectToServer();
+    QVERIFY(urls.wait(5000));
+    QCOMPARE(urls.at(0).at(0).toString(),
+             QStringLiteral("http://127.0.0.1:%1/player/video?id=5").arg(m_player->port()));
+
+    QSignalSpy disconnected(player, &PlayerConnection::disconnected);
+    player->closeStream();
+    QVERIFY(disconnected.wait());
+    QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 2, 5000);
+    QCOMPARE(m_player->connectionCount(), 2);
+    QCOMPARE(urls.at(1).at(0).toString(), urls.at(0).at(0).toString());
+
+    player->disconnectFromServer();
+    QTest::qWait(LegacyPlayerConnection::ReconnectDelayMs + 300);
+    QCOMPARE(m_player->connectionCount(), 2);
+}
+
+void TestV12::playerOnePingPerPeriod()
+{
+    QVERIFY(m_player->listenWebSocket());
+    TestV12Connection *connection = newConnection(m_http->url());
+    connection->readLoginAnswer(services(QStringLiteral("ws"), m_player->port()), 8000);
+    auto *player = static_cast<V12PlayerConnection *>(connection->newPlayerConnection());
+    QCOMPARE(player->pingTimer().interval(), V12PlayerConnection::PingIntervalMs);
+    player->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->clientCount(), 1, 5000);
+    for (int i = 2; i <= 4; ++i) {
+        m_player->drop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->connectionCount(), i, 5000);
+        QTRY_VERIFY(player->isOpen());
+    }
+    QVERIFY(player->pingTimer().isActive());
+    auto *socket = player->findChild<QWebSocket *>();
+    QVERIFY(socket);
+    QSignalSpy pongs(socket, &QWebSocket::pong);
+    QTest::qWait(V12PlayerConnection::PingIntervalMs + 400);
+    QCOMPARE(pongs.size(), 1);
+}
+
+void TestV12::playerTlsPinning_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("the accepted chain") << true;
+    QTest::newRow("another chain") << false;
+}
+
+void TestV12::playerTlsPinning()
+{
+    QFETCH(bool, trusted);
+
+    const FakeCertificate certificate = FakeCertificate::generate();
+    const FakeCertificate other = FakeCertificate::generate();
+    QVERIFY(m_player->listenWebSocket(certificate.certificate, certificate.key));
+    TestV12Connection *connection = newConnection(m_http->url());
+    connection->readLoginAnswer(services(QStringLiteral("wss"), m_player->port()), 8000);
+    connection->setTrustedCertificates({trusted ? certificate.certificate : other.certificate},
+                                       connection->server().name());
+    PlayerConnection *player = connection->newPlayerConnection();
+    QSignalSpy states(player, &PlayerConnection::stateChanged);
+    player->connectToServer();
+    if (trusted) {
+        QTRY_VERIFY_WITH_TIMEOUT(player->isOpen(), 5000);
+        return;
+    }
+    // The handshake fails, and is tried again while the channel is meant to be open.
+    auto attempts = [&] {
+        int count = 0;
+        for (const QList<QVariant> &args : states)
+            count += args.at(0).value<QAbstractSocket::SocketState>()
+                     == QAbstractSocket::ConnectingState;
+        return count;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(attempts() >= 2, 5000);
+    QVERIFY(!player->isOpen());
+    QCOMPARE(m_player->clientCount(), 0);
+}
+
+void TestV12::playerRetriesFailedOpening()
+{
+    QVERIFY(m_player->listenWebSocket());
+    const quint16 port = m_player->port();
+    m_player->stopListening();
+    TestV12Connection *connection = newConnection(m_http->url());
+    connection->readLoginAnswer(services(QStringLiteral("ws"), port), 8000);
+    PlayerConnection *player = connection->newPlayerConnection();
+    player->connectToServer();
+    QTest::qWait(LegacyPlayerConnection::ReconnectDelayMs * 2 + 200);
+    QVERIFY(!player->isOpen());
+    QVERIFY(m_player->listenWebSocket(QSslCertificate(), QSslKey(), port));
+    QTRY_VERIFY_WITH_TIMEOUT(player->isOpen(), 5000);
+}
+
+void TestV12::loginAnswer_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<int>("permissions");
+    QTest::addColumn<int>("playerPort");
+    QTest::addColumn<int>("metadataVersion");
+    QTest::addColumn<bool>("mapsStream");
+    QTest::addColumn<QString>("regexGroup");
+    QTest::addColumn<int>("regexId");
+
+    QTest::newRow("defaults") << QByteArray("{}") << QByteArray("{}") << 0 << 8000 << 1 << false
+                              << QString() << -1;
+    QTest::newRow("ports and permissions")
+        << QByteArray(R"({"permissions": {"administration": true, "sequences_protection": true},
+                          "services": {"player_control": {"scheme": "ws", "port": 9001}}})")
+        << QByteArray(R"({"permissions": {"administration": false, "maintain": true}})") << 11
+        << 8000 << 1 << false << QString() << -1;
+    QTest::newRow("capabilities kept when absent")
+        << QByteArray(R"({"capabilities": {"metadata": {"version": 2}, "maps": {"stream": true},
+                          "regex": {"default": {"id": 4, "name": "n",
+                                    "params": {"value": "v", "group": [3, "x", 7]}}}}})")
+        << QByteArray(R"({"services": {}})") << 0 << 8000 << 2 << true << QStringLiteral("3,0,7")
+        << 4;
+    QTest::newRow("metadata without version, null regex")
+        << QByteArray(R"({"capabilities": {"regex": {"default": {"id": 4}}}})")
+        << QByteArray(R"({"capabilities": {"metadata": {}, "regex": null}})") << 0 << 8000 << -1
+        << false << QString() << 4;
+    QTest::newRow("empty regex resets")
+        << QByteArray(R"({"capabilities": {"regex": {"default": {"id": 4}}}})")
+        << QByteArray(R"({"capabilities": {"regex": {}}})") << 0 << 8000 << 1 << false
+        << QString() << -1;
+}
+
+void TestV12::loginAnswer()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(int, permissions);
+    QFETCH(int, playerPort);
+    QFETCH(int, metadataVersion);
+    QFETCH(bool, mapsStream);
+    QFETCH(QString, regexGroup);
+    QFETCH(int, regexId);
+
+    TestV12Connection connection(QUrl(QStringLiteral("https://127.0.0.1")));
+    connection.readLoginAnswer(QJsonDocument::fromJson(first).object(),
+                               connection.server().url().port(V12Connection::DefaultServicePort));
+    connection.readLoginAnswer(QJsonDocument::fromJson(second).object(),
+                               connection.server().url().port(V12Connection::DefaultServicePort));
+    QCOMPARE(connection.permissions(), permissions);
+    QCOMPARE(connection.playerControlService().port, playerPort);
+    QCOMPARE(connection.liveService().port, 8000);
+    QCOMPARE(connection.metadataVersion(), metadataVersion);
+    QCOMPARE(connection.mapsStream(), mapsStream);
+    QCOMPARE(connection.capabilities().defaultRegExp.group, regexGroup);
+    QCOMPARE(connection.capabilities().defaultRegExp.id, regexId);
+}
+
+void TestV12::answerLogin()
+{
+    m_control->script("login", {ServerLine});
+}
+
+void TestV12::loginFlow()
+{
+    QVERIFY(m_control->listen());
+    QVERIFY(m_player->listenWebSocket());
+    m_routes->setServices(m_control->port(), m_player->port());
+    answerLogin();
+    QUrl url = m_http->url(QStringLiteral("operator"), QStringLiteral("secret"));
+    auto *connection = new TestV12Connection(url);
+    m_owned.append(connection);
+    QSignalSpy connected(connection, &OmConnection::connected);
+    QSignalSpy regexps(connection, &OmConnection::regexpChanged);
+
+    connection->connectToServer();
+    QVERIFY(connected.wait(10000));
+    QCOMPARE(connection->state(), OmConnection::Connected);
+    QCOMPARE(connection->serverVersion(), 20000);
+    QCOMPARE(m_http->count(QStringLiteral("/api/v1.2/getservertime")), 1);
+    QCOMPARE(m_http->requests(QStringLiteral("/api/v1.2/users/login")).value(0).query, QByteArray());
+    QCOMPARE(regexps.size(), 1);
+    QVERIFY(connection->isAdministrator());
+    QCOMPARE(connection->userName(), QStringLiteral("operator"));
+
+    // The control channel opens at the control service, authenticated like every request.
+    QCOMPARE(m_control->handshakes().size(), 1);
+    QCOMPARE(m_control->handshakes().at(0).url.path(), QStringLiteral("/control/ws"));
+    QVERIFY(m_control->messages().value(0).startsWith("login "));
+    QVERIFY(m_control->messages().value(0).endsWith("\n"));
+
+    // The collections are fetched once the server is ready.
+    QTRY_VERIFY(m_http->count(QStringLiteral("/api/v1.2/cameras")) >= 1);
+    QTRY_VERIFY(m_http->count(QStringLiteral("/api/v1.2/regex")) == 1);
+    QTRY_VERIFY(m_http->count(QStringLiteral("/api/v1.2/folders")) == 1);
+
+    connection->disconnectFromServer();
+    QCOMPARE(connection->state(), OmConnection::Unconnected);
+}
+
+void TestV12::loginRejected()
+{
+    m_http->route("GET", QStringLiteral("/api/v1.2/users/login"), 401);
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    QSignalSpy errors(connection, &OmConnection::error);
+    connection->connectToServer();
+    QVERIFY(errors.wait(5000));
+    QCOMPARE(connection->error(), OmConnection::AuthenticationError);
+    QCOMPARE(connection->reconnectionDelay(), V1Connection::DefaultReconnectionDelayMs);
+    QCOMPARE(m_http->count(QStringLiteral("/api/v1.2/servers")), 0);
+}
+
+void TestV12::nodeGeneration_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("className");
+
+    QTest::newRow("v1.2 preferred") << 200 << QByteArray(R"({"versions": {"v1": {}, "v1.2": {}}})")
+                                    << QStringLiteral("V12Connection");
+    QTest::newRow("v1") << 200 << QByteArray(R"({"versions": {"v1": {}}})")
+                        << QStringLiteral("V1Connection");
+    QTest::newRow("legacy") << 404 << QByteArray() << QStringLiteral("LegacyConnection");
+    QTest::newRow("server error") << 500 << QByteArray() << QStringLiteral("V11Connection");
+    QTest::newRow("no known version") << 200 << QByteArray(R"({"versions": {}})")
+                                      << QStringLiteral("V11Connection");
+}
+
+void TestV12::nodeGeneration()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, className);
+
+    FakeHttpServer node;
+    QVERIFY(node.listen());
+    node.route("GET", QStringLiteral("/api/"), status, body);
+    TestV12Connection master(m_http->url());
+    OmServer record = TestV12Connection::serverFor(node.url(QStringLiteral("u"), QStringLiteral("p")));
+    record.setName(QStringLiteral("node"));
+    OmConnection *made = master.newNodeConnection(record, &master);
+    QVERIFY(made);
+    QCOMPARE(QString::fromLatin1(made->metaObject()->className()), className);
+    QCOMPARE(made->parent(), &master);
+    // The probe is sent without credentials.
+    QVERIFY(!node.requests().value(0).hasHeader("Authorization"));
+}
+
+void TestV12::nodeRedirects()
+{
+    FakeHttpServer target;
+    QVERIFY(target.listen());
+    target.route("GET", QStringLiteral("/api/"), 200, R"({"versions": {"v1.2": {}}})");
+    FakeHttpServer node;
+    QVERIFY(node.listen());
+    FakeReply moved;
+    moved.status = 302;
+    moved.headers.append(qMakePair(QByteArray("Location"),
+                                   target.url().resolved(QUrl(QStringLiteral("/api/"))).toEncoded()));
+    node.route("GET", QStringLiteral("/api/"), moved);
+
+    TestV12Connection master(m_http->url());
+    OmConnection *made = master.newNodeConnection(
+        TestV12Connection::serverFor(node.url(QStringLiteral("u"), QStringLiteral("p"))), &master);
+    QVERIFY(qobject_cast<V12Connection *>(made));
+    QCOMPARE(made->server().url().port(), int(target.port()));
+    QCOMPARE(made->server().url().userName(), QStringLiteral("u"));
+
+    // A server that keeps redirecting is given up after a bounded number of probes.
+    FakeReply loop;
+    loop.status = 302;
+    loop.headers.append(qMakePair(QByteArray("Location"), QByteArray("/api/")));
+    node.route("GET", QStringLiteral("/api/"), loop);
+    node.clearRequests();
+    OmConnection *looping = master.newNodeConnection(
+        TestV12Connection::serverFor(node.url()), &master);
+    QCOMPARE(QString::fromLatin1(looping->metaObject()->className()),
+             QStringLiteral("V11Connection"));
+    QCOMPARE(node.requests().size(), V12Connection::MaxNodeRedirects + 1);
+}
+
+void TestV12::controlChannelSends()
+{
+    QVERIFY(m_control->listen());
+    m_routes->setServices(m_control->port(), 1);
+    answerLogin();
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    QSignalSpy connected(connection, &OmConnection::connected);
+    connection->connectToServer();
+    QVERIFY(connected.wait(10000));
+    m_control->clearCommands();
+
+    connection->scamdWrite(QStringLiteral("check\n"));
+    connection->scamdWrite(QStringLiteral("ptz 12 left\n"));
+    QTRY_COMPARE(m_control->messages().size(), 2);
+    QCOMPARE(m_control->messages(), (QList<QByteArray>{"check\n", "ptz 12 left\n"}));
+
+    // A line from the server arrives trimmed in the parser.
+    QSignalSpy messages(connection, &OmConnection::showMessage);
+    m_control->push("  msg admin hello%20world \n");
+    QVERIFY(messages.wait());
+    QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("admin"));
+}
+
+void TestV12::controlTlsPinning()
+{
+    const FakeCertificate certificate = FakeCertificate::generate();
+    QVERIFY(m_control->listen(certificate.certificate, certificate.key));
+    m_routes->setLoginAnswer(QJsonObject{
+        {"services", QJsonObject{{"control", FakeV12Routes::endpoint(QStringLiteral("wss"),
+                                                                      m_control->port(),
+                                                                      QStringLiteral("/control"),
+                                                                      QStringLiteral("/ws"))}}}});
+    answerLogin();
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    QSignalSpy errors(connection, &OmConnection::error);
+    connection->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(connection->error(), OmConnection::VideoServerError, 5000);
+    QCOMPARE(m_control->clientCount(), 0);
+    QVERIFY(connection->reconnectionTimer()->isActive());
+
+    connection->disconnectFromServer();
+    connection->setTrustedCertificates({certificate.certificate}, connection->server().name());
+    QSignalSpy connected(connection, &OmConnection::connected);
+    connection->connectToServer();
+    QVERIFY(connected.wait(10000));
+}
+
+void TestV12::featureProbes()
+{
+    QVERIFY(m_control->listen());
+    m_routes->setServices(m_control->port(), 1);
+    answerLogin();
+    m_routes->setFeatureStatus(QStringLiteral("/api/v1.2/regex"), 200, "[]");
+    m_routes->setFeatureStatus(QStringLiteral("/api/v1.2/folders"), 200, "[]");
+    m_routes->setFeatureStatus(QStringLiteral("/api/v1.2/precords"), 200);
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    QSignalSpy selections(connection, &OmConnection::selectionsCreated);
+    connection->connectToServer();
+    QVERIFY(selections.wait(10000));
+    QTRY_VERIFY(connection->hasRegExps());
+    QTRY_VERIFY(connection->hasProtects());
+    QCOMPARE(m_http->requests(QStringLiteral("/api/v1.2/folders")).value(0).queryItem(
+                 QStringLiteral("details")),
+             QStringLiteral("true"));
+    OmSelections *folders = connection->selections();
+
+    // The next readiness probes again: a success keeps the object, a failure drops it.
+    m_routes->setFeatureStatus(QStringLiteral("/api/v1.2/regex"), 404);
+    connection->onScamdReady();
+    QVERIFY(selections.wait());
+    QCOMPARE(connection->selections(), folders);
+    QTRY_VERIFY(!connection->hasRegExps());
+    QVERIFY(connection->hasProtects());
+}
+
+OM_TEST_MAIN(TestV12)
+#include "tst_v12.moc"

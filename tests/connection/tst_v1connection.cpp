@@ -1,0 +1,500 @@
+#include "tst_connection.h"
+
+#include "app.h"
+#include "basicauth.h"
+#include "fakecertificate.h"
+#include "fakecontrolpeer.h"
+#include "fakehttpserver.h"
+#include "profilesettings.h"
+#include "v1connection.h"
+#include "wsseauth.h"
+
+#include <QCryptographicHash>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QByteArray serverList(int controlPort, const QByteArray &name = "Ormelian",
+                      const QByteArray &nodes = QByteArray())
+{
+    return "{\"servers\":[{\"id\":0,\"name\":\"" + name
+           + "\",\"livePort\":8100,\"controlPort\":" + QByteArray::number(controlPort)
+           + ",\"recordsPort\":8102}" + nodes + "]}";
+}
+
+QString md5(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// A v1 server: the scheme choice, the server list and a control channel.
+struct V1Server
+{
+    FakeHttpServer http;
+    FakeControlPeer peer;
+
+    explicit V1Server(const QByteArray &authBody = "{\"auth\":[{\"type\":\"basic\"}]}")
+    {
+        http.listen();
+        peer.listen();
+        http.route("GET", QStringLiteral("/api/v1.1/users/admin/auth"), 200, authBody);
+        http.route("GET", QStringLiteral("/api/v1/servers"), 200, serverList(peer.port()));
+    }
+
+    OmServer record(const QString &password = QStringLiteral("secret")) const
+    {
+        OmServer server;
+        server.setName(QStringLiteral("alpha"));
+        server.setUrl(http.url(QStringLiteral("admin"), password));
+        return server;
+    }
+};
+
+// Collects every message while alive.
+struct LogCapture
+{
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handler(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
+        lines().append(text);
+    }
+    QtMessageHandler previous;
+    LogCapture() : previous(qInstallMessageHandler(handler)) { lines().clear(); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+};
+
+} // namespace
+
+void TestConnection::v1RequestTarget_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("contentType");
+    QTest::addColumn<QByteArray>("sentMethod");
+    QTest::addColumn<QByteArray>("sentType");
+    QTest::addColumn<bool>("hasBody");
+    QTest::newRow("get") << "get" << "" << QByteArray("GET") << QByteArray() << false;
+    QTest::newRow("delete") << "delete" << "" << QByteArray("DELETE") << QByteArray() << false;
+    QTest::newRow("post default type") << "Post" << "" << QByteArray("POST")
+                                       << QByteArray("application/x-www-form-urlencoded") << true;
+    QTest::newRow("put json") << "put" << "application/json" << QByteArray("PUT")
+                              << QByteArray("application/json") << true;
+    QTest::newRow("patch") << "PATCH" << "text/plain" << QByteArray("PATCH")
+                           << QByteArray("text/plain") << true;
+}
+
+void TestConnection::v1RequestTarget()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, contentType);
+    QFETCH(QByteArray, sentMethod);
+    QFETCH(QByteArray, sentType);
+    QFETCH(bool, hasBody);
+    V1Server server;
+    App::instance()->setLanguage(QStringLiteral("fr"));
+    V1Connection c(server.record(), nullptr);
+    std::unique_ptr<QNetworkReply> reply(
+        c.request(QUrl(QStringLiteral("http://elsewhere.invalid:99/api/v1/thing?x=1&y=%26")), method,
+                  "body", contentType, nullptr, nullptr));
+    QVERIFY(reply);
+    QTRY_VERIFY(reply->isFinished());
+    QCOMPARE(server.http.requests().size(), 1);
+    const FakeRequest r = server.http.requests().first();
+    QCOMPARE(r.method, sentMethod);
+    QCOMPARE(r.path, QStringLiteral("/api/v1/thing"));
+    QCOMPARE(r.query, QByteArray("x=1&y=%26"));
+    QCOMPARE(r.header("Accept-Language"), QByteArray("fr"));
+    QCOMPARE(r.header("Content-Type"), sentType);
+    QCOMPARE(r.hasHeader("Content-Type"), !sentType.isEmpty());
+    QCOMPARE(r.body, hasBody ? QByteArray("body") : QByteArray());
+    // The user info of the record never goes into a request URL.
+    QVERIFY(reply->url().userInfo().isEmpty());
+    QVERIFY(!r.hasHeader("Authorization"));
+}
+
+void TestConnection::v1RequestPorts()
+{
+    OmServer record;
+    record.setUrl(QUrl(QStringLiteral("https://127.0.0.1/")));
+    V1Connection https(record, nullptr);
+    std::unique_ptr<QNetworkReply> a(https.get("/api/"));
+    QCOMPARE(a->url().port(), 443);
+    QCOMPARE(a->url().scheme(), QStringLiteral("https"));
+    record.setUrl(QUrl(QStringLiteral("http://127.0.0.1/")));
+    V1Connection http(record, nullptr);
+    std::unique_ptr<QNetworkReply> b(http.get("/api/"));
+    QCOMPARE(b->url().port(), 80);
+    record.setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    V1Connection own(record, nullptr);
+    std::unique_ptr<QNetworkReply> d(own.get("/api/"));
+    QCOMPARE(d->url().port(), 9);
+    QVERIFY(!own.request(QUrl(QStringLiteral("/api/")), QStringLiteral("OPTIONS"), QByteArray(), QString(), nullptr, nullptr));
+    a->abort();
+    b->abort();
+    d->abort();
+}
+
+void TestConnection::v1ClockOffset()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.route("GET", QStringLiteral("/ok"), 200);
+    server.route("GET", QStringLiteral("/denied"), 401);
+    OmServer record;
+    record.setUrl(server.url());
+    V1Connection c(record, nullptr);
+
+    auto fetch = [&](const char *path, const QDateTime &date) {
+        server.setDate(date);
+        std::unique_ptr<QNetworkReply> reply(c.get(path));
+        QTRY_VERIFY(reply->isFinished());
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    fetch("/ok", now.addSecs(-120));
+    QVERIFY(qAbs(c.serverTimeOffset() - 120000) < 3000);
+    QCOMPARE(c.firstServerTimeOffset(), c.serverTimeOffset());
+    const qint64 first = c.firstServerTimeOffset();
+
+    fetch("/ok", now.addSecs(600));
+    QCOMPARE(c.serverTimeOffset(), first);
+
+    fetch("/denied", now.addSecs(30));
+    QVERIFY(qAbs(c.serverTimeOffset() + 30000) < 3000);
+    QCOMPARE(c.firstServerTimeOffset(), first);
+
+    c.setClockFromChannel(true);
+    const qint64 measured = c.serverTimeOffset();
+    fetch("/denied", now.addSecs(-3600));
+    QCOMPARE(c.serverTimeOffset(), measured);
+}
+
+void TestConnection::v1Pinning_data()
+{
+    QTest::addColumn<int>("trusted");
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("equal chain") << 1 << true;
+    QTest::newRow("no trusted chain") << 0 << false;
+    QTest::newRow("other certificate") << 2 << false;
+    QTest::newRow("longer chain") << 3 << false;
+}
+
+void TestConnection::v1Pinning()
+{
+    QFETCH(int, trusted);
+    QFETCH(bool, silent);
+    static const FakeCertificate served = FakeCertificate::generate();
+    static const FakeCertificate other = FakeCertificate::generate();
+    FakeHttpServer server;
+    QVERIFY(server.listen(served.certificate, served.key));
+    server.route("GET", QStringLiteral("/api/v1/servers"), 200, "{}");
+    OmServer record;
+    record.setName(QStringLiteral("secure"));
+    record.setUrl(server.url());
+    V1Connection c(record, nullptr);
+    QList<QSslCertificate> chain;
+    if (trusted == 1)
+        chain = {served.certificate};
+    else if (trusted == 2)
+        chain = {other.certificate};
+    else if (trusted == 3)
+        chain = {served.certificate, other.certificate};
+    c.setTrustedCertificates(chain, QStringLiteral("secure"));
+
+    QSignalSpy errors(&c, &OmConnection::sslErrors);
+    std::unique_ptr<QNetworkReply> reply(c.get("/api/v1/servers"));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QCOMPARE(errors.isEmpty(), silent);
+    QCOMPARE(reply->error() == QNetworkReply::NoError, silent);
+    if (!silent)
+        QCOMPARE(errors.first().at(2).toString(), QStringLiteral("secure"));
+}
+
+void TestConnection::v1AuthChoice_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("salt");
+    const QByteArray salt = "$2y$05$CCCCCCCCCCCCCCCCCCCCC.";
+    QTest::newRow("basic first") << 200 << "{\"auth\":[{\"type\":\"basic\"},{\"type\":\"wsse\",\"salt\":\"" + salt + "\"}]}" << "secret" << "basic" << "";
+    QTest::newRow("wsse first") << 200 << "{\"auth\":[{\"type\":\"wsse\",\"salt\":\"" + salt + "\"},{\"type\":\"basic\"}]}" << "secret" << "wsse" << QString::fromLatin1(salt);
+    QTest::newRow("bad salt skipped") << 200 << QByteArray("{\"auth\":[{\"type\":\"wsse\",\"salt\":\"$1$abc\"},{\"type\":\"basic\"}]}") << "secret" << "basic" << "";
+    QTest::newRow("bad salt only") << 200 << QByteArray("{\"auth\":[{\"type\":\"wsse\",\"salt\":\"$1$abc\"}]}") << "secret" << "" << "";
+    QTest::newRow("wsse without salt") << 200 << QByteArray("{\"auth\":[{\"type\":\"wsse\"}]}") << "secret" << "wsse" << "";
+    QTest::newRow("no password drops salt") << 200 << "{\"auth\":[{\"type\":\"wsse\",\"salt\":\"" + salt + "\"}]}" << "" << "wsse" << "";
+    QTest::newRow("unknown types") << 200 << QByteArray("{\"auth\":[{\"type\":\"kerberos\"}]}") << "secret" << "" << "";
+    QTest::newRow("no list") << 404 << QByteArray() << "secret" << "wsse" << "";
+    QTest::newRow("server error") << 500 << QByteArray() << "secret" << "" << "";
+}
+
+void TestConnection::v1AuthChoice()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, password);
+    QFETCH(QString, scheme);
+    QFETCH(QString, salt);
+    V1Server server;
+    server.http.route("GET", QStringLiteral("/api/v1.1/users/admin/auth"), status, body);
+    V1Connection c(server.record(password), nullptr);
+    QSignalSpy errors(&c, qOverload<OmConnection::Error>(&OmConnection::error));
+    c.connectToServer();
+    QCOMPARE(c.state(), OmConnection::Connecting);
+    if (scheme.isEmpty()) {
+        QTRY_COMPARE(c.error(), OmConnection::HostNotFoundError);
+        QCOMPARE(c.state(), OmConnection::Connecting);
+        QVERIFY(!c.auth());
+        QTest::qWait(100);
+        QCOMPARE(server.http.count(QStringLiteral("/api/v1/servers")), 0);
+        return;
+    }
+    QTRY_COMPARE(server.http.count(QStringLiteral("/api/v1/servers")), 1);
+    QVERIFY(c.auth());
+    if (scheme == QLatin1String("basic")) {
+        QVERIFY(dynamic_cast<BasicAuth *>(c.auth()));
+        QVERIFY(server.http.requests(QStringLiteral("/api/v1/servers")).first().header("Authorization").startsWith("Basic "));
+    } else {
+        auto *wsse = dynamic_cast<WsseAuth *>(c.auth());
+        QVERIFY(wsse);
+        QCOMPARE(wsse->salt(), salt);
+        QVERIFY(server.http.requests(QStringLiteral("/api/v1/servers")).first().hasHeader("X-WSSE"));
+    }
+    const bool registers = status == 200 && salt.isEmpty() && scheme == QLatin1String("wsse");
+    const QList<FakeRequest> users = server.http.requests(QStringLiteral("/api/v1.1/users"));
+    QCOMPARE(users.size(), registers ? 1 : 0);
+    if (registers) {
+        QCOMPARE(users.first().queryItem(QStringLiteral("_username")), QStringLiteral("admin"));
+        QCOMPARE(users.first().queryItem(QStringLiteral("_password")), password);
+    }
+}
+
+void TestConnection::v1ServerList()
+{
+    V1Server server;
+    FakeHttpServer nodeServer;
+    QVERIFY(nodeServer.listen());
+    const QByteArray node = ",{\"id\":2,\"name\":\"beta\",\"host\":\"127.0.0.1\",\"httpPort\":"
+                            + QByteArray::number(nodeServer.port()) + "}";
+    server.http.route("GET", QStringLiteral("/api/v1/servers"), 200,
+                      serverList(server.peer.port(), "Main site", node));
+    V1Connection c(server.record(), nullptr);
+    QSignalSpy added(&c, &OmConnection::nodesAdded);
+    QSignalSpy updated(&c, &OmConnection::nodesUpdated);
+    QSignalSpy removed(&c, &OmConnection::nodesRemoved);
+    c.connectToServer();
+    QTRY_COMPARE(added.count(), 1);
+    QCOMPARE(c.server().name(), QStringLiteral("Main site"));
+    QCOMPARE(c.livePort(), 8100);
+    QCOMPARE(c.controlPort(), int(server.peer.port()));
+    QCOMPARE(c.recordsPort(), 8102);
+    QCOMPARE(c.nodes().size(), 1);
+    OmConnection *beta = c.nodes().first();
+    QCOMPARE(beta->nodeId(), 2);
+    QCOMPARE(beta->master(), &c);
+    QCOMPARE(beta->server().name(), QStringLiteral("beta"));
+    QCOMPARE(beta->server().url().scheme(), QStringLiteral("http"));
+    QCOMPARE(beta->server().url().port(), int(nodeServer.port()));
+    QCOMPARE(beta->server().url().userName(), QStringLiteral("admin"));
+    QCOMPARE(beta->server().url().password(), QStringLiteral("secret"));
+    QCOMPARE(beta->rootId(), c.rootId());
+    // The node logs in to its own server.
+    QTRY_VERIFY(nodeServer.count(QStringLiteral("/api/v1.1/users/admin/auth")) >= 1);
+
+    // The same list again keeps the node; a list that cannot be read keeps it too.
+    server.peer.drop();
+    QTRY_COMPARE(server.http.count(QStringLiteral("/api/v1/servers")), 2);
+    QTest::qWait(100);
+    QCOMPARE(updated.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(c.nodes().first(), beta);
+
+    server.http.route("GET", QStringLiteral("/api/v1/servers"), 200, "<html>");
+    c.reconnectToServer();
+    QTRY_COMPARE(server.http.count(QStringLiteral("/api/v1/servers")), 3);
+    QTest::qWait(100);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(c.nodes().size(), 1);
+
+    server.http.route("GET", QStringLiteral("/api/v1/servers"), 200,
+                      serverList(server.peer.port(), "ORMELIAN"));
+    c.reconnectToServer();
+    QTRY_COMPARE(removed.count(), 1);
+    QVERIFY(c.nodes().isEmpty());
+    QCOMPARE(c.server().name(), QStringLiteral("Main site"));
+}
+
+void TestConnection::v1ServerListFailures()
+{
+    V1Server server;
+    FakeReply slow;
+    slow.body = serverList(server.peer.port());
+    slow.delayMs = 2600;
+    server.http.route("GET", QStringLiteral("/api/v1/servers"), slow);
+    V1Connection c(server.record(), nullptr);
+    c.connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(c.error(), OmConnection::HttpServerError, 4000);
+    QCOMPARE(server.peer.connectionCount(), 0);
+
+    // A refused server list waits for the profile's reconnection delay.
+    auto *settings = new ProfileSettings;
+    settings->setValue(V1Connection::ReconnectionDelayKey, 30000);
+    App::instance()->setProfileSettings(settings);
+    server.http.route("GET", QStringLiteral("/api/v1/servers"), 401);
+    c.disconnectFromServer();
+    c.connectToServer();
+    QTRY_COMPARE(c.error(), OmConnection::AuthenticationError);
+    QVERIFY(c.reconnectionTimer()->isActive());
+    QCOMPARE(c.reconnectionTimer()->interval(), 30000);
+    App::instance()->setProfileSettings(nullptr);
+}
+
+void TestConnection::v1ControlChannelSession()
+{
+    V1Server server("{\"auth\":[{\"type\":\"wsse\"}]}");
+    server.peer.script("login", {"server 120000 3600 x x f t f t"});
+    V1Connection c(server.record(), nullptr);
+    QSignalSpy connectedSpy(&c, &OmConnection::connected);
+    LogCapture log;
+    c.connectToServer();
+    QTRY_COMPARE(connectedSpy.count(), 1);
+    QCOMPARE(c.state(), OmConnection::Connected);
+    QCOMPARE(c.error(), OmConnection::NoError);
+    QCOMPARE(c.serverVersion(), 120000);
+    QCOMPARE(c.timeZone().offsetFromUtc(QDateTime::currentDateTimeUtc()), 3600);
+    QCOMPARE(c.permissions(), 1 | 4);
+    QVERIFY(c.isAdministrator());
+
+    const QByteArray expected = "login admin " + md5(QStringLiteral("secret")).toLatin1() + ' '
+                                + c.auth()->sessionId().toLatin1() + " 0";
+    QCOMPARE(server.peer.lines().value(0), expected);
+    // Neither the login line nor the session id reaches the log.
+    for (const QString &line : LogCapture::lines()) {
+        QVERIFY2(!line.contains(c.auth()->sessionId()), qPrintable(line));
+        QVERIFY2(!line.contains(md5(QStringLiteral("secret"))), qPrintable(line));
+    }
+    QCOMPARE(c.sessionCookie(), QStringLiteral("PHPSESSID=") + c.auth()->sessionId());
+
+    // Keep-alive: "check" 3000 ms after the login, answered.
+    QTRY_COMPARE_WITH_TIMEOUT(server.peer.lines(QByteArrayLiteral("check")).size(), 1, 5000);
+    QTRY_VERIFY(!c.checkTimeoutTimer()->isActive());
+
+    server.peer.push("server-time {\"timestamp\":" + QByteArray::number(QDateTime::currentSecsSinceEpoch() - 2) + "}");
+    QTRY_VERIFY(qAbs(c.serverTimeOffset() - 2000) <= 1000);
+
+    QSignalSpy messages(&c, &OmConnection::showMessage);
+    QSignalSpy shows(&c, &OmConnection::showCamera);
+    server.peer.pushRaw("msg op Hello%20you\nshow camera 2 15\nshow cam");
+    QTRY_COMPARE(shows.count(), 1);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.first().at(1).toString(), QStringLiteral("Hello you"));
+    QCOMPARE(shows.first().at(1).toInt(), 15);
+    server.peer.pushRaw("era 3 7\n");
+    QTRY_COMPARE(shows.count(), 2);
+
+    // Permission bits are only added.
+    server.peer.push("server 120000 0 x x f f t f");
+    QTRY_COMPARE(connectedSpy.count(), 2);
+    QCOMPARE(c.permissions(), 1 | 2 | 4);
+
+    server.peer.push("nologin");
+    QTRY_COMPARE(c.state(), OmConnection::Unconnected);
+    QCOMPARE(c.error(), OmConnection::AuthenticationError);
+    QVERIFY(!c.reconnectionTimer()->isActive());
+}
+
+void TestConnection::v1ChannelLoss()
+{
+    V1Server server;
+    server.peer.script("login", {"server 120000 0 x x f f f f"});
+    V1Connection c(server.record(), nullptr);
+    QSignalSpy connectedSpy(&c, &OmConnection::connected);
+    c.connectToServer();
+    QTRY_COMPARE(connectedSpy.count(), 1);
+
+    // The first loss is bridged silently by an immediate new login.
+    QSignalSpy states(&c, &OmConnection::stateChanged);
+    server.peer.drop();
+    QTRY_COMPARE(connectedSpy.count(), 2);
+    QCOMPARE(server.http.count(QStringLiteral("/api/v1/servers")), 2);
+    QVERIFY(states.isEmpty());
+    QCOMPARE(c.failureCount(), 0);
+
+    // A channel that cannot be opened any more announces the loss and retries every 5000 ms.
+    server.peer.close();
+    server.peer.drop();
+    QTRY_VERIFY(!states.isEmpty());
+    QTRY_COMPARE(states.last().at(0).value<OmConnection::State>(), OmConnection::Disconnected);
+    QCOMPARE(c.error(), OmConnection::VideoServerError);
+    QCOMPARE(c.reconnectionTimer()->interval(), V1Connection::RetryDelayMs);
+    QVERIFY(c.reconnectionTimer()->isActive());
+
+    c.disconnectFromServer();
+    QCOMPARE(c.state(), OmConnection::Unconnected);
+    QVERIFY(!c.reconnectionTimer()->isActive());
+    // Writing while down drops the line and arms nothing once stopped.
+    c.scamdWrite(QStringLiteral("reload\n"));
+    QVERIFY(!c.reconnectionTimer()->isActive());
+}
+
+void TestConnection::v1WriteWhileDown()
+{
+    V1Server server;
+    server.http.route("GET", QStringLiteral("/api/v1.1/users/admin/auth"), 500);
+    V1Connection c(server.record(), nullptr);
+    c.connectToServer();
+    QTRY_COMPARE(c.error(), OmConnection::HostNotFoundError);
+    QVERIFY(!c.reconnectionTimer()->isActive());
+    c.scamdWrite(QStringLiteral("reload\n"));
+    QVERIFY(c.reconnectionTimer()->isActive());
+    QCOMPARE(c.reconnectionTimer()->interval(), 0);
+    QCOMPARE(server.peer.connectionCount(), 0);
+    c.disconnectFromServer();
+}
+
+void TestConnection::v1NodeRefusedByServerLine()
+{
+    V1Server server;
+    V1Connection master(server.record(), nullptr);
+    auto *node = new V1Connection(server.record(), &master);
+    node->setMaster(&master);
+    node->setNodeId(3);
+    node->setState(OmConnection::Connecting);
+    QSignalSpy connectedSpy(node, &OmConnection::connected);
+    node->parseScamdLine("server 120000 0 x x f t t t");
+    QCOMPARE(node->state(), OmConnection::Unconnected);
+    QCOMPARE(connectedSpy.count(), 0);
+    QCOMPARE(node->permissions(), 0);
+    // Short lines of every form are ignored without reading past their end.
+    for (const QByteArray &line : {QByteArray("server"), QByteArray("event"), QByteArray("popup"),
+                                   QByteArray("screen-updated 1 camera"), QByteArray("show camera"),
+                                   QByteArray("msg"), QByteArray("server-time")})
+        master.parseScamdLine(line);
+    QCOMPARE(master.serverTimeOffset(), -1);
+}
+
+void TestConnection::v1AuthQueryAndWebInterface()
+{
+    V1Server server;
+    V1Connection c(server.record(), nullptr);
+    QCOMPARE(c.sessionCookie(), QStringLiteral("PHPSESSID="));
+    QVERIFY(c.authQuery().isEmpty());
+    QUrl plain = c.webInterfaceUrl();
+    QVERIFY(plain.userInfo().isEmpty());
+    c.connectToServer();
+    QTRY_VERIFY(c.auth());
+    QUrlQuery into(QStringLiteral("camera=4"));
+    const QUrlQuery result = c.authQuery(&into);
+    QCOMPARE(result.queryItemValue(QStringLiteral("camera")), QStringLiteral("4"));
+    QCOMPARE(result.queryItemValue(QStringLiteral("_username")), QStringLiteral("admin"));
+    QCOMPARE(result.queryItemValue(QStringLiteral("_password")), md5(QStringLiteral("secret")));
+    const QUrl web = c.webInterfaceUrl();
+    QCOMPARE(web.path(), QStringLiteral("/api/v1/openheadband"));
+    QVERIFY(web.userInfo().isEmpty());
+    QCOMPARE(QUrlQuery(web).queryItemValue(QStringLiteral("_username")), QStringLiteral("admin"));
+}

@@ -1,0 +1,7 @@
+#include "modelsuites.h"
+
+QList<SuiteFactory> &modelSuites()
+{
+    static QList<SuiteFactory> suites;
+    return suites;
+}

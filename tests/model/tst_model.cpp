@@ -1,0 +1,28 @@
+#include "modelsuites.h"
+
+#include "modelmetatypes.h"
+#include "omcamera.h"
+#include "omserver.h"
+#include "omserverlist.h"
+#include "omtest.h"
+
+#include <QApplication>
+#include <QtTest>
+
+// One executable for the server object model; each suite is its own test class.
+int main(int argc, char **argv)
+{
+    OmTest::useTemporaryHome();
+    QApplication app(argc, argv);
+    registerModelMetaTypes();
+    registerOmCameraMetaTypes();
+    registerOmServerMetaType();
+    registerOmServerListMetaType();
+
+    int failures = 0;
+    for (const auto &suite : modelSuites()) {
+        std::unique_ptr<QObject> test(suite());
+        failures += QTest::qExec(test.get(), argc, argv);
+    }
+    return failures;
+}

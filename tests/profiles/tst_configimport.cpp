@@ -1,0 +1,181 @@
+#include "tst_profiles.h"
+
+#include "app.h"
+#include "configimport.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+using Entries = QList<QPair<QString, QByteArray>>;
+
+bool makeZip(const QString &path, const Entries &entries)
+{
+    QuaZip zip(path);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const auto &entry : entries) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.first)))
+            return false;
+        file.write(entry.second);
+        file.close();
+    }
+    zip.close();
+    return zip.getZipError() == 0;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Folders beside the configuration folder: nothing may be left there by an import.
+QStringList siblings()
+{
+    QDir parent = QFileInfo(QDir(App::configDir()).absolutePath()).absoluteDir();
+    QStringList names = parent.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    names.removeAll(QFileInfo(App::configDir()).fileName());
+    names.removeAll(QStringLiteral("ormelian-client"));
+    return names;
+}
+
+// Closes the message boxes the import shows.
+class BoxCloser
+{
+public:
+    BoxCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+const Entries validConfig{{"profiles/", {}}, {"profiles/a.omjs", "{}"}, {"global", "[General]\n"},
+                          {"keys", "k"}};
+
+} // namespace
+
+void TestProfiles::configImportReplacesFolder()
+{
+    const QString config = App::configDir();
+    writeFile(config + QStringLiteral("/logs/log"), "old log");
+    writeFile(config + QStringLiteral("/master"), "old master");
+    writeFile(config + QStringLiteral("/profiles/old.omjs"), "{}");
+
+    QTemporaryDir archives;
+    const QString archive = archives.filePath(QStringLiteral("export.zip"));
+    Entries entries = validConfig;
+    entries.append({QStringLiteral("extra/notes.txt"), "kept"});
+    entries.append({QStringLiteral(".hidden"), "hidden"});
+    QVERIFY(makeZip(archive, entries));
+
+    QVERIFY(App::instance()->importConfig(archive));
+    QVERIFY(App::instance()->isImportingConfig());
+    QVERIFY(QFile::exists(archive));
+    QCOMPARE(readAll(config + QStringLiteral("/keys")), QByteArray("k"));
+    QCOMPARE(readAll(config + QStringLiteral("/profiles/a.omjs")), QByteArray("{}"));
+    QCOMPARE(readAll(config + QStringLiteral("/extra/notes.txt")), QByteArray("kept"));
+    QCOMPARE(readAll(config + QStringLiteral("/.hidden")), QByteArray("hidden"));
+    QVERIFY(!QFile::exists(config + QStringLiteral("/master")));
+    QVERIFY(!QFile::exists(config + QStringLiteral("/logs/log")));
+    QVERIFY(!QFile::exists(config + QStringLiteral("/profiles/old.omjs")));
+    QCOMPARE(siblings(), QStringList());
+}
+
+void TestProfiles::configImportRefusals_data()
+{
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<QString>("outside");
+
+    Entries nested;
+    for (const auto &entry : validConfig)
+        nested.append({QStringLiteral("config/") + entry.first, entry.second});
+    QTest::newRow("single top folder") << nested << QString();
+    QTest::newRow("no keys") << Entries{{"profiles/a.omjs", "{}"}, {"global", ""}} << QString();
+    QTest::newRow("keys is a folder") << Entries{{"profiles/a.omjs", "{}"}, {"global", ""}, {"keys/x", ""}}
+                                      << QString();
+    Entries climbing = validConfig;
+    climbing.append({QStringLiteral("../escaped"), "outside"});
+    QTest::newRow("climbs out") << climbing << QStringLiteral("escaped");
+    Entries deeper = validConfig;
+    deeper.append({QStringLiteral("profiles/../../escaped2"), "outside"});
+    QTest::newRow("climbs out from a folder") << deeper << QStringLiteral("escaped2");
+    Entries absolute = validConfig;
+    absolute.append({QStringLiteral("/tmp/om-absolute-entry"), "outside"});
+    QTest::newRow("absolute") << absolute << QString();
+    QTest::newRow("missing archive") << Entries() << QString();
+}
+
+void TestProfiles::configImportRefusals()
+{
+    QFETCH(Entries, entries);
+    QFETCH(QString, outside);
+
+    const QString config = App::configDir();
+    writeFile(config + QStringLiteral("/keys"), "current keys");
+    QTemporaryDir archives;
+    const QString archive = archives.filePath(QStringLiteral("import.zip"));
+    if (!entries.isEmpty())
+        QVERIFY(makeZip(archive, entries));
+
+    QString extracted;
+    QVERIFY(!App::instance()->extractConfig(archive, extracted));
+    QVERIFY(extracted.isEmpty());
+    {
+        BoxCloser closer;
+        QVERIFY(!App::instance()->importConfig(archive));
+    }
+    QVERIFY(!App::instance()->isImportingConfig());
+    QCOMPARE(readAll(config + QStringLiteral("/keys")), QByteArray("current keys"));
+    QCOMPARE(siblings(), QStringList());
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/om-absolute-entry")));
+    if (!outside.isEmpty())
+        QVERIFY(!QFile::exists(QFileInfo(QDir(config).absolutePath()).absolutePath() + QLatin1Char('/') + outside));
+
+    // Not a zip archive at all.
+    writeFile(archive, "this is not a zip archive");
+    QVERIFY(!App::instance()->extractConfig(archive, extracted));
+    QCOMPARE(siblings(), QStringList());
+}
+
+void TestProfiles::configImportRollsBack()
+{
+    const QString config = App::configDir();
+    writeFile(config + QStringLiteral("/keys"), "current keys");
+    const QString missing = QDir(config).absoluteFilePath(QStringLiteral("../not-extracted"));
+    QVERIFY(!ConfigImport::replaceFolder(config, missing));
+    QCOMPARE(readAll(config + QStringLiteral("/keys")), QByteArray("current keys"));
+    QCOMPARE(siblings(), QStringList());
+
+    QTemporaryDir source;
+    writeFile(source.filePath(QStringLiteral("new/keys")), "new keys");
+    QVERIFY(ConfigImport::replaceFolder(config, source.filePath(QStringLiteral("new"))));
+    QCOMPARE(readAll(config + QStringLiteral("/keys")), QByteArray("new keys"));
+    QCOMPARE(siblings(), QStringList());
+}

@@ -1,0 +1,149 @@
+#include "tst_profiles.h"
+
+#include "app.h"
+#include "keysfile.h"
+#include "mastersettings.h"
+#include "profilemanager.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestProfiles::keysFileLayoutAndRoundTrip()
+{
+    const QString path = App::keysFilePath();
+    {
+        KeysFile keys(path);
+        QVERIFY(keys.setKey(QStringLiteral("alpha"), QStringLiteral("pa"), QStringLiteral("key-alpha")));
+        QVERIFY(keys.setKey(QStringLiteral("Beta"), QStringLiteral("pb"), QStringLiteral("key-beta")));
+        QVERIFY(keys.setKey(QStringLiteral("gamma"), QString(), QStringLiteral("key-gamma")));
+        keys.setLocked(QStringLiteral("Beta"), true);
+        // A flag without a key entry is not written.
+        keys.setLocked(QStringLiteral("nobody"), true);
+        QVERIFY(keys.save());
+    }
+    QCOMPARE(fileBytes(path).left(12).toHex(), QByteArray("4f4d434c2d4b455900020575"));
+
+    KeysFile keys(path);
+    QCOMPARE(keys.key(QStringLiteral("alpha"), QStringLiteral("pa")), QStringLiteral("key-alpha"));
+    QCOMPARE(keys.key(QStringLiteral("Beta"), QStringLiteral("pb")), QStringLiteral("key-beta"));
+    QCOMPARE(keys.key(QStringLiteral("gamma"), QString()), QStringLiteral("key-gamma"));
+    QVERIFY(keys.isLocked(QStringLiteral("Beta")));
+    QVERIFY(!keys.isLocked(QStringLiteral("alpha")));
+    QVERIFY(!keys.isLocked(QStringLiteral("nobody")));
+
+    // A file with a count of 0 loads empty; a foreign file keeps what is in memory.
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QDataStream stream(&file);
+        stream << KeysFile::Magic << KeysFile::Version << qint32(0);
+    }
+    QVERIFY(keys.load());
+    QVERIFY(keys.key(QStringLiteral("alpha"), QStringLiteral("pa")).isNull());
+    QVERIFY(keys.setKey(QStringLiteral("alpha"), QStringLiteral("pa"), QStringLiteral("k")));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a key store");
+    }
+    QVERIFY(!keys.load());
+    QCOMPARE(keys.key(QStringLiteral("alpha"), QStringLiteral("pa")), QStringLiteral("k"));
+}
+
+void TestProfiles::keysFileLookups()
+{
+    KeysFile keys(App::keysFilePath());
+    QVERIFY(keys.setKey(QStringLiteral("name"), QStringLiteral("secret"), QStringLiteral("the-key")));
+    QVERIFY(keys.key(QStringLiteral("absent"), QStringLiteral("secret")).isNull());
+    QVERIFY(keys.key(QStringLiteral("Name"), QStringLiteral("secret")).isNull());
+    const QString wrong = keys.key(QStringLiteral("name"), QStringLiteral("wrong"));
+    QVERIFY(wrong != QStringLiteral("the-key"));
+
+    keys.removeKey(QStringLiteral("name"));
+    QVERIFY(keys.key(QStringLiteral("name"), QStringLiteral("secret")).isNull());
+}
+
+void TestProfiles::keysFileMasterPassword()
+{
+    ProfileManager manager;
+    KeysFile keys(App::keysFilePath());
+    QVERIFY(keys.setKey(QStringLiteral("one"), QStringLiteral("p1"), QStringLiteral("key-one")));
+    QVERIFY(keys.setKey(QStringLiteral("two"), QStringLiteral("p2"), QStringLiteral("key-two")));
+    QVERIFY(keys.save());
+
+    // Creating master mode re-enciphers the copies kept under the empty master.
+    QVERIFY(keys.changeMasterPassword(QString(), QStringLiteral("master")));
+    manager.setMasterPassword(QStringLiteral("master"));
+    QCOMPARE(keys.key(QStringLiteral("one"), QStringLiteral("anything")), QStringLiteral("key-one"));
+    QCOMPARE(keys.key(QStringLiteral("two"), QString()), QStringLiteral("key-two"));
+
+    QVERIFY(keys.changeMasterPassword(QStringLiteral("master"), QStringLiteral("other")));
+    manager.setMasterPassword(QStringLiteral("other"));
+    QCOMPARE(keys.key(QStringLiteral("one"), QString()), QStringLiteral("key-one"));
+    manager.setMasterPassword(QString());
+    QCOMPARE(keys.key(QStringLiteral("one"), QStringLiteral("p1")), QStringLiteral("key-one"));
+    QCOMPARE(keys.key(QStringLiteral("two"), QStringLiteral("p2")), QStringLiteral("key-two"));
+}
+
+void TestProfiles::keysFileRefusedWhileImporting()
+{
+    const QString path = App::keysFilePath();
+    KeysFile keys(path);
+    QVERIFY(keys.setKey(QStringLiteral("a"), QString(), QStringLiteral("k")));
+    QVERIFY(keys.save());
+    const QByteArray before = fileBytes(path);
+
+    QVERIFY(keys.setKey(QStringLiteral("b"), QString(), QStringLiteral("k")));
+    App::instance()->setImportingConfig(true);
+    QVERIFY(!keys.save());
+    MasterSettings master;
+    master.setPassword(QStringLiteral("m"));
+    QVERIFY(!master.save());
+    App::instance()->setImportingConfig(false);
+    QCOMPARE(fileBytes(path), before);
+    QVERIFY(!QFile::exists(App::masterFilePath()));
+}
+
+void TestProfiles::masterFile()
+{
+    ProfileManager manager;
+    QVERIFY(!manager.hasMaster());
+    QVERIFY(!manager.isMasterUnlocked());
+    QVERIFY(!manager.tryMasterPassword(QString()));
+
+    MasterSettings master;
+    master.setPassword(QStringLiteral("first"));
+    QVERIFY(master.save());
+    QCOMPARE(QFileInfo(App::masterFilePath()).size(), 16);
+    QVERIFY(manager.hasMaster());
+    QVERIFY(master.checkPassword(QStringLiteral("first")));
+    QVERIFY(!manager.isMasterUnlocked());
+
+    master.setPassword(QStringLiteral("second"));
+    QVERIFY(master.save());
+    QVERIFY(!manager.checkMasterPassword(QStringLiteral("first")));
+    QVERIFY(manager.tryMasterPassword(QStringLiteral("second")));
+    QVERIFY(manager.isMasterUnlocked());
+
+    // Deciphering alone is not proof: a file of valid cipher text without the marker fails.
+    QByteArray other;
+    QVERIFY(encryptData(QByteArray(8, 'z'), QStringLiteral("second"), other));
+    QFile file(App::masterFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(other);
+    file.close();
+    QVERIFY(!manager.checkMasterPassword(QStringLiteral("second")));
+    QVERIFY(!manager.isMasterUnlocked());
+    manager.setMasterPassword(QString());
+}

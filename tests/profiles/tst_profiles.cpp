@@ -1,0 +1,24 @@
+#include "tst_profiles.h"
+
+#include "keysfile.h"
+#include "omapptest.h"
+#include "previousclientimport.h"
+
+#include <QDir>
+#include <QFile>
+
+void TestProfiles::init()
+{
+    // Every case starts from an empty configuration folder and a fresh key store.
+    KeysFile::destroyInstance();
+    QDir(App::configDir()).removeRecursively();
+    App::instance()->setImportingConfig(false);
+    QFile::remove(PreviousClientImport::configFilePath());
+}
+
+QString TestProfiles::profilePath(const QString &name, const QString &extension)
+{
+    return QDir(App::profilesDir()).filePath(name + extension);
+}
+
+OM_APP_TEST_MAIN(TestProfiles)

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class TestProfiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    // Cipher and enciphered stores.
+    void cipherMatchesOpenSsl_data();
+    void cipherMatchesOpenSsl();
+    void cipherRoundTripAndFailures();
+    void cryptedSettingsFile();
+
+    // Key store and master password file.
+    void keysFileLayoutAndRoundTrip();
+    void keysFileLookups();
+    void keysFileMasterPassword();
+    void keysFileRefusedWhileImporting();
+    void masterFile();
+
+    // Profile settings file.
+    void keyTable();
+    void profileValueTypesRoundTrip();
+    void healthCheck();
+    void damagedProfileIsKept();
+    void websiteRule_data();
+    void websiteRule();
+    void joystickShapes();
+    void listOperations();
+    void saveIsCheckedAndWrites();
+    void lockAgainstOtherProcess();
+    void lockSurvivesOwnReopening();
+    void savedServerCredentialsUseTheStoreKey();
+
+    // Profiles and their manager.
+    void scanFolder();
+    void createEditRemove();
+    void editWithWrongPasswordChangesNothing();
+    void facadesShareState();
+
+    // Legacy profile import.
+    void legacyImport();
+    void legacyImportFailures();
+    void legacySavedState();
+
+    // Previous client import.
+    void previousClientGate();
+    void previousClientImport();
+    void previousClientWindows();
+
+    // Configuration import.
+    void configImportReplacesFolder();
+    void configImportRefusals_data();
+    void configImportRefusals();
+    void configImportRollsBack();
+
+    // Desks and joystick bindings.
+    void desksLookupsAndJson();
+    void desksStreams();
+    void joystickLookups();
+    void joystickJsonAndStreams();
+
+    // Website, image and date-time entries.
+    void entriesJson();
+    void entriesEquality();
+    void entriesStreamsAndPayloads();
+
+private:
+    static QString profilePath(const QString &name, const QString &extension = QStringLiteral(".omjs"));
+};

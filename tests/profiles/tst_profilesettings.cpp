@@ -1,0 +1,491 @@
+#include "tst_profiles.h"
+
+#include "app.h"
+#include "cipher.h"
+#include "joysticksettingslist.h"
+#include "keysfile.h"
+#include "omdatetime.h"
+#include "omdesklist.h"
+#include "omimage.h"
+#include "omserverlist.h"
+#include "omwebsite.h"
+#include "profilesettings.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void writeProfile(const QString &path, const QJsonObject &object)
+{
+    writeBytes(path, QJsonDocument(object).toJson());
+}
+
+QJsonObject readProfile(const QString &path)
+{
+    return QJsonDocument::fromJson(fileBytes(path)).object();
+}
+
+// The helper program holding a profile's lock in another process.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString &path)
+    {
+        m_process.start(QStringLiteral("%1/tests/lockholder").arg(qEnvironmentVariable("OM_TEST_BINARY_DIR")),
+                        {path});
+        if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000))
+            m_answer = m_process.readLine().trimmed();
+    }
+    ~LockHolder()
+    {
+        m_process.write("\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    QByteArray answer() const { return m_answer; }
+
+private:
+    QProcess m_process;
+    QByteArray m_answer;
+};
+
+} // namespace
+
+void TestProfiles::keyTable()
+{
+    ProfileSettings store;
+    QCOMPARE(store.keyCount(), 55);
+    QCOMPARE(store.keyName(ProfileSettings::Desks), QStringLiteral("Desks"));
+    QCOMPARE(store.keyName(ProfileSettings::Servers), QStringLiteral("Servers"));
+    QCOMPARE(store.keyName(ProfileSettings::HidePTZPreset), QStringLiteral("HidePTZPreset"));
+    QCOMPARE(store.indexOf(QStringLiteral("DateLastDisplayMessageMetadataHistory")), 51);
+    QCOMPARE(store.signalName(ProfileSettings::AutoRebootBeginning), QStringLiteral("autoRebootChanged"));
+    QCOMPARE(store.signalName(ProfileSettings::HideMsInCursorTimeLine),
+             QStringLiteral("dateFormatCursorTimeLineChanged"));
+    QVERIFY(store.signalName(ProfileSettings::Websites).isEmpty());
+
+    QSignalSpy reboot(&store, &ProfileSettings::autoRebootChanged);
+    QSignalSpy servers(&store, &ProfileSettings::serversChanged);
+    store.setValue(ProfileSettings::AutoRebootInterval, 3);
+    store.setValue(ProfileSettings::AutoRebootInterval, 3);
+    store.setValue(ProfileSettings::Servers, QVariant());
+    QCOMPARE(reboot.count(), 2);
+    QCOMPARE(servers.count(), 1);
+
+    QCOMPARE(ProfileSettings(QStringLiteral("/x/a.b.omjs")).profileName(), QStringLiteral("a"));
+}
+
+void TestProfiles::profileValueTypesRoundTrip()
+{
+    const QString path = profilePath(QStringLiteral("types"));
+    const QUuid deskId = QUuid::createUuid();
+    const QByteArray state("\x00\x01state\xff", 8);
+    OmDesk desk;
+    desk.name = QStringLiteral("Control room");
+    desk.state = "{}";
+    OmDateTime clock;
+    clock.id = 4;
+    clock.name = QStringLiteral("UTC");
+    clock.format = QStringLiteral("hh:mm");
+    {
+        ProfileSettings store(path);
+        store.setPassword(QStringLiteral("pw"));
+        store.setValue(ProfileSettings::ViewerType, 2);
+        store.setValue(ProfileSettings::AutoRebootBeginning, QTime(7, 30, 15));
+        store.setValue(ProfileSettings::DefaultDeskId, deskId);
+        store.setValue(ProfileSettings::SavedState, state);
+        store.setValue(ProfileSettings::InterfaceFontSize, 1.5);
+        store.setValue(ProfileSettings::CellHeadersEnabled, false);
+        store.setValue(ProfileSettings::CellBorderColor, QStringLiteral("#123456"));
+        store.setValue(ProfileSettings::InterfaceDisplayMode, 0);
+        store.setValue(ProfileSettings::Desks, QVariant::fromValue(OmDeskList({desk})));
+        store.setValue(ProfileSettings::DateTimes, QVariant::fromValue(OmDateTimeList({clock})));
+        store.setValue(ProfileSettings::ViewerAxHwAccel, QPoint(1, 2));
+        QVERIFY(store.save());
+    }
+    const QJsonObject json = readProfile(path);
+    QCOMPARE(json.value("magicNumber").toInt(), 1330463564);
+    QCOMPARE(json.value("version").toInt(), 132469);
+    QCOMPARE(json.value("qtVersion").toInt(), 394242);
+    QCOMPARE(json.value("SavedState").toString(), QString::fromLatin1(state.toBase64()));
+    QCOMPARE(json.value("DefaultDeskId").toString(), deskId.toString(QUuid::WithBraces));
+    QVERIFY(!json.contains("ViewerAxHwAccel"));
+
+    ProfileSettings store(path);
+    store.setPassword(QStringLiteral("pw"));
+    QVERIFY(store.load());
+    const QVariant viewer = store.value(ProfileSettings::ViewerType);
+    QCOMPARE(viewer.metaType(), QMetaType::fromType<double>());
+    QCOMPARE(store.valueAs<int>(ProfileSettings::ViewerType), 2);
+    QCOMPARE(store.value(ProfileSettings::AutoRebootBeginning).toTime(), QTime(7, 30, 15));
+    QCOMPARE(store.valueAs<QUuid>(ProfileSettings::DefaultDeskId), deskId);
+    QCOMPARE(store.valueAs<QByteArray>(ProfileSettings::SavedState), state);
+    QCOMPARE(store.value(ProfileSettings::InterfaceFontSize).toDouble(), 1.5);
+    QCOMPARE(store.value(ProfileSettings::CellHeadersEnabled, true).toBool(), false);
+    QCOMPARE(store.value(ProfileSettings::CellBorderColor).toString(), QStringLiteral("#123456"));
+    QCOMPARE(store.valueAs<int>(ProfileSettings::InterfaceDisplayMode), 1);
+    QCOMPARE(store.valueAs<OmDeskList>(ProfileSettings::Desks), OmDeskList({desk}));
+    const OmDateTimeList clocks = store.valueAs<OmDateTimeList>(ProfileSettings::DateTimes);
+    QCOMPARE(clocks.size(), 1);
+    QCOMPARE(clocks.first().format, QStringLiteral("hh:mm"));
+    QVERIFY(!store.value(ProfileSettings::ViewerAxHwAccel).isValid());
+}
+
+void TestProfiles::healthCheck()
+{
+    const QString path = profilePath(QStringLiteral("health"));
+    {
+        ProfileSettings store(path);
+        store.setPassword(QStringLiteral("right"));
+        QVERIFY(store.save());
+    }
+    ProfileSettings probe(path);
+    QVERIFY(probe.checkPassword(QStringLiteral("right")));
+    QVERIFY(!probe.checkPassword(QStringLiteral("wrong")));
+    QVERIFY(probe.needsPassword());
+
+    ProfileSettings wrong(path);
+    wrong.setPassword(QStringLiteral("wrong"));
+    QVERIFY(!wrong.load());
+    QVERIFY(!wrong.isLoaded());
+    QVERIFY(!wrong.file().isOpen());
+
+    // Deciphering is not enough: the plain text must be the stored prefix.
+    QJsonObject json = readProfile(path);
+    QByteArray other;
+    QVERIFY(encryptData("01234567890123456789", QStringLiteral("right"), other));
+    json.insert("HealthCheck", QString::fromLatin1((QByteArray("abcdefghijabcdefghij") + other).toBase64()));
+    writeProfile(path, json);
+    ProfileSettings forged(path);
+    forged.setPassword(QStringLiteral("right"));
+    QVERIFY(!forged.checkPassword(QStringLiteral("right")));
+    QVERIFY(!forged.load());
+
+    // A profile with settings but without its check member opens with no password at all.
+    json.remove("HealthCheck");
+    writeProfile(path, json);
+    QVERIFY(!ProfileSettings(path).checkPassword(QString()));
+
+    // A new (empty) profile opens with any password and is then saved for that password.
+    for (const QByteArray &empty : {QByteArray(), QByteArray("{}"), QByteArray(" \n")}) {
+        writeBytes(path, empty);
+        ProfileSettings fresh(path);
+        QVERIFY(fresh.checkPassword(QStringLiteral("any")));
+        fresh.setPassword(QStringLiteral("new"));
+        QVERIFY(fresh.load());
+        QVERIFY(fresh.save());
+        QVERIFY(ProfileSettings(path).checkPassword(QStringLiteral("new")));
+    }
+}
+
+void TestProfiles::damagedProfileIsKept()
+{
+    const QString path = profilePath(QStringLiteral("damaged"));
+    const QByteArray damaged("{\n    \"Servers\": [ {\"name\": \"cut off here");
+    writeBytes(path, damaged);
+    {
+        ProfileSettings store(path);
+        QVERIFY(!store.checkPassword(QString()));
+        QVERIFY(!store.load());
+        store.setValue(ProfileSettings::ViewerType, 1);
+        QVERIFY(!store.save());
+    }
+    QCOMPARE(fileBytes(path), damaged);
+}
+
+void TestProfiles::websiteRule_data()
+{
+    QTest::addColumn<QJsonObject>("profile");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::addColumn<int>("nextId");
+
+    const auto site = [](int id, const QString &url) {
+        return QJsonObject{{"id", id}, {"name", "site"}, {"url", url}, {"zoomFactor", 100}};
+    };
+    QTest::newRow("no websites, old version")
+        << QJsonObject{{"version", 132468}} << QList<int>() << 1;
+    QTest::newRow("empty websites, no version")
+        << QJsonObject{{"Websites", QJsonArray()}} << QList<int>{1} << 2;
+    QTest::newRow("current version")
+        << QJsonObject{{"version", 132469},
+                       {"Websites", QJsonArray{site(3, "http://a"), site(7, "http://b")}}}
+        << QList<int>{3, 7} << 8;
+    QTest::newRow("old version")
+        << QJsonObject{{"version", 132468}, {"Websites", QJsonArray{site(3, "http://a")}}}
+        << QList<int>{3, 4} << 5;
+    QTest::newRow("tutorial present")
+        << QJsonObject{{"version", 1},
+                       {"Websites", QJsonArray{site(9, ProfileSettings::tutorialUrl()), site(2, "x")}}}
+        << QList<int>{9, 2} << 10;
+}
+
+void TestProfiles::websiteRule()
+{
+    QFETCH(QJsonObject, profile);
+    QFETCH(QList<int>, ids);
+    QFETCH(int, nextId);
+
+    const QString path = profilePath(QStringLiteral("websites"));
+    writeProfile(path, profile);
+    ProfileSettings store(path);
+    QVERIFY(store.load());
+    const OmWebsiteList websites = store.valueAs<OmWebsiteList>(ProfileSettings::Websites);
+    QList<int> read;
+    for (const OmWebsite &website : websites)
+        read.append(website.id);
+    QCOMPARE(read, ids);
+    if (ids.size() > profile.value("Websites").toArray().size())
+        QCOMPARE(websites.last().url, ProfileSettings::tutorialUrl());
+
+    OmWebsite added;
+    added.name = QStringLiteral("new");
+    store.addWebsite(added);
+    QCOMPARE(added.id, nextId);
+}
+
+void TestProfiles::joystickShapes()
+{
+    const QString path = profilePath(QStringLiteral("joystick"));
+    const QUuid server = QUuid::createUuid();
+    JoystickSettings entry;
+    entry.serverId = server;
+    entry.setAction(3, 11, 42);
+    const QJsonObject binding{{"id", 5}, {"action", 14}};
+
+    const struct
+    {
+        QJsonArray array;
+        int entries;
+        QUuid firstServer;
+        int button;
+        int action;
+    } cases[] = {
+        {QJsonArray(), 0, QUuid(), 0, 0},
+        {JoystickSettingsList({entry}).toJson().toArray(), 1, server, 3, 11},
+        {QJsonArray{binding}, 1, QUuid(), 5, 14},
+    };
+    for (const auto &c : cases) {
+        writeProfile(path, QJsonObject{{"Joystick", c.array}});
+        ProfileSettings store(path);
+        QVERIFY(store.load());
+        const QVariant value = store.value(ProfileSettings::Joystick);
+        QCOMPARE(value.metaType(), QMetaType::fromType<JoystickSettingsList>());
+        const JoystickSettingsList list = value.value<JoystickSettingsList>();
+        QCOMPARE(list.size(), c.entries);
+        if (c.entries) {
+            QCOMPARE(list.first().serverId, c.firstServer);
+            QCOMPARE(list.first().action(c.button), c.action);
+        }
+        store.closeFile();
+    }
+}
+
+void TestProfiles::listOperations()
+{
+    ProfileSettings store;
+    QSignalSpy websites(&store, &ProfileSettings::websitesChanged);
+    QSignalSpy images(&store, &ProfileSettings::imagesChanged);
+    QSignalSpy dateTimes(&store, &ProfileSettings::dateTimesChanged);
+    QSignalSpy servers(&store, &ProfileSettings::serversChanged);
+
+    OmWebsite a;
+    a.name = QStringLiteral("a");
+    OmWebsite b;
+    b.name = QStringLiteral("b");
+    store.addWebsite(a);
+    store.addWebsite(b);
+    QCOMPARE(a.id, 1);
+    QCOMPARE(b.id, 2);
+    QCOMPARE(websites.count(), 2);
+
+    b.url = QStringLiteral("http://changed");
+    store.updateWebsite(b);
+    QCOMPARE(store.valueAs<OmWebsiteList>(ProfileSettings::Websites).at(1).url, b.url);
+    OmWebsite unknown;
+    unknown.id = 99;
+    store.updateWebsite(unknown);
+    store.removeWebsite(99);
+    QCOMPARE(websites.count(), 3);
+    store.removeWebsite(1);
+    QCOMPARE(store.valueAs<OmWebsiteList>(ProfileSettings::Websites), OmWebsiteList({b}));
+
+    OmImage image;
+    image.name = QStringLiteral("map");
+    image.url = QStringLiteral("http://image");
+    store.addImage(image);
+    OmImage other = image;
+    other.url = QStringLiteral("http://elsewhere");
+    store.removeImage(other);
+    QCOMPARE(store.valueAs<OmImageList>(ProfileSettings::Images).size(), 1);
+    QCOMPARE(images.count(), 2);
+    store.removeImage(image);
+    QVERIFY(store.valueAs<OmImageList>(ProfileSettings::Images).isEmpty());
+
+    OmDateTime clock;
+    clock.name = QStringLiteral("clock");
+    store.addDateTime(clock);
+    OmDateTime sameButFormat = clock;
+    sameButFormat.format = QStringLiteral("yyyy");
+    store.removeDateTime(sameButFormat);
+    QVERIFY(store.valueAs<OmDateTimeList>(ProfileSettings::DateTimes).isEmpty());
+    QCOMPARE(dateTimes.count(), 2);
+
+    OmServer first;
+    first.setName(QStringLiteral("first"));
+    OmServer second;
+    second.setName(QStringLiteral("second"));
+    store.addServer(first);
+    store.addServer(second);
+    const OmServerList list = store.valueAs<OmServerList>(ProfileSettings::Servers);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.first().name(), QStringLiteral("second"));
+    QCOMPARE(servers.count(), 2);
+}
+
+void TestProfiles::saveIsCheckedAndWrites()
+{
+    const QString path = profilePath(QStringLiteral("saves"));
+    {
+        ProfileSettings store(path);
+        QVERIFY(store.save());
+        QVERIFY(store.file().holdsLock());
+        store.setValue(ProfileSettings::ViewerType, 1);
+        App::instance()->setImportingConfig(true);
+        QVERIFY(!store.save());
+        App::instance()->setImportingConfig(false);
+        QVERIFY(!readProfile(path).contains("ViewerType"));
+
+        // Shorter content leaves no trace of the longer one.
+        store.setValue(ProfileSettings::CellBorderColor, QString(500, QLatin1Char('x')));
+        QVERIFY(store.save());
+        store.setValue(ProfileSettings::CellBorderColor, QVariant());
+        QVERIFY(store.save());
+        QVERIFY(!readProfile(path).isEmpty());
+        QVERIFY(!readProfile(path).contains("CellBorderColor"));
+    }
+
+    // A store that does not hold the lock of an existing file does not write it.
+    const QByteArray before = fileBytes(path);
+    {
+        ProfileSettings unlocked(path);
+        unlocked.setValue(ProfileSettings::ViewerType, 2);
+        QVERIFY(!unlocked.save());
+    }
+    QCOMPARE(fileBytes(path), before);
+
+    // A write that fails is reported.
+    const QString full = profilePath(QStringLiteral("full"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), full));
+    ProfileSettings store(full);
+    QVERIFY(store.file().open(QIODevice::ReadWrite));
+    QVERIFY(store.file().lock(QtLockedFile::WriteLock, false));
+    QVERIFY(!store.save());
+    store.closeFile();
+}
+
+void TestProfiles::lockAgainstOtherProcess()
+{
+    const QString path = profilePath(QStringLiteral("shared"));
+    {
+        ProfileSettings creator(path);
+        QVERIFY(creator.save());
+    }
+    const QByteArray before = fileBytes(path);
+    {
+        LockHolder holder(path);
+        QCOMPARE(holder.answer(), QByteArray("locked"));
+        ProfileSettings store(path);
+        QVERIFY(store.load());
+        QVERIFY(!store.file().holdsLock());
+        store.setValue(ProfileSettings::ViewerType, 2);
+        QVERIFY(!store.save());
+    }
+    QCOMPARE(fileBytes(path), before);
+
+    ProfileSettings store(path);
+    QVERIFY(store.load());
+    QVERIFY(store.file().holdsLock());
+    LockHolder late(path);
+    QCOMPARE(late.answer(), QByteArray("refused"));
+}
+
+void TestProfiles::lockSurvivesOwnReopening()
+{
+    const QString path = profilePath(QStringLiteral("reopened"));
+    {
+        ProfileSettings creator(path);
+        creator.setPassword(QStringLiteral("pw"));
+        QVERIFY(creator.save());
+    }
+    ProfileSettings current(path);
+    current.setPassword(QStringLiteral("pw"));
+    QVERIFY(current.load());
+    QVERIFY(current.file().holdsLock());
+
+    // What the dialogs and the profile manager do with the same file meanwhile.
+    QVERIFY(ProfileSettings(path).checkPassword(QStringLiteral("pw")));
+    QVERIFY(ProfileSettings(path).needsPassword());
+    {
+        ProfileSettings temporary(path);
+        temporary.setPassword(QStringLiteral("pw"));
+        QVERIFY(temporary.load());
+        QVERIFY(temporary.file().holdsLock());
+        QVERIFY(temporary.save());
+    }
+    {
+        QFile plain(path);
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+    }
+
+    QVERIFY(current.file().holdsLock());
+    LockHolder other(path);
+    QCOMPARE(other.answer(), QByteArray("refused"));
+    QVERIFY(current.save());
+}
+
+void TestProfiles::savedServerCredentialsUseTheStoreKey()
+{
+    const QString path = profilePath(QStringLiteral("servers"));
+    KeysFile::instance()->setKey(QStringLiteral("servers"), QStringLiteral("pw"), QStringLiteral("profile-key"));
+    OmServer server;
+    server.setName(QStringLiteral("site"));
+    server.setUrl(QUrl(QStringLiteral("https://operator:s3cret@server.example:8443")));
+    {
+        ProfileSettings store(path);
+        store.setPassword(QStringLiteral("pw"));
+        store.addServer(server);
+        QVERIFY(store.save());
+    }
+    const QJsonObject saved = readProfile(path).value("Servers").toArray().first().toObject();
+    QVERIFY(!saved.value("url").toString().contains(QStringLiteral("s3cret")));
+    QVERIFY(!fileBytes(path).contains("s3cret"));
+
+    // The store is not the application's current one while it loads.
+    ProfileSettings store(path);
+    store.setPassword(QStringLiteral("pw"));
+    QVERIFY(store.load());
+    const OmServerList servers = store.valueAs<OmServerList>(ProfileSettings::Servers);
+    QCOMPARE(servers.size(), 1);
+    QCOMPARE(servers.first().url().password(), QStringLiteral("s3cret"));
+    QCOMPARE(servers.first().url().userName(), QStringLiteral("operator"));
+}

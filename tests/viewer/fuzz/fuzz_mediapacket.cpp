@@ -1,0 +1,73 @@
+// libFuzzer target over the media stream parser: the input is the body of a stream, fed once
+// packet by packet (the WebSocket carrier's path) and once through the HTTP reassembly.
+#include "dataqueue.h"
+#include "ormelianvideosource.h"
+
+#include <QtGlobal>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class FuzzSource : public OrmelianVideoSource
+{
+public:
+    using OrmelianVideoSource::OrmelianVideoSource;
+    void markRunning() { m_running = true; }
+
+    void feedPackets(const uint8_t *data, size_t size)
+    {
+        size_t position = 0;
+        while (size - position > 4) {
+            setWindow(position, size);
+            const int64_t length = GetPacketLength(data + position);
+            if (length <= 0 || uint64_t(length) > size - position)
+                return;
+            DecodePacket(data + position);
+            position += size_t(length);
+        }
+    }
+};
+
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bool initialised = [] {
+        qInstallMessageHandler(quiet);
+        return true;
+    }();
+    (void)initialised;
+
+    VideoPacketQueue video(64);
+    AudioPacketQueue audio(64);
+    {
+        FuzzSource source(&video, &audio);
+        source.setStatusCallback([](const std::string &) {});
+        source.setIconCallback([](const uint8_t *, size_t) {});
+        source.setMetadataCallback([](long, long, char, const std::string &) {});
+        source.markRunning();
+        // An exact-size copy so that any read past the end is caught.
+        std::unique_ptr<uint8_t[]> copy(new uint8_t[size ? size : 1]);
+        if (size)
+            memcpy(copy.get(), data, size);
+        source.feedPackets(copy.get(), size);
+    }
+    video.Clear();
+    audio.Clear();
+    {
+        FuzzSource source(&video, &audio);
+        source.markRunning();
+        static const char Header[] = "HTTP/1.0 200 OK\r\n\r\n";
+        if (source.AddData(reinterpret_cast<const uint8_t *>(Header), sizeof Header - 1)) {
+            // Split in two receives to cover reassembly across writes.
+            const size_t half = size / 2;
+            if (source.AddData(data, half))
+                source.AddData(data + half, size - half);
+        }
+    }
+    return 0;
+}
