@@ -1,5 +1,7 @@
 #pragma once
 
+#include "omconnection.h"
+#include "omconnectioncreator.h"
 #include "omserver.h"
 
 #include <QList>

@@ -3,7 +3,8 @@
 
 #include "app.h"
 #include "apparguments.h"
-#include "mainwindow.h"
+#include "clientroads.h"
+#include "look.h"
 #include "runmodes.h"
 #include "supervisor.h"
 
@@ -65,14 +66,6 @@ int runSupervisorRoad(const QString &password)
     return supervisor.run(out);
 }
 
-// The interactive client: opens the windows and runs the event loop.
-int runInteractiveRoad(App &app)
-{
-    auto *window = new MainWindow;
-    window->show();
-    return app.exec();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,10 +85,12 @@ int main(int argc, char **argv)
         const AppArguments &arguments = *app.appArguments();
         const QString password = givenPassword(arguments, handedPassword);
 
-        if (arguments.isSet(QStringLiteral("respawn"))) {
+        if (arguments.isSet(QStringLiteral("profiles"))) {
+            exitCode = runProfileManager();
+        } else if (arguments.isSet(QStringLiteral("respawn"))) {
             exitCode = runSupervisorRoad(password);
         } else {
-            exitCode = runInteractiveRoad(app);
+            exitCode = runInteractiveRoad(app, password);
             restart = restartAfter(exitCode, app, password);
         }
     }

@@ -1,5 +1,6 @@
 #include "sslerrorsdialog.h"
 
+#include <QAbstractButton>
 #include <QSslCertificate>
 
 SslErrorsDialog::SslErrorsDialog(const QString &serverName, const QSslConfiguration &configuration,
@@ -15,8 +16,8 @@ SslErrorsDialog::SslErrorsDialog(const QString &serverName, const QSslConfigurat
                "this certificate, Refuse if you want to disconnect.")
                 .arg(serverName.toHtmlEscaped()));
     setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    setButtonText(QMessageBox::Yes, tr("Accept"));
-    setButtonText(QMessageBox::No, tr("Refuse"));
+    button(QMessageBox::Yes)->setText(tr("Accept"));
+    button(QMessageBox::No)->setText(tr("Refuse"));
 
     QString details;
     for (const QSslError &error : errors)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "omserver.h"
+#include "serverwidget.h"
 
 #include <QObject>
 #include <QPointer>

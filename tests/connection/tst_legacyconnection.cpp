@@ -3,6 +3,7 @@
 #include "fakecontrolpeer.h"
 #include "fakehttpserver.h"
 #include "legacyconnection.h"
+#include "logcapture.h"
 
 #include <QCryptographicHash>
 #include <QNetworkReply>
@@ -173,26 +174,28 @@ void TestConnection::legacyShowFilter()
 
     QSignalSpy cameras(&c, &OmConnection::showCamera);
     QSignalSpy nones(&c, &OmConnection::showNone);
-    QSignalSpy errors(&c, qOverload<OmConnection::Error>(&OmConnection::error));
+    LogCapture log;
+    const QString channelError = QStringLiteral("Scamd socket error");
     c.handleScamdLine("show camera 1 5");
     QCOMPARE(cameras.count(), 1);
     QCOMPARE(cameras.first(), (QList<QVariant>{1, 5}));
     // The same command again within the session's first seconds means a broken channel.
     c.handleScamdLine("show camera 1 5");
     QCOMPARE(cameras.count(), 1);
-    QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.first().at(0).value<OmConnection::Error>(), OmConnection::VideoServerError);
+    QCOMPARE(LogCapture::count(channelError), 1);
+    QCOMPARE(c.error(), OmConnection::VideoServerError);
+    // The new session logs in over HTTP and presents the new session id.
     QTRY_COMPARE(connectedSpy.count(), 2);
+    QCOMPARE(server.peer.lines().last(), QByteArray("screen 3 SID42"));
 
     c.handleScamdLine("show none");
     QCOMPARE(nones.count(), 1);
     // "none" while nothing is shown: four repeats count as channel errors, the fifth is taken.
     for (int i = 0; i < 4; ++i)
         c.handleScamdLine("show none");
-    QCOMPARE(errors.count() >= 5, true);
-    const int before = errors.count();
+    QCOMPARE(LogCapture::count(channelError), 5);
     c.handleScamdLine("show none");
-    QCOMPARE(errors.count(), before);
+    QCOMPARE(LogCapture::count(channelError), 5);
     QCOMPARE(nones.count(), 1);
 }
 

@@ -8,10 +8,12 @@
 #include "omcameras.h"
 #include "omtest.h"
 #include "playerbar.h"
-#include "v1connection.h"
+#include "v1cameras.h"
 #include "v1indexconnection.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -23,11 +25,18 @@ constexpr int CameraId = 12;
 
 using BarUpdates = QList<QPair<int, QByteArray>>;
 
-// A v1 connection to the test server whose playback port points at the test's player.
-class PlaybackTestConnection : public V1Connection
+// A connection to the test server: its requests go to the server's host and port as the v1
+// generation sends them, its cameras are the v1 list of that server, and its playback port
+// is the test player's.
+class PlaybackTestConnection : public OmConnection
 {
 public:
-    explicit PlaybackTestConnection(const QUrl &url) : V1Connection(serverFor(url), nullptr) {}
+    explicit PlaybackTestConnection(const QUrl &url)
+        : OmConnection(serverFor(url), nullptr)
+        , m_manager(new QNetworkAccessManager(this))
+    {
+        setCameras(new V1Cameras(this, this));
+    }
 
     void setRecordsPort(int port) { m_recordsPort = port; }
 
@@ -38,6 +47,56 @@ public:
         server.setUrl(url);
         return server;
     }
+
+    OmConnection *newNodeConnection(const OmServer &, QObject *) override { return nullptr; }
+    int serverVersion() const override { return 0; }
+    int livePort() const override { return 8000; }
+    int controlPort() const override { return 8001; }
+    int recordsPort() const override { return m_recordsPort; }
+    int permissions() const override { return 0; }
+    QNetworkReply *request(const QUrl &url, const QString &method, const QByteArray &body,
+                           const QString &contentType, QObject *receiver,
+                           const char *member) override
+    {
+        QUrl target = url;
+        target.setScheme(server().url().scheme());
+        target.setHost(server().url().host());
+        target.setPort(server().url().port());
+        QNetworkRequest request(target);
+        QNetworkReply *reply = nullptr;
+        if (method.compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0) {
+            reply = m_manager->get(request);
+        } else if (method.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0) {
+            reply = m_manager->deleteResource(request);
+        } else {
+            request.setRawHeader("Content-Type", contentType.isEmpty()
+                                                     ? QByteArray("application/x-www-form-urlencoded")
+                                                     : contentType.toLatin1());
+            reply = m_manager->sendCustomRequest(request, method.toUpper().toLatin1(), body);
+        }
+        if (receiver && member)
+            connect(reply, SIGNAL(finished()), receiver, member);
+        return reply;
+    }
+    IndexConnection *newIndexConnection(QObject *parent) override
+    {
+        return new V1IndexConnection(this, parent ? parent : this);
+    }
+    PlayerConnection *newPlayerConnection(QObject *parent) override
+    {
+        return new LegacyPlayerConnection(this, parent ? parent : this);
+    }
+    QString sessionCookie() const override { return QString(); }
+    bool hasMaps() const override { return false; }
+    bool isAdministrator() const override { return false; }
+    QUrl webInterfaceUrl() const override { return QUrl(); }
+    void scamdReload() override {}
+    void connectToServer() override {}
+    void disconnectFromServer() override {}
+
+private:
+    QNetworkAccessManager *m_manager = nullptr;
+    int m_recordsPort = 0;
 };
 
 QDateTime utc(qint64 secs)

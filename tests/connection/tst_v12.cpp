@@ -11,6 +11,7 @@
 #include "v11connection.h"
 #include "v12connection.h"
 #include "v12playerconnection.h"
+#include "wsseauth.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -31,6 +32,7 @@ public:
     explicit TestV12Connection(const QUrl &url) : V12Connection(serverFor(url), nullptr) {}
 
     using V12Connection::readLoginAnswer;
+    void useWsse() { setAuth(new WsseAuth(this, QString())); }
 
     static OmServer serverFor(const QUrl &url)
     {
@@ -142,6 +144,7 @@ void TestV12::playerChannel()
     QVERIFY(m_player->listenWebSocket());
     TestV12Connection *connection = newConnection(m_http->url());
     connection->readLoginAnswer(services(QStringLiteral("ws"), m_player->port()), 8000);
+    connection->useWsse();
     PlayerConnection *player = connection->newPlayerConnection();
     QVERIFY(qobject_cast<V12PlayerConnection *>(player));
     player->setCameraRef(OmCameraRef(connection->rootId(), 0, CameraId));
@@ -156,6 +159,8 @@ void TestV12::playerChannel()
     const QUrl url = m_player->handshakes().at(0).url;
     QCOMPARE(url.path(), QStringLiteral("/player/control"));
     QCOMPARE(url.query(), QStringLiteral("id=12"));
+    // The handshake carries the connection's authentication.
+    QVERIFY(m_player->handshakes().at(0).request.rawHeader("X-WSSE").startsWith("UsernameToken"));
 
     // Commands travel as one text message each, without any terminator.
     m_player->script("init", {"init"});
@@ -210,7 +215,7 @@ void TestV12::playerCloseStream()
 
     QSignalSpy disconnected(player, &PlayerConnection::disconnected);
     player->closeStream();
-    QVERIFY(disconnected.wait());
+    QTRY_COMPARE(disconnected.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 2, 5000);
     QCOMPARE(m_player->connectionCount(), 2);
     QCOMPARE(urls.at(1).at(0).toString(), urls.at(0).at(0).toString());

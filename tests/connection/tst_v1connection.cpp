@@ -5,6 +5,7 @@
 #include "fakecertificate.h"
 #include "fakecontrolpeer.h"
 #include "fakehttpserver.h"
+#include "logcapture.h"
 #include "profilesettings.h"
 #include "v1connection.h"
 #include "wsseauth.h"
@@ -50,23 +51,6 @@ struct V1Server
         server.setUrl(http.url(QStringLiteral("admin"), password));
         return server;
     }
-};
-
-// Collects every message while alive.
-struct LogCapture
-{
-    static QStringList &lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        lines().append(text);
-    }
-    QtMessageHandler previous;
-    LogCapture() : previous(qInstallMessageHandler(handler)) { lines().clear(); }
-    ~LogCapture() { qInstallMessageHandler(previous); }
 };
 
 } // namespace

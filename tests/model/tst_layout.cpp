@@ -315,6 +315,8 @@ private slots:
     void damagedOptionsBlock()
     {
         QFETCH(QByteArray, block);
+        if (QByteArray(QTest::currentDataTag()) == "unknown type")
+            QTest::ignoreMessage(QtWarningMsg, "QVariant::load: unknown user type with name NoSuchType.");
         LevelItem item;
         item.setOption(1, 2);
         item.fromJson(QJsonObject{{"pos", 1}, {"options", QString::fromLatin1(block.toBase64())}});

@@ -12,6 +12,14 @@ extern "C" {
 
 namespace MediaFixtures {
 
+bool runProcess(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+           && process.exitCode() == 0;
+}
+
 bool runFfmpeg(const QStringList &arguments, QString *errorText)
 {
     QProcess process;

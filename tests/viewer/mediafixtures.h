@@ -13,6 +13,9 @@
 // Small media clips made at test time with the ffmpeg tool, and FFmpeg's own reading of them.
 namespace MediaFixtures {
 
+// Runs a tool; true on exit code 0.
+bool runProcess(const QString &program, const QStringList &arguments);
+
 // Runs the ffmpeg tool with the arguments (after "-y -loglevel error"); true on exit code 0.
 bool runFfmpeg(const QStringList &arguments, QString *errorText = nullptr);
 

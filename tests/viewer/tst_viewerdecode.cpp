@@ -9,6 +9,10 @@
 #include "omtest.h"
 
 #include <QElapsedTimer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -225,6 +229,51 @@ private:
     int m_port = 0;
 };
 
+// An HTTPS server with a throw-away self-signed certificate that serves one file.
+class UntrustedHttpsServer
+{
+public:
+    bool open(const QString &folder, const QByteArray &body)
+    {
+        const QString key = folder + "/key.pem";
+        const QString certificate = folder + "/cert.pem";
+        if (!MediaFixtures::runProcess("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                                                   "-keyout", key, "-out", certificate, "-days",
+                                                   "1", "-subj", "/CN=127.0.0.1"}))
+            return false;
+        QFile keyFile(key);
+        QFile certificateFile(certificate);
+        if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly))
+            return false;
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        configuration.setLocalCertificate(QSslCertificate(certificateFile.readAll()));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_server.setSslConfiguration(configuration);
+        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, [this, body] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++m_connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, body, this] {
+                    socket->readAll();
+                    ++m_requests;
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: video/x-motion-jpeg\r\n\r\n"
+                                  + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        return m_server.listen(QHostAddress::LocalHost);
+    }
+    int port() const { return m_server.serverPort(); }
+    int connections() const { return m_connections; }
+    int requests() const { return m_requests; }
+
+private:
+    QSslServer m_server;
+    int m_connections = 0;
+    int m_requests = 0;
+};
+
 } // namespace
 
 class TestViewerDecode : public QObject
@@ -266,6 +315,7 @@ private slots:
     void sourceReplaysFileAfterEnd();
     void sourceStopDuringStalledOpen();
     void sourceGivesUpOnSilentPeerWithoutSecrets();
+    void sourceRefusesUntrustedTlsPeer();
 };
 
 void TestViewerDecode::initTestCase()
@@ -815,6 +865,30 @@ void TestViewerDecode::sourceGivesUpOnSilentPeerWithoutSecrets()
     QCOMPARE(log.count("s3cret"), 0);
     QVERIFY(status.find("s3cret") == std::string::npos);
     QVERIFY(status.find(" url=rtsp://127.0.0.1:") != std::string::npos);
+}
+
+// FFmpeg's TLS layer accepts any certificate unless told to verify the peer.
+void TestViewerDecode::sourceRefusesUntrustedTlsPeer()
+{
+    QFile clip(media("clip.mjpeg"));
+    QVERIFY(clip.open(QIODevice::ReadOnly));
+    UntrustedHttpsServer server;
+    if (!server.open(m_media.path(), clip.readAll()))
+        QSKIP("no TLS server on this machine");
+    LogCapture log;
+    SourceRecorder recorder;
+    recorder.source.Start(
+        QString("https://127.0.0.1:%1/clip.mjpeg").arg(server.port()).toStdString());
+    QTRY_VERIFY_WITH_TIMEOUT(log.count("could not open source https://127.0.0.1:") > 0, 5000);
+    recorder.source.Stop();
+    QVERIFY(server.connections() > 0);
+    QCOMPARE(server.requests(), 0);
+    recorder.collectUntil(
+        [] {
+            return false;
+        },
+        10);
+    QCOMPARE(recorder.countVideo(PacketType::Format), 0);
 }
 
 OM_TEST_MAIN(TestViewerDecode)

@@ -58,7 +58,7 @@ QRgb rgb(const QImage &image, int x, int y)
 bool near(QRgb a, QRgb b, int tolerance = 3)
 {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+           && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 // A Qt display with its queue, painting into a QImage of the widget's size.
@@ -313,9 +313,10 @@ void TestViewerDisplay::statusText()
 {
     TestClock clock(10000000);
     QtBench bench;
-    QCOMPARE(QString::fromStdString(bench.display.StatusText()),
-             QString("QtVideoDisplay: \n     window=128x96 image=0x0 keepratio\n     input_queue=200ms,"
-                     " length cur=0 mean=0 max=0\n     rendered fps=0 late=0/0 mean_late=0"));
+    QCOMPARE(
+        QString::fromStdString(bench.display.StatusText()),
+        QString("QtVideoDisplay: \n     window=128x96 image=0x0 keepratio\n     input_queue=200ms,"
+                " length cur=0 mean=0 max=0\n     rendered fps=0 late=0/0 mean_late=0"));
     DisplayImage image;
     image.timestamp = 10000000 - 200000 - 100000;
     bench.display.UpdateTiming(&image);
@@ -335,8 +336,8 @@ void TestViewerDisplay::qtPaintsPicture_data()
     QTest::addColumn<int>("imageMode");
     QTest::addColumn<QList<QRgb>>("corners"); // top-left, top-right, bottom-left, bottom-right
 
-    QTest::newRow("whole picture") << false << 1.0 << QRect(0, 0, 64, 48) << 0
-                                   << QList<QRgb>{Red, Green, Blue, White};
+    QTest::newRow("whole picture")
+        << false << 1.0 << QRect(0, 0, 64, 48) << 0 << QList<QRgb>{Red, Green, Blue, White};
     QTest::newRow("turned") << true << 1.0 << QRect(0, 0, 64, 48) << 0
                             << QList<QRgb>{White, Blue, Green, Red};
     QTest::newRow("zoomed into the top-left quarter")
@@ -461,7 +462,8 @@ void TestViewerDisplay::glContrastAndBrightness()
     display.StepContrast(8); // half contrast
     QVERIFY(bench.step());
     QImage picture = bench.paint();
-    QVERIFY2(near(rgb(picture, 8, 8), qRgb(128, 0, 0), 2), qPrintable(QString::number(rgb(picture, 8, 8), 16)));
+    QVERIFY2(near(rgb(picture, 8, 8), qRgb(128, 0, 0), 2),
+             qPrintable(QString::number(rgb(picture, 8, 8), 16)));
     display.StepBrightness(4); // + a quarter
     picture = bench.paint();
     QVERIFY(near(rgb(picture, 8, 8), qRgb(191, 64, 64), 2));
@@ -471,7 +473,8 @@ void TestViewerDisplay::glContrastAndBrightness()
     display.StepBrightness(-4);
     display.TakeSnapshot(QString(), 2);
     picture = bench.paint();
-    QVERIFY2(near(rgb(picture, 8, 8), qRgb(32, 0, 0), 2), qPrintable(QString::number(rgb(picture, 8, 8), 16)));
+    QVERIFY2(near(rgb(picture, 8, 8), qRgb(32, 0, 0), 2),
+             qPrintable(QString::number(rgb(picture, 8, 8), 16)));
 }
 
 void TestViewerDisplay::glAspectRatio_data()
@@ -600,7 +603,9 @@ void TestViewerDisplay::audioEnableOpensAndDisableCloses()
     QTRY_VERIFY(renderer.isDeviceOpen());
     QCOMPARE(renderer.statusText(), std::string("SDLAudioRenderer: running"));
     QTRY_COMPARE(log.count(" opened"), 1);
-    QCOMPARE(log.count("audio device params : channels=2 freq=44100 format=32784 samples=2048 size=8192"), 1);
+    QCOMPARE(log.count(
+                 "audio device params : channels=2 freq=44100 format=32784 samples=2048 size=8192"),
+             1);
 
     renderer.setEnabled(false);
     QVERIFY(!renderer.isDeviceOpen());

@@ -14,6 +14,15 @@ namespace {
 
 const char NonceLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
+// A close frame only makes sense on an open connection; a pending one is dropped.
+void closeNormally(QWebSocket *socket)
+{
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+    else
+        socket->abort();
+}
+
 } // namespace
 
 WSOrmelianVideoSourceThread::WSOrmelianVideoSourceThread(WSOrmelianVideoSource *source, QObject *parent)
@@ -34,7 +43,7 @@ void WSOrmelianVideoSourceThread::shutdown()
         m_timer->stop();
     if (m_socket) {
         m_socket->disconnect(this);
-        m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+        closeNormally(m_socket);
         delete m_socket;
         m_socket = nullptr;
     }
@@ -86,7 +95,7 @@ void WSOrmelianVideoSourceThread::connectSocket()
     m_state = 1;
     if (m_socket) {
         m_timer->stop();
-        m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+        closeNormally(m_socket);
     }
     if (m_url.isEmpty())
         return;
@@ -125,7 +134,7 @@ void WSOrmelianVideoSourceThread::closeSocket()
 {
     m_timer->stop();
     if (m_socket)
-        m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+        closeNormally(m_socket);
 }
 
 void WSOrmelianVideoSourceThread::onTimer()

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "v1cameras.h"
+
+// The camera list of a v1.1 server: the v1 entry plus rights, pop-up sound and options.
+class V11Cameras : public V1Cameras
+{
+    Q_OBJECT
+
+public:
+    V11Cameras(OmConnection *connection, QObject *parent);
+
+    OmCamera parseCamera(const QJsonObject &entry) override;
+    QString apiPath() const override;
+};

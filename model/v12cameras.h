@@ -1,0 +1,14 @@
+#pragma once
+
+#include "v11cameras.h"
+
+// The camera list of a v1.2 server; entries are read as in v1.1.
+class V12Cameras : public V11Cameras
+{
+    Q_OBJECT
+
+public:
+    V12Cameras(OmConnection *connection, QObject *parent);
+
+    QString apiPath() const override;
+};

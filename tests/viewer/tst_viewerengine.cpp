@@ -1,0 +1,386 @@
+#include "ffmpegvideosource.h"
+#include "gpubackend.h"
+#include "httpmediaserver.h"
+#include "hwviewer.h"
+#include "logcapture.h"
+#include "mediapacketwriter.h"
+#include "omtest.h"
+#include "ormelianvideosource.h"
+#include "videodecoder.h"
+#include "videodisplay.h"
+#include "wsormelianvideosource.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace W = MediaPacketWriter;
+
+namespace {
+
+class RecordingListener : public HwViewerEventListener
+{
+public:
+    void onStatus(const std::string &text) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_statuses << QString::fromStdString(text);
+    }
+    void onIcon(const uint8_t *, size_t length) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_icons << int(length);
+    }
+    void onMetadata(long, long, char type, const std::string &text) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_metadata << QString(QChar(type)) + QString::fromStdString(text);
+    }
+    QStringList statuses() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_statuses;
+    }
+    QStringList metadata() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_metadata;
+    }
+    QList<int> icons() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_icons;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_statuses;
+    QStringList m_metadata;
+    QList<int> m_icons;
+};
+
+// A GPU whose free memory the test sets; it has no hardware decoder to offer.
+class ScriptedGpu : public GpuBackend
+{
+public:
+    static inline uint64_t freeMemory = 0;
+    static inline bool queryWorks = true;
+
+    Probe probe() override { return Probe::Usable; }
+    void *createContext() override { return this; }
+    void destroyContext(void *) override {}
+    bool memoryInfo(uint64_t &freeBytes, uint64_t &totalBytes) override
+    {
+        freeBytes = freeMemory;
+        totalBytes = 8ull << 30;
+        return queryWorks;
+    }
+    std::unique_ptr<VideoDecoder> createDecoder(void *, VideoPacketQueue *, DecodedVideoQueue *) override
+    {
+        return nullptr;
+    }
+    std::unique_ptr<VideoDisplay> createDisplay(void *, DecodedVideoQueue *, QOpenGLExtraFunctions *) override
+    {
+        return nullptr;
+    }
+    bool isHardwareDecoder(const VideoDecoder *) const override { return false; }
+    bool isHardwareDisplay(const VideoDisplay *) const override { return false; }
+    bool displayFailed(const VideoDisplay *) const override { return false; }
+    void changeColorSpace(VideoDecoder *) override {}
+};
+
+struct Clip
+{
+    QByteArray stream;
+    bool ok = false;
+};
+
+// A two-second H.264 clip made by FFmpeg's encoder at test time.
+Clip makeClip(const QString &folder)
+{
+    const QString path = folder + "/clip.h264";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=320x240:rate=25", "-t", "2", "-c:v", "libx264", "-profile:v",
+                            "baseline", "-g", "25", "-pix_fmt", "yuv420p", "-f", "h264", path});
+    Clip clip;
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return clip;
+    QFile file(path);
+    clip.ok = file.open(QIODevice::ReadOnly);
+    clip.stream = file.readAll();
+    return clip;
+}
+
+// Drives the render step the way the decoder widget does, painting into an image.
+struct Painter
+{
+    QImage image{320, 240, QImage::Format_RGB32};
+    QRect rect{0, 0, 320, 240};
+    QRect zoom{0, 0, 320, 240};
+
+    int64_t step(HwViewer &engine, bool show = true)
+    {
+        QPainter painter(&image);
+        RenderRequest request;
+        request.show = show;
+        request.painter = &painter;
+        request.imageRect = &rect;
+        request.zoomWindow = &zoom;
+        return engine.RenderFrame(request);
+    }
+    int colours() const
+    {
+        QSet<QRgb> seen;
+        for (int y = 0; y < image.height(); y += 8)
+            for (int x = 0; x < image.width(); x += 8)
+                seen.insert(image.pixel(x, y));
+        return int(seen.size());
+    }
+};
+
+QString streamUrl(quint16 port)
+{
+    return QString("http://127.0.0.1:%1/live/1").arg(port);
+}
+
+} // namespace
+
+class TestViewerEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void sourceByUrl_data();
+    void sourceByUrl();
+    void sourceReuse();
+    void noOpenGLMeansSoftware();
+    void hardwareStartMemoryRule();
+    void metadataOnly();
+    void streamToPicture();
+    void showCountDelaysPainting();
+
+private:
+    QTemporaryDir m_folder;
+    Clip m_clip;
+};
+
+void TestViewerEngine::initTestCase()
+{
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    m_clip = makeClip(m_folder.path());
+}
+
+void TestViewerEngine::init()
+{
+    GpuBackend::install(nullptr);
+    HwViewer::resetProcessState();
+}
+
+void TestViewerEngine::sourceByUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("http") << "http://127.0.0.1:1/live" << "http";
+    QTest::newRow("own scheme") << "ormelian://127.0.0.1:1/live" << "http";
+    QTest::newRow("https goes to FFmpeg") << "https://127.0.0.1:1/live" << "ffmpeg";
+    QTest::newRow("rtsp with http inside") << "rtsp://127.0.0.1:1/a?next=http://x" << "http";
+    QTest::newRow("ws") << "ws://127.0.0.1:1/live" << "ws";
+    QTest::newRow("wss") << "wss://127.0.0.1:1/live" << "ws";
+}
+
+void TestViewerEngine::sourceByUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, kind);
+    HwViewer engine(nullptr);
+    QVERIFY(engine.Start(url.toStdString(), false, false));
+    QVERIFY(engine.isRunning());
+    AudioVideoSource *source = engine.source();
+    const QString actual = dynamic_cast<WSOrmelianVideoSource *>(source)      ? "ws"
+                           : dynamic_cast<OrmelianVideoSource *>(source) ? "http"
+                           : dynamic_cast<FfmpegVideoSource *>(source)    ? "ffmpeg"
+                                                                          : "none";
+    QCOMPARE(actual, kind);
+    QElapsedTimer timer;
+    timer.start();
+    engine.Stop();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestViewerEngine::sourceReuse()
+{
+    HwViewer engine(nullptr);
+    QVERIFY(engine.Start("http://127.0.0.1:1/a", false, false));
+    AudioVideoSource *first = engine.source();
+    VideoDecoder *decoder = engine.videoDecoder();
+    VideoDisplay *display = engine.display();
+    QVERIFY(engine.Start("ormelian://127.0.0.1:1/b", false, false));
+    QCOMPARE(engine.source(), first); // same kind: kept, restarted with the new URL
+    QCOMPARE(QString::fromStdString(engine.source()->url()), QString("ormelian://127.0.0.1:1/b"));
+    QCOMPARE(engine.videoDecoder(), decoder);
+    QCOMPARE(engine.display(), display);
+    QVERIFY(engine.Start("ws://127.0.0.1:1/c", false, false));
+    QVERIFY(dynamic_cast<WSOrmelianVideoSource *>(engine.source()));
+    engine.Stop();
+    QVERIFY(!engine.isRunning());
+    QVERIFY(!engine.videoPacketQueue().IsEnabled());
+    QCOMPARE(engine.decodedVideoQueue().Count(), uint64_t(0));
+}
+
+void TestViewerEngine::noOpenGLMeansSoftware()
+{
+    GpuBackend::install(std::make_unique<ScriptedGpu>());
+    HwViewer::resetProcessState();
+    ScriptedGpu::freeMemory = 1ull << 30;
+    LogCapture capture;
+    HwViewer engine(nullptr);
+    if (HwViewer::isOpenGLUsable())
+        QSKIP("OpenGL is usable on this platform");
+    QVERIFY(engine.Start("http://127.0.0.1:1/a", true, true));
+    QCOMPARE(capture.count("mVideo=1 mAudio=1 hwDecode=0 mUseCuda=0"), 1);
+    QCOMPARE(capture.count("Start : http://127.0.0.1:1/a hwDecode=1  return:1"), 1);
+    QVERIFY(!engine.isUsingCuda());
+    QVERIFY(!engine.isUsingGL());
+    engine.Stop();
+}
+
+void TestViewerEngine::hardwareStartMemoryRule()
+{
+    // No GPU at all: the memory query fails, which counts as no usable GPU, said once.
+    {
+        LogCapture capture;
+        HwViewer engine(nullptr);
+        QVERIFY(engine.Start("http://127.0.0.1:1/a", true, false));
+        QVERIFY(engine.Start("http://127.0.0.1:1/a", true, false));
+        QCOMPARE(capture.count("cannot load cuda/nvcuda"), 1);
+        QCOMPARE(capture.count("cannot query GPU memory, no usable GPU"), 1);
+        QVERIFY(!engine.isUsingCuda());
+        engine.Stop();
+    }
+    // Short of memory within the first minute: hardware decoding is kept.
+    GpuBackend::install(std::make_unique<ScriptedGpu>());
+    HwViewer::resetProcessState();
+    ScriptedGpu::freeMemory = 40ull << 20;
+    LogCapture capture;
+    HwViewer engine(nullptr);
+    QVERIFY(engine.Start("http://user:pw@127.0.0.1:1/a", true, false));
+    QCOMPARE(capture.count("HwViewer::Start - CUDA memory low but recent fallback (0s ago) - keeping "
+                           "CUDA for http://127.0.0.1:1/a"),
+             1);
+    QCOMPARE(capture.count("pw@"), 0); // credentials never reach the log
+    engine.Stop();
+}
+
+void TestViewerEngine::metadataOnly()
+{
+    HttpMediaServer server;
+    server.setScript({{HttpMediaServer::okHeader() + W::videoHeader('H', 320, 240, 25)
+                           + W::videoFrame('H', 'I', 1000000, "x") + W::metadata('D', 1, 2, "{}")
+                           + W::icon("ICON"),
+                       0}},
+                     false);
+    RecordingListener listener;
+    HwViewer engine(nullptr);
+    engine.setListener(&listener);
+    QVERIFY(engine.InitMetadataOnly(streamUrl(server.port()).toStdString()));
+    QTRY_COMPARE(listener.metadata(), QStringList{"D{}"});
+    QCOMPARE(listener.icons(), QList<int>{4});
+    QVERIFY(listener.statuses().contains("0 status 0 local_connect 0 0"));
+    QVERIFY(!engine.videoPacketQueue().IsEnabled());
+    QVERIFY(!engine.decodedVideoQueue().IsEnabled());
+    QVERIFY(!engine.audioPacketQueue().IsEnabled());
+    QVERIFY(!engine.decodedAudioQueue().IsEnabled());
+    QCOMPARE(engine.videoPacketQueue().Count(), uint64_t(0));
+    QVERIFY(!engine.videoDecoder());
+    QVERIFY(!engine.display());
+    QCOMPARE(QString::fromStdString(engine.videoDecoderStatus()), QString("(no video decoder)"));
+    engine.Stop();
+}
+
+void TestViewerEngine::streamToPicture()
+{
+    if (!m_clip.ok)
+        QSKIP("ffmpeg with libx264 is not available");
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() * 1000;
+    const QList<QByteArray> packets = W::fromAnnexB('H', m_clip.stream, 320, 240, 25, start);
+    QVERIFY(packets.size() > 40);
+    HttpMediaServer server;
+    server.setScript(HttpMediaServer::paced(packets, 25), false);
+
+    RecordingListener listener;
+    HwViewer engine(nullptr);
+    engine.setListener(&listener);
+    engine.setWindowSize(320, 240);
+    QVERIFY(engine.Start(streamUrl(server.port()).toStdString(), false, false));
+
+    Painter painter;
+    painter.image.fill(Qt::black);
+    QElapsedTimer timer;
+    timer.start();
+    int rendered = 0;
+    while (timer.elapsed() < 4000 && (rendered < 10 || painter.colours() < 4)) {
+        if (painter.step(engine) != 0)
+            ++rendered;
+        QTest::qWait(10);
+    }
+    QVERIFY2(rendered >= 10, qPrintable(QString::number(rendered)));
+    QCOMPARE(engine.decodedWidth(), 320u);
+    QCOMPARE(engine.decodedHeight(), 240u);
+    QCOMPARE(engine.pictureWidth(), 320);
+    QCOMPARE(engine.pictureHeight(), 240);
+    QVERIFY(painter.colours() >= 4); // the test pattern, not a flat fill
+    QVERIFY(engine.fps() >= 20 && engine.fps() <= 30);
+    QVERIFY(listener.statuses().contains("0 status 0 local_connect 0 0"));
+    QVERIFY(QString::fromStdString(engine.sourceStatus()).contains("status=connected"));
+    QVERIFY(QString::fromStdString(engine.videoDecoderStatus()).contains("codec=H264 coded_size=320x240"));
+
+    // Restarting the source in place: a new connection, the same components.
+    AudioVideoSource *source = engine.source();
+    engine.restartSource(streamUrl(server.port()).toStdString());
+    QCOMPARE(engine.source(), source);
+    QTRY_COMPARE(server.connections(), 2);
+
+    timer.restart();
+    engine.Stop();
+    QVERIFY2(timer.elapsed() < 300, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!engine.isRunning());
+    QCOMPARE(painter.step(engine), int64_t(0));
+    QCOMPARE(engine.videoPacketQueue().Count() + engine.decodedVideoQueue().Count(), uint64_t(0));
+}
+
+void TestViewerEngine::showCountDelaysPainting()
+{
+    if (!m_clip.ok)
+        QSKIP("ffmpeg with libx264 is not available");
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() * 1000;
+    HttpMediaServer server;
+    server.setScript(HttpMediaServer::paced(W::fromAnnexB('H', m_clip.stream, 320, 240, 25, start), 25),
+                     false);
+    HwViewer engine(nullptr);
+    engine.setWindowSize(320, 240);
+    QVERIFY(engine.Start(streamUrl(server.port()).toStdString(), false, false));
+    Painter painter;
+    // Frames flow without the show flag until the display holds a picture.
+    QTRY_VERIFY_WITH_TIMEOUT((painter.step(engine, false), engine.decodedWidth() == 320), 4000);
+    painter.image.fill(Qt::white);
+    for (int i = 0; i < 10; ++i)
+        painter.step(engine, true);
+    QCOMPARE(painter.colours(), 1); // ten steps paint nothing
+    painter.step(engine, true);
+    QVERIFY(painter.colours() > 1); // the eleventh does
+    painter.image.fill(Qt::white);
+    painter.step(engine, false); // one clear step starts the count again
+    painter.step(engine, true);
+    QCOMPARE(painter.colours(), 1);
+    engine.Stop();
+}
+
+OM_TEST_MAIN(TestViewerEngine)
+#include "tst_viewerengine.moc"
