@@ -1,7 +1,6 @@
 #include "app.h"
 
 #include "apparguments.h"
-#include "contextfactory.h"
 #include "globalsettings.h"
 #include "joysticksettingslist.h"
 #include "keysfile.h"
@@ -100,7 +99,6 @@ App::~App()
 
     KeysFile::destroyInstance();
     DownloadWindow::destroyInstance();
-    ContextFactory::destroyInstance();
     Joystick::destroyInstance();
 
     if (m_loggerThread) {

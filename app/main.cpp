@@ -4,11 +4,13 @@
 #include "app.h"
 #include "apparguments.h"
 #include "clientroads.h"
+#include "configimport.h"
 #include "look.h"
 #include "runmodes.h"
 #include "supervisor.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSurfaceFormat>
 #include <QTextStream>
 
@@ -59,6 +61,16 @@ void startDetached(const Restart &restart)
     process.startDetached();
 }
 
+// The configuration import that every road but the profile manager runs first: the "import"
+// option's archive, else "ormelian-import.zip" in the home folder. False when it failed.
+bool runConfigurationImport(const AppArguments &arguments)
+{
+    if (arguments.isSet(QStringLiteral("import")))
+        return importConfigFile(arguments.value(QStringLiteral("import")));
+    const QString archive = QStandardPaths::locate(QStandardPaths::HomeLocation, QStringLiteral("ormelian-import.zip"));
+    return archive.isEmpty() || importConfigFile(archive);
+}
+
 int runSupervisorRoad(const QString &password)
 {
     QTextStream out(stdout);
@@ -87,6 +99,8 @@ int main(int argc, char **argv)
 
         if (arguments.isSet(QStringLiteral("profiles"))) {
             exitCode = runProfileManager();
+        } else if (!runConfigurationImport(arguments)) {
+            exitCode = 0;
         } else if (arguments.isSet(QStringLiteral("respawn"))) {
             exitCode = runSupervisorRoad(password);
         } else {

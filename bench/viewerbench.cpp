@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
 #include <QTextStream>
@@ -181,7 +182,8 @@ void renderAll(std::vector<Viewer> &viewers, bool paint = true)
 
 std::vector<Viewer> startViewers(int n, const QByteArray &stream, int width, int height)
 {
-    std::vector<Viewer> viewers(size_t(n));
+    std::vector<Viewer> viewers;
+    viewers.resize(size_t(n));
     const qint64 start = QDateTime::currentMSecsSinceEpoch() * 1000;
     const QList<QByteArray> packets = W::fromAnnexB('H', stream, quint32(width), quint32(height), 25, start);
     for (Viewer &v : viewers) {

@@ -39,11 +39,11 @@ OmCamera LegacyCameras::parseEntry(const QJsonObject &entry) const
     const int height = int(entry.value("height").toDouble());
     const QString urls[] = {QStringLiteral("/v?id=%1"), QStringLiteral("/v?id=!%1"),
                             QStringLiteral("/r?id=%1")};
-    const int slots[] = {OmCamera::HdStream, OmCamera::AlStream, OmCamera::RpStream};
+    const int streamSlots[] = {OmCamera::HdStream, OmCamera::AlStream, OmCamera::RpStream};
     for (int i = 0; i < 3; ++i) {
-        camera.setStreamUrl(slots[i], urls[i].arg(id));
-        camera.setStreamWidth(slots[i], width);
-        camera.setStreamHeight(slots[i], height);
+        camera.setStreamUrl(streamSlots[i], urls[i].arg(id));
+        camera.setStreamWidth(streamSlots[i], width);
+        camera.setStreamHeight(streamSlots[i], height);
     }
     camera.setStreamEncoding(OmCamera::HdStream, entry.value("encoding").toString());
     camera.setPlayRecordsAllowed(entry.value("canrecord").toBool());

@@ -9,6 +9,7 @@ class JoystickSettingsList : public QList<JoystickSettings>
 public:
     JoystickSettingsList() = default;
     JoystickSettingsList(const QList<JoystickSettings> &other) : QList<JoystickSettings>(other) {}
+    JoystickSettingsList(std::initializer_list<JoystickSettings> entries) : QList<JoystickSettings>(entries) {}
 
     int indexOf(const QUuid &serverId) const;
     bool contains(const QUuid &serverId) const { return indexOf(serverId) != -1; }

@@ -12,6 +12,7 @@ class OmDeskList : public QList<OmDesk>
 public:
     OmDeskList() = default;
     OmDeskList(const QList<OmDesk> &other) : QList<OmDesk>(other) {}
+    OmDeskList(std::initializer_list<OmDesk> entries) : QList<OmDesk>(entries) {}
 
     int indexOfId(const QUuid &id) const;
     bool containsId(const QUuid &id) const { return indexOfId(id) != -1; }

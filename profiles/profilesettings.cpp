@@ -300,8 +300,11 @@ QString ProfileSettings::cipherKey(const QString &password) const
 
 bool ProfileSettings::checkPassword(const QString &password) const
 {
-    if (!isJsonFile(fileName()))
-        return decryptFile(password);
+    if (!isJsonFile(fileName())) {
+        // Deciphering alone passes a wrong key now and then: the plain text must be a profile.
+        QByteArray plain;
+        return decryptFile(password, &plain) && plain.startsWith(QByteArray::fromHex("4f4d434c"));
+    }
     if (masterUnlocked())
         return true;
 

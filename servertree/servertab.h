@@ -5,9 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSharedPointer>
 
-class Context;
 class MainWindow;
 class ServerWidget;
 
@@ -24,13 +22,12 @@ public:
     MainWindow *window() const;
     ServerWidget *widget() const { return m_widget; }
     // A copy of the record the tab shows.
-    OmServer server() const;
-    QSharedPointer<Context> context() const { return m_context; }
+    OmServer server() const { return m_server; }
 
 signals:
     void closeTabRequested();
 
 private:
-    QSharedPointer<Context> m_context;
+    OmServer m_server;
     QPointer<ServerWidget> m_widget;
 };

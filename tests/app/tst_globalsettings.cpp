@@ -3,6 +3,7 @@
 #include "app.h"
 #include "globalsettings.h"
 #include "omserverlist.h"
+#include "utils.h"
 
 #include <QSettings>
 #include <QTest>

@@ -62,7 +62,9 @@ void TestApp::logLineFormat()
                  .match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
     QVERIFY2(QRegularExpression(QStringLiteral("^Q> %1 %2 :0\tsecond text$").arg(pid, stampPattern))
                  .match(lines.at(1)).hasMatch(), qPrintable(lines.at(1)));
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\?> %1 %2 a.cpp:7\tthird %1 text$").arg(pid, stampPattern))
+    // A placeholder in the text stays as it is.
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\?> %1 %2 a.cpp:7\t").arg(pid, stampPattern)
+                                + QStringLiteral("third %1 text$"))
                  .match(lines.at(2)).hasMatch(), qPrintable(lines.at(2)));
 }
 

@@ -112,11 +112,11 @@ void TestApp::humanString_data()
 
     const QDateTime now = QDateTime::currentDateTime();
     const QDate today = now.date();
-    QTest::newRow("today") << QDateTime(today, QTime(0, 0, 1)) << "^12:00:01 AM$";
+    QTest::newRow("today") << QDateTime(today, QTime(0, 0, 1)) << "^12:00:01 am$";
     QTest::newRow("a minute before midnight yesterday") << QDateTime(today.addDays(-1), QTime(23, 59))
-                                                         << "^Yesterday at 11:59:00 PM$";
+                                                         << "^Yesterday at 11:59:00 pm$";
     QTest::newRow("three days ago") << QDateTime(today.addDays(-3), QTime(14, 5, 6))
-                                    << QStringLiteral("^%1 at 2:05:06 PM$").arg(QLocale().toString(today.addDays(-3), QStringLiteral("dddd")));
+                                    << QStringLiteral("^%1 at 2:05:06 pm$").arg(QLocale().toString(today.addDays(-3), QStringLiteral("dddd")));
     QTest::newRow("a week ago") << QDateTime(today.addDays(-7), QTime(9, 0))
                                 << QStringLiteral("^%1$").arg(QRegularExpression::escape(QDateTime(today.addDays(-7), QTime(9, 0)).toString(Qt::TextDate)));
     QTest::newRow("tomorrow") << QDateTime(today.addDays(1), QTime(9, 0))
@@ -134,9 +134,9 @@ void TestApp::humanString()
 void TestApp::dateTexts()
 {
     const QDateTime start(QDate(2024, 3, 5), QTime(23, 50, 0));
-    QCOMPARE(Utils::dateRangeText(start, start.addSecs(300)), QStringLiteral("March 5, from 11:50:00 PM to 11:55:00 PM"));
+    QCOMPARE(Utils::dateRangeText(start, start.addSecs(300)), QStringLiteral("March 5, from 11:50:00 pm to 11:55:00 pm"));
     QCOMPARE(Utils::dateRangeText(start, start.addSecs(900)),
-             QStringLiteral("From March 5 at 11:50:00 PM to March 6 at 12:05:00 AM"));
+             QStringLiteral("From March 5 at 11:50:00 pm to March 6 at 12:05:00 am"));
     QCOMPARE(Utils::formatDateTime(start, QStringLiteral("dddd d MMMM")), QStringLiteral("Tuesday 5 March"));
 }
 
@@ -209,9 +209,12 @@ void TestApp::desktopShortcut()
     const QStringList lines = QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'));
     QCOMPARE(lines, QStringList({QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"), nameLine,
                                  execLine, QStringLiteral("Icon=/icons/om.png"), QString()}));
-    QCOMPARE(int(QFile::permissions(path) & 0x0777 /* the Unix-style bits */),
-             int((QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                  | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther) & 0x0777));
+    const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(path) & modeBits,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                 | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
 }
 
 void TestApp::desktopShortcutUnwritableFolder()

@@ -197,7 +197,7 @@ void TestConnection::creatorRedirectBounds()
     QVERIFY(loop.listen());
     FakeReply again;
     again.status = 302;
-    again.headers.append({"Location", "/api/"});
+    again.headers.append(qMakePair(QByteArray("Location"), QByteArray("/api/")));
     loop.route("GET", QStringLiteral("/api/"), again);
     OmConnectionCreator looping(recordFor(loop.url()), nullptr);
     looping.create();

@@ -6,6 +6,7 @@
 #include "omcamera.h"
 #include "omcameraref.h"
 #include "omcameras.h"
+#include "omconnection.h"
 #include "omtest.h"
 #include "playerbar.h"
 #include "v1cameras.h"
@@ -78,11 +79,11 @@ public:
             connect(reply, SIGNAL(finished()), receiver, member);
         return reply;
     }
-    IndexConnection *newIndexConnection(QObject *parent) override
+    IndexConnection *newIndexConnection(QObject *parent = nullptr) override
     {
         return new V1IndexConnection(this, parent ? parent : this);
     }
-    PlayerConnection *newPlayerConnection(QObject *parent) override
+    PlayerConnection *newPlayerConnection(QObject *parent = nullptr) override
     {
         return new LegacyPlayerConnection(this, parent ? parent : this);
     }

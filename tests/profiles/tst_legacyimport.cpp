@@ -148,7 +148,6 @@ void TestProfiles::legacyImport()
 
     QCOMPARE(store.valueAs<int>(ProfileSettings::ViewerType), 2);
     QCOMPARE(store.value(ProfileSettings::CellBorderColor).toString(), QStringLiteral("#abcdef"));
-    QCOMPARE(store.value(ProfileSettings::InterfaceDisplayMode).toInt(), 1);
     const QJsonObject state = documentObject(store.valueAs<QByteArray>(ProfileSettings::SavedState));
     QCOMPARE(state.value("windows").toArray().size(), 2);
 

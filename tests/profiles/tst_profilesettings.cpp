@@ -39,6 +39,16 @@ void writeProfile(const QString &path, const QJsonObject &object)
     writeBytes(path, QJsonDocument(object).toJson());
 }
 
+// A profile file as written for the empty password, with the given members.
+void writeOpenProfile(const QString &path, QJsonObject object)
+{
+    const QByteArray prefix("ABCDEFGHIJKLMNOPQRST");
+    QByteArray cipherText;
+    QVERIFY(encryptData(prefix, QString(), cipherText));
+    object.insert("HealthCheck", QString::fromLatin1((prefix + cipherText).toBase64()));
+    writeProfile(path, object);
+}
+
 QJsonObject readProfile(const QString &path)
 {
     return QJsonDocument::fromJson(fileBytes(path)).object();
@@ -246,7 +256,7 @@ void TestProfiles::websiteRule()
     QFETCH(int, nextId);
 
     const QString path = profilePath(QStringLiteral("websites"));
-    writeProfile(path, profile);
+    writeOpenProfile(path, profile);
     ProfileSettings store(path);
     QVERIFY(store.load());
     const OmWebsiteList websites = store.valueAs<OmWebsiteList>(ProfileSettings::Websites);
@@ -285,7 +295,7 @@ void TestProfiles::joystickShapes()
         {QJsonArray{binding}, 1, QUuid(), 5, 14},
     };
     for (const auto &c : cases) {
-        writeProfile(path, QJsonObject{{"Joystick", c.array}});
+        writeOpenProfile(path, QJsonObject{{"Joystick", c.array}});
         ProfileSettings store(path);
         QVERIFY(store.load());
         const QVariant value = store.value(ProfileSettings::Joystick);

@@ -1,3 +1,4 @@
+#include "ffmpegvideodecoder.h"
 #include "ffmpegvideosource.h"
 #include "gpubackend.h"
 #include "httpmediaserver.h"
@@ -92,6 +93,34 @@ public:
     void changeColorSpace(VideoDecoder *) override {}
 };
 
+// Stands in for the NVDEC decoder: decodes nothing, fails when told to.
+class FakeHardwareDecoder : public VideoDecoder
+{
+public:
+    using VideoDecoder::VideoDecoder;
+    ~FakeHardwareDecoder() override { stopThread(); }
+    void fail() { setLastFailure(QDateTime::currentSecsSinceEpoch(), "create decoder error"); }
+
+protected:
+    void DecodeVideoData(const VideoPacket &) override {}
+    void CreateDecoder() override {}
+    void DestroyDecoder() override {}
+};
+
+class HardwareGpu : public ScriptedGpu
+{
+public:
+    std::unique_ptr<VideoDecoder> createDecoder(void *, VideoPacketQueue *packets,
+                                                DecodedVideoQueue *pictures) override
+    {
+        return std::make_unique<FakeHardwareDecoder>(packets, pictures);
+    }
+    bool isHardwareDecoder(const VideoDecoder *decoder) const override
+    {
+        return dynamic_cast<const FakeHardwareDecoder *>(decoder) != nullptr;
+    }
+};
+
 struct Clip
 {
     QByteArray stream;
@@ -164,6 +193,7 @@ private slots:
     void metadataOnly();
     void streamToPicture();
     void showCountDelaysPainting();
+    void hardwareFallback();
 
 private:
     QTemporaryDir m_folder;
@@ -379,6 +409,40 @@ void TestViewerEngine::showCountDelaysPainting()
     painter.step(engine, false); // one clear step starts the count again
     painter.step(engine, true);
     QCOMPARE(painter.colours(), 1);
+    engine.Stop();
+}
+
+void TestViewerEngine::hardwareFallback()
+{
+    GpuBackend::install(std::make_unique<HardwareGpu>());
+    HwViewer::resetProcessState();
+    if (!HwViewer::isOpenGLUsable())
+        QSKIP("needs OpenGL (runs under Xvfb as tst_viewerengine_gl)");
+    ScriptedGpu::freeMemory = 1ull << 30;
+    LogCapture capture;
+    HwViewer engine(nullptr);
+    engine.setWindowSize(320, 240);
+    QVERIFY(engine.Start("http://127.0.0.1:1/hw", true, true));
+    QVERIFY(engine.isUsingCuda());
+    QVERIFY(dynamic_cast<FakeHardwareDecoder *>(engine.videoDecoder()));
+    Painter painter;
+    painter.step(engine);
+    QCOMPARE(capture.count("CUDA memory low"), 0);
+
+    ScriptedGpu::freeMemory = 60ull << 20; // low, but within the first minute: only counted
+    painter.step(engine);
+    QCOMPARE(capture.count("HwViewer: CUDA memory low ( 60 MB) - count:  1 /100"), 1);
+    QVERIFY(engine.isUsingCuda());
+    ScriptedGpu::freeMemory = 1ull << 30;
+    painter.step(engine);
+    QCOMPARE(capture.count("CUDA memory recovered ( 1024 MB) - resetting counter from  1"), 1);
+
+    static_cast<FakeHardwareDecoder *>(engine.videoDecoder())->fail();
+    painter.step(engine);
+    QCOMPARE(capture.count("cuda decoder failed, fallback to software decoding for http://127.0.0.1:1/hw"), 1);
+    QVERIFY(!engine.isUsingCuda());
+    QVERIFY(engine.isRunning());
+    QVERIFY(dynamic_cast<FfmpegVideoDecoder *>(engine.videoDecoder()));
     engine.Stop();
 }
 

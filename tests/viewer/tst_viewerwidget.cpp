@@ -62,6 +62,7 @@ private slots:
     void startsAtFirstPaint();
     void metadataOnlyStartsHidden();
     void showsTheStream();
+    void showsTheStreamWithOpenGL();
     void reportsFromOtherThreads();
     void iconBytesAreCopied();
     void clickAndDoubleClick();
@@ -74,7 +75,7 @@ private slots:
 
 private:
     // A shown viewer of decoder type 0 playing the test clip, with its first picture laid out.
-    std::unique_ptr<OmViewer> playingViewer();
+    std::unique_ptr<OmViewer> playingViewer(int decoderType = 0);
 
     QTemporaryDir m_media;
     QString m_clip;
@@ -458,9 +459,9 @@ void TestViewerWidget::initTestCase()
                                          {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-f", "mjpeg"}));
 }
 
-std::unique_ptr<OmViewer> TestViewerWidget::playingViewer()
+std::unique_ptr<OmViewer> TestViewerWidget::playingViewer(int decoderType)
 {
-    auto viewer = std::make_unique<OmViewer>(0);
+    auto viewer = std::make_unique<OmViewer>(decoderType);
     viewer->resize(640, 480);
     viewer->setIndex(7);
     viewer->setUrl(m_clip);
@@ -538,6 +539,25 @@ void TestViewerWidget::showsTheStream()
     viewer->setZoom(0.5);
     QCOMPARE(viewer->zoom(), 1.0);
     QCOMPARE(viewer->view()->zoomWindow(), QRect(0, 0, 320, 240));
+}
+
+void TestViewerWidget::showsTheStreamWithOpenGL()
+{
+    if (!OmViewer::isOpenGLUsable())
+        QSKIP("OpenGL is not usable on this display");
+    std::unique_ptr<OmViewer> viewer = playingViewer(1);
+    QVERIFY(viewer);
+    QVERIFY(viewer->view()->engine()->isUsingGL());
+    QVERIFY(QString::fromStdString(viewer->view()->engine()->videoRendererStatus())
+                .startsWith("OpenGLVideoDisplay: \n"));
+    // The test picture's right bar is white above its colour band: the texture reached the
+    // widget right way up.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QImage frame = viewer->view()->grabFramebuffer();
+            return qGray(frame.pixel(600, 20)) > 200 && qGray(frame.pixel(600, 390)) < 200;
+        }(),
+        5000);
 }
 
 // Status lines reach the viewer's signal on the GUI thread; local connection words only

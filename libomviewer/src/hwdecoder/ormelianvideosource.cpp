@@ -550,7 +550,6 @@ bool OrmelianVideoSource::parseHeader()
     if (!found) {
         if (received > MaxHeaderSize) {
             OMV_LOG(3, "invalid HTTP response");
-            m_httpStatus = 0;
             return false;
         }
         return true;

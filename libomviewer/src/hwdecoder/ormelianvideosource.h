@@ -53,6 +53,8 @@ protected:
     // The byte window that GetPacketLength checks against.
     void setWindow(uint64_t readPosition, uint64_t writePosition);
     void clearFlushPending() { m_flushPending = false; }
+    // A fresh answer: header not parsed, buffer empty, stream controls cleared.
+    void resetForAnswer();
 
 private:
     void decodeVideo(char type, const uint8_t *packet, uint32_t length);
@@ -67,7 +69,6 @@ private:
     void queueVideo(std::unique_ptr<VideoPacket> &packet);
     void queueAudio(std::unique_ptr<AudioPacket> &packet);
     bool parseHeader();
-    void resetForAnswer();
     int connectToServer(const std::string &host, const std::string &port);
     bool sendRequest(int socket, const std::string &request);
     void receiveLoop(int socket);

@@ -15,6 +15,7 @@ class FuzzSource : public OrmelianVideoSource
 public:
     using OrmelianVideoSource::OrmelianVideoSource;
     void markRunning() { m_running = true; }
+    void reset() { resetForAnswer(); }
 
     void feedPackets(const uint8_t *data, size_t size)
     {
@@ -42,32 +43,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }();
     (void)initialised;
 
-    VideoPacketQueue video(64);
-    AudioPacketQueue audio(64);
-    {
-        FuzzSource source(&video, &audio);
-        source.setStatusCallback([](const std::string &) {});
-        source.setIconCallback([](const uint8_t *, size_t) {});
-        source.setMetadataCallback([](long, long, char, const std::string &) {});
-        source.markRunning();
-        // An exact-size copy so that any read past the end is caught.
-        std::unique_ptr<uint8_t[]> copy(new uint8_t[size ? size : 1]);
-        if (size)
-            memcpy(copy.get(), data, size);
-        source.feedPackets(copy.get(), size);
+    // Built once: the reassembly buffer is large. Formats carry over between inputs, as they
+    // do between connections of one source.
+    static VideoPacketQueue video(64);
+    static AudioPacketQueue audio(64);
+    static FuzzSource *source = [] {
+        auto *s = new FuzzSource(&video, &audio);
+        s->setStatusCallback([](const std::string &) {});
+        s->setIconCallback([](const uint8_t *, size_t) {});
+        s->setMetadataCallback([](long, long, char, const std::string &) {});
+        s->markRunning();
+        return s;
+    }();
+
+    // An exact-size copy so that any read past the end is caught.
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[size ? size : 1]);
+    if (size)
+        memcpy(copy.get(), data, size);
+    source->feedPackets(copy.get(), size);
+    video.Clear();
+    audio.Clear();
+
+    source->reset();
+    static const char Header[] = "HTTP/1.0 200 OK\r\n\r\n";
+    if (source->AddData(reinterpret_cast<const uint8_t *>(Header), sizeof Header - 1)) {
+        // Split in two receives to cover reassembly across writes.
+        const size_t half = size / 2;
+        if (source->AddData(copy.get(), half))
+            source->AddData(copy.get() + half, size - half);
     }
     video.Clear();
     audio.Clear();
-    {
-        FuzzSource source(&video, &audio);
-        source.markRunning();
-        static const char Header[] = "HTTP/1.0 200 OK\r\n\r\n";
-        if (source.AddData(reinterpret_cast<const uint8_t *>(Header), sizeof Header - 1)) {
-            // Split in two receives to cover reassembly across writes.
-            const size_t half = size / 2;
-            if (source.AddData(data, half))
-                source.AddData(data + half, size - half);
-        }
-    }
     return 0;
 }

@@ -1,0 +1,490 @@
+#include "tst_app.h"
+
+#include "app.h"
+#include "context.h"
+#include "contextfactory.h"
+#include "fakecertificate.h"
+#include "fakehttpserver.h"
+#include "groupcontent.h"
+#include "mainwindow.h"
+#include "omcamera.h"
+#include "omcamerainfo.h"
+#include "omconnection.h"
+#include "omconnectioncreator.h"
+#include "omserverlist.h"
+#include "popupsoundplayer.h"
+#include "profilesettings.h"
+#include "servertab.h"
+#include "serverwidget.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+OmServer record(const QString &name, const QUrl &url)
+{
+    OmServer server;
+    server.setName(name);
+    server.setUrl(url);
+    return server;
+}
+
+// Answers the generation probe so that the creator builds a v1.1 connection.
+void routeProbe(FakeHttpServer &server)
+{
+    server.route("GET", QStringLiteral("/api/"), 200, R"({"versions":{"v1.1":{}}})");
+}
+
+// Records the sounds that would play.
+class RecordingSoundPlayer : public PopupSoundPlayer
+{
+public:
+    QList<QUrl> serverSounds;
+    int builtInSounds = 0;
+    void playServerSound(const QUrl &url, Context *) override { serverSounds.append(url); }
+    void playBuiltInSound(QObject *) override { ++builtInSounds; }
+};
+
+// Presses a button of the next modal message box as soon as it shows.
+void answerNextMessageBox(QMessageBox::StandardButton button, bool *shown)
+{
+    QTimer::singleShot(0, [button, shown] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            answerNextMessageBox(button, shown);
+            return;
+        }
+        *shown = true;
+        box->button(button)->click();
+    });
+}
+
+// A context with its connection created against the test server, and a profile holding it.
+struct PopupFixture
+{
+    FakeHttpServer http;
+    RecordingSoundPlayer sounds;
+    QSharedPointer<Context> context;
+    ProfileSettings *profile = nullptr;
+
+    bool setUp()
+    {
+        if (!http.listen())
+            return false;
+        routeProbe(http);
+        PopupSoundPlayer::setCurrent(&sounds);
+        profile = new ProfileSettings;
+        App::instance()->setProfileSettings(profile);
+        profile->setValue(ProfileSettings::PopupsEnabled, true);
+        context = QSharedPointer<Context>(new Context);
+        context->setServer(record(QStringLiteral("Site"), http.url(QStringLiteral("u"), QStringLiteral("p"))));
+        return QTest::qWaitFor([this] { return context->connection() != nullptr; }, 5000);
+    }
+
+    ~PopupFixture()
+    {
+        PopupSoundPlayer::setCurrent(nullptr);
+        context.reset();
+        App::instance()->setProfileSettings(nullptr);
+    }
+
+    OmCamera camera(int id, const QString &sound = QString()) const
+    {
+        OmCamera camera(context->connection());
+        camera.setId(id);
+        camera.setName(QStringLiteral("Camera %1").arg(id));
+        camera.setPopupSoundUrl(sound);
+        return camera;
+    }
+
+    void popup(const OmCamera &camera) { emit context->connection()->showPopup(camera); }
+};
+
+QList<MainWindow *> windows()
+{
+    return App::instance()->mainWindows();
+}
+
+} // namespace
+
+void TestApp::contextSetServerRules()
+{
+    FakeHttpServer http;
+    QVERIFY(http.listen());
+    routeProbe(http);
+
+    Context context;
+    QStringList events;
+    connect(&context, &Context::connectionChanged, &context,
+            [&events](OmConnection *c) { events.append(c ? QStringLiteral("connection") : QStringLiteral("no connection")); });
+    connect(&context, &Context::serverChanged, &context,
+            [&events](const OmServer &s) { events.append(QStringLiteral("server ") + s.name()); });
+
+    const OmServer first = record(QStringLiteral("A"), http.url());
+    context.setServer(first);
+    QCOMPARE(events, QStringList({"no connection", "server A"}));
+
+    events.clear();
+    context.setServer(first);
+    OmServer other = record(QStringLiteral("B"), http.url());
+    context.setServer(other); // another identifier: ignored
+    QCOMPARE(events, QStringList());
+    QCOMPARE(context.server().name(), QStringLiteral("A"));
+
+    QVERIFY(QTest::qWaitFor([&] { bool ran = false; context.withConnection([&ran](OmConnection *) { ran = true; }); return ran; }, 5000));
+    const QPointer<OmConnection> connection = context.connection();
+    const QPointer<OmConnectionCreator> creator = context.connectionCreator();
+    QVERIFY(connection);
+    events.clear();
+
+    OmServer renamed = first;
+    renamed.setName(QStringLiteral("A2"));
+    context.setServer(renamed);
+    QCOMPARE(events, QStringList({"server A2"}));
+    QCOMPARE(context.connection(), connection.data());
+
+    events.clear();
+    OmServer moved = renamed;
+    moved.setUrl(http.url(QStringLiteral("other"), QStringLiteral("pw")));
+    context.setServer(moved);
+    QCOMPARE(events, QStringList({"no connection", "server A2"}));
+    QVERIFY(!context.connection());
+    QVERIFY(!context.connectionCreator());
+    QTRY_VERIFY(!connection);
+    QTRY_VERIFY(!creator);
+}
+
+void TestApp::contextQueuedWorkRunsInOrder()
+{
+    FakeHttpServer http;
+    QVERIFY(http.listen());
+    routeProbe(http);
+    Context context;
+    context.setServer(record(QStringLiteral("A"), http.url()));
+
+    QStringList events;
+    connect(&context, &Context::connectionChanged, &context, [&events](OmConnection *c) {
+        if (c)
+            events.append(QStringLiteral("connectionChanged"));
+    });
+    for (int i = 1; i <= 3; ++i) {
+        context.withConnection([&events, i](OmConnection *c) {
+            events.append(QStringLiteral("fn%1 %2").arg(i).arg(c->state() == OmConnection::Unconnected ? "idle" : "started"));
+        });
+    }
+    QVERIFY(context.connectionCreator());
+    QTRY_COMPARE(events.size(), 4);
+    QCOMPARE(events, QStringList({"connectionChanged", "fn1 started", "fn2 started", "fn3 started"}));
+    QCOMPARE(http.count(QStringLiteral("/api/")), 1);
+    QCOMPARE(context.connection()->parent(), &context);
+
+    bool immediate = false;
+    context.withConnection([&immediate](OmConnection *) { immediate = true; });
+    QVERIFY(immediate);
+}
+
+void TestApp::contextCertificateTrust()
+{
+    const FakeCertificate certificate = FakeCertificate::generate();
+    FakeHttpServer http;
+    QVERIFY(http.listen(certificate.certificate, certificate.key));
+    routeProbe(http);
+
+    auto *profile = new ProfileSettings;
+    App::instance()->setProfileSettings(profile);
+    const OmServer saved = record(QStringLiteral("Secure"), http.url());
+    profile->setValue(ProfileSettings::Servers, QVariant::fromValue(OmServerList({record(QStringLiteral("Other"), QUrl(QStringLiteral("http://o"))), saved})));
+
+    // Refused: nothing stored, no connection.
+    {
+        Context context;
+        context.setServer(saved);
+        bool shown = false;
+        answerNextMessageBox(QMessageBox::No, &shown);
+        context.withConnection([](OmConnection *) {});
+        QTRY_VERIFY(shown);
+        QTest::qWait(50);
+        QVERIFY(!context.connection());
+        QVERIFY(context.server().sslCertificates().isEmpty());
+    }
+
+    // Accepted: stored with the record and in the profile's entry of that name.
+    OmServer trusted;
+    {
+        Context context;
+        context.setServer(saved);
+        QSignalSpy changed(&context, &Context::serverChanged);
+        bool shown = false;
+        answerNextMessageBox(QMessageBox::Yes, &shown);
+        context.withConnection([](OmConnection *) {});
+        QTRY_VERIFY(context.connection());
+        QVERIFY(shown);
+        QCOMPARE(context.server().sslCertificates(), QList<QSslCertificate>({certificate.certificate}));
+        QVERIFY(context.server().pccSubservers().isEmpty());
+        QCOMPARE(changed.count(), 1);
+        const OmServerList servers = profile->valueAs<OmServerList>(ProfileSettings::Servers);
+        QCOMPARE(servers.size(), 2);
+        QCOMPARE(servers.at(1).sslCertificates(), QList<QSslCertificate>({certificate.certificate}));
+        trusted = context.server();
+    }
+
+    // The same chain again: no question.
+    {
+        Context context;
+        context.setServer(trusted);
+        bool shown = false;
+        answerNextMessageBox(QMessageBox::No, &shown);
+        context.withConnection([](OmConnection *) {});
+        QTRY_VERIFY(context.connection());
+        QVERIFY(!shown);
+        QTimer::singleShot(0, [] {}); // let the pending answer helper find no box
+    }
+    App::instance()->setProfileSettings(nullptr);
+}
+
+void TestApp::contextUpdateServerAndModels()
+{
+    auto *profile = new ProfileSettings;
+    App::instance()->setProfileSettings(profile);
+    const OmServer a = record(QStringLiteral("A"), QUrl(QStringLiteral("http://a")));
+    const OmServer b = record(QStringLiteral("B"), QUrl(QStringLiteral("http://b")));
+    profile->setValue(ProfileSettings::Servers, QVariant::fromValue(OmServerList({a, b})));
+
+    Context context;
+    context.setServer(a);
+    OmServer edited = a;
+    edited.setName(QStringLiteral("A renamed"));
+    context.updateServer(edited, QStringLiteral("A"));
+    OmServerList servers = profile->valueAs<OmServerList>(ProfileSettings::Servers);
+    QCOMPARE(servers.size(), 2);
+    QCOMPARE(servers.at(0).name(), QStringLiteral("B"));
+    QCOMPARE(servers.at(1).name(), QStringLiteral("A renamed"));
+    QCOMPARE(context.server().name(), QStringLiteral("A renamed"));
+
+    OmServer again = edited;
+    again.setName(QStringLiteral("A third"));
+    context.updateServer(again, QStringLiteral("not saved"));
+    servers = profile->valueAs<OmServerList>(ProfileSettings::Servers);
+    QCOMPARE(servers.at(1).name(), QStringLiteral("A renamed"));
+    QCOMPARE(context.server().name(), QStringLiteral("A third"));
+    App::instance()->setProfileSettings(nullptr);
+
+    QObject first;
+    QObject second;
+    QLabel label;
+    QVERIFY(!context.registerModel(nullptr));
+    QVERIFY(context.registerModel(&first));
+    QVERIFY(!context.registerModel(&second));
+    QVERIFY(context.registerModel(&label));
+    QCOMPARE(context.model(QStringLiteral("QObject")), &first);
+    QCOMPARE(context.model(QStringLiteral("QLabel")), &label);
+    QVERIFY(context.unregisterModel(&second)); // by class name, not by pointer
+    QVERIFY(!context.model(QStringLiteral("QObject")));
+    QVERIFY(!context.unregisterModel(&first));
+    QVERIFY(!context.unregisterModel(nullptr));
+}
+
+void TestApp::contextFactorySharesContexts()
+{
+    ContextFactory *factory = ContextFactory::instance();
+    const QUuid id = QUuid::createUuid();
+    QObject first;
+    QObject second;
+    auto *tab1 = reinterpret_cast<ServerTab *>(&first);
+    auto *tab2 = reinterpret_cast<ServerTab *>(&second);
+
+    QVERIFY(!factory->context(QUuid()));
+    QVERIFY(!factory->contains(QUuid()));
+
+    const QSharedPointer<Context> shared = factory->context(id);
+    QCOMPARE(factory->context(id), shared);
+    factory->registerTab(id, tab1);
+    factory->registerTab(id, tab2);
+    QPointer<Context> guard = shared.data();
+
+    factory->unregisterTab(id, tab1);
+    QVERIFY(factory->contains(id));
+    QTest::ignoreMessage(QtDebugMsg, "error server id");
+    factory->unregisterTab(QUuid::createUuid(), tab2);
+    QVERIFY(!factory->contains(id));
+    QVERIFY(guard); // a holder keeps it alive
+
+    const QSharedPointer<Context> fresh = factory->context(id);
+    QVERIFY(fresh != shared);
+    QSharedPointer<Context> holder = shared;
+    holder.reset();
+    QVERIFY(guard);
+    const_cast<QSharedPointer<Context> &>(shared).reset();
+    QVERIFY(!guard);
+    factory->unregisterTab(id, tab1 /* never registered */);
+}
+
+void TestApp::popupsFollowTheProfile_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("soundDisabled");
+    QTest::addColumn<int>("silencedSeconds"); // 0: not silenced
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<int>("sounds");
+
+    QTest::newRow("disabled") << false << false << 0 << 0 << 0;
+    QTest::newRow("enabled") << true << false << 0 << 1 << 1;
+    QTest::newRow("without sound") << true << true << 0 << 1 << 0;
+    QTest::newRow("silenced camera") << true << false << 3600 << 0 << 0;
+    QTest::newRow("silence over") << true << false << -3600 << 1 << 1;
+}
+
+void TestApp::popupsFollowTheProfile()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, soundDisabled);
+    QFETCH(int, silencedSeconds);
+    QFETCH(int, windows);
+    QFETCH(int, sounds);
+
+    PopupFixture fixture;
+    QVERIFY(fixture.setUp());
+    fixture.profile->setValue(ProfileSettings::PopupsEnabled, enabled);
+    fixture.profile->setValue(ProfileSettings::PopupsSoundDisabled, soundDisabled);
+    if (silencedSeconds) {
+        OmServer server = fixture.context->server();
+        OmCameraInfo info(5);
+        info.startActivatePopup = QDateTime::currentDateTime().addSecs(silencedSeconds);
+        server.setCameraInfo(fixture.context->connection()->nodeId(), info);
+        fixture.context->setServer(server);
+    }
+    fixture.popup(fixture.camera(5));
+    QCOMPARE(::windows().size(), windows);
+    QCOMPARE(fixture.sounds.builtInSounds, sounds);
+    if (windows) {
+        ServerTab *tab = ::windows().first()->currentServerTab();
+        QVERIFY(tab);
+        QVERIFY(!tab->widget()->isTreeVisible());
+        QVERIFY(!tab->widget()->isEventWidgetVisible());
+        QCOMPARE(tab->widget()->content().cellType, 1);
+        QCOMPARE(tab->widget()->content().camera.cameraId(), 5);
+    }
+}
+
+void TestApp::popupSameCameraReusesItsTab()
+{
+    PopupFixture fixture;
+    QVERIFY(fixture.setUp());
+    fixture.popup(fixture.camera(1, QStringLiteral("/sounds/alarm 1.mp3")));
+    fixture.popup(fixture.camera(1, QStringLiteral("/sounds/alarm 1.mp3")));
+    QCOMPARE(::windows().size(), 1);
+    QCOMPARE(fixture.sounds.serverSounds.size(), 2);
+    const QUrl sound = fixture.sounds.serverSounds.first();
+    QCOMPARE(sound.path(), QStringLiteral("/sounds/alarm 1.mp3"));
+    QCOMPARE(sound.host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(sound.userName(), QStringLiteral("u"));
+
+    // A closed tab is forgotten: the next request opens a new window.
+    MainWindow *window = ::windows().first();
+    window->closeTabsOfServer(fixture.context->server());
+    fixture.popup(fixture.camera(1));
+    QCOMPARE(::windows().size(), 2);
+}
+
+void TestApp::popupSameWindowAndTab()
+{
+    PopupFixture fixture;
+    QVERIFY(fixture.setUp());
+    fixture.profile->setValue(ProfileSettings::PopupsInSameWindow, true);
+    fixture.profile->setValue(ProfileSettings::PopupsInSameTab, true);
+    fixture.popup(fixture.camera(1));
+    fixture.popup(fixture.camera(2));
+    QCOMPARE(::windows().size(), 1);
+    MainWindow *window = ::windows().first();
+    QVERIFY(window->serverTab(0));
+    QVERIFY(!window->serverTab(1));
+    QCOMPARE(window->serverTab(0)->widget()->content().camera.cameraId(), 2);
+    fixture.popup(fixture.camera(1));
+    QCOMPARE(::windows().size(), 1);
+    QVERIFY(!window->serverTab(1));
+    QCOMPARE(window->serverTab(0)->widget()->content().camera.cameraId(), 1);
+
+    // Same window, new tab: the window keeps its place.
+    fixture.profile->setValue(ProfileSettings::PopupsInSameTab, false);
+    const QRect before = window->geometry();
+    fixture.popup(fixture.camera(3));
+    QCOMPARE(::windows().size(), 1);
+    QVERIFY(window->serverTab(1));
+    QCOMPARE(window->currentServerTab(), window->serverTab(1));
+    QCOMPARE(window->geometry(), before);
+}
+
+void TestApp::popupWindowsStackInTheCorner()
+{
+    PopupFixture fixture;
+    QVERIFY(fixture.setUp());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QList<int> offsets;
+    for (int camera = 1; camera <= 6; ++camera) {
+        const QList<MainWindow *> before = ::windows();
+        fixture.popup(fixture.camera(camera));
+        MainWindow *window = nullptr;
+        for (MainWindow *candidate : ::windows()) {
+            if (!before.contains(candidate))
+                window = candidate;
+        }
+        QVERIFY(window);
+        QCOMPARE(window->geometry().size(), QSize(available.width() / 4, available.height() / 4));
+        QCOMPARE(window->geometry().bottom(), available.bottom());
+        offsets.append(available.right() - window->geometry().right());
+    }
+    QCOMPARE(offsets, QList<int>({0, 50, 100, 150, 200, 0}));
+}
+
+void TestApp::popupHandlerAttachedOnce()
+{
+    PopupFixture fixture;
+    QVERIFY(fixture.setUp());
+    for (int i = 0; i < 3; ++i) {
+        OmServer server = fixture.context->server();
+        server.setName(QStringLiteral("Site %1").arg(i));
+        fixture.context->setServer(server);
+    }
+    fixture.popup(fixture.camera(4));
+    QCOMPARE(fixture.sounds.builtInSounds, 1);
+    QCOMPARE(::windows().size(), 1);
+
+    // A server sound that fails falls back to the built-in one.
+    fixture.context->onPopupSoundError();
+    QCOMPARE(fixture.sounds.builtInSounds, 2);
+}
+
+void TestApp::serverMessageWindow()
+{
+    PopupFixture fixture;
+    QVERIFY(fixture.setUp());
+    emit fixture.context->connection()->showMessage(QStringLiteral("ops"), QStringLiteral("hidden"));
+    QVERIFY(!QApplication::topLevelWidgets().contains(nullptr));
+    int labels = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        labels += widget->isVisible() && widget->findChild<QLabel *>() ? 1 : 0;
+    QCOMPARE(labels, 0);
+
+    fixture.profile->setValue(ProfileSettings::MessagesEnabled, true);
+    emit fixture.context->connection()->showMessage(QStringLiteral("<b>ops</b>"), QStringLiteral("Disk <i>full</i>"));
+    QWidget *window = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->findChild<QLabel *>() && !qobject_cast<MainWindow *>(widget))
+            window = widget;
+    }
+    QVERIFY(window);
+    auto *label = window->findChild<QLabel *>();
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), QStringLiteral("From : <b>ops</b>\nServer : Site(127.0.0.1)\n\nDisk <i>full</i>"));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(window->geometry().right(), available.right());
+    QCOMPARE(window->geometry().top(), available.top() + 150);
+    QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+    window->close();
+}

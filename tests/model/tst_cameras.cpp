@@ -1,0 +1,512 @@
+#include "fakecameraroutes.h"
+#include "fakeconnection.h"
+#include "modelsuites.h"
+
+#include "legacycameras.h"
+#include "v11cameras.h"
+#include "v12cameras.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+OmServer record(const QString &name)
+{
+    OmServer server;
+    server.setName(name);
+    server.setUrl(QUrl("http://" + name + ".example/"));
+    return server;
+}
+
+QByteArray v1List(const QJsonArray &cameras)
+{
+    return QJsonDocument(QJsonObject{{"cameras", cameras}}).toJson();
+}
+
+QJsonObject v1Entry(int id, const QString &name, QJsonObject extra = {})
+{
+    QJsonObject entry{{"id", id}, {"name", name}, {"playLiveAllowed", true}, {"status", 1},
+                      {"hdStream", "/live/" + QString::number(id)}, {"hdEncoding", "H264"},
+                      {"hdWidth", 1920}, {"hdHeight", 1080}, {"hdId", 7}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        entry.insert(it.key(), it.value());
+    return entry;
+}
+
+using Spy = QSignalSpy;
+
+OmCameraMap arg(const Spy &spy, int call, int index)
+{
+    return spy.at(call).at(index).value<OmCameraMap>();
+}
+
+// One fetch, run to its end.
+template<class Cameras>
+void fetchNow(Cameras &cameras)
+{
+    cameras.fetch();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// A master with one node connection, each owning a real camera collection.
+class Cluster
+{
+public:
+    Cluster()
+    {
+        master.setMaster(&master);
+        auto *nodeConnection = new FakeConnection(record("node"), 3);
+        master.mergeNodes({nodeConnection});
+        node = nodeConnection;
+        masterCameras = new V1Cameras(&master, &master);
+        master.setCameras(masterCameras);
+        nodeCameras = new V1Cameras(node, node);
+        node->setCameras(nodeCameras);
+    }
+
+    FakeConnection master{record("master")};
+    FakeConnection *node = nullptr;
+    V1Cameras *masterCameras = nullptr;
+    V1Cameras *nodeCameras = nullptr;
+};
+
+class TestCameraLookups : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ownAndRoutedLookups()
+    {
+        Cluster cluster;
+        cluster.master.answer("/api/v1/cameras", {200, v1List({v1Entry(5, "Gate"), v1Entry(6, "Yard")})});
+        cluster.node->answer("/api/v1/cameras", {200, v1List({v1Entry(5, "Node gate")})});
+        fetchNow(*cluster.masterCameras);
+        fetchNow(*cluster.nodeCameras);
+        V1Cameras &cameras = *cluster.masterCameras;
+
+        QCOMPARE(cameras.get(5, -1).name(), QString("Gate"));
+        QCOMPARE(cameras.get(5, 0), cameras.get(5, -1));
+        QCOMPARE(cameras.get(5, 3).name(), QString("Node gate"));
+        QVERIFY(!cameras.get(5, 4).isValid());
+        QVERIFY(!cameras.ref(5, 4).isValid());
+
+        const QUuid root = cluster.master.rootId();
+        QCOMPARE(cluster.node->rootId(), root);
+        QVERIFY(cameras.contains(OmCameraRef(root, 3, 5)));
+        QVERIFY(!cameras.contains(OmCameraRef(root, 3, 6)));
+        QVERIFY(!cameras.contains(OmCameraRef(QUuid::createUuid(), 0, 5)));
+        // value and ref skip the root test.
+        QCOMPARE(cameras.value(OmCameraRef(QUuid::createUuid(), 0, 6)).name(), QString("Yard"));
+        QCOMPARE(OmCameraRef(cameras.get(5, 3)), OmCameraRef(root, 3, 5));
+
+        QVERIFY(!cameras.at(-1).isValid());
+        QVERIFY(!cameras.at(cameras.count()).isValid());
+        QCOMPARE(cameras.at(0).id(), 5);
+    }
+
+    void writesThroughAMissDoNotLeak()
+    {
+        Cluster cluster;
+        OmCamera &miss = cluster.masterCameras->ref(99, -1);
+        miss.setId(5);
+        miss.setName("ghost");
+        QVERIFY(!cluster.masterCameras->ref(98, -1).isValid());
+        QVERIFY(cluster.masterCameras->value(97, -1).name().isEmpty());
+    }
+
+    void refWritesInPlace()
+    {
+        Cluster cluster;
+        cluster.master.answer("/api/v1/cameras", {200, v1List({v1Entry(5, "Gate")})});
+        fetchNow(*cluster.masterCameras);
+        const OmCamera before = cluster.masterCameras->get(5, -1);
+        cluster.masterCameras->ref(5, -1).setRecordingState(2);
+        QVERIFY(cluster.masterCameras->get(5, -1).isRecordingForced());
+        QVERIFY(!before.isRecordingForced());
+    }
+
+    void liveViewGroupUrl()
+    {
+        Cluster cluster;
+        cluster.master.answer("/api/v1/cameras", {200, v1List({v1Entry(5, "Gate")})});
+        cluster.node->answer("/api/v1/cameras", {200, v1List({v1Entry(8, "Dock")})});
+        cluster.node->live = 9001;
+        fetchNow(*cluster.masterCameras);
+        fetchNow(*cluster.nodeCameras);
+        const QUuid root = cluster.master.rootId();
+        QCOMPARE(cluster.masterCameras->liveViewGroupUrl(OmCameraRef(root, 0, 5), 4, 2),
+                 QString("http://master.example:8001/live/view/group-4.2"));
+        QCOMPARE(cluster.masterCameras->liveViewGroupUrl(OmCameraRef(root, 3, 8), 4, 2),
+                 QString("http://node.example:9001/live/view/group-4.2"));
+        QVERIFY(cluster.masterCameras->liveViewGroupUrl(OmCameraRef(QUuid::createUuid(), 0, 5), 4, 2).isEmpty());
+        QVERIFY(cluster.masterCameras->liveViewGroupUrl(OmCameraRef(root, 0, 77), 4, 2).isEmpty());
+    }
+
+    void registryReplacementDeletesTheOld()
+    {
+        FakeConnection connection(record("solo"));
+        QPointer<OmCameras> first = new V1Cameras(&connection, &connection);
+        connection.setCameras(first.data());
+        connection.setCameras(new V12Cameras(&connection, &connection));
+        QVERIFY(first.isNull());
+        QVERIFY(qobject_cast<V12Cameras *>(connection.cameras()));
+        QCOMPARE(OmConnection::collectionKey<OmCameras>(), QString("P9OmCameras"));
+    }
+};
+
+class TestCameraReaders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void v1DiffOverASequenceOfAnswers()
+    {
+        FakeConnection connection(record("solo"));
+        V1Cameras cameras(&connection, nullptr);
+        Spy spy(&cameras, &OmCameras::updated);
+
+        connection.answer("/api/v1/cameras", {200, v1List({v1Entry(1, "A"), v1Entry(2, "B")})});
+        cameras.fetch();
+        cameras.fetch();
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(connection.requests, QStringList{"GET /api/v1/cameras"});
+        QCOMPARE(arg(spy, 0, 0).keys(), (QList<int>{1, 2}));
+        QCOMPARE(spy.at(0).at(3).value<OmCameras::eventType>(), OmCameras::DataEvent);
+
+        // Same list, and a list that differs only in the running tour: nothing to announce.
+        fetchNow(cameras);
+        auto touring = [](const char *active) {
+            const QJsonArray tours{QJsonObject{{"id", "t1"}, {"name", "T"}}};
+            return QJsonObject{{"ptzAllowed", true},
+                               {"ptz", QJsonObject{{"tours", tours}, {"activeTour", active}}}};
+        };
+        connection.answer("/api/v1/cameras", {200, v1List({v1Entry(1, "A", touring("t1")), v1Entry(2, "B")})});
+        fetchNow(cameras);
+        connection.answer("/api/v1/cameras", {200, v1List({v1Entry(1, "A", touring("t2")), v1Entry(2, "B")})});
+        fetchNow(cameras);
+        QCOMPARE(spy.size(), 2);    // the tours list itself was new once
+        QCOMPARE(cameras.get(1, -1).activeTour(), QString("t2"));
+
+        connection.answer("/api/v1/cameras", {200, v1List({v1Entry(2, "B2"), v1Entry(3, "C")})});
+        fetchNow(cameras);
+        QCOMPARE(spy.size(), 3);
+        QCOMPARE(arg(spy, 2, 0).keys(), QList<int>{3});
+        QCOMPARE(arg(spy, 2, 1).keys(), QList<int>{2});
+        QCOMPARE(arg(spy, 2, 1).value(2).name(), QString("B2"));
+        QCOMPARE(arg(spy, 2, 2).keys(), QList<int>{1});
+        QCOMPARE(arg(spy, 2, 2).value(1).name(), QString("A"));
+
+        connection.answer("/api/v1/cameras", {200, v1List({})});
+        fetchNow(cameras);
+        QCOMPARE(spy.size(), 4);
+        QCOMPARE(arg(spy, 3, 2).keys(), (QList<int>{2, 3}));
+        QCOMPARE(cameras.count(), 0);
+        fetchNow(cameras);
+        QCOMPARE(spy.size(), 4);
+    }
+
+    // A failed fetch is not an empty list: the cameras stay and nothing is announced.
+    void v1FailedFetchKeepsCameras_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("error");
+        QTest::newRow("network error") << 0 << QByteArray() << int(QNetworkReply::ConnectionRefusedError);
+        QTest::newRow("server error") << 500 << v1List({}) << int(QNetworkReply::NoError);
+        QTest::newRow("not json") << 200 << QByteArray("<html>") << int(QNetworkReply::NoError);
+        QTest::newRow("no cameras array") << 200 << QByteArray("{\"cameras\": 3}") << int(QNetworkReply::NoError);
+    }
+    void v1FailedFetchKeepsCameras()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, error);
+        FakeConnection connection(record("solo"));
+        V1Cameras cameras(&connection, nullptr);
+        connection.answer("/api/v1/cameras", {200, v1List({v1Entry(1, "A")})});
+        fetchNow(cameras);
+        Spy spy(&cameras, &OmCameras::updated);
+        connection.answer("/api/v1/cameras", {status, body, QNetworkReply::NetworkError(error)});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Camera list of solo.example failed"));
+        fetchNow(cameras);
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(cameras.count(), 1);
+        // The reader is idle again: the next fetch goes out.
+        fetchNow(cameras);
+        QCOMPARE(connection.requests.size(), 3);
+    }
+
+    void v1EntryFilters_data()
+    {
+        QTest::addColumn<QJsonObject>("entry");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept") << v1Entry(4, "X") << true;
+        QTest::newRow("live not allowed") << v1Entry(4, "X", {{"playLiveAllowed", false}}) << false;
+        QTest::newRow("live as text") << v1Entry(4, "X", {{"playLiveAllowed", "true"}}) << false;
+        QTest::newRow("status -2") << v1Entry(4, "X", {{"status", -2}}) << false;
+        QTest::newRow("id 0") << v1Entry(0, "X") << false;
+        QTest::newRow("id as text") << v1Entry(4, "X", {{"id", "4"}}) << false;
+        QTest::newRow("ignored") << v1Entry(4, "X", {{"isIgnored", true}}) << false;
+        QTest::newRow("not an object") << QJsonObject() << false;
+    }
+    void v1EntryFilters()
+    {
+        QFETCH(QJsonObject, entry);
+        QFETCH(bool, kept);
+        FakeConnection connection(record("solo"));
+        V1Cameras cameras(&connection, nullptr);
+        connection.answer("/api/v1/cameras", {200, v1List({entry, 17})});
+        fetchNow(cameras);
+        QCOMPARE(cameras.count(), kept ? 1 : 0);
+    }
+
+    void v1FullEntry()
+    {
+        FakeConnection connection(record("solo"));
+        V11Cameras cameras(&connection, nullptr);
+        QJsonObject entry = v1Entry(9, "Lobby",
+            {{"isIgnored", false}, {"displayCode", 42}, {"mdId", 8}, {"mdStream", "/md"}, {"mdEncoding", "MJPEG"},
+             {"mdWidth", 640}, {"mdHeight", 360}, {"ldStream", "/ld"}, {"alStream", "/al"}, {"alWidth", 320},
+             {"rpStream", "/rp"}, {"rpEncoding", "H265"}, {"isUpsideDown", true}, {"isRecording", true},
+             {"isRecordingAlarm", true}, {"isRemote", true}, {"playRecordsAllowed", true}, {"refUrl", "http://ref"},
+             {"protectAllowed", true}, {"exportAllowed", true}, {"popupSoundUrl", "/s.wav"},
+             {"options", QJsonArray{QJsonObject{{"id", 3}, {"name", "Wiper"}}, QJsonObject{{"id", 1}, {"name", "Light"}}}},
+             {"ptzAllowed", false}, {"ptz", QJsonObject{{"click", true}}}});
+        const OmCamera camera = cameras.parseCamera(entry);
+        QCOMPARE(camera.id(), 9);
+        QCOMPARE(camera.displayCode(), 42);
+        QCOMPARE(camera.streamId(0), 7);
+        QCOMPARE(camera.streamUrl(1), QString("/md"));
+        QCOMPARE(camera.streamSize(1), QSize(640, 360));
+        QCOMPARE(camera.streamEncoding(1), QString("MJPEG"));
+        QCOMPARE(camera.streamUrl(3), QString("/al"));
+        QCOMPARE(camera.streamWidth(3), 320);
+        QCOMPARE(camera.streamEncoding(4), QString("H265"));
+        QCOMPARE(camera.streamId(4), 0);
+        QVERIFY(camera.isUpsideDown() && camera.isRemote() && camera.playRecordsAllowed());
+        QCOMPARE(camera.recordingState(), 3);
+        QCOMPARE(camera.alarmState(), 2);
+        QCOMPARE(camera.status(), 1);
+        QCOMPARE(camera.refUrl(), QString("http://ref"));
+        QVERIFY(camera.protectAllowed() && camera.exportAllowed());
+        QCOMPARE(camera.popupSoundUrl(), QString("/s.wav"));
+        QCOMPARE(camera.options(), (QList<CameraOption>{{3, "Wiper"}, {1, "Light"}}));
+        QVERIFY(!camera.supportsCenter() && !camera.supportsPreset());
+        QCOMPARE(camera.connection(), &connection);
+    }
+
+    void generationPaths()
+    {
+        FakeConnection connection(record("solo"));
+        QCOMPARE(V1Cameras(&connection, nullptr).apiPath(), QString("/api/v1/cameras"));
+        QCOMPARE(V11Cameras(&connection, nullptr).apiPath(), QString("/api/v1.1/cameras"));
+        V12Cameras v12(&connection, nullptr);
+        QCOMPARE(v12.apiPath(), QString("/api/v1.2/cameras"));
+        connection.answer("/api/v1.2/cameras", {200, v1List({v1Entry(2, "B", {{"exportAllowed", true}})})});
+        fetchNow(v12);
+        QVERIFY(v12.get(2, -1).exportAllowed());
+    }
+
+    void parsePtzNewForm()
+    {
+        FakeConnection connection(record("solo"));
+        V1Cameras cameras(&connection, nullptr);
+        OmCamera camera(&connection);
+        const QJsonObject ptz{
+            {"supportedCmds", QJsonArray{"center", "preset", "absolutemove", "zoom", 5}},
+            {"streamIdsInCmds", false},
+            {"ranges", QJsonObject{
+                {"absolutePanTilt", QJsonArray{QJsonObject{{"variant", "PositionSpaceSpherical"},
+                                                           {"xRange", QJsonObject{{"min", -180}, {"max", 180}}},
+                                                           {"yRange", QJsonObject{{"min", -90}, {"max", 0}}}}}},
+                {"relativeZoom", QJsonArray{QJsonObject{{"variant", "SphericalOther"},
+                                                        {"zRange", QJsonObject{{"min", 1}, {"max", 9}}}}}}}},
+            {"presets", QJsonArray{QJsonObject{{"id", "p2"}, {"name", "b"}}, QJsonObject{{"id", "p1"}, {"name", "A"}},
+                                   QJsonObject{{"id", 3}, {"name", "c"}}}},
+            {"tours", QJsonArray{QJsonObject{{"id", "t9"}, {"name", "z"}}, QJsonObject{{"id", "t1"}, {"name", "a"}}}},
+            {"activeTour", "t9"}};
+        cameras.parsePtz(ptz, camera);
+        QVERIFY(camera.supportsCenter() && camera.supportsPreset() && camera.supportsAbsoluteMove()
+                && camera.supportsZoom());
+        QVERIFY(!camera.supportsArea() && !camera.supportsCzm());
+        QVERIFY(camera.streamIdsInCmds());
+        QCOMPARE(camera.absolutePanTiltSpace(), 1);
+        QCOMPARE(camera.panTiltRange(OmCamera::AbsoluteMove).xMin, -180);
+        QCOMPARE(camera.panTiltRange(OmCamera::AbsoluteMove).yMax, 0);
+        QCOMPARE(camera.zoomRange(OmCamera::RelativeMove).space, QString("SphericalOther"));
+        QCOMPARE(camera.zoomRange(OmCamera::RelativeMove).zMax, 9);
+        // A kind the ranges lack is stored as zeros under the other space.
+        QCOMPARE(camera.absoluteZoomSpace(), 3);
+        QCOMPARE(camera.zoomRange(OmCamera::AbsoluteMove).zMax, 0);
+        QStringList presets;
+        for (const Preset &p : camera.presets())
+            presets << p.id() + "=" + p.name();
+        QCOMPARE(presets, (QStringList{"p1=A", "p2=b", "=c"}));
+        QCOMPARE(camera.tours().first().id(), QString("t9"));
+        QCOMPARE(camera.activeTour(), QString("t9"));
+
+        // An announcement without presets or tours keeps them.
+        cameras.parsePtz(QJsonObject{{"click", true}, {"presets", QJsonArray()}}, camera);
+        QCOMPARE(camera.presets().size(), 3);
+        QCOMPARE(camera.activeTour(), QString("t9"));
+        QVERIFY(camera.supportsCenter() && camera.supportsCzm() && !camera.supportsTourStart());
+        QVERIFY(camera.supportsAbsoluteMove());   // old form leaves the move flags
+        QVERIFY(!camera.streamIdsInCmds());
+    }
+
+    void legacyEntries()
+    {
+        FakeConnection connection(record("legacy"));
+        LegacyCameras cameras(&connection, nullptr);
+        const QJsonArray list{
+            QJsonObject{{"id_cam", 12.7}, {"name", "Hall"}, {"connected", "1"}, {"encoding", "MJPEG"},
+                        {"width", 704}, {"height", 576}, {"canview", true}, {"canrecord", true},
+                        {"rrecording", true}, {"remote", true},
+                        {"ptz", QJsonObject{{"ready", true}, {"areazoom", true}, {"continuous", true},
+                                            {"presets", QJsonArray{QJsonObject{{"id", "2"}, {"name", "b"}},
+                                                                   QJsonObject{{"id", "1"}, {"name", "A"}}}}}}},
+            QJsonObject{{"id_cam", 13}, {"connected", 1}, {"canview", true},
+                        {"ptz", QJsonObject{{"ready", false}, {"areazoom", true}}}},
+            QJsonObject{{"id_cam", 14}, {"connected", "-2"}, {"canview", true}},
+            QJsonObject{{"id_cam", 15}, {"connected", "1"}, {"canview", false}}};
+        connection.answer("/lib/query.php?req=cameras", {200, QJsonDocument(list).toJson()});
+        fetchNow(cameras);
+        QCOMPARE(cameras.values().size(), 2);
+        const OmCamera hall = cameras.get(12, -1);
+        QCOMPARE(hall.streamUrl(0), QString("/v?id=12"));
+        QCOMPARE(hall.streamUrl(3), QString("/v?id=!12"));
+        QCOMPARE(hall.streamUrl(4), QString("/r?id=12"));
+        QCOMPARE(hall.streamSize(4), QSize(704, 576));
+        QCOMPARE(hall.streamEncoding(0), QString("MJPEG"));
+        QVERIFY(hall.streamEncoding(3).isEmpty());
+        QVERIFY(!hall.hasStream(1));
+        QCOMPARE(hall.status(), 1);
+        QCOMPARE(hall.recordingState(), 1);
+        QVERIFY(hall.supportsArea() && hall.supportsCptm() && hall.supportsPreset() && !hall.supportsOut());
+        QCOMPARE(hall.presets().first().name(), QString("A"));
+        const OmCamera other = cameras.get(13, -1);
+        QCOMPARE(other.status(), 0);
+        QVERIFY(!other.supportsArea() && !other.supportsPreset());
+        QVERIFY(other.presets().isEmpty());
+        QVERIFY(!cameras.retryTimer().isActive());
+    }
+
+    void legacyNothingToKeepRetries_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("error");
+        QTest::newRow("empty array") << 200 << QByteArray("[]") << 0;
+        QTest::newRow("not json") << 200 << QByteArray("oops") << 0;
+        QTest::newRow("network error") << 0 << QByteArray() << int(QNetworkReply::RemoteHostClosedError);
+    }
+    void legacyNothingToKeepRetries()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, error);
+        FakeConnection connection(record("legacy"));
+        LegacyCameras cameras(&connection, nullptr);
+        connection.answer("/lib/query.php?req=cameras",
+                          {200, QJsonDocument(QJsonArray{QJsonObject{{"id_cam", 3}, {"canview", true}}}).toJson()});
+        fetchNow(cameras);
+        QCOMPARE(cameras.count(), 1);
+        Spy spy(&cameras, &OmCameras::updated);
+        connection.answer("/lib/query.php?req=cameras", {status, body, QNetworkReply::NetworkError(error)});
+        if (error)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Camera list of legacy.example failed"));
+        fetchNow(cameras);
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(cameras.count(), 1);
+        QVERIFY(cameras.retryTimer().isActive());
+        QCOMPARE(cameras.retryTimer().interval(), 1000);
+        QCOMPARE(connection.requests.size(), 2);
+    }
+
+    void legacyRetryDelay()
+    {
+        FakeConnection connection(record("legacy"));
+        LegacyCameras cameras(&connection, nullptr);
+        connection.answer("/lib/query.php?req=cameras", {200, "[]"});
+        fetchNow(cameras);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(connection.requests.size(), 2, 3000);
+        QVERIFY(clock.elapsed() >= 900);
+    }
+};
+
+// Each generation's reader against the test server, on the entries it serves.
+class TestCameraServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void generations_data()
+    {
+        QTest::addColumn<int>("generation");
+        QTest::newRow("legacy") << int(FakeCameraRoutes::Legacy);
+        QTest::newRow("v1") << int(FakeCameraRoutes::V1);
+        QTest::newRow("v1.1") << int(FakeCameraRoutes::V11);
+        QTest::newRow("v1.2") << int(FakeCameraRoutes::V12);
+    }
+    void generations()
+    {
+        QFETCH(int, generation);
+        const auto g = FakeCameraRoutes::Generation(generation);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeCameraRoutes routes(&server);
+        FakeConnection connection(record("served"));
+        connection.forwardTo(server.url());
+
+        std::unique_ptr<OmCameras> cameras;
+        switch (g) {
+        case FakeCameraRoutes::Legacy: cameras.reset(new LegacyCameras(&connection, nullptr)); break;
+        case FakeCameraRoutes::V1: cameras.reset(new V1Cameras(&connection, nullptr)); break;
+        case FakeCameraRoutes::V11: cameras.reset(new V11Cameras(&connection, nullptr)); break;
+        case FakeCameraRoutes::V12: cameras.reset(new V12Cameras(&connection, nullptr)); break;
+        }
+        auto entry = [g](int id, const QString &name) {
+            return g == FakeCameraRoutes::Legacy ? FakeCameraRoutes::legacyEntry(id, name)
+                                                 : FakeCameraRoutes::v1Entry(id, name);
+        };
+        routes.setCameras(g, {entry(1, "Gate"), entry(2, "Yard")});
+        Spy spy(cameras.get(), &OmCameras::updated);
+        cameras->fetch();
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(arg(spy, 0, 0).keys(), (QList<int>{1, 2}));
+        const OmCamera gate = cameras->get(1, -1);
+        QCOMPARE(gate.name(), QString("Gate"));
+        QVERIFY(gate.isConnected() && gate.isRecording() && gate.playLiveAllowed());
+        QVERIFY(gate.hasStream(OmCamera::HdStream));
+        QCOMPARE(gate.exportAllowed(), g == FakeCameraRoutes::V11 || g == FakeCameraRoutes::V12);
+        if (g != FakeCameraRoutes::Legacy) {
+            QCOMPARE(gate.streamId(OmCamera::LdStream), 102);
+            QCOMPARE(gate.presets().first().name(), QString("Home"));
+            QVERIFY(gate.supportsPreset() && !gate.supportsArea());
+        }
+
+        // A server error afterwards keeps the list.
+        routes.setReply(g, 500, "{}");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Camera list of served.example failed"));
+        cameras->fetch();
+        QTRY_COMPARE(server.count(FakeCameraRoutes::path(g)), 2);
+        QTest::qWait(50);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(cameras->count(), 2);
+    }
+};
+
+MODEL_SUITE(TestCameraLookups);
+MODEL_SUITE(TestCameraServer);
+MODEL_SUITE(TestCameraReaders);
+
+#include "tst_cameras.moc"
