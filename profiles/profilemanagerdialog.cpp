@@ -101,7 +101,7 @@ void ProfileManagerDialog::setupUi()
     connect(m_changeMasterButton, &QPushButton::clicked, this,
             &ProfileManagerDialog::onChangePasswordClicked);
     connect(m_list, &QListWidget::itemSelectionChanged, this,
-            [this] { Utils::invokeLater(this, "setupActions"); });
+            [this] { Utils::invokeLater(this, SLOT(setupActions())); });
 
     m_profileManager = new ProfileManager(this);
     connect(m_profileManager, &ProfileManager::updated, this, &ProfileManagerDialog::setupListWidget);

@@ -104,10 +104,13 @@ void TestLook::styleFollowsDisplayMode()
     QApplication::setPalette(QPalette(Qt::gray));
     applyStyle();
 
-    QCOMPARE(QApplication::style()->name(), dark ? QStringLiteral("fusion") : QStringLiteral("windows"));
-    QVERIFY(qApp->styleSheet().startsWith(startText));
+    const QString sheet = qApp->styleSheet();
+    QVERIFY(sheet.startsWith(startText));
     const QString tagTimeline = readResource(QStringLiteral(":/qss/tagtimelinedark.css"));
-    QCOMPARE(qApp->styleSheet().contains(tagTimeline), dark);
+    QCOMPARE(sheet.contains(tagTimeline), dark);
+    // Under a style sheet the application's style is a wrapper: look at the style beneath it.
+    qApp->setStyleSheet(QString());
+    QCOMPARE(QApplication::style()->name(), dark ? QStringLiteral("fusion") : QStringLiteral("windows"));
     const QPalette palette = QApplication::palette();
     if (dark) {
         QCOMPARE(palette.color(QPalette::Active, QPalette::Window), QColor(35, 35, 35));

@@ -26,11 +26,11 @@ StubConnection *makeNode(StubConnection *master, int id, const QString &name)
     return node;
 }
 
-class Thing : public QObject
+} // namespace
+
+class RegistryThing : public QObject
 {
 };
-
-} // namespace
 
 void TestConnection::freshConnection()
 {
@@ -229,16 +229,15 @@ void TestConnection::trustedCertificatesByName()
 void TestConnection::registryReplacesAndDeletes()
 {
     StubConnection c(makeServer(QStringLiteral("alpha")));
-    QVERIFY(OmConnection::collectionKey<Thing>().endsWith(QLatin1String("Thing")));
-    QVERIFY(OmConnection::collectionKey<Thing>().startsWith(QLatin1Char('P')));
+    QCOMPARE(OmConnection::collectionKey<RegistryThing>(), QStringLiteral("P13RegistryThing"));
 
-    QPointer<Thing> first = new Thing;
+    QPointer<RegistryThing> first = new RegistryThing;
     c.setCollection(first.data());
-    QCOMPARE(c.collection<Thing>(), first.data());
-    auto *second = new Thing;
+    QCOMPARE(c.collection<RegistryThing>(), first.data());
+    auto *second = new RegistryThing;
     c.setCollection(second);
     QVERIFY(!first);
-    QCOMPARE(c.collection<Thing>(), second);
+    QCOMPARE(c.collection<RegistryThing>(), second);
     QCOMPARE(c.collectionObject(QStringLiteral("P9OmCameras")), nullptr);
     QCOMPARE(c.collection<QTimer>(), nullptr);
     delete second;

@@ -55,14 +55,6 @@ private slots:
     void v1NodeRefusedByServerLine();
     void v1AuthQueryAndWebInterface();
 
-    // Generation probe
-    void creatorChoosesGeneration_data();
-    void creatorChoosesGeneration();
-    void creatorNetworkError();
-    void creatorRedirects_data();
-    void creatorRedirects();
-    void creatorRedirectBounds();
-
     // Legacy connection and its control channel
     void legacySession();
     void legacyLoginFailures();

@@ -169,7 +169,10 @@ void TestConnection::legacyShowFilter()
     QSignalSpy connectedSpy(&c, &OmConnection::connected);
     c.connectToServer();
     QTRY_COMPARE(connectedSpy.count(), 1);
-    QCOMPARE(server.peer.lines().value(0), QByteArray("screen 3 WALL9"));
+    // The wall screen starts with the session of the start page; its channel is on the default
+    // control port until an HTTP login has given the real one.
+    QCOMPARE(server.http.requests(QStringLiteral("/start.php")).first().query, QByteArray("id=3"));
+    QVERIFY(server.peer.lines().value(0).startsWith("screen 3 "));
     QTRY_COMPARE(server.http.count(QStringLiteral("/screens/login.php")), 1);
 
     QSignalSpy cameras(&c, &OmConnection::showCamera);

@@ -944,15 +944,15 @@ void TestPlayback::legacyIndexStopBeforePid()
                       return reply;
                   });
     index->startIndexing(CameraId, utc(1000), utc(2000));
-    QTRY_COMPARE(m_http->requests().size(), 1);
+    QTRY_COMPARE(m_http->count(QStringLiteral("/lib/js/procs.php")), 1);
     // No kill may go out for pid 0; it goes once the pid is known.
     index->stopIndexing();
     QVERIFY(!index->isIndexing());
     QTest::qWait(100);
-    QCOMPARE(m_http->requests().size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_http->requests().size(), 2, 3000);
-    QCOMPARE(m_http->requests().at(1).queryItem(QStringLiteral("req")), QStringLiteral("kill"));
-    QCOMPARE(m_http->requests().at(1).queryItem(QStringLiteral("pids")), QStringLiteral("77"));
+    QCOMPARE(m_http->count(QStringLiteral("/lib/js/procs.php")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_http->count(QStringLiteral("/lib/js/procs.php")), 2, 3000);
+    QCOMPARE(m_http->requests(QStringLiteral("/lib/js/procs.php")).at(1).queryItem(QStringLiteral("req")), QStringLiteral("kill"));
+    QCOMPARE(m_http->requests(QStringLiteral("/lib/js/procs.php")).at(1).queryItem(QStringLiteral("pids")), QStringLiteral("77"));
 }
 
 void TestPlayback::legacyIndexIgnoresFailedList()
@@ -964,14 +964,14 @@ void TestPlayback::legacyIndexIgnoresFailedList()
     // A list asked for before the pid is known says nothing about the job.
     index->_doListProcsRequest();
     QTRY_COMPARE(index->currentJob().pid, 4242);
-    QTRY_COMPARE(m_http->requests().size(), 2);
+    QTRY_COMPARE(m_http->count(QStringLiteral("/lib/js/procs.php")), 2);
     QTest::qWait(50);
     QVERIFY(index->isIndexing());
 
     // Nor does a failed list.
     routes.setListStatus(500);
     index->_doListProcsRequest();
-    QTRY_COMPARE(m_http->requests().size(), 3);
+    QTRY_COMPARE(m_http->count(QStringLiteral("/lib/js/procs.php")), 3);
     QTest::qWait(50);
     QVERIFY(index->isIndexing());
     QCOMPARE(states.size(), 1);

@@ -1,3 +1,4 @@
+#include "fakeconnection.h"
 #include "modelsuites.h"
 
 #include "omcamera.h"
@@ -26,7 +27,8 @@ private slots:
     void validity()
     {
         QVERIFY(OmCamera().isNull());
-        OmCamera bound(reinterpret_cast<OmConnection *>(0x1));
+        FakeConnection connection{OmServer()};
+        OmCamera bound(&connection);
         bound.setId(0);
         QVERIFY(bound.isNull());
         OmCamera named;

@@ -565,6 +565,7 @@ void TestProfileDialogs::serverListEditorCommitsAndHidesPasswords()
     auto *passwordEditor = qobject_cast<QLineEdit *>(editor.get());
     QVERIFY(passwordEditor);
     QCOMPARE(passwordEditor->echoMode(), QLineEdit::Password);
+    editor.reset();
 
     // A real edit of the blank row rebuilds the rows while the editor commits.
     list.editItem(list.topLevelItem(0), 0);
@@ -848,6 +849,9 @@ void TestProfileDialogs::managerChangeMasterPassword()
     ProfileManager holder;
     holder.setMasterPassword(QStringLiteral("boss"));
 
+    const QString key = KeysFile::instance()->key(QStringLiteral("a"), QStringLiteral("pa"));
+    QVERIFY(!key.isEmpty());
+
     ProfileManagerDialog dialog;
     onNextModal([](QDialog *form) {
         form->findChild<QLineEdit *>(QStringLiteral("password"))->setText(QStringLiteral("boss"));
@@ -861,9 +865,8 @@ void TestProfileDialogs::managerChangeMasterPassword()
     QVERIFY(check.checkPassword(QStringLiteral("chief")));
     QVERIFY(!check.checkPassword(QStringLiteral("boss")));
     QCOMPARE(holder.masterPassword(), QStringLiteral("chief"));
-    const QString key = KeysFile::instance()->key(QStringLiteral("a"), QStringLiteral("pa"));
-    QVERIFY(!key.isEmpty());
-    QCOMPARE(KeysFile::instance()->key(QStringLiteral("a"), QStringLiteral("anything")), key);
+    // The profile's own password still gives its key.
+    QCOMPARE(KeysFile::instance()->key(QStringLiteral("a"), QStringLiteral("pa")), key);
 }
 
 OM_APP_TEST_MAIN(TestProfileDialogs)

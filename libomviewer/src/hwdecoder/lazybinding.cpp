@@ -1,0 +1,28 @@
+#include "lazybinding.h"
+
+#include "dllapi/dllapi.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace dllapi {
+
+void *LazyBinding::resolve(LibraryGroup &group, const char *symbol)
+{
+    std::call_once(group.once, [&group] {
+        addNames(group.baseName, group.addedName, nullptr);
+        group.loaded = ensureLoaded(group.baseName);
+        std::atexit(group.unloadAtExit);
+    });
+    if (!group.loaded)
+        return nullptr;
+    DllObject *library = find(group.baseName);
+    return library ? library->resolve(symbol) : nullptr;
+}
+
+void LazyBinding::reportUnbound(const char *symbol)
+{
+    std::fprintf(stderr, "resolve symbol '%s' failed!\n", symbol);
+}
+
+} // namespace dllapi
