@@ -5,6 +5,9 @@
 #include "joysticksettingslist.h"
 #include "keysfile.h"
 #include "logmessagehandler.h"
+#include "modelmetatypes.h"
+#include "omcamera.h"
+#include "omserver.h"
 #include "omserverlist.h"
 #include "profilesettings.h"
 #include "servertab.h"
@@ -51,6 +54,12 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationVersion(QStringLiteral("v2.5.75"));
     setWindowIcon(QIcon(QStringLiteral(":/images/ormelian-client")));
     theApp = this;
+
+    // Queued signals and settings carry these types; they must be known before any object exists.
+    registerModelMetaTypes();
+    registerOmCameraMetaTypes();
+    registerOmServerMetaType();
+    registerOmServerListMetaType();
 
     qInstallMessageHandler(logMessageHandler);
     qDebug().noquote() << "Application started at" << QDateTime::currentDateTime().toString(Qt::TextDate);

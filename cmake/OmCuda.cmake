@@ -2,7 +2,10 @@
 # library when a CUDA toolkit is found: machine code and PTX for the oldest GPU architecture the
 # toolkit supports, which newer GPUs compile from the PTX. Without a toolkit the library is built
 # with a stand-in that reports there are no kernels.
-find_program(OM_NVCC nvcc HINTS ENV CUDA_PATH PATHS /usr/local/cuda PATH_SUFFIXES bin)
+option(OM_WITH_CUDA "Embed the CUDA kernels when a CUDA toolkit is found" ON)
+if(OM_WITH_CUDA)
+    find_program(OM_NVCC nvcc HINTS ENV CUDA_PATH PATHS /usr/local/cuda PATH_SUFFIXES bin)
+endif()
 if(OM_NVCC)
     get_filename_component(_om_cuda_root "${OM_NVCC}" DIRECTORY)
     get_filename_component(_om_cuda_root "${_om_cuda_root}" DIRECTORY)
@@ -21,8 +24,8 @@ endif()
 # om_add_cuda_kernels(<target> CUDA <file.cu> FALLBACK <file.cpp> DEPENDS <headers...>)
 function(om_add_cuda_kernels target)
     cmake_parse_arguments(ARG "" "CUDA;FALLBACK" "DEPENDS" ${ARGN})
-    if(NOT OM_CUDA_ARCH)
-        message(STATUS "CUDA toolkit not found: ${target} is built without the CUDA kernels")
+    if(NOT OM_WITH_CUDA OR NOT OM_CUDA_ARCH)
+        message(STATUS "No CUDA toolkit (or OM_WITH_CUDA is off): ${target} is built without the CUDA kernels")
         target_sources(${target} PRIVATE ${ARG_FALLBACK})
         return()
     endif()

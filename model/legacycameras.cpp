@@ -101,3 +101,149 @@ void LegacyCameras::onFetchFinished()
     }
     replaceCameras(fresh);
 }
+
+void LegacyCameras::send(const QString &line, const QString &query, const QStringList &words)
+{
+    OmConnection *own = connection();
+    if (!own)
+        return;
+    if (versionAtLeast(own->serverVersion(), QStringLiteral("12.2.0"))) {
+        writeLine(line, words);
+        return;
+    }
+    own->get(QUrl(QStringLiteral("/lib/query.php?req=camctl&fmt=json&") + query));
+}
+
+QString LegacyCameras::streamUrl(const OmCameraRef &ref, int mode, int quality) const
+{
+    if (!get(ref).isValid())
+        return {};
+    OmCameras *c = carrier(ref);
+    if (!c)
+        return {};
+    if (c != this)
+        return c->streamUrl(ref, mode, quality);
+    // Legacy servers have one live stream: the quality is not looked at.
+    const int slot = slotForMode(mode == LiveMode ? 0 : mode, 0);
+    const OmCamera camera = get(ref);
+    return QStringLiteral("http://%1%2&type=%3")
+        .arg(hostAndPort(connection()->livePort()), camera.stream(slot).url, camera.streamEncoding(slot));
+}
+
+void LegacyCameras::ptzArea(const OmCameraRef &ref, int x1, int y1, int x2, int y2, int width,
+                            int height, int streamIndex)
+{
+    x1 = qBound(0, x1, qMax(0, width - 1));
+    x2 = qBound(0, x2, qMax(0, width - 1));
+    y1 = qBound(0, y1, qMax(0, height - 1));
+    y2 = qBound(0, y2, qMax(0, height - 1));
+    OmCameras *c = carrier(ref);
+    if (c && c != this)
+        return c->ptzArea(ref, x1, y1, x2, y2, width, height, streamIndex);
+    if (!c)
+        return;
+    const int id = ref.cameraId();
+    const int left = qMin(x1, x2), top = qMin(y1, y2), right = qMax(x1, x2), bottom = qMax(y1, y2);
+    send(QStringLiteral("ptzd area %1 %2 %3 %4 %5 %6 %7\n").arg(id).arg(left).arg(top).arg(right)
+             .arg(bottom).arg(width).arg(height),
+         QStringLiteral("cmd=area&id_cam=%1&arg=%2,%3,%4,%5&width=%6&height=%7").arg(id).arg(left)
+             .arg(top).arg(right).arg(bottom).arg(width).arg(height));
+}
+
+void LegacyCameras::ptzCenter(const OmCameraRef &ref, int x, int y, int width, int height, int streamIndex)
+{
+    OmCameras *c = carrier(ref);
+    if (c && c != this)
+        return c->ptzCenter(ref, x, y, width, height, streamIndex);
+    if (!c)
+        return;
+    const int id = ref.cameraId();
+    send(QStringLiteral("ptzd center %1 %2 %3 %4 %5\n").arg(id).arg(x).arg(y).arg(width).arg(height),
+         QStringLiteral("cmd=center&id_cam=%1&arg=%2,%3&width=%4&height=%5").arg(id).arg(x).arg(y)
+             .arg(width).arg(height));
+}
+
+void LegacyCameras::ptzContinuousMove(const OmCameraRef &ref, int x, int y, int streamIndex)
+{
+    OmCameras *c = carrier(ref);
+    if (c && c != this)
+        return c->ptzContinuousMove(ref, x, y, streamIndex);
+    if (!c)
+        return;
+    const int id = ref.cameraId();
+    send(QStringLiteral("ptzd cptm %1 %2 %3\n").arg(id).arg(x).arg(y),
+         QStringLiteral("cmd=cptm&id_cam=%1&arg=%2,%3").arg(id).arg(x).arg(y));
+}
+
+void LegacyCameras::ptzContinuousZoom(const OmCameraRef &ref, int z, int streamIndex)
+{
+    OmCameras *c = carrier(ref);
+    if (c && c != this)
+        return c->ptzContinuousZoom(ref, z, streamIndex);
+    if (!c)
+        return;
+    const int id = ref.cameraId();
+    send(QStringLiteral("ptzd czm %1 %2\n").arg(id).arg(z),
+         QStringLiteral("cmd=czm&id_cam=%1&arg=%2").arg(id).arg(z));
+}
+
+void LegacyCameras::ptzMove(const OmCameraRef &ref, int direction)
+{
+    OmCameras *c = carrier(ref);
+    if (c && c != this)
+        return c->ptzMove(ref, direction);
+    if (!c || direction < 0 || direction > 4)
+        return;
+    const int id = ref.cameraId();
+    const QString word = directionWord(direction);
+    send(QStringLiteral("ptzd ptz %1 %2\n").arg(id).arg(word),
+         QStringLiteral("cmd=ptz&id_cam=%1&arg=%2").arg(id).arg(word));
+}
+
+void LegacyCameras::ptzGotoPreset(const OmCameraRef &ref, const QString &presetId, int streamIndex)
+{
+    OmCameras *c = carrier(ref);
+    if (c && c != this)
+        return c->ptzGotoPreset(ref, presetId, streamIndex);
+    if (!c)
+        return;
+    const int id = ref.cameraId();
+    send(QStringLiteral("ptzd preset %1 %2\n").arg(id).arg(presetId),
+         QStringLiteral("cmd=preset&id_cam=%1&arg=%2")
+             .arg(id).arg(QString::fromLatin1(QUrl::toPercentEncoding(presetId))),
+         {presetId});
+}
+
+void LegacyCameras::setActiveTour(const OmCameraRef &ref, const QString &tourId)
+{
+    Q_UNUSED(ref)
+    Q_UNUSED(tourId)
+}
+
+void LegacyCameras::ptzZoom(const OmCameraRef &ref, int step, int streamIndex)
+{
+    OmCameras *c = carrier(ref);
+    if (c && c != this)
+        return c->ptzZoom(ref, step, streamIndex);
+    if (!c)
+        return;
+    const int id = ref.cameraId();
+    send(QStringLiteral("ptzd zoom %1 %2\n").arg(id).arg(step),
+         QStringLiteral("cmd=zoom&id_cam=%1&arg=%2").arg(id).arg(step));
+}
+
+void LegacyCameras::ptzZoomOut(const OmCameraRef &ref, int streamIndex)
+{
+    OmCameras *c = carrier(ref);
+    if (c && c != this)
+        return c->ptzZoomOut(ref, streamIndex);
+    if (!c)
+        return;
+    const int id = ref.cameraId();
+    send(QStringLiteral("ptzd ptz %1 out\n").arg(id), QStringLiteral("cmd=ptz&id_cam=%1&arg=out").arg(id));
+}
+
+void LegacyCameras::ptzAbsoluteZoom(const OmCameraRef &, int, int) {}
+void LegacyCameras::ptzAbsoluteMove(const OmCameraRef &, int, int, int) {}
+void LegacyCameras::ptzRelativeZoom(const OmCameraRef &, int, int) {}
+void LegacyCameras::ptzRelativeMove(const OmCameraRef &, int, int, int) {}

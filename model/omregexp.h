@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QMetaType>
 #include <QString>
 
@@ -15,6 +17,12 @@ public:
     bool operator!=(const OmRegExp &other) const { return !(*this == other); }
 
     bool isNull() const { return name.isEmpty(); }
+
+    // Reads the server's rule object; an empty object (or no object) gives the default rule,
+    // any other object is read field by field.
+    static OmRegExp fromJson(const QJsonValue &value);
+    // The rule object the server receives; the identifier travels in the URL instead.
+    QJsonObject toJson() const;
 
     qint32 id = -1;
     QString name;

@@ -1,5 +1,9 @@
 #include "v11cameras.h"
 
+#include "omconnection.h"
+
+#include <QUrl>
+
 #include <QJsonArray>
 
 V11Cameras::V11Cameras(OmConnection *connection, QObject *parent) : V1Cameras(connection, parent) {}
@@ -25,4 +29,21 @@ OmCamera V11Cameras::parseCamera(const QJsonObject &entry)
     }
     camera.setOptions(options);
     return camera;
+}
+
+void V11Cameras::triggerOption(const OmCameraRef &ref, int option)
+{
+    OmCameras *c = carrier(ref);
+    if (c && c != this)
+        return c->triggerOption(ref, option);
+    if (!c)
+        return;
+    if (option < 0) {
+        const QList<CameraOption> options = get(ref).options();
+        const int position = -(option + 1);
+        if (position >= options.size())
+            return;
+        option = options.at(position).id;
+    }
+    connection()->get(QUrl(QStringLiteral("/api/v1.1/cameras/%1/options/%2/trigger").arg(ref.cameraId()).arg(option)));
 }

@@ -12,4 +12,6 @@ public:
 
     OmCamera parseCamera(const QJsonObject &entry) override;
     QString apiPath() const override;
+    // Fires one of the camera's options: an option id, or -position-1 in its option list.
+    void triggerOption(const OmCameraRef &ref, int option) override;
 };

@@ -11,4 +11,7 @@ public:
     V12Cameras(OmConnection *connection, QObject *parent);
 
     QString apiPath() const override;
+    // Built from the live service the server announced at login.
+    QString streamUrl(const OmCameraRef &ref, int mode, int quality) const override;
+    QString liveViewGroupUrl(const OmCameraRef &ref, int groupId, int position) const override;
 };

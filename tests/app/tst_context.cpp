@@ -155,7 +155,8 @@ void TestApp::contextSetServerRules()
     context.setServer(moved);
     QCOMPARE(events, QStringList({"no connection", "server A2"}));
     QVERIFY(!context.connection());
-    QVERIFY(!context.connectionCreator());
+    // The pop-up hook starts a probe of the new address at once.
+    QVERIFY(context.connectionCreator() != creator.data());
     QTRY_VERIFY(!connection);
     QTRY_VERIFY(!creator);
 }

@@ -76,4 +76,12 @@ private slots:
     void scamdServerTime();
     void scamdSpaceKind_data();
     void scamdSpaceKind();
+
+    // Connection creator: generation choice and redirects
+    void creatorChoosesGeneration_data();
+    void creatorChoosesGeneration();
+    void creatorNetworkError();
+    void creatorRedirects_data();
+    void creatorRedirects();
+    void creatorRedirectBounds();
 };

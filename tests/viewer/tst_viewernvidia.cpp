@@ -108,6 +108,18 @@ int valueOf(const QString &output, const QString &name)
     return match.hasMatch() ? match.captured(1).toInt() : INT_MIN;
 }
 
+// True when the system's own search path finds one of the files, as on a machine with the driver.
+bool systemHasAny(std::initializer_list<const char *> files)
+{
+    for (const char *file : files) {
+        if (void *library = dlopen(file, RTLD_LAZY)) {
+            dlclose(library);
+            return true;
+        }
+    }
+    return false;
+}
+
 QStringList lines(const QByteArray &text)
 {
     return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
@@ -333,6 +345,8 @@ void TstViewerNvidia::concurrentEnsureLoadedOpensOnce()
 
 void TstViewerNvidia::absentLibraryFailsEveryCallWithOneLoadRound()
 {
+    if (systemHasAny({"libcuviddec.so", "libnvcuvid.so", "cuviddec.so", "nvcuvid.so"}))
+        QSKIP("the decoder libraries are installed");
     QTemporaryDir empty;
     const ScenarioRun run = runChild("decoder-twice", empty.path());
     QCOMPARE(run.exitCode, 0);
@@ -380,6 +394,8 @@ void TstViewerNvidia::presentLibrariesAndMissingEntryPoint()
 
 void TstViewerNvidia::driverWithoutDecoderLibraries()
 {
+    if (systemHasAny({"libcuviddec.so", "libnvcuvid.so", "cuviddec.so", "nvcuvid.so"}))
+        QSKIP("the decoder libraries are installed");
     QTemporaryDir driverOnly;
     QVERIFY(QFile::link(fakeNvidiaDir() + "/libcuda.so", driverOnly.filePath("libcuda.so")));
     const ScenarioRun run = runChild("all-groups", driverOnly.path());
@@ -500,14 +516,8 @@ void TstViewerNvidia::conversionGrid()
 
 void TstViewerNvidia::conversionWithoutDevice()
 {
-    if (void *driver = dlopen("libcuda.so.1", RTLD_NOW | RTLD_NOLOAD)) {
-        dlclose(driver);
+    if (systemHasAny({"libcuda.so.1"}))
         QSKIP("a CUDA driver is installed");
-    }
-    if (void *driver = dlopen("libcuda.so.1", RTLD_NOW)) {
-        dlclose(driver);
-        QSKIP("a CUDA driver is installed");
-    }
     LogCapture log;
     float matrix[9];
     computeHueColorMatrix(kColorStandardItu709, matrix, 0.0f);

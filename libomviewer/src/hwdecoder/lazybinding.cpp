@@ -7,6 +7,14 @@
 
 namespace dllapi {
 
+namespace {
+
+// First calls of two entry points of one library may run on two threads at once; the library
+// object records its last error on every lookup, so lookups take turns.
+std::mutex resolveMutex;
+
+} // namespace
+
 void *LazyBinding::resolve(LibraryGroup &group, const char *symbol)
 {
     std::call_once(group.once, [&group] {
@@ -16,6 +24,7 @@ void *LazyBinding::resolve(LibraryGroup &group, const char *symbol)
     });
     if (!group.loaded)
         return nullptr;
+    std::lock_guard<std::mutex> lock(resolveMutex);
     DllObject *library = find(group.baseName);
     return library ? library->resolve(symbol) : nullptr;
 }

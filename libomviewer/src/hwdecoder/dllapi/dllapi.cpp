@@ -57,7 +57,8 @@ bool load(const char *baseName)
         DLLAPI_LOG("'%s' is already loaded", baseName);
         return true;
     }
-    NameList candidates = r.candidates[baseName];
+    const auto listed = r.candidates.find(baseName);
+    NameList candidates = listed == r.candidates.end() ? NameList() : listed->second;
     if (candidates.empty())
         candidates.push_back(baseName);
 

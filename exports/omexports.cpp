@@ -1,0 +1,6 @@
+#include "omexports.h"
+
+OmExports::OmExports(OmConnection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+}

@@ -1,0 +1,6 @@
+#include "omprotects.h"
+
+OmProtects::OmProtects(OmConnection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "omscreens.h"
+
+#include <QPointer>
+
+class QNetworkReply;
+
+// The monitor-wall screens of a Legacy server.
+class LegacyScreens : public OmScreens
+{
+    Q_OBJECT
+
+public:
+    LegacyScreens(OmConnection *connection, QObject *parent);
+
+    void setScreen(int screenId, int serverId, int cameraId, int groupId) override;
+    // The screens of a list body; false when the body is not the expected list.
+    bool parse(const QByteArray &body, OmScreenMap &screens) const;
+
+public slots:
+    void fetch() override;
+
+protected slots:
+    virtual void onFetchFinished();
+
+private:
+    QPointer<QNetworkReply> reply;
+};

@@ -1,0 +1,42 @@
+#include "omdatetimes.h"
+
+#include "entrymapmerge.h"
+
+OmDateTimes::OmDateTimes(QObject *parent) : QObject(parent) {}
+
+OmConnection *OmDateTimes::connection() const { return nullptr; }
+
+int OmDateTimes::count() const { return int(m_map.size()); }
+
+OmDateTime OmDateTimes::at(int index) const
+{
+    if (index < 0 || index >= count())
+        return OmDateTime();
+    return std::next(m_map.cbegin(), index).value();
+}
+
+OmDateTime OmDateTimes::get(int id) const { return m_map.value(id); }
+
+OmDateTime OmDateTimes::get(const OmDateTimeRef &ref) const { return get(ref.dateTimeId); }
+
+OmDateTime &OmDateTimes::ref(const OmDateTimeRef &ref)
+{
+    Q_ASSERT(contains(ref));
+    return EntryMapMerge::heldOrDefault(m_map, ref.dateTimeId);
+}
+
+const OmDateTime &OmDateTimes::value(const OmDateTimeRef &ref) const
+{
+    Q_ASSERT(contains(ref));
+    return EntryMapMerge::heldOrDefault(m_map, ref.dateTimeId);
+}
+
+bool OmDateTimes::contains(const OmDateTimeRef &ref) const { return m_map.contains(ref.dateTimeId); }
+
+OmDateTimeList OmDateTimes::values() const { return m_map.values(); }
+
+void mergeDateTimeMaps(const OmDateTimeMap &oldMap, const OmDateTimeMap &newMap,
+                      OmDateTimeMap &added, OmDateTimeMap &updated, OmDateTimeMap &removed)
+{
+    EntryMapMerge::merge(oldMap, newMap, added, updated, removed);
+}

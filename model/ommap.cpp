@@ -1,0 +1,32 @@
+#include "ommap.h"
+
+#include "omcameras.h"
+#include "omconnection.h"
+
+OmMap::OmMap(OmConnection *connection) : m_connection(connection)
+{
+    if (connection) {
+        m_rootId = connection->rootId();
+        m_nodeId = connection->nodeId();
+    }
+}
+
+bool OmMap::operator==(const OmMap &other) const
+{
+    return m_rootId == other.m_rootId && m_nodeId == other.m_nodeId && m_uuid == other.m_uuid
+        && m_name == other.m_name && m_version == other.m_version && m_cameraId == other.m_cameraId
+        && m_type == other.m_type;
+}
+
+bool OmMap::isInAlarm() const
+{
+    const OmCameras *cameras = m_connection ? m_connection->cameras() : nullptr;
+    if (!cameras)
+        return false;
+    for (const CameraPair &camera : m_cameras) {
+        if (cameras->contains(camera.first, camera.second)
+            && cameras->get(camera.first, camera.second).isInAlarm())
+            return true;
+    }
+    return false;
+}

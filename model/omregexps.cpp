@@ -1,0 +1,6 @@
+#include "omregexps.h"
+
+OmRegExps::OmRegExps(OmConnection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+}

@@ -1,0 +1,42 @@
+#include "omscreen.h"
+
+#include "omcamera.h"
+#include "omcameras.h"
+#include "omconnection.h"
+#include "omgroups.h"
+
+OmScreen::OmScreen(OmConnection *connection) : m_connection(connection) {}
+
+bool OmScreen::operator==(const OmScreen &other) const
+{
+    return m_connection == other.m_connection && m_id == other.m_id && m_name == other.m_name
+        && m_cameraRef == other.m_cameraRef && m_groupRef == other.m_groupRef
+        && m_displayCode == other.m_displayCode;
+}
+
+bool OmScreen::isNull() const
+{
+    return !m_connection && m_id <= 0 && m_name.isEmpty();
+}
+
+OmCamera OmScreen::camera() const
+{
+    const OmCameras *cameras = m_connection ? m_connection->cameras() : nullptr;
+    return cameras ? cameras->get(m_cameraRef) : OmCamera();
+}
+
+OmGroup OmScreen::group() const
+{
+    const OmGroups *groups = m_connection ? m_connection->groups() : nullptr;
+    return groups ? groups->get(m_groupRef) : OmGroup();
+}
+
+bool OmScreen::hasCamera() const
+{
+    return camera().isValid();
+}
+
+bool OmScreen::hasGroup() const
+{
+    return !group().isNull();
+}

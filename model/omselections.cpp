@@ -1,0 +1,6 @@
+#include "omselections.h"
+
+OmSelections::OmSelections(OmConnection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+}

@@ -1,0 +1,6 @@
+#include "omsnapshots.h"
+
+OmSnapshots::OmSnapshots(OmConnection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+}

@@ -1,0 +1,95 @@
+#include "v11devices.h"
+
+#include "cameralistreply.h"
+#include "omconnection.h"
+#include "v12connection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+
+namespace {
+
+// The server writes the linked camera's id as a text; any other form links no camera.
+int cameraIdOf(const QJsonValue &value)
+{
+    bool ok = false;
+    const int id = value.toString().toInt(&ok, 10);
+    return ok ? id : 0;
+}
+
+} // namespace
+
+V11Devices::V11Devices(OmConnection *connection, QObject *parent) : OmDevices(connection, parent) {}
+
+void V11Devices::fetch()
+{
+    if (reply || !connection())
+        return;
+    reply = connection()->get(QUrl(QStringLiteral("/api/v1.1/devices")));
+    if (reply)
+        connect(reply, &QNetworkReply::finished, this, &V11Devices::onFetchFinished);
+}
+
+bool V11Devices::connectionUsesMetadataV2() const
+{
+    const OmConnection *own = connection();
+    // Looked up by class name, so that this collection does not depend on the v1.2 connection.
+    return own && own->inherits("V12Connection")
+        && static_cast<const V12Connection *>(own)->metadataVersion() > 1;
+}
+
+OmDevice V11Devices::parseDevice(const QJsonObject &entry) const
+{
+    OmDevice device(connection());
+    device.setId(QUuid::fromString(entry.value("id").toString()));
+    device.setName(entry.value("name").toString());
+    device.setStreamUrl(entry.value("streamUrl").toString());
+    const bool hasCamera = entry.contains("cameraId");
+    const bool hasOffset = entry.contains("playerOffset");
+    if (hasCamera && hasOffset) {
+        device.setCameraId(cameraIdOf(entry.value("cameraId")));
+        device.setPlayerOffset(entry.value("playerOffset").toInt(0));
+        device.setV2(true);
+        return device;
+    }
+    if (hasCamera)
+        device.setCameraId(cameraIdOf(entry.value("cameraId")));
+    else if (hasOffset)
+        device.setPlayerOffset(entry.value("playerOffset").toInt(0));
+    device.setV2(connectionUsesMetadataV2());
+    return device;
+}
+
+void V11Devices::onFetchFinished()
+{
+    QNetworkReply *finished = reply;
+    reply = nullptr;
+    if (finished)
+        finished->deleteLater();
+    QByteArray body;
+    const QJsonObject top = CameraListReply::body(finished, body)
+                                ? QJsonDocument::fromJson(body).object()
+                                : QJsonObject();
+    // A failed request is no answer: only a reply that carries the list may change the
+    // collection, an empty list included.
+    if (!top.value("devices").isArray()) {
+        qWarning("Device list of %s failed: %s",
+                 connection() ? qPrintable(connection()->server().url().host(QUrl::FullyDecoded)) : "",
+                 finished && finished->error() != QNetworkReply::NoError
+                     ? qPrintable(finished->errorString())
+                     : "no device list in the answer");
+        return;
+    }
+    OmDeviceMap fresh;
+    const QJsonArray entries = top.value("devices").toArray();
+    for (const QJsonValue &element : entries) {
+        const QJsonObject entry = element.toObject();
+        if (entry.value("isIgnored") == QJsonValue(true) || entry.value("isHidden") == QJsonValue(true))
+            continue;
+        const OmDevice device = parseDevice(entry);
+        fresh.insert(device.id(), device);
+    }
+    replaceDevices(fresh);
+}

@@ -1,0 +1,37 @@
+#include "v12images.h"
+
+#include "app.h"
+#include "entrymapmerge.h"
+#include "profilesettings.h"
+
+#include <QTimer>
+
+V12Images::V12Images(QObject *parent) : OmImages(parent)
+{
+    if (ProfileSettings *settings = App::instance() ? App::instance()->profileSettings() : nullptr)
+        m_profileConnection =
+            connect(settings, &ProfileSettings::imagesChanged, this, &V12Images::fetch);
+}
+
+V12Images::~V12Images() { disconnect(m_profileConnection); }
+
+void V12Images::fetch()
+{
+    QTimer::singleShot(1000, this, [this] { readFromProfile(); });
+}
+
+void V12Images::readFromProfile()
+{
+    OmImageList list;
+    if (ProfileSettings *settings = App::instance() ? App::instance()->profileSettings() : nullptr) {
+        const QVariant value = settings->value(ProfileSettings::Images, QVariant());
+        if (value.canConvert<OmImageList>())
+            list = value.value<OmImageList>();
+    }
+    const OmImageMap fresh = EntryMapMerge::toMap(list);
+    OmImageMap added, updated, removed;
+    mergeImageMaps(m_map, fresh, added, updated, removed);
+    m_map = fresh;
+    if (!added.isEmpty() || !updated.isEmpty() || !removed.isEmpty())
+        emit this->updated(added, updated, removed);
+}

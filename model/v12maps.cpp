@@ -1,0 +1,141 @@
+#include "v12maps.h"
+
+#include "omconnection.h"
+#include "v12connection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+namespace {
+
+int jsonInt(const QJsonValue &value, int fallback)
+{
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    if (number != double(qint64(number)) || number < INT_MIN || number > INT_MAX)
+        return fallback;
+    return int(number);
+}
+
+bool offersStreamMaps(OmConnection *connection)
+{
+    // Checked by class name so that this collection needs nothing of the connection's code.
+    return connection->inherits("V12Connection") && static_cast<V12Connection *>(connection)->mapsStream();
+}
+
+} // namespace
+
+V12Maps::V12Maps(OmConnection *connection, QObject *parent) : OmMaps(connection, parent) {}
+
+void V12Maps::fetch()
+{
+    OmConnection *con = connection();
+    if (!con)
+        return;
+    QUrlQuery query = con->authQuery();
+    if (offersStreamMaps(con))
+        query.addQueryItem(QStringLiteral("type"), QStringLiteral("all"));
+    QUrl url;
+    url.setPath(QStringLiteral("/api/v1.2/maps"));
+    if (!query.isEmpty())
+        url.setQuery(query);
+    QNetworkReply *reply = con->get(url);
+    if (reply)
+        connect(reply, &QNetworkReply::finished, this, [this, reply]() { onFetchFinished(reply); });
+}
+
+void V12Maps::onFetchFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        return;
+    emit hasMaps();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &error);
+    // A garbled list is no answer: the maps held stay as they are.
+    if (error.error != QJsonParseError::NoError || !document.isObject()
+        || !document.object().value("maps").isArray()) {
+        qWarning("Map list of the server could not be read; keeping the maps held");
+        return;
+    }
+    OmMapMap plans;
+    OmMapMapCamType streams;
+    for (const QJsonValue &value : document.object().value("maps").toArray()) {
+        const QJsonObject object = value.toObject();
+        OmMap map(connection());
+        map.setUuid(object.value("uuid").toString());
+        map.setName(object.value("name").toString());
+        map.setVersion(jsonInt(object.value("version"), 0));
+        map.setType(object.value("type").toString(QStringLiteral("map")));
+        if (map.type() != QLatin1String("stream")) {
+            plans.insert(map.uuid(), map);
+            continue;
+        }
+        const int cameraId = jsonInt(object.value("cameraId"), 0);
+        if (cameraId > 0) {
+            map.setCameraId(cameraId);
+            streams.insert(cameraId, map);
+        }
+    }
+    OmMapMapCamType streamsAdded, streamsUpdated, streamsRemoved;
+    mergeMaps(streamMaps, streams, streamsAdded, streamsUpdated, streamsRemoved);
+    OmMapMap added, updatedMaps, removed;
+    mergeMapMaps(mapMap, plans, added, updatedMaps, removed);
+    mapMap = plans;
+    streamMaps = streams;
+    ++m_generation;
+    fetchItems();
+    if (!added.isEmpty() || !updatedMaps.isEmpty() || !removed.isEmpty())
+        emit updated(added, updatedMaps, removed);
+    if (!streamsAdded.isEmpty() || !streamsUpdated.isEmpty() || !streamsRemoved.isEmpty())
+        emit updatedCamType(streamsAdded, streamsUpdated, streamsRemoved);
+}
+
+void V12Maps::fetchItems()
+{
+    OmConnection *con = connection();
+    if (!con)
+        return;
+    for (auto it = mapMap.cbegin(); it != mapMap.cend(); ++it) {
+        const QString uuid = it.key();
+        QUrlQuery query = con->authQuery();
+        query.addQueryItem(QStringLiteral("type"), QStringLiteral("camera"));
+        // The uuid is one path segment: encoded so that it cannot reach another resource.
+        QUrl url;
+        url.setPath(QStringLiteral("/api/v1.2/maps/")
+                        + QString::fromLatin1(QUrl::toPercentEncoding(uuid))
+                        + QStringLiteral("/items"),
+                    QUrl::StrictMode);
+        url.setQuery(query);
+        QNetworkReply *reply = con->get(url);
+        if (!reply)
+            continue;
+        const quint64 generation = m_generation;
+        connect(reply, &QNetworkReply::finished, this,
+                [this, reply, uuid, generation]() { onItemsFetched(reply, uuid, generation); });
+    }
+}
+
+void V12Maps::onItemsFetched(QNetworkReply *reply, const QString &uuid, quint64 generation)
+{
+    reply->deleteLater();
+    if (generation != m_generation)
+        return;
+    auto map = mapMap.find(uuid);
+    if (map == mapMap.end())
+        return;
+    const QJsonArray items = QJsonDocument::fromJson(reply->readAll()).object().value("items").toArray();
+    for (const QJsonValue &value : items) {
+        const QJsonObject properties = value.toObject().value("properties").toObject();
+        bool ok = false;
+        const int id = properties.value("id").toString().toInt(&ok, 10);
+        if (!ok)
+            continue;
+        const int node = properties.value("node").toString().toInt(nullptr, 10);
+        map.value().addCamera(qMakePair(id, node));
+    }
+}

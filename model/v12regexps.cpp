@@ -1,0 +1,90 @@
+#include "v12regexps.h"
+
+#include "omconnection.h"
+#include "restreply.h"
+#include "utils.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+
+V12RegExps::V12RegExps(OmConnection *connection, QObject *parent) : OmRegExps(connection, parent) {}
+
+QUrl V12RegExps::apiPath() const { return QUrl(QStringLiteral("/api/v1.2/regex")); }
+
+QUrl V12RegExps::regExpUrl(const OmRegExp &rule) const
+{
+    QUrl url = apiPath();
+    url.setPath(url.path() + QLatin1Char('/') + QString::number(rule.id));
+    return url;
+}
+
+QByteArray V12RegExps::requestBody(const OmRegExp &rule)
+{
+    QJsonObject body;
+    body.insert(QLatin1String("regex"), rule.toJson());
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+void V12RegExps::add(const OmRegExp &rule, QObject *context, const RuleCallback &done)
+{
+    write(apiPath(), QStringLiteral("POST"), rule, 201, context, done);
+}
+
+void V12RegExps::update(const OmRegExp &rule, QObject *context, const RuleCallback &done)
+{
+    write(regExpUrl(rule), QStringLiteral("PUT"), rule, 200, context, done);
+}
+
+void V12RegExps::write(const QUrl &url, const QString &method, const OmRegExp &rule,
+                       int successStatus, QObject *context, const RuleCallback &done)
+{
+    QNetworkReply *reply = connection()->request(url, method, requestBody(rule),
+                                                 QStringLiteral("application/json"), nullptr,
+                                                 nullptr);
+    if (!reply) {
+        if (done)
+            done(rule, tr("The request could not be sent."));
+        return;
+    }
+    QPointer<QObject> guard = context;
+    connect(reply, &QNetworkReply::finished, reply, [reply, rule, successStatus, guard, done] {
+        reply->deleteLater();
+        if (!guard || !done)
+            return;
+        if (RestReply::status(reply) != successStatus) {
+            done(rule, reply->errorString());
+            return;
+        }
+        done(OmRegExp::fromJson(jsonObject(reply->readAll()).value(QLatin1String("regex"))),
+             QString());
+    });
+}
+
+void V12RegExps::remove(const OmRegExp &rule, QObject *context, const ErrorCallback &done)
+{
+    QNetworkReply *reply = connection()->request(regExpUrl(rule), QStringLiteral("delete"),
+                                                 QByteArray(), QString(), nullptr, nullptr);
+    if (!reply) {
+        if (done)
+            done(tr("The request could not be sent."));
+        return;
+    }
+    QPointer<QObject> guard = context;
+    connect(reply, &QNetworkReply::finished, reply, [reply, guard, done] {
+        reply->deleteLater();
+        const QByteArray body = reply->readAll();
+        if (!guard || !done)
+            return;
+        done(reply->error() == QNetworkReply::NoError ? QString()
+                                                      : RestReply::deleteError(reply, body));
+    });
+}
+
+void V12RegExps::setData(const QByteArray &body)
+{
+    m_values.clear();
+    for (const QJsonValue &value : jsonObject(body).value(QLatin1String("regex")).toArray())
+        m_values.append(OmRegExp::fromJson(value));
+    emit updated();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "omselections.h"
+
+#include <QJsonObject>
+
+// The folders of a v1.2 server, under "/api/v1.2/folders".
+class V12Selections : public OmSelections
+{
+    Q_OBJECT
+
+public:
+    V12Selections(OmConnection *connection, QObject *parent = nullptr);
+
+    QUrl apiPath() const override;
+    QUrl selectionUrl(const OmSelection &selection) const override;
+    void add(const OmSelection &selection, QObject *context, const ErrorCallback &done) override;
+    void update(const OmSelection &selection, QObject *context, const ErrorCallback &done) override;
+    void remove(const OmSelection &selection, QObject *context, const ErrorCallback &done) override;
+    void updateWeights(const QList<OmSelection> &selections, QObject *context,
+                       const ErrorCallback &done) override;
+    virtual void setData(const QByteArray &body);
+
+    OmSelection parseSelection(const QJsonObject &object) const;
+    OmSelectionFolder parseFolder(const QJsonObject &object) const;
+    static QByteArray requestBody(const OmSelection &selection);
+    static QJsonObject folderToJson(const OmSelectionFolder &folder);
+
+private:
+    void readItems(const QJsonValue &items, OmSelectionItems &into) const;
+    void send(const QUrl &url, const QString &method, const QByteArray &body, int successStatus,
+              QObject *context, const ErrorCallback &done);
+};

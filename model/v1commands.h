@@ -1,0 +1,27 @@
+#pragma once
+
+#include "omcommands.h"
+
+#include <QPointer>
+
+class QNetworkReply;
+
+// The commands of a server of API v1 or later ("/api/v1/exturls"), triggered one by one.
+class V1Commands : public OmCommands
+{
+    Q_OBJECT
+
+public:
+    V1Commands(OmConnection *connection, QObject *parent);
+
+    bool trigger(const OmCommandRef &ref, const TriggerCallback &callback) override;
+
+public slots:
+    void fetch() override;
+
+protected slots:
+    void onFetchFinished();
+
+private:
+    QPointer<QNetworkReply> reply;
+};
