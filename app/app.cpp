@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "apparguments.h"
+#include "contextfactory.h"
 #include "globalsettings.h"
 #include "joysticksettingslist.h"
 #include "keysfile.h"
@@ -108,6 +109,7 @@ App::~App()
 
     KeysFile::destroyInstance();
     DownloadWindow::destroyInstance();
+    ContextFactory::destroyInstance();
     Joystick::destroyInstance();
 
     if (m_loggerThread) {

@@ -4,6 +4,7 @@
 #include "groupcontent.h"
 #include "mainwindow.h"
 #include "omcamera.h"
+#include "omcameras.h"
 #include "omconnection.h"
 #include "omconnectioncreator.h"
 #include "omregexp.h"
@@ -129,6 +130,30 @@ bool Context::unregisterModel(QObject *model)
     if (!model)
         return false;
     return m_models.remove(QString::fromLatin1(model->metaObject()->className())) > 0;
+}
+
+void Context::pruneCameraInfos(OmConnection *connection)
+{
+    if (!connection)
+        return;
+    QList<int> ids;
+    if (const OmCameras *cameras = connection->cameras()) {
+        for (const OmCamera &camera : cameras->values())
+            ids.append(camera.id());
+    }
+    if (!m_server.pruneCameraInfos(connection->nodeId(), ids))
+        return;
+    if (ProfileSettings *settings = profile()) {
+        OmServerList servers = settings->valueAs<OmServerList>(ProfileSettings::Servers);
+        if (containsServerName(servers, m_server.name())) {
+            OmServer saved = serverByName(servers, m_server.name());
+            saved.pruneCameraInfos(connection->nodeId(), ids);
+            removeServerByName(servers, m_server.name());
+            servers.append(saved);
+            settings->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
+        }
+    }
+    emit serverChanged(m_server);
 }
 
 void Context::onConnectionCreated(OmConnection *connection)

@@ -52,6 +52,10 @@ public:
     bool registerModel(QObject *model);
     bool unregisterModel(QObject *model);
 
+    // Drops the per-camera settings of the connection's node whose cameras it no longer lists,
+    // in the record and in the profile's saved servers.
+    void pruneCameraInfos(OmConnection *connection);
+
     void configurePopups();
     void forgetPopupTab(ServerTab *tab, const QString &key);
     // "{server id}-camera id" of the camera's own connection.

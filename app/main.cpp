@@ -4,6 +4,7 @@
 #include "app.h"
 #include "apparguments.h"
 #include "clientroads.h"
+#include "screenroad.h"
 #include "configimport.h"
 #include "look.h"
 #include "runmodes.h"
@@ -103,6 +104,9 @@ int main(int argc, char **argv)
             exitCode = 0;
         } else if (arguments.isSet(QStringLiteral("respawn"))) {
             exitCode = runSupervisorRoad(password);
+        } else if (arguments.isSet(QStringLiteral("screen"))) {
+            exitCode = runScreenRoad(app);
+            restart = restartAfter(exitCode, app, password);
         } else {
             exitCode = runInteractiveRoad(app, password);
             restart = restartAfter(exitCode, app, password);

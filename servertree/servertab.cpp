@@ -1,16 +1,35 @@
 #include "servertab.h"
 
+#include "context.h"
+#include "contextfactory.h"
 #include "mainwindow.h"
 #include "serverwidget.h"
 
 ServerTab::ServerTab(const OmServer &server, MainWindow *window)
-    : QObject(window), m_server(server), m_widget(new ServerWidget(window))
+    : QObject(window), m_widget(new ServerWidget(window))
 {
+    setServer(server);
 }
 
 ServerTab::~ServerTab()
 {
     delete m_widget;
+    if (m_context) {
+        ContextFactory::instance()->unregisterTab(m_context->server().id(), this);
+        m_context.reset();
+    }
+}
+
+void ServerTab::setServer(const OmServer &server)
+{
+    if (m_context)
+        return;
+    m_server = server;
+    m_context = ContextFactory::instance()->context(server.id());
+    if (!m_context)
+        return;
+    m_context->setServer(server);
+    ContextFactory::instance()->registerTab(server.id(), this);
 }
 
 MainWindow *ServerTab::window() const

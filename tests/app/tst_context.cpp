@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "omcamera.h"
 #include "omcamerainfo.h"
+#include "omcameras.h"
 #include "omconnection.h"
 #include "omconnectioncreator.h"
 #include "omserverlist.h"
@@ -17,6 +18,7 @@
 #include "servertab.h"
 #include "serverwidget.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -24,6 +26,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -51,18 +55,51 @@ public:
     void playBuiltInSound(QObject *) override { ++builtInSounds; }
 };
 
-// Presses a button of the next modal message box as soon as it shows.
-void answerNextMessageBox(QMessageBox::StandardButton button, bool *shown)
+// Presses a button of the next modal message box as soon as it shows; gives up after five
+// seconds, so that a box that never comes leaves no helper behind for later tests.
+void answerNextMessageBox(QMessageBox::StandardButton button, bool *shown,
+                          QDeadlineTimer deadline = QDeadlineTimer(5000))
 {
-    QTimer::singleShot(0, [button, shown] {
+    QTimer::singleShot(10, [button, shown, deadline] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box) {
-            answerNextMessageBox(button, shown);
+            if (!deadline.hasExpired())
+                answerNextMessageBox(button, shown, deadline);
             return;
         }
         *shown = true;
         box->button(button)->click();
     });
+}
+
+// A camera collection that lists fixed camera ids.
+class FixedCameras : public OmCameras
+{
+public:
+    FixedCameras(OmConnection *connection, const QList<int> &ids) : OmCameras(connection, connection)
+    {
+        for (int id : ids) {
+            OmCamera camera(connection);
+            camera.setId(id);
+            cameraMap.insert(id, camera);
+        }
+    }
+    void fetch() override {}
+};
+
+OmServer withCameraInfos(OmServer server, int nodeId, const QList<int> &cameraIds)
+{
+    for (int id : cameraIds)
+        server.setCameraInfo(nodeId, OmCameraInfo(id));
+    return server;
+}
+
+QList<int> cameraInfoIds(const OmServer &server, int nodeId)
+{
+    QList<int> ids;
+    for (const OmCameraInfo &info : server.cameraInfos().value(nodeId))
+        ids.append(info.cameraId);
+    return ids;
 }
 
 // A context with its connection created against the test server, and a profile holding it.
@@ -137,7 +174,7 @@ void TestApp::contextSetServerRules()
     QCOMPARE(events, QStringList());
     QCOMPARE(context.server().name(), QStringLiteral("A"));
 
-    QVERIFY(QTest::qWaitFor([&] { bool ran = false; context.withConnection([&ran](OmConnection *) { ran = true; }); return ran; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return context.connection() != nullptr; }, 5000));
     const QPointer<OmConnection> connection = context.connection();
     const QPointer<OmConnectionCreator> creator = context.connectionCreator();
     QVERIFY(connection);
@@ -244,7 +281,6 @@ void TestApp::contextCertificateTrust()
         context.withConnection([](OmConnection *) {});
         QTRY_VERIFY(context.connection());
         QVERIFY(!shown);
-        QTimer::singleShot(0, [] {}); // let the pending answer helper find no box
     }
     App::instance()->setProfileSettings(nullptr);
 }
@@ -289,6 +325,45 @@ void TestApp::contextUpdateServerAndModels()
     QVERIFY(!context.model(QStringLiteral("QObject")));
     QVERIFY(!context.unregisterModel(&first));
     QVERIFY(!context.unregisterModel(nullptr));
+}
+
+void TestApp::contextPruneCameraInfos()
+{
+    auto *profile = new ProfileSettings;
+    App::instance()->setProfileSettings(profile);
+    const OmServer saved = withCameraInfos(withCameraInfos(record(QStringLiteral("A"), QUrl(QStringLiteral("http://a"))), 0, {1, 2, 3}), 5, {9});
+    const OmServer b = record(QStringLiteral("B"), QUrl(QStringLiteral("http://b")));
+    profile->setValue(ProfileSettings::Servers, QVariant::fromValue(OmServerList({saved, b})));
+    const OmServer unsaved = withCameraInfos(record(QStringLiteral("Unsaved"), QUrl(QStringLiteral("http://c"))), 0, {1, 2});
+
+    for (const OmServer &server : {saved, unsaved}) {
+        Context context;
+        context.setServer(server);
+        QSignalSpy changed(&context, &Context::serverChanged);
+        std::unique_ptr<OmConnection> connection(OmConnectionCreator::newConnection(QStringLiteral("v1.1"), server, nullptr));
+        connection->setCameras(new FixedCameras(connection.get(), {1, 3}));
+
+        context.pruneCameraInfos(nullptr);
+        context.pruneCameraInfos(connection.get());
+        QCOMPARE(cameraInfoIds(context.server(), 0), QList<int>({1, 3}));
+        QCOMPARE(cameraInfoIds(context.server(), 5), cameraInfoIds(server, 5)); // other nodes untouched
+        QCOMPARE(changed.count(), 1);
+
+        // Nothing left to drop: no signal, the saved list is not rewritten.
+        const OmServerList before = profile->valueAs<OmServerList>(ProfileSettings::Servers);
+        context.pruneCameraInfos(connection.get());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(profile->valueAs<OmServerList>(ProfileSettings::Servers), before);
+    }
+
+    // The saved entry was pruned and moved to the end; the unsaved record changed nothing there.
+    const OmServerList servers = profile->valueAs<OmServerList>(ProfileSettings::Servers);
+    QCOMPARE(servers.size(), 2);
+    QCOMPARE(servers.at(0).name(), QStringLiteral("B"));
+    QCOMPARE(servers.at(1).name(), QStringLiteral("A"));
+    QCOMPARE(cameraInfoIds(servers.at(1), 0), QList<int>({1, 3}));
+    QCOMPARE(cameraInfoIds(servers.at(1), 5), QList<int>({9}));
+    App::instance()->setProfileSettings(nullptr);
 }
 
 void TestApp::contextFactorySharesContexts()

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 
 namespace {
@@ -406,11 +407,13 @@ void TestV12::loginRejected()
     m_http->route("GET", QStringLiteral("/api/v1.2/users/login"), 401);
     auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
     m_owned.append(connection);
-    QSignalSpy errors(connection, &OmConnection::error);
+    QSignalSpy errors(connection, qOverload<OmConnection::Error>(&OmConnection::error));
     connection->connectToServer();
     QVERIFY(errors.wait(5000));
     QCOMPARE(connection->error(), OmConnection::AuthenticationError);
-    QCOMPARE(connection->reconnectionDelay(), V1Connection::DefaultReconnectionDelayMs);
+    // The next attempt waits the long delay of a refused login.
+    QVERIFY(connection->reconnectionTimer()->isActive());
+    QCOMPARE(connection->reconnectionTimer()->interval(), V1Connection::DefaultReconnectionDelayMs);
     QCOMPARE(m_http->count(QStringLiteral("/api/v1.2/servers")), 0);
 }
 
@@ -519,11 +522,12 @@ void TestV12::controlTlsPinning()
     answerLogin();
     auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
     m_owned.append(connection);
-    QSignalSpy errors(connection, &OmConnection::error);
+    QSignalSpy errors(connection, qOverload<OmConnection::Error>(&OmConnection::error));
     connection->connectToServer();
     QTRY_COMPARE_WITH_TIMEOUT(connection->error(), OmConnection::VideoServerError, 5000);
     QCOMPARE(m_control->clientCount(), 0);
-    QVERIFY(connection->reconnectionTimer()->isActive());
+    // The socket reports the refused handshake before it reports the closed channel.
+    QTRY_VERIFY(connection->reconnectionTimer()->isActive());
 
     connection->disconnectFromServer();
     connection->setTrustedCertificates({certificate.certificate}, connection->server().name());

@@ -1,5 +1,7 @@
 #include "fakeconnection.h"
 
+#include "legacycameras.h"
+#include "v11cameras.h"
 #include "omtest.h"
 #include "v11devices.h"
 #include "v1commands.h"
@@ -68,6 +70,26 @@ public:
     FakeConnection master{record("master")};
     FakeConnection *node = nullptr;
 };
+
+// A camera collection whose cameras a test puts in place.
+template<class Base>
+class HeldCameras : public Base
+{
+public:
+    using Base::Base;
+    void hold(const OmCamera &camera) { this->cameraMap.insert(camera.id(), camera); }
+};
+
+OmCamera camera12(OmConnection *connection)
+{
+    OmCamera camera(connection);
+    camera.setId(12);
+    camera.setName("Gate");
+    camera.setStreamUrl(0, "/v?id=12");
+    camera.setStreamEncoding(0, "H264");
+    camera.setStreamId(1, 7);
+    return camera;
+}
 
 } // namespace
 
@@ -330,6 +352,126 @@ private slots:
         QCOMPARE(cluster.node->devices()->get(deviceA, -1).name(), QString("Renamed"));
         devices->ref(deviceB, 0).setName("Leak");
         QVERIFY(devices->value(deviceB, 0).isNull());
+    }
+    void legacyTransportFollowsTheServerVersion()
+    {
+        FakeConnection connection(record("legacy"));
+        HeldCameras<LegacyCameras> cameras(&connection, &connection);
+        const OmCameraRef ref(connection.rootId(), 0, 12);
+        connection.version = 120109;
+        cameras.ptzZoom(ref, 1, 0);
+        cameras.acquit(ref);
+        cameras.ptzGotoPreset(ref, "a&b", 0);
+        QCOMPARE(connection.requests,
+                 (QStringList{"GET /lib/query.php?req=camctl&fmt=json&cmd=zoom&id_cam=12&arg=1",
+                              "GET /lib/query.php?req=camctl&fmt=json&cmd=preset&id_cam=12&arg=a%26b"}));
+        QCOMPARE(connection.lines, QStringList{"acquit 12\n"});
+        connection.version = 120200;
+        cameras.ptzZoom(ref, 1, 0);
+        cameras.ptzArea(ref, 500, 20, 100, 300, 400, 300, 0);
+        cameras.ptzGotoPreset(ref, "p1\nforce 12", 0); // refused: it would add a command
+        QCOMPARE(connection.lines,
+                 (QStringList{"acquit 12\n", "ptzd zoom 12 1\n", "ptzd area 12 100 20 399 299 400 300\n"}));
+        QCOMPARE(connection.requests.size(), 2);
+    }
+
+    void v1ControlLines()
+    {
+        FakeConnection connection(record("solo"));
+        HeldCameras<V1Cameras> cameras(&connection, &connection);
+        const OmCameraRef ref(connection.rootId(), 0, 12);
+        OmCamera camera = camera12(&connection);
+        cameras.hold(camera);
+        cameras.ptzZoom(ref, 1, 0);       // no zoom capability: nothing
+        cameras.ptzContinuousMove(ref, 50, -100, 0); // neither flag: nothing
+        QVERIFY(connection.lines.isEmpty());
+
+        camera.setStreamIdsInCmds(true);
+        camera.setSupportsZoom(true);
+        camera.setSupportsArea(true);
+        camera.setSupportsCptm(true);
+        camera.setSupportsAbsoluteMove(true);
+        camera.setSupportsTourStop(true);
+        camera.setActiveTour("t1");
+        OmCamera::ZoomRange zoom;
+        zoom.space = "z\"space";
+        zoom.zMin = 0;
+        zoom.zMax = 100;
+        camera.setAbsoluteZoomRange(zoom, OmCamera::OtherSpace);
+        cameras.hold(camera);
+        cameras.ptzZoom(ref, -1, 1);
+        cameras.ptzZoom(ref, -1, 3);
+        cameras.ptzArea(ref, 500, 20, 100, 300, 400, 300, 3);
+        cameras.ptzContinuousMove(ref, 50, -100, 0);
+        cameras.ptzAbsoluteZoom(ref, 150, 1);
+        cameras.forceRecording(ref, false);
+        cameras.ptzMove(ref, 0);
+        cameras.ptzMove(ref, 9); // outside the table: nothing
+        cameras.setActiveTour(ref, QString());
+        cameras.setActiveTour(ref, "t2");
+        cameras.setActiveTour(ref, "t3 t4"); // refused, but remembered as asked
+        cameras.setActiveTour(OmCameraRef(QUuid::createUuid(), 0, 12), "t5");
+        QCOMPARE(connection.lines,
+                 (QStringList{"ptzd zoom 12.7 -1\n", "ptzd zoom 12 -1\n",
+                              "ptzd area 12 100 20 399 299 400 300\n", "ptzd cptm 12.0 50 -100\n",
+                              "ptzd absolutemove {\"cameraId\":\"12\",\"streamId\":\"7\",\"z\":100,\"zSpace\":\"z\\\"space\"}\n",
+                              "force -12\n", "ptzd ptz 12 \n", "ptzd tourstop 12 t1\n",
+                              "ptzd guardTour 12 _t2\n"}));
+        QCOMPARE(cameras.get(ref).positionZ(), 100);
+        QCOMPARE(cameras.get(ref).activeTour(), QString("t3 t4"));
+    }
+
+    void continuousSpeeds_data()
+    {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half") << 50 << 1 << "0.5";
+        QTest::newRow("full back") << -100 << 1 << "-1";
+        QTest::newRow("third") << 33 << 1 << "0.33";
+        QTest::newRow("percent") << 50 << 100 << "50";
+        QTest::newRow("zero") << 0 << 1 << "0";
+    }
+
+    void continuousSpeeds()
+    {
+        QFETCH(int, percent);
+        QFETCH(int, maximum);
+        QFETCH(QString, text);
+        QCOMPARE(OmCameras::scaledSpeed(percent, maximum), text);
+    }
+
+    void streamUrls()
+    {
+        FakeConnection connection(record("solo"));
+        HeldCameras<V1Cameras> v1(&connection, &connection);
+        HeldCameras<LegacyCameras> legacy(&connection, &connection);
+        v1.hold(camera12(&connection));
+        legacy.hold(camera12(&connection));
+        const OmCameraRef ref(connection.rootId(), 0, 12);
+        QCOMPARE(v1.streamUrl(ref, 1, 2), QString("http://solo.example:8001/v?id=12&type=&legacy"));
+        QCOMPARE(v1.streamUrl(ref, 0, 0), QString("http://solo.example:8001/v?id=12&type=H264&legacy"));
+        QCOMPARE(legacy.streamUrl(ref, 1, 2), QString("http://solo.example:8001/v?id=12&type=H264"));
+        QVERIFY(v1.streamUrl(ref, 1, 9).isEmpty());
+        QVERIFY(v1.streamUrl(OmCameraRef(connection.rootId(), 0, 13), 1, 0).isEmpty());
+        QVERIFY(v1.streamUrl(OmCameraRef(QUuid::createUuid(), 0, 12), 1, 0).isEmpty());
+        QCOMPARE(v1.snapshotUrl(), QString("http://solo.example:8001/v?id=0&type=jpeg"));
+    }
+
+    void optionTrigger()
+    {
+        FakeConnection connection(record("solo"));
+        HeldCameras<V11Cameras> cameras(&connection, &connection);
+        OmCamera camera = camera12(&connection);
+        cameras.hold(camera);
+        const OmCameraRef ref(connection.rootId(), 0, 12);
+        cameras.triggerOption(ref, -1); // no options: nothing
+        camera.setOptions({CameraOption(4, "Light")});
+        cameras.hold(camera);
+        cameras.triggerOption(ref, -1);
+        cameras.triggerOption(ref, 2);
+        QCOMPARE(connection.requests, (QStringList{"GET /api/v1.1/cameras/12/options/4/trigger",
+                                                   "GET /api/v1.1/cameras/12/options/2/trigger"}));
     }
 };
 
