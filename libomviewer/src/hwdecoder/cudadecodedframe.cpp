@@ -1,0 +1,20 @@
+#include "cudadecodedframe.h"
+
+#include "cudaapi.h"
+#include "cudaerror.h"
+#include "logger.h"
+
+CudaDecodedFrame::CudaDecodedFrame(dllapi::cuda::CUdeviceptr pixels, int32_t size, int64_t timestamp,
+                                   int32_t width, int32_t height, int32_t displayWidth,
+                                   int32_t displayHeight)
+    : m_pixels(pixels), m_size(size), m_timestamp(timestamp), m_width(width), m_height(height),
+      m_displayWidth(displayWidth), m_displayHeight(displayHeight)
+{
+}
+
+CudaDecodedFrame::~CudaDecodedFrame()
+{
+    const dllapi::cuda::CUresult result = dllapi::cuda::cuMemFree_v2(m_pixels);
+    if (result != 0)
+        OMV_LOG(3, CudaError::text("cuMemFree()", result));
+}
