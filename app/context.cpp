@@ -39,11 +39,43 @@ bool profileFlag(int key)
 
 } // namespace
 
-Context::Context(QObject *parent) : QObject(parent)
+Context::Context(QObject *parent) : QObject(parent), m_trustQuestions(new TrustQuestions)
 {
 }
 
-Context::~Context() = default;
+Context::~Context()
+{
+    if (m_trustQuestions->open == 0)
+        return;
+    // A certificate question of this context is still open: what its reply belongs to outlives
+    // the context until the question ends.
+    dropConnection();
+    for (const QPointer<QObject> &object : std::as_const(m_trustQuestions->retired)) {
+        if (object)
+            object->setParent(nullptr);
+    }
+}
+
+void Context::retire(QObject *object)
+{
+    if (!object)
+        return;
+    if (m_trustQuestions->open > 0)
+        m_trustQuestions->retired.append(object);
+    else
+        object->deleteLater();
+}
+
+void Context::endTrustQuestion(const QSharedPointer<TrustQuestions> &questions)
+{
+    if (--questions->open > 0)
+        return;
+    for (const QPointer<QObject> &object : std::as_const(questions->retired)) {
+        if (object)
+            object->deleteLater();
+    }
+    questions->retired.clear();
+}
 
 void Context::withConnection(const std::function<void(OmConnection *)> &fn)
 {
@@ -64,17 +96,17 @@ void Context::withConnection(const std::function<void(OmConnection *)> &fn)
 
 void Context::dropConnection()
 {
-    // Deleted once control is back in the event loop: the connection or the creator may be the
-    // sender of the signal being handled (a certificate question runs a nested loop).
+    // Deleted once control is back in the event loop, or once the last certificate question
+    // has ended: the connection or the creator may be the sender of the signal being handled.
     if (m_creator) {
         m_creator->disconnect();
         m_creator->abort();
-        m_creator->deleteLater();
+        retire(m_creator);
         m_creator = nullptr;
     }
     if (m_connection) {
         m_connection->disconnect(this);
-        m_connection->deleteLater();
+        retire(m_connection);
         m_connection = nullptr;
     }
 }
@@ -201,16 +233,22 @@ void Context::onSslErrors(QNetworkReply *reply, QList<QSslError> errors, QString
         return;
     }
 
-    // The question runs a nested event loop, during which the reply, this context or its
-    // connection may go away.
+    // The question runs a nested event loop, during which the reply may go away, and the
+    // context may be destroyed or move to another address: then nothing is trusted.
     const QPointer<QNetworkReply> guardedReply(reply);
     const QPointer<Context> self(this);
-    SslErrorsDialog dialog(serverName, configuration, errors);
-    const bool accepted = dialog.exec() == QMessageBox::Yes;
-    if (!self || !guardedReply)
+    const QSharedPointer<TrustQuestions> questions = m_trustQuestions;
+    const QUrl askedUrl = m_server.url();
+    ++questions->open;
+    bool accepted = false;
+    {
+        SslErrorsDialog dialog(serverName, configuration, errors);
+        accepted = dialog.exec() == QMessageBox::Yes;
+    }
+    endTrustQuestion(questions);
+    if (!guardedReply)
         return;
-
-    if (!accepted) {
+    if (!accepted || !self || m_server.url() != askedUrl) {
         guardedReply->abort();
         return;
     }

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QSslError>
 #include <QString>
 
@@ -76,6 +77,16 @@ private slots:
     void onRegexpChanged(const OmRegExp &regexp);
 
 private:
+    // Certificate questions still open: each runs a nested event loop below which a reply waits.
+    // The creator or connection owning that reply may not be deleted before the question ends,
+    // even by the destruction of the context, so they are retired here until then.
+    struct TrustQuestions
+    {
+        int open = 0;
+        QList<QPointer<QObject>> retired;
+    };
+    static void endTrustQuestion(const QSharedPointer<TrustQuestions> &questions);
+    void retire(QObject *object);
     void dropConnection();
     void saveRecordInProfile();
     void playPopupSound(const OmCamera &camera);
@@ -91,4 +102,5 @@ private:
     QMap<QString, ServerTab *> m_popupTabs;
     QMap<ServerTab *, QList<QMetaObject::Connection>> m_popupHooks;
     int m_popupWindowCount = 0;
+    QSharedPointer<TrustQuestions> m_trustQuestions;
 };

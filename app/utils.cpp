@@ -1,6 +1,7 @@
 #include "utils.h"
 
 #include "app.h"
+#include "look.h"
 #include "profilesettings.h"
 
 #include <QCoreApplication>
@@ -141,23 +142,8 @@ QString &localeCode()
 {
     static QString code;
     if (code.isEmpty()) {
-        code = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
         const App *app = App::instance();
-        if (const ProfileSettings *settings = app ? app->profileSettings() : nullptr) {
-            switch (settings->value(ProfileSettings::Language, 0).toInt()) {
-            case 1:
-                code = QStringLiteral("en");
-                break;
-            case 2:
-                code = QStringLiteral("fr");
-                break;
-            case 3:
-                code = QStringLiteral("es");
-                break;
-            default:
-                break;
-            }
-        }
+        code = languageCode(QLocale::system().name(), app ? app->profileSettings() : nullptr);
     }
     return code;
 }

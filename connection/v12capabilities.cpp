@@ -1,8 +1,5 @@
 #include "v12capabilities.h"
 
-#include <QJsonArray>
-#include <QStringList>
-
 void V12Capabilities::update(const QJsonObject &capabilities)
 {
     if (capabilities.contains(QLatin1String("alarms")))
@@ -22,17 +19,11 @@ void V12Capabilities::update(const QJsonObject &capabilities)
                                .toBool();
     const QJsonValue regex = capabilities.value(QLatin1String("regex"));
     if (!regex.isUndefined() && !regex.isNull()) {
-        const QJsonObject rule = regex.toObject().value(QLatin1String("default")).toObject();
-        const QJsonObject params = rule.value(QLatin1String("params")).toObject();
-        QStringList groups;
-        for (const QJsonValue &value : params.value(QLatin1String("group")).toArray())
-            groups.append(QString::number(value.isDouble() ? value.toInt() : 0));
-        OmRegExp parsed;
-        parsed.id = rule.value(QLatin1String("id")).toInt(-1);
-        parsed.name = rule.value(QLatin1String("name")).toString();
-        parsed.value = params.value(QLatin1String("value")).toString();
-        parsed.group = groups.join(QLatin1Char(','));
-        defaultRegExp = parsed;
+        // The login answer's rule names no stored rule unless it carries an identifier, and
+        // the record keeps no default mark.
+        defaultRegExp =
+            OmRegExp::fromJson(regex.toObject().value(QLatin1String("default")), -1);
+        defaultRegExp.isDefault = false;
     }
     if (capabilities.contains(QLatin1String("metadata")))
         metadataVersion = capabilities.value(QLatin1String("metadata"))

@@ -13,6 +13,9 @@ V12PlayerConnection::V12PlayerConnection(OmConnection *connection, QObject *pare
     : LegacyPlayerConnection(connection, parent)
     , m_webSocket(new QWebSocket(QString(), QWebSocketProtocol::Version13, this))
 {
+    // A message is one answer line: a larger one closes the channel instead of filling memory.
+    m_webSocket->setMaxAllowedIncomingMessageSize(MaxLineLength);
+    m_webSocket->setMaxAllowedIncomingFrameSize(MaxLineLength);
     m_pingTimer.setInterval(PingIntervalMs);
     connect(&m_pingTimer, &QTimer::timeout, this, &V12PlayerConnection::pingTimeout);
 
@@ -60,6 +63,8 @@ QUrl V12PlayerConnection::channelUrl() const
         return QUrl();
     const ServiceEndpoint endpoint = v12->playerControlService();
     QUrl url = m_connection->server().url();
+    // The handshake is authenticated by its headers; the saved credentials stay off the address.
+    url.setUserInfo(QString());
     url.setScheme(endpoint.scheme);
     url.setPort(endpoint.port);
     url.setPath(endpoint.path(), QUrl::DecodedMode);

@@ -1,6 +1,6 @@
 #include "layout.h"
 
-#include "jsonstream.h"
+#include "savedforms.h"
 
 #include <QDataStream>
 #include <QHash>
@@ -254,28 +254,16 @@ QPixmap Layout::preview(const QSize &size) const
 
 QDataStream &operator<<(QDataStream &stream, const Layout &layout)
 {
-    JsonStream::write(stream, layout.toJson());
-    return stream;
+    return SavedForms::write(stream, layout);
 }
 
 QDataStream &operator>>(QDataStream &stream, Layout &layout)
 {
-    if (!JsonStream::readingLegacy()) {
-        layout.fromJson(JsonStream::read(stream));
-        return stream;
-    }
-    qint16 version = 0;
-    stream >> version;
-    if (stream.status() != QDataStream::Ok)
-        return stream;
-    if (version != 1) {
-        stream.setStatus(QDataStream::ReadCorruptData);
-        return stream;
-    }
-    QSize size;
-    QByteArray grid;
-    stream >> size >> grid;
-    if (stream.status() == QDataStream::Ok)
-        layout.assign(size, grid);
-    return stream;
+    return SavedForms::readVersioned(stream, layout, [&]() {
+        QSize size;
+        QByteArray grid;
+        stream >> size >> grid;
+        if (stream.status() == QDataStream::Ok)
+            layout.assign(size, grid);
+    });
 }

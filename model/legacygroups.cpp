@@ -1,13 +1,12 @@
 #include "legacygroups.h"
 
-#include "cameralistreply.h"
+#include "jsonnumber.h"
 #include "omcameraref.h"
 #include "omconnection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QNetworkReply>
 
 namespace {
@@ -16,23 +15,14 @@ namespace {
 constexpr int WrapperHead = 54;
 constexpr int WrapperTail = 10;
 
-QChar firstChar(const QJsonObject &object, const char *key)
-{
-    const QString text = object.value(QLatin1String(key)).toString();
-    return text.isEmpty() ? QChar() : text.at(0);
-}
-
 } // namespace
 
 LegacyGroups::LegacyGroups(OmConnection *connection, QObject *parent) : OmGroups(connection, parent) {}
 
 void LegacyGroups::fetch()
 {
-    if (reply || !connection())
-        return;
-    reply = connection()->get("/lib/js/query.php?req=grps&_id=0");
-    if (reply)
-        connect(reply, &QNetworkReply::finished, this, &LegacyGroups::onFetchFinished);
+    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(QStringLiteral("/lib/js/query.php?req=grps&_id=0"))))
+        connect(sent, &QNetworkReply::finished, this, &LegacyGroups::onFetchFinished);
 }
 
 bool LegacyGroups::parse(const QByteArray &body, OmGroupMap &groups) const
@@ -44,62 +34,38 @@ bool LegacyGroups::parse(const QByteArray &body, OmGroupMap &groups) const
     const QJsonDocument document = QJsonDocument::fromJson(inner, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return false;
-    const QUuid rootId = connection() ? connection()->rootId() : QUuid();
     const QJsonObject list = document.object();
     for (auto entry = list.begin(); entry != list.end(); ++entry) {
         const QJsonObject object = entry.value().toObject();
         OmGroup group(connection());
-        group.setId(int(object.value("id_grp").toDouble()));
+        group.setId(JsonNumber::truncated(object.value("id_grp")));
         group.setName(object.value("name").toString());
-        group.setLayout(readLayout(int(object.value("cols").toDouble()), int(object.value("rows").toDouble()),
-                                   object.value("layout").toArray()));
-        for (const QJsonValue &levelValue : object.value("levels").toArray()) {
-            const QJsonObject levelObject = levelValue.toObject();
-            Level level;
-            level.setName(levelObject.value("name").toString());
-            level.setSeconds(levelObject.value("duration").toInt());
-            for (const QJsonValue &elementValue : levelObject.value("elements").toArray()) {
-                const QJsonObject element = elementValue.toObject();
-                LevelItem item;
-                const QChar type = firstChar(element, "type");
-                const QChar mode = firstChar(element, "mode");
-                const QVariant camera = QVariant::fromValue(
-                    OmCameraRef(rootId, element.value("id_srv").toInt(), element.value("id_elt").toInt()));
-                if (type == QLatin1Char('p')) {
-                    item.setPos(element.value("position").toInt());
-                    item.setOption(0, 5);
-                    item.setOption(4, camera);
-                } else if (type == QLatin1Char('c')) {
-                    item.setPos(element.value("position").toInt());
-                    if (mode == QLatin1Char('p'))
-                        item.setOption(0, 3);
-                    else if (mode == QLatin1Char('v'))
-                        item.setOption(0, 1);
-                    else if (mode == QLatin1Char('a'))
-                        item.setOption(0, 2);
-                    item.setOption(2, element.value("ratio").toBool());
-                    item.setOption(4, camera);
-                }
-                level.addItem(item);
-            }
-            group.addLevel(level);
-        }
+        group.setLayout(readLayout(JsonNumber::truncated(object.value("cols")),
+                                   JsonNumber::truncated(object.value("rows")), object.value("layout").toArray()));
+        group.setLevels(readLevels(object.value("levels").toArray(),
+                                   [this](const QJsonObject &element) { return readElement(element); }));
         groups.insert(group.id(), group);
     }
     return true;
 }
 
+LevelItem LegacyGroups::readElement(const QJsonObject &element) const
+{
+    LevelItem item;
+    const QUuid rootId = connection() ? connection()->rootId() : QUuid();
+    const QVariant camera =
+        QVariant::fromValue(OmCameraRef(rootId, element.value("id_srv").toInt(), element.value("id_elt").toInt()));
+    if (readCameraElement(element, camera, 1, item) == QLatin1Char('c'))
+        item.setOption(2, element.value("ratio").toBool());
+    return item;
+}
+
 void LegacyGroups::onFetchFinished()
 {
-    QNetworkReply *finished = reply;
-    reply = nullptr;
-    if (!finished)
-        return;
-    finished->deleteLater();
     QByteArray body;
     OmGroupMap fresh;
     // A failed or garbled answer is no answer: the groups held stay as they are.
-    if (!CameraListReply::body(finished, body) || !parse(body, fresh)) {
+    if (!m_pending.finish(body) || !parse(body, fresh)) {
         qWarning("Group list of the server could not be read; keeping the groups held");
         return;
     }

@@ -1,10 +1,7 @@
 #pragma once
 
 #include "omgroups.h"
-
-#include <QPointer>
-
-class QNetworkReply;
+#include "pendinglistreply.h"
 
 // The group list of a Legacy server, which comes wrapped in a script.
 class LegacyGroups : public OmGroups
@@ -24,5 +21,7 @@ protected slots:
     virtual void onFetchFinished();
 
 private:
-    QPointer<QNetworkReply> reply;
+    LevelItem readElement(const QJsonObject &element) const;
+
+    PendingListReply m_pending;
 };

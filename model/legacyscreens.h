@@ -1,10 +1,7 @@
 #pragma once
 
 #include "omscreens.h"
-
-#include <QPointer>
-
-class QNetworkReply;
+#include "pendinglistreply.h"
 
 // The monitor-wall screens of a Legacy server.
 class LegacyScreens : public OmScreens
@@ -15,7 +12,7 @@ public:
     LegacyScreens(OmConnection *connection, QObject *parent);
 
     void setScreen(int screenId, int serverId, int cameraId, int groupId) override;
-    // The screens of a list body; false when the body is not the expected list.
+    // The screens of a list body; false when the body is not a JSON array.
     bool parse(const QByteArray &body, OmScreenMap &screens) const;
 
 public slots:
@@ -25,5 +22,5 @@ protected slots:
     virtual void onFetchFinished();
 
 private:
-    QPointer<QNetworkReply> reply;
+    PendingListReply m_pending;
 };

@@ -1,6 +1,6 @@
 #include "level.h"
 
-#include "jsonstream.h"
+#include "savedforms.h"
 
 #include <QDataStream>
 #include <QJsonArray>
@@ -61,36 +61,24 @@ void Level::fromJson(const QJsonValue &value)
 
 QDataStream &operator<<(QDataStream &stream, const Level &level)
 {
-    JsonStream::write(stream, level.toJson());
-    return stream;
+    return SavedForms::write(stream, level);
 }
 
 QDataStream &operator>>(QDataStream &stream, Level &level)
 {
-    if (!JsonStream::readingLegacy()) {
-        level.fromJson(JsonStream::read(stream));
-        return stream;
-    }
-    qint16 version = 0;
-    stream >> version;
-    if (stream.status() != QDataStream::Ok)
-        return stream;
-    if (version != 1) {
-        stream.setStatus(QDataStream::ReadCorruptData);
-        return stream;
-    }
-    qint32 count = 0;
-    stream >> level.m_name >> level.m_seconds >> count;
-    level.m_items.clear();
-    // A count beyond the data ends at the first failed item, so it cannot run away.
-    for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
-        LevelItem item;
-        stream >> item;
-        if (stream.status() != QDataStream::Ok) {
-            level.m_items.clear();
-            break;
+    return SavedForms::readVersioned(stream, level, [&]() {
+        qint32 count = 0;
+        stream >> level.m_name >> level.m_seconds >> count;
+        level.m_items.clear();
+        // A count beyond the data ends at the first failed item, so it cannot run away.
+        for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+            LevelItem item;
+            stream >> item;
+            if (stream.status() != QDataStream::Ok) {
+                level.m_items.clear();
+                break;
+            }
+            level.m_items.append(item);
         }
-        level.m_items.append(item);
-    }
-    return stream;
+    });
 }

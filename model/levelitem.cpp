@@ -1,6 +1,6 @@
 #include "levelitem.h"
 
-#include "jsonstream.h"
+#include "savedforms.h"
 #include "optionsblock.h"
 
 #include <QDataStream>
@@ -58,29 +58,17 @@ void LevelItem::fromJson(const QJsonValue &value)
 
 QDataStream &operator<<(QDataStream &stream, const LevelItem &item)
 {
-    JsonStream::write(stream, item.toJson());
-    return stream;
+    return SavedForms::write(stream, item);
 }
 
 QDataStream &operator>>(QDataStream &stream, LevelItem &item)
 {
-    if (!JsonStream::readingLegacy()) {
-        item.fromJson(JsonStream::read(stream));
-        return stream;
-    }
-    qint16 version = 0;
-    stream >> version;
-    if (stream.status() != QDataStream::Ok)
-        return stream;
-    if (version != 1) {
-        stream.setStatus(QDataStream::ReadCorruptData);
-        return stream;
-    }
-    LevelItem read = item;
-    stream >> read.m_pos >> read.cameraRef >> read.deviceRef >> read.screenRef;
-    if (stream.status() != QDataStream::Ok)
-        return stream;
-    if (OptionsBlock::readFrom(stream, read.m_options))
-        item = read;
-    return stream;
+    return SavedForms::readVersioned(stream, item, [&]() {
+        LevelItem read = item;
+        stream >> read.m_pos >> read.cameraRef >> read.deviceRef >> read.screenRef;
+        if (stream.status() != QDataStream::Ok)
+            return;
+        if (OptionsBlock::readFrom(stream, read.m_options))
+            item = read;
+    });
 }

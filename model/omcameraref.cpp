@@ -1,8 +1,7 @@
 #include "omcameraref.h"
 
-#include "jsonstream.h"
 #include "omcamera.h"
-#include "legacyref.h"
+#include "savedforms.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -72,28 +71,22 @@ OmCameraRef OmCameraRef::fromByteArray(const QByteArray &bytes)
 
 QDataStream &operator<<(QDataStream &stream, const OmCameraRef &ref)
 {
-    JsonStream::write(stream, ref.toJson());
-    return stream;
+    return SavedForms::write(stream, ref);
 }
 
 QDataStream &operator>>(QDataStream &stream, OmCameraRef &ref)
 {
-    if (!JsonStream::readingLegacy()) {
-        ref.fromJson(JsonStream::read(stream));
-        return stream;
-    }
-    if (!LegacyRef::readMarker(stream))
-        return stream;
-    QUuid rootId;
-    qint32 nodeId = 0;
-    qint32 cameraId = 0;
-    stream >> rootId >> nodeId >> cameraId;
-    if (stream.status() == QDataStream::Ok) {
-        ref.setRootId(rootId);
-        ref.setNodeId(nodeId);
-        ref.setCameraId(cameraId);
-    }
-    return stream;
+    return SavedForms::readMarked(stream, ref, [&]() {
+        QUuid rootId;
+        qint32 nodeId = 0;
+        qint32 cameraId = 0;
+        stream >> rootId >> nodeId >> cameraId;
+        if (stream.status() == QDataStream::Ok) {
+            ref.setRootId(rootId);
+            ref.setNodeId(nodeId);
+            ref.setCameraId(cameraId);
+        }
+    });
 }
 
 QDebug operator<<(QDebug debug, const OmCameraRef &ref)

@@ -1,10 +1,7 @@
 #include "omdeviceref.h"
 
-#include "jsonstream.h"
-#include "legacyref.h"
+#include "savedforms.h"
 
-#include <QDataStream>
-#include <QIODevice>
 #include <QJsonObject>
 
 const char *const OmDeviceRef::mimeType = "application/vnd.ormelian.deviceref";
@@ -39,43 +36,27 @@ void OmDeviceRef::fromJson(const QJsonValue &value)
 
 QByteArray OmDeviceRef::toByteArray() const
 {
-    if (isNull())
-        return {};
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(13);
-    stream << *this;
-    return bytes;
+    return SavedForms::toByteArray(*this);
 }
 
 OmDeviceRef OmDeviceRef::fromByteArray(const QByteArray &bytes)
 {
-    OmDeviceRef ref;
-    QDataStream stream(bytes);
-    stream.setVersion(13);
-    stream >> ref;
-    return ref;
+    return SavedForms::fromByteArray<OmDeviceRef>(bytes);
 }
 
 QDataStream &operator<<(QDataStream &stream, const OmDeviceRef &ref)
 {
-    JsonStream::write(stream, ref.toJson());
-    return stream;
+    return SavedForms::write(stream, ref);
 }
 
 QDataStream &operator>>(QDataStream &stream, OmDeviceRef &ref)
 {
-    if (!JsonStream::readingLegacy()) {
-        ref.fromJson(JsonStream::read(stream));
-        return stream;
-    }
-    if (!LegacyRef::readMarker(stream))
-        return stream;
-    QUuid rootId;
-    qint32 nodeId = 0;
-    QUuid deviceId;
-    stream >> rootId >> nodeId >> deviceId;
-    if (stream.status() == QDataStream::Ok)
-        ref = OmDeviceRef(rootId, nodeId, deviceId);
-    return stream;
+    return SavedForms::readMarked(stream, ref, [&]() {
+        QUuid rootId;
+        qint32 nodeId = 0;
+        QUuid deviceId;
+        stream >> rootId >> nodeId >> deviceId;
+        if (stream.status() == QDataStream::Ok)
+            ref = OmDeviceRef(rootId, nodeId, deviceId);
+    });
 }

@@ -1,5 +1,25 @@
 #include "omgroup.h"
 
+#include "omgroupref.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// Runs when the application object is built, so that the values and the maps announced by the
+// collection, and the group references kept in screens and cells, travel in QVariant values and
+// queued signals from the start.
+void registerOmGroupMetaTypes()
+{
+    qRegisterMetaType<OmGroup>("OmGroup");
+    qRegisterMetaType<OmGroupMap>("OmGroupMap");
+    qRegisterMetaType<OmGroupRef>("OmGroupRef");
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerOmGroupMetaTypes)
+
 OmGroup::OmGroup(OmConnection *connection) : m_connection(connection) {}
 
 bool OmGroup::operator==(const OmGroup &other) const

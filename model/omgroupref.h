@@ -1,42 +1,25 @@
 #pragma once
 
-#include <QJsonValue>
+#include "omidref.h"
+
 #include <QMetaType>
-#include <QUuid>
 
 class QDataStream;
 
 // Names one camera group (mosaic) of a server cluster.
-class OmGroupRef
+class OmGroupRef : public OmIdRef<OmGroupRef>
 {
 public:
     static const char *const mimeType;
+    static constexpr const char *idKey = "groupId";
 
     OmGroupRef() = default;
-    OmGroupRef(const QUuid &rootId, int nodeId, int groupId);
+    OmGroupRef(const QUuid &rootId, int nodeId, int groupId) : OmIdRef(rootId, nodeId, groupId) {}
 
-    bool operator==(const OmGroupRef &other) const;
-    bool operator!=(const OmGroupRef &other) const { return !(*this == other); }
+    bool isNull() const { return m_rootId.isNull() && m_id <= 0; }
+    int groupId() const { return m_id; }
 
-    bool isNull() const;
-
-    QUuid rootId() const { return m_rootId; }
-    int nodeId() const { return m_nodeId; }
-    int groupId() const { return m_groupId; }
-
-    QJsonValue toJson() const;
-    void fromJson(const QJsonValue &value);
-
-    QByteArray toByteArray() const;
-    static OmGroupRef fromByteArray(const QByteArray &bytes);
-
-    // The old binary form carries no node number.
     friend QDataStream &operator>>(QDataStream &stream, OmGroupRef &ref);
-
-private:
-    QUuid m_rootId;
-    qint32 m_nodeId = 0;
-    qint32 m_groupId = -1;
 };
 
 QDataStream &operator<<(QDataStream &stream, const OmGroupRef &ref);

@@ -1,88 +1,27 @@
 #include "omgroups.h"
 
-#include "omconnection.h"
+#include <QCoreApplication>
+#include <QJsonObject>
+
+namespace {
+
+void registerOmGroupsMetaType()
+{
+    qRegisterMetaType<OmGroups *>("OmGroups*");
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerOmGroupsMetaType)
 
 OmGroups::OmGroups(OmConnection *connection, QObject *parent)
-    : QObject(parent), m_connection(connection)
+    : QObject(parent), OmKeyedCollection(connection)
 {
 }
 
-bool OmGroups::isOwnNode(int nodeId) const
+OmGroups *OmGroups::collectionOf(OmConnection *node) const
 {
-    return nodeId == -1 || !m_connection || nodeId == m_connection->nodeId();
-}
-
-OmGroups *OmGroups::nodeGroups(int nodeId) const
-{
-    OmConnection *node = m_connection ? m_connection->nodeConnection(nodeId) : nullptr;
-    OmGroups *groups = node ? node->groups() : nullptr;
-    return groups == this ? nullptr : groups;
-}
-
-OmGroup OmGroups::at(int index) const
-{
-    if (index < 0 || index >= count())
-        return OmGroup(nullptr);
-    return groupMap.values().at(index);
-}
-
-OmGroup OmGroups::get(int id, int nodeId) const
-{
-    if (!isOwnNode(nodeId)) {
-        const OmGroups *other = nodeGroups(nodeId);
-        return other ? other->get(id, nodeId) : OmGroup(nullptr);
-    }
-    return groupMap.value(id, OmGroup(nullptr));
-}
-
-OmGroup OmGroups::get(const OmGroupRef &ref) const
-{
-    if (!m_connection || ref.rootId() != m_connection->rootId())
-        return OmGroup(nullptr);
-    return get(ref.groupId(), ref.nodeId());
-}
-
-OmGroup &OmGroups::ref(int id, int nodeId)
-{
-    if (!isOwnNode(nodeId)) {
-        if (OmGroups *other = nodeGroups(nodeId))
-            return other->ref(id, nodeId);
-    } else {
-        auto it = groupMap.find(id);
-        if (it != groupMap.end())
-            return it.value();
-    }
-    m_defaultGroup = OmGroup(nullptr);
-    return m_defaultGroup;
-}
-
-OmGroup &OmGroups::ref(const OmGroupRef &ref)
-{
-    return this->ref(ref.groupId(), ref.nodeId());
-}
-
-const OmGroup &OmGroups::value(int id, int nodeId) const
-{
-    if (!isOwnNode(nodeId)) {
-        if (const OmGroups *other = nodeGroups(nodeId))
-            return other->value(id, nodeId);
-    } else {
-        auto it = groupMap.constFind(id);
-        if (it != groupMap.constEnd())
-            return it.value();
-    }
-    m_defaultGroup = OmGroup(nullptr);
-    return m_defaultGroup;
-}
-
-const OmGroup &OmGroups::value(const OmGroupRef &ref) const
-{
-    return value(ref.groupId(), ref.nodeId());
-}
-
-bool OmGroups::contains(const OmGroupRef &ref) const
-{
-    return !get(ref).isNull();
+    return node->groups();
 }
 
 Layout OmGroups::readLayout(int cols, int rows, const QJsonArray &grid)
@@ -99,29 +38,60 @@ Layout OmGroups::readLayout(int cols, int rows, const QJsonArray &grid)
     return layout;
 }
 
+QChar OmGroups::firstChar(const QJsonObject &object, const char *key)
+{
+    const QString text = object.value(QLatin1String(key)).toString();
+    return text.isEmpty() ? QChar() : text.at(0);
+}
+
+QChar OmGroups::readCameraElement(const QJsonObject &element, const QVariant &camera, int liveType,
+                                  LevelItem &item)
+{
+    const QChar type = firstChar(element, "type");
+    if (type != QLatin1Char('p') && type != QLatin1Char('c'))
+        return type;
+    item.setPos(element.value("position").toInt());
+    item.setOption(4, camera);
+    if (type == QLatin1Char('p')) {
+        item.setOption(0, 5);
+        return type;
+    }
+    const QChar mode = firstChar(element, "mode");
+    if (mode == QLatin1Char('p'))
+        item.setOption(0, 3);
+    else if (mode == QLatin1Char('v'))
+        item.setOption(0, liveType);
+    else if (mode == QLatin1Char('a'))
+        item.setOption(0, 2);
+    return type;
+}
+
+QList<Level> OmGroups::readLevels(const QJsonArray &levels, const ElementReader &readElement)
+{
+    QList<Level> read;
+    for (const QJsonValue &levelValue : levels) {
+        const QJsonObject levelObject = levelValue.toObject();
+        Level level;
+        level.setName(levelObject.value("name").toString());
+        level.setSeconds(levelObject.value("duration").toInt());
+        for (const QJsonValue &element : levelObject.value("elements").toArray())
+            level.addItem(readElement(element.toObject()));
+        read.append(level);
+    }
+    return read;
+}
+
 void OmGroups::replaceGroups(const OmGroupMap &fresh)
 {
     OmGroupMap added;
     OmGroupMap changed;
     OmGroupMap removed;
-    mergeGroupMaps(groupMap, fresh, added, changed, removed);
-    groupMap = fresh;
-    if (!added.isEmpty() || !changed.isEmpty() || !removed.isEmpty())
+    if (replaceHeld(fresh, added, changed, removed))
         emit updated(added, changed, removed);
 }
 
 void mergeGroupMaps(const OmGroupMap &held, const OmGroupMap &fresh, OmGroupMap &added,
                     OmGroupMap &updated, OmGroupMap &removed)
 {
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        if (!fresh.contains(it.key()))
-            removed.insert(it.key(), it.value());
-    }
-    for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
-        auto old = held.constFind(it.key());
-        if (old == held.cend())
-            added.insert(it.key(), it.value());
-        else if (old.value() != it.value())
-            updated.insert(it.key(), it.value());
-    }
+    mergeKeyedMaps(held, fresh, added, updated, removed);
 }

@@ -3,6 +3,23 @@
 #include "omcameras.h"
 #include "omconnection.h"
 
+#include <QCoreApplication>
+
+namespace {
+
+// Runs when the application object is built, so that the values and the maps announced by the
+// collection travel in QVariant values and queued signals from the start.
+void registerOmMapMetaTypes()
+{
+    qRegisterMetaType<OmMap>("OmMap");
+    qRegisterMetaType<OmMapMap>("OmMapMap");
+    qRegisterMetaType<OmMapMapCamType>("OmMapMapCamType");
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerOmMapMetaTypes)
+
 OmMap::OmMap(OmConnection *connection) : m_connection(connection)
 {
     if (connection) {

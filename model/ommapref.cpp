@@ -1,10 +1,7 @@
 #include "ommapref.h"
 
-#include "jsonstream.h"
-#include "legacyref.h"
+#include "savedforms.h"
 
-#include <QDataStream>
-#include <QIODevice>
 #include <QJsonObject>
 
 const char *const OmMapRef::mimeType = "application/vnd.ormelian.mapref";
@@ -44,44 +41,28 @@ void OmMapRef::fromJson(const QJsonValue &value)
 
 QByteArray OmMapRef::toByteArray() const
 {
-    if (!isValid())
-        return {};
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(13);
-    stream << *this;
-    return bytes;
+    return SavedForms::toByteArray(*this);
 }
 
 OmMapRef OmMapRef::fromByteArray(const QByteArray &bytes)
 {
-    OmMapRef ref;
-    QDataStream stream(bytes);
-    stream.setVersion(13);
-    stream >> ref;
-    return ref;
+    return SavedForms::fromByteArray<OmMapRef>(bytes);
 }
 
 QDataStream &operator<<(QDataStream &stream, const OmMapRef &ref)
 {
-    JsonStream::write(stream, ref.toJson());
-    return stream;
+    return SavedForms::write(stream, ref);
 }
 
 QDataStream &operator>>(QDataStream &stream, OmMapRef &ref)
 {
-    if (!JsonStream::readingLegacy()) {
-        ref.fromJson(JsonStream::read(stream));
-        return stream;
-    }
-    if (!LegacyRef::readMarker(stream))
-        return stream;
-    QUuid rootId;
-    qint32 nodeId = 0;
-    QString mapId;
-    QString mapName;
-    stream >> rootId >> nodeId >> mapId >> mapName;
-    if (stream.status() == QDataStream::Ok)
-        ref = OmMapRef(rootId, nodeId, mapId, mapName);
-    return stream;
+    return SavedForms::readMarked(stream, ref, [&]() {
+        QUuid rootId;
+        qint32 nodeId = 0;
+        QString mapId;
+        QString mapName;
+        stream >> rootId >> nodeId >> mapId >> mapName;
+        if (stream.status() == QDataStream::Ok)
+            ref = OmMapRef(rootId, nodeId, mapId, mapName);
+    });
 }

@@ -3,14 +3,13 @@
 #include <QJsonArray>
 #include <QStringList>
 
-OmRegExp OmRegExp::fromJson(const QJsonValue &value)
+OmRegExp OmRegExp::fromJson(const QJsonValue &value, qint32 missingId)
 {
     const QJsonObject object = value.toObject();
     OmRegExp rule;
     if (object.isEmpty())
         return rule;
-    const QJsonValue id = object.value(QLatin1String("id"));
-    rule.id = id.isDouble() ? id.toInt() : 0;
+    rule.id = object.value(QLatin1String("id")).toInt(missingId);
     rule.name = object.value(QLatin1String("name")).toString();
     rule.isDefault = object.value(QLatin1String("default")).toBool();
     const QJsonObject params = object.value(QLatin1String("params")).toObject();

@@ -19,8 +19,8 @@ public:
     bool isNull() const { return name.isEmpty(); }
 
     // Reads the server's rule object; an empty object (or no object) gives the default rule,
-    // any other object is read field by field.
-    static OmRegExp fromJson(const QJsonValue &value);
+    // any other object is read field by field, an absent or non-integral "id" as missingId.
+    static OmRegExp fromJson(const QJsonValue &value, qint32 missingId = 0);
     // The rule object the server receives; the identifier travels in the URL instead.
     QJsonObject toJson() const;
 

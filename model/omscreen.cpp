@@ -5,6 +5,22 @@
 #include "omconnection.h"
 #include "omgroups.h"
 
+#include <QCoreApplication>
+
+namespace {
+
+// Runs when the application object is built, so that the values and the maps announced by the
+// collection travel in QVariant values and queued signals from the start.
+void registerOmScreenMetaTypes()
+{
+    qRegisterMetaType<OmScreen>("OmScreen");
+    qRegisterMetaType<OmScreenMap>("OmScreenMap");
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerOmScreenMetaTypes)
+
 OmScreen::OmScreen(OmConnection *connection) : m_connection(connection) {}
 
 bool OmScreen::operator==(const OmScreen &other) const

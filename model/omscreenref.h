@@ -1,42 +1,25 @@
 #pragma once
 
-#include <QJsonValue>
+#include "omidref.h"
+
 #include <QMetaType>
-#include <QUuid>
 
 class QDataStream;
 
 // Names one monitor-wall screen of a server cluster.
-class OmScreenRef
+class OmScreenRef : public OmIdRef<OmScreenRef>
 {
 public:
     static const char *const mimeType;
+    static constexpr const char *idKey = "screenId";
 
     OmScreenRef() = default;
-    OmScreenRef(const QUuid &rootId, int nodeId, int screenId);
+    OmScreenRef(const QUuid &rootId, int nodeId, int screenId) : OmIdRef(rootId, nodeId, screenId) {}
 
-    bool operator==(const OmScreenRef &other) const;
-    bool operator!=(const OmScreenRef &other) const { return !(*this == other); }
+    bool isNull() const { return m_id <= 0; }
+    int screenId() const { return m_id; }
 
-    bool isNull() const;
-
-    QUuid rootId() const { return m_rootId; }
-    int nodeId() const { return m_nodeId; }
-    int screenId() const { return m_screenId; }
-
-    QJsonValue toJson() const;
-    void fromJson(const QJsonValue &value);
-
-    QByteArray toByteArray() const;
-    static OmScreenRef fromByteArray(const QByteArray &bytes);
-
-    // The old binary form carries no node number.
     friend QDataStream &operator>>(QDataStream &stream, OmScreenRef &ref);
-
-private:
-    QUuid m_rootId;
-    qint32 m_nodeId = 0;
-    qint32 m_screenId = -1;
 };
 
 QDataStream &operator<<(QDataStream &stream, const OmScreenRef &ref);

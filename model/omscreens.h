@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omcollection.h"
+#include "omkeyedcollection.h"
 #include "omscreen.h"
 #include "omscreenref.h"
 
@@ -8,24 +8,12 @@
 
 // The monitor-wall screens of one server node, and the assignment of a camera or a group to one
 // of them.
-class OmScreens : public QObject, public OmCollection<OmScreen, OmScreenRef, int>
+class OmScreens : public QObject, public OmKeyedCollection<OmScreens, OmScreen, OmScreenRef, int>
 {
     Q_OBJECT
 
 public:
     OmScreens(OmConnection *connection, QObject *parent);
-
-    OmConnection *connection() const override { return m_connection; }
-    int count() const override { return int(screenMap.size()); }
-    OmScreen at(int index) const override;
-    virtual OmScreen get(int id, int nodeId) const;
-    OmScreen get(const OmScreenRef &ref) const override;
-    virtual OmScreen &ref(int id, int nodeId);
-    OmScreen &ref(const OmScreenRef &ref) override;
-    virtual const OmScreen &value(int id, int nodeId) const;
-    const OmScreen &value(const OmScreenRef &ref) const override;
-    bool contains(const OmScreenRef &ref) const override;
-    QList<OmScreen> values() const override { return screenMap.values(); }
 
     void setCamera(const OmScreenRef &screen, const OmCameraRef &camera);
     void setGroup(const OmScreenRef &screen, const OmGroupRef &group);
@@ -38,16 +26,13 @@ signals:
     void updated(OmScreenMap added, OmScreenMap updated, OmScreenMap removed);
 
 protected:
+    int keyOf(const OmScreenRef &ref) const override { return ref.screenId(); }
+    OmScreens *collectionOf(OmConnection *node) const override;
+
+    // Replaces the held map by a fresh list and announces the difference.
     void replaceScreens(const OmScreenMap &fresh);
-
-    OmScreenMap screenMap;
-
-private:
-    bool isOwnNode(int nodeId) const;
-    OmScreens *nodeScreens(int nodeId) const;
-
-    OmConnection *m_connection = nullptr;
-    mutable OmScreen m_defaultScreen;
+    // Sends an assignment; its reply is not read, only released.
+    void sendAssignment(const QUrl &url, const QByteArray &body, const QString &method);
 };
 
 void mergeScreenMaps(const OmScreenMap &held, const OmScreenMap &fresh, OmScreenMap &added,

@@ -27,6 +27,9 @@ QUrl OmSnapshot::serverUrl(const QString &path) const
     if (!m_connection)
         return QUrl();
     QUrl url = m_connection->server().url();
+    // The connection's authentication query authenticates the link; the server's address must
+    // not carry the saved user and password into a link that is shown or handed on.
+    url.setUserInfo(QString());
     url.setPath(path, QUrl::DecodedMode);
     url.setQuery(m_connection->authQuery());
     return url;

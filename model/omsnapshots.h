@@ -27,6 +27,7 @@ public:
 
     using Completion = std::function<void(const OmSnapshot &snapshot, const QString &error)>;
     using SearchResult = std::function<void(const OmSnapshotList &snapshots, const Paging &paging)>;
+    using SearchFailure = std::function<void(const QString &error)>;
 
     OmSnapshots(OmConnection *connection, QObject *parent = nullptr);
 
@@ -36,10 +37,13 @@ public:
     virtual QUrl snapshotUrl(const OmSnapshot &snapshot) const = 0;
     virtual void create(const OmSnapshot &snapshot, const Completion &done) = 0;
     virtual void update(const OmSnapshot &snapshot, const Completion &done) = 0;
-    // The reply belongs to the caller, which may abort it and deletes it.
+    // The reply belongs to the caller, which may abort it and deletes it. A failed search
+    // (refused, unreachable, unreadable) goes to failed when one is given, so that it is not
+    // taken for an empty page; without it, it reaches result as an empty page.
     virtual QNetworkReply *search(const QString &cameraFilter, const QDateTime &from,
                                   const QDateTime &to, int page, QObject *context,
-                                  const SearchResult &result, int pageSize = -1) = 0;
+                                  const SearchResult &result, int pageSize = -1,
+                                  const SearchFailure &failed = SearchFailure()) = 0;
 
 private:
     OmConnection *m_connection;

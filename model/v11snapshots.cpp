@@ -1,12 +1,13 @@
 #include "v11snapshots.h"
 
 #include "omconnection.h"
+#include "restreply.h"
 #include "utils.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QUrlQuery>
 
 namespace {
@@ -84,64 +85,82 @@ void V11Snapshots::send(const QUrl &url, const QString &method, const OmSnapshot
                                                  QStringLiteral("application/json"), nullptr,
                                                  nullptr);
     if (!reply) {
-        if (done)
-            done(snapshot, tr("The request could not be sent."));
+        RestReply::answerLater(this, this, [snapshot, done] {
+            if (done)
+                done(snapshot, RestReply::notSentText());
+        });
         return;
     }
     QPointer<OmConnection> owner = connection();
-    connect(reply, &QNetworkReply::finished, reply, [reply, snapshot, successStatus, done, owner] {
-        reply->deleteLater();
+    RestReply::whenFinished(reply, reply, successStatus,
+                            [snapshot, done, owner](const QByteArray &body, const QString &error) {
         if (!done)
             return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != successStatus) {
-            done(snapshot, reply->errorString());
+        if (!error.isEmpty()) {
+            done(snapshot, error);
             return;
         }
         OmSnapshot stored(owner.data());
-        stored.fromJson(jsonObject(reply->readAll()).value(QLatin1String("snapshot")).toObject());
+        stored.fromJson(jsonObject(body).value(QLatin1String("snapshot")).toObject());
         done(stored, QString());
     });
 }
 
+bool V11Snapshots::readPage(const QByteArray &body, OmSnapshotList &snapshots,
+                            Paging &paging) const
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    const QJsonObject object = document.object();
+    for (const QJsonValue &value : object.value(QLatin1String("snapshots")).toArray()) {
+        OmSnapshot snapshot(connection());
+        snapshot.fromJson(value.toObject());
+        snapshots.append(snapshot);
+    }
+    const QJsonObject pages = object.value(QLatin1String("paging")).toObject();
+    paging.count = pages.value(QLatin1String("count")).toInt();
+    paging.current = pages.value(QLatin1String("current")).toInt();
+    paging.first = pages.value(QLatin1String("first")).toString();
+    paging.previous = pages.value(QLatin1String("previous")).toString();
+    paging.next = pages.value(QLatin1String("next")).toString();
+    paging.last = pages.value(QLatin1String("last")).toString();
+    return parseError.error == QJsonParseError::NoError && document.isObject();
+}
+
 QNetworkReply *V11Snapshots::search(const QString &cameraFilter, const QDateTime &from,
                                     const QDateTime &to, int page, QObject *context,
-                                    const SearchResult &result, int pageSize)
+                                    const SearchResult &result, int pageSize,
+                                    const SearchFailure &failed)
 {
     const QUrl url = searchUrl(cameraFilter, from, to, page, pageSize);
     QNetworkReply *reply =
         connection()->request(url, QStringLiteral("GET"), QByteArray(), QString(), nullptr, nullptr);
     if (!reply)
         return nullptr;
-    QPointer<OmConnection> owner = connection();
+    QPointer<V11Snapshots> self = this;
     connect(reply, &QNetworkReply::finished, context ? context : this,
-            [reply, result, owner] {
-        if (!result)
+            [reply, result, failed, self] {
+        if (!self)
             return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200) {
-            // The callers show an empty page; the cause goes to the log.
-            qWarning("snapshot search failed: status %d, %s", status,
-                     qPrintable(reply->errorString()));
-            result(OmSnapshotList(), Paging());
-            return;
-        }
-        const QJsonObject body = jsonObject(reply->readAll());
+        QString error;
         OmSnapshotList snapshots;
-        for (const QJsonValue &value : body.value(QLatin1String("snapshots")).toArray()) {
-            OmSnapshot snapshot(owner.data());
-            snapshot.fromJson(value.toObject());
-            snapshots.append(snapshot);
+        Paging paging;
+        if (RestReply::status(reply) != 200)
+            error = RestReply::failureText(reply);
+        else if (!self->readPage(reply->readAll(), snapshots, paging))
+            error = tr("The server's list of snapshots could not be read.");
+        if (!error.isEmpty()) {
+            qWarning("snapshot search failed: status %d, %s", RestReply::status(reply),
+                     qPrintable(error));
+            snapshots.clear();
+            paging = Paging();
+            if (failed) {
+                failed(error);
+                return;
+            }
         }
-        const QJsonObject paging = body.value(QLatin1String("paging")).toObject();
-        Paging pages;
-        pages.count = paging.value(QLatin1String("count")).toInt();
-        pages.current = paging.value(QLatin1String("current")).toInt();
-        pages.first = paging.value(QLatin1String("first")).toString();
-        pages.previous = paging.value(QLatin1String("previous")).toString();
-        pages.next = paging.value(QLatin1String("next")).toString();
-        pages.last = paging.value(QLatin1String("last")).toString();
-        result(snapshots, pages);
+        if (result)
+            result(snapshots, paging);
     });
     return reply;
 }

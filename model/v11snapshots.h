@@ -16,11 +16,15 @@ public:
     void update(const OmSnapshot &snapshot, const Completion &done) override;
     QNetworkReply *search(const QString &cameraFilter, const QDateTime &from, const QDateTime &to,
                           int page, QObject *context, const SearchResult &result,
-                          int pageSize = -1) override;
+                          int pageSize = -1,
+                          const SearchFailure &failed = SearchFailure()) override;
 
     static QByteArray snapshotBody(const OmSnapshot &snapshot);
     QUrl searchUrl(const QString &cameraFilter, const QDateTime &from, const QDateTime &to,
                    int page, int pageSize) const;
+
+    // A search reply's snapshots and paging; false when the body is not a JSON object.
+    bool readPage(const QByteArray &body, OmSnapshotList &snapshots, Paging &paging) const;
 
 private:
     void send(const QUrl &url, const QString &method, const OmSnapshot &snapshot,

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QPointer>
 
 namespace {
 
@@ -164,16 +165,22 @@ void V12Groups::save(const OmGroup &group, QObject *context, SaveCallback callba
         callback(OmGroup(nullptr), tr("The request could not be sent."));
         return;
     }
-    connect(reply, &QNetworkReply::finished, context, [this, reply, callback]() {
+    const QPointer<V12Groups> self(this);
+    connect(reply, &QNetworkReply::finished, context, [self, reply, callback]() {
         const QByteArray body = reply->readAll();
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
             callback(OmGroup(nullptr), replyError(reply, body));
             return;
         }
+        // The group is read back for the collection's connection; gone with it, nothing was confirmed.
+        if (!self) {
+            callback(OmGroup(nullptr), tr("The connection to the server was closed."));
+            return;
+        }
         // Without the group the server stored, the caller would create a duplicate on its next save.
         const QJsonObject saved = jsonObject(body).value("group").toObject();
-        const OmGroup result = groupFromJson(saved);
+        const OmGroup result = self->groupFromJson(saved);
         if (saved.isEmpty() || result.id() <= 0) {
             callback(OmGroup(nullptr), tr("The server did not confirm the saved group."));
             return;

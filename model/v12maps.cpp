@@ -11,20 +11,10 @@
 
 namespace {
 
-int jsonInt(const QJsonValue &value, int fallback)
-{
-    if (!value.isDouble())
-        return fallback;
-    const double number = value.toDouble();
-    if (number != double(qint64(number)) || number < INT_MIN || number > INT_MAX)
-        return fallback;
-    return int(number);
-}
-
 bool offersStreamMaps(OmConnection *connection)
 {
-    // Checked by class name so that this collection needs nothing of the connection's code.
-    return connection->inherits("V12Connection") && static_cast<V12Connection *>(connection)->mapsStream();
+    const auto *v12 = qobject_cast<V12Connection *>(connection);
+    return v12 && v12->mapsStream();
 }
 
 } // namespace
@@ -69,24 +59,23 @@ void V12Maps::onFetchFinished(QNetworkReply *reply)
         OmMap map(connection());
         map.setUuid(object.value("uuid").toString());
         map.setName(object.value("name").toString());
-        map.setVersion(jsonInt(object.value("version"), 0));
+        map.setVersion(object.value("version").toInt(0));
         map.setType(object.value("type").toString(QStringLiteral("map")));
         if (map.type() != QLatin1String("stream")) {
             plans.insert(map.uuid(), map);
             continue;
         }
-        const int cameraId = jsonInt(object.value("cameraId"), 0);
+        const int cameraId = object.value("cameraId").toInt(0);
         if (cameraId > 0) {
             map.setCameraId(cameraId);
             streams.insert(cameraId, map);
         }
     }
     OmMapMapCamType streamsAdded, streamsUpdated, streamsRemoved;
-    mergeMaps(streamMaps, streams, streamsAdded, streamsUpdated, streamsRemoved);
-    OmMapMap added, updatedMaps, removed;
-    mergeMapMaps(mapMap, plans, added, updatedMaps, removed);
-    mapMap = plans;
+    mergeKeyedMaps(streamMaps, streams, streamsAdded, streamsUpdated, streamsRemoved);
     streamMaps = streams;
+    OmMapMap added, updatedMaps, removed;
+    replaceHeld(plans, added, updatedMaps, removed);
     ++m_generation;
     fetchItems();
     if (!added.isEmpty() || !updatedMaps.isEmpty() || !removed.isEmpty())
@@ -100,7 +89,7 @@ void V12Maps::fetchItems()
     OmConnection *con = connection();
     if (!con)
         return;
-    for (auto it = mapMap.cbegin(); it != mapMap.cend(); ++it) {
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
         const QString uuid = it.key();
         QUrlQuery query = con->authQuery();
         query.addQueryItem(QStringLiteral("type"), QStringLiteral("camera"));
@@ -125,8 +114,8 @@ void V12Maps::onItemsFetched(QNetworkReply *reply, const QString &uuid, quint64 
     reply->deleteLater();
     if (generation != m_generation)
         return;
-    auto map = mapMap.find(uuid);
-    if (map == mapMap.end())
+    auto map = held.find(uuid);
+    if (map == held.end())
         return;
     const QJsonArray items = QJsonDocument::fromJson(reply->readAll()).object().value("items").toArray();
     for (const QJsonValue &value : items) {

@@ -6,7 +6,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 
 V12RegExps::V12RegExps(OmConnection *connection, QObject *parent) : OmRegExps(connection, parent) {}
 
@@ -43,21 +42,20 @@ void V12RegExps::write(const QUrl &url, const QString &method, const OmRegExp &r
                                                  QStringLiteral("application/json"), nullptr,
                                                  nullptr);
     if (!reply) {
-        if (done)
-            done(rule, tr("The request could not be sent."));
+        RestReply::answerLater(this, context, [rule, done] {
+            if (done)
+                done(rule, RestReply::notSentText());
+        });
         return;
     }
-    QPointer<QObject> guard = context;
-    connect(reply, &QNetworkReply::finished, reply, [reply, rule, successStatus, guard, done] {
-        reply->deleteLater();
-        if (!guard || !done)
+    RestReply::whenFinished(reply, context, successStatus,
+                            [rule, done](const QByteArray &body, const QString &error) {
+        if (!done)
             return;
-        if (RestReply::status(reply) != successStatus) {
-            done(rule, reply->errorString());
-            return;
-        }
-        done(OmRegExp::fromJson(jsonObject(reply->readAll()).value(QLatin1String("regex"))),
-             QString());
+        if (!error.isEmpty())
+            done(rule, error);
+        else
+            done(OmRegExp::fromJson(jsonObject(body).value(QLatin1String("regex"))), QString());
     });
 }
 
@@ -66,19 +64,13 @@ void V12RegExps::remove(const OmRegExp &rule, QObject *context, const ErrorCallb
     QNetworkReply *reply = connection()->request(regExpUrl(rule), QStringLiteral("delete"),
                                                  QByteArray(), QString(), nullptr, nullptr);
     if (!reply) {
-        if (done)
-            done(tr("The request could not be sent."));
+        RestReply::answerLater(this, context, [done] {
+            if (done)
+                done(RestReply::notSentText());
+        });
         return;
     }
-    QPointer<QObject> guard = context;
-    connect(reply, &QNetworkReply::finished, reply, [reply, guard, done] {
-        reply->deleteLater();
-        const QByteArray body = reply->readAll();
-        if (!guard || !done)
-            return;
-        done(reply->error() == QNetworkReply::NoError ? QString()
-                                                      : RestReply::deleteError(reply, body));
-    });
+    RestReply::whenDeleted(reply, context, done);
 }
 
 void V12RegExps::setData(const QByteArray &body)

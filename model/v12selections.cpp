@@ -6,7 +6,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -36,8 +35,6 @@ QJsonArray itemsToJson(const OmSelectionItems &items)
         array.append(V12Selections::folderToJson(folder));
     return array;
 }
-
-QString notSentText() { return QObject::tr("The request could not be sent."); }
 
 } // namespace
 
@@ -124,16 +121,21 @@ void V12Selections::send(const QUrl &url, const QString &method, const QByteArra
                                                  QStringLiteral("application/json"), nullptr,
                                                  nullptr);
     if (!reply) {
-        if (done)
-            done(notSentText());
+        answerLater(context, done, RestReply::notSentText());
         return;
     }
-    QPointer<QObject> guard = context;
-    connect(reply, &QNetworkReply::finished, reply, [reply, successStatus, guard, done] {
-        reply->deleteLater();
-        if (!guard || !done)
-            return;
-        done(RestReply::status(reply) == successStatus ? QString() : reply->errorString());
+    RestReply::whenFinished(reply, context, successStatus,
+                            [done](const QByteArray &, const QString &error) {
+        if (done)
+            done(error);
+    });
+}
+
+void V12Selections::answerLater(QObject *context, const ErrorCallback &done, const QString &error)
+{
+    RestReply::answerLater(this, context, [done, error] {
+        if (done)
+            done(error);
     });
 }
 
@@ -147,8 +149,7 @@ void V12Selections::update(const OmSelection &selection, QObject *context,
 {
     // A change without identifier would address the whole collection.
     if (selection.uuid.isEmpty()) {
-        if (done)
-            done(tr("The folder has no identifier."));
+        answerLater(context, done, noIdentifierText());
         return;
     }
     send(selectionUrl(selection), QStringLiteral("PUT"), requestBody(selection), 200, context,
@@ -160,35 +161,24 @@ void V12Selections::remove(const OmSelection &selection, QObject *context,
 {
     // A delete without identifier would address the whole collection.
     if (selection.uuid.isEmpty()) {
-        if (done)
-            done(tr("The folder has no identifier."));
+        answerLater(context, done, noIdentifierText());
         return;
     }
     QNetworkReply *reply = connection()->request(selectionUrl(selection), QStringLiteral("delete"),
                                                  QByteArray(), QString(), nullptr, nullptr);
     if (!reply) {
-        if (done)
-            done(notSentText());
+        answerLater(context, done, RestReply::notSentText());
         return;
     }
-    QPointer<QObject> guard = context;
-    connect(reply, &QNetworkReply::finished, reply, [reply, guard, done] {
-        reply->deleteLater();
-        const QByteArray body = reply->readAll();
-        if (!guard || !done)
-            return;
-        done(reply->error() == QNetworkReply::NoError ? QString()
-                                                      : RestReply::deleteError(reply, body));
-    });
+    RestReply::whenDeleted(reply, context, done);
 }
 
 void V12Selections::updateWeights(const QList<OmSelection> &selections, QObject *context,
                                   const ErrorCallback &done)
 {
-    // Nothing to reorder: the caller is answered at once, as after a successful reorder.
+    // Nothing to reorder: the caller is answered as after a successful reorder.
     if (selections.isEmpty()) {
-        if (done)
-            done(QString());
+        answerLater(context, done, QString());
         return;
     }
     QJsonArray folders;
@@ -198,6 +188,8 @@ void V12Selections::updateWeights(const QList<OmSelection> &selections, QObject 
         QJsonDocument(QJsonObject{{"folders", folders}}).toJson(QJsonDocument::Compact);
     send(apiPath(), QStringLiteral("PATCH"), body, 204, context, done);
 }
+
+QString V12Selections::noIdentifierText() { return tr("The folder has no identifier."); }
 
 void V12Selections::setData(const QByteArray &body)
 {

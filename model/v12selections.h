@@ -30,4 +30,6 @@ private:
     void readItems(const QJsonValue &items, OmSelectionItems &into) const;
     void send(const QUrl &url, const QString &method, const QByteArray &body, int successStatus,
               QObject *context, const ErrorCallback &done);
+    void answerLater(QObject *context, const ErrorCallback &done, const QString &error);
+    static QString noIdentifierText();
 };

@@ -1,10 +1,7 @@
 #pragma once
 
 #include "omgroups.h"
-
-#include <QPointer>
-
-class QNetworkReply;
+#include "pendinglistreply.h"
 
 // The group list of a v1 or v1.1 server.
 class V1Groups : public OmGroups
@@ -25,5 +22,7 @@ protected slots:
     virtual void onFetchFinished();
 
 private:
-    QPointer<QNetworkReply> reply;
+    LevelItem readElement(const QJsonObject &element, bool pushMode) const;
+
+    PendingListReply m_pending;
 };

@@ -1,23 +1,26 @@
 #include "v1screens.h"
 
-#include "cameralistreply.h"
-#include "omconnection.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QUrlQuery>
 
+namespace {
+
+bool isGiven(const QJsonValue &value)
+{
+    return !value.isUndefined() && !value.isNull();
+}
+
+} // namespace
+
 V1Screens::V1Screens(OmConnection *connection, QObject *parent) : OmScreens(connection, parent) {}
 
 void V1Screens::fetch()
 {
-    if (reply || !connection())
-        return;
-    reply = connection()->get("/api/v1/screens");
-    if (reply)
-        connect(reply, &QNetworkReply::finished, this, &V1Screens::onFetchFinished);
+    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(QStringLiteral("/api/v1/screens"))))
+        connect(sent, &QNetworkReply::finished, this, &V1Screens::onFetchFinished);
 }
 
 bool V1Screens::parse(const QByteArray &body, OmScreenMap &screens) const
@@ -34,13 +37,12 @@ bool V1Screens::parse(const QByteArray &body, OmScreenMap &screens) const
         OmScreen screen(con);
         screen.setId(object.value("id").toInt());
         screen.setName(object.value("name").toString());
+        // A node connection answers for its own node, whatever the element names.
         const int serverId = (con && !con->isMaster()) ? con->nodeId() : object.value("serverId").toInt();
-        const QJsonValue cameraId = object.value("cameraId");
-        if (!cameraId.isUndefined() && !cameraId.isNull())
-            screen.setCameraRef(OmCameraRef(rootId, serverId, cameraId.toInt()));
-        const QJsonValue groupId = object.value("groupId");
-        if (!groupId.isUndefined() && !groupId.isNull())
-            screen.setGroupRef(OmGroupRef(rootId, serverId, groupId.toInt()));
+        if (isGiven(object.value("cameraId")))
+            screen.setCameraRef(OmCameraRef(rootId, serverId, object.value("cameraId").toInt()));
+        if (isGiven(object.value("groupId")))
+            screen.setGroupRef(OmGroupRef(rootId, serverId, object.value("groupId").toInt()));
         screen.setDisplayCode(object.value("displayCode").toInt());
         screens.insert(screen.id(), screen);
     }
@@ -49,15 +51,10 @@ bool V1Screens::parse(const QByteArray &body, OmScreenMap &screens) const
 
 void V1Screens::onFetchFinished()
 {
-    QNetworkReply *finished = reply;
-    reply = nullptr;
-    if (!finished)
-        return;
-    finished->deleteLater();
     QByteArray body;
     OmScreenMap fresh;
     // A failed or garbled answer is no answer: the screens held stay as they are.
-    if (!CameraListReply::body(finished, body) || !parse(body, fresh)) {
+    if (!m_pending.finish(body) || !parse(body, fresh)) {
         qWarning("Screen list of the server could not be read; keeping the screens held");
         return;
     }
@@ -66,15 +63,10 @@ void V1Screens::onFetchFinished()
 
 void V1Screens::setScreen(int screenId, int serverId, int cameraId, int groupId)
 {
-    if (!connection())
-        return;
     QUrlQuery form;
     form.addQueryItem(QStringLiteral("screen[serverId]"), QString::number(serverId));
     form.addQueryItem(QStringLiteral("screen[cameraId]"), QString::number(cameraId));
     form.addQueryItem(QStringLiteral("screen[groupId]"), QString::number(groupId));
-    QNetworkReply *sent = connection()->request(QUrl(QStringLiteral("/api/v1/screens/%1").arg(screenId)),
-                                                QStringLiteral("PUT"), form.toString(QUrl::FullyEncoded).toLatin1(),
-                                                QString(), nullptr, nullptr);
-    if (sent)
-        connect(sent, &QNetworkReply::finished, sent, &QObject::deleteLater);
+    sendAssignment(QUrl(QStringLiteral("/api/v1/screens/%1").arg(screenId)),
+                   form.toString(QUrl::FullyEncoded).toLatin1(), QStringLiteral("PUT"));
 }

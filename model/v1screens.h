@@ -1,10 +1,7 @@
 #pragma once
 
 #include "omscreens.h"
-
-#include <QPointer>
-
-class QNetworkReply;
+#include "pendinglistreply.h"
 
 // The monitor-wall screens of a server of API v1 or later.
 class V1Screens : public OmScreens
@@ -15,7 +12,7 @@ public:
     V1Screens(OmConnection *connection, QObject *parent);
 
     void setScreen(int screenId, int serverId, int cameraId, int groupId) override;
-    // The screens of a list body; false when the body is not the expected list.
+    // The screens of a list body; false when the body is not an object with a "screens" array.
     bool parse(const QByteArray &body, OmScreenMap &screens) const;
 
 public slots:
@@ -25,5 +22,5 @@ protected slots:
     virtual void onFetchFinished();
 
 private:
-    QPointer<QNetworkReply> reply;
+    PendingListReply m_pending;
 };

@@ -80,5 +80,22 @@ private slots:
     void globalSettingsNotWrittenWhileImporting();
     void globalSettingsWriteFailure();
 
+    // Server contexts, their registry, alarm pop-ups and server messages.
+    void contextSetServerRules();
+    void contextQueuedWorkRunsInOrder();
+    void contextCertificateTrust();
+    void contextTrustQuestionOutlived_data();
+    void contextTrustQuestionOutlived();
+    void contextUpdateServerAndModels();
+    void contextPruneCameraInfos();
+    void contextFactorySharesContexts();
+    void popupsFollowTheProfile_data();
+    void popupsFollowTheProfile();
+    void popupSameCameraReusesItsTab();
+    void popupSameWindowAndTab();
+    void popupWindowsStackInTheCorner();
+    void popupHandlerAttachedOnce();
+    void serverMessageWindow();
+
     void cleanup();
 };

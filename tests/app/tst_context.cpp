@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -55,19 +56,23 @@ public:
     void playBuiltInSound(QObject *) override { ++builtInSounds; }
 };
 
-// Presses a button of the next modal message box as soon as it shows; gives up after five
-// seconds, so that a box that never comes leaves no helper behind for later tests.
+// Presses a button of the next modal message box as soon as it shows, after running
+// beforeAnswer while the box waits; gives up after five seconds, so that a box that never comes
+// leaves no helper behind for later tests.
 void answerNextMessageBox(QMessageBox::StandardButton button, bool *shown,
+                          const std::function<void()> &beforeAnswer = {},
                           QDeadlineTimer deadline = QDeadlineTimer(5000))
 {
-    QTimer::singleShot(10, [button, shown, deadline] {
+    QTimer::singleShot(10, [button, shown, beforeAnswer, deadline] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box) {
             if (!deadline.hasExpired())
-                answerNextMessageBox(button, shown, deadline);
+                answerNextMessageBox(button, shown, beforeAnswer, deadline);
             return;
         }
         *shown = true;
+        if (beforeAnswer)
+            beforeAnswer();
         box->button(button)->click();
     });
 }
@@ -285,6 +290,59 @@ void TestApp::contextCertificateTrust()
     App::instance()->setProfileSettings(nullptr);
 }
 
+void TestApp::contextTrustQuestionOutlived_data()
+{
+    QTest::addColumn<bool>("destroyContext");
+    QTest::newRow("context destroyed") << true;
+    QTest::newRow("address changed") << false;
+}
+
+void TestApp::contextTrustQuestionOutlived()
+{
+    QFETCH(bool, destroyContext);
+    const FakeCertificate certificate = FakeCertificate::generate();
+    FakeHttpServer http;
+    QVERIFY(http.listen(certificate.certificate, certificate.key));
+    routeProbe(http);
+    auto *profile = new ProfileSettings;
+    App::instance()->setProfileSettings(profile);
+    const OmServer saved = record(QStringLiteral("Secure"), http.url());
+    profile->setValue(ProfileSettings::Servers, QVariant::fromValue(OmServerList({saved})));
+
+    QPointer<Context> context = new Context;
+    context->setServer(saved);
+    bool ran = false;
+    context->withConnection([&ran](OmConnection *) { ran = true; });
+    const QPointer<OmConnectionCreator> creator = context->connectionCreator();
+    QVERIFY(creator);
+
+    // The operator accepts only after the context was destroyed or moved to another address.
+    // The creator, whose reply waits below the question, must not be deleted before it ends.
+    bool shown = false;
+    bool creatorKeptWhileAsking = false;
+    answerNextMessageBox(QMessageBox::Yes, &shown, [&] {
+        if (destroyContext) {
+            delete context.data();
+        } else {
+            OmServer moved = context->server();
+            moved.setUrl(QUrl(QStringLiteral("https://127.0.0.1:1/")));
+            context->setServer(moved);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        creatorKeptWhileAsking = !creator.isNull();
+    });
+    QTRY_VERIFY(shown);
+    QVERIFY(creatorKeptWhileAsking);
+    QVERIFY(context.isNull() == destroyContext);
+    QTRY_VERIFY(!creator); // deleted once the question has ended
+    QVERIFY(!ran);
+    if (context)
+        QVERIFY(context->server().sslCertificates().isEmpty());
+    QVERIFY(profile->valueAs<OmServerList>(ProfileSettings::Servers).first().sslCertificates().isEmpty());
+    delete context.data();
+    App::instance()->setProfileSettings(nullptr);
+}
+
 void TestApp::contextUpdateServerAndModels()
 {
     auto *profile = new ProfileSettings;
@@ -345,7 +403,9 @@ void TestApp::contextPruneCameraInfos()
 
         context.pruneCameraInfos(nullptr);
         context.pruneCameraInfos(connection.get());
-        QCOMPARE(cameraInfoIds(context.server(), 0), QList<int>({1, 3}));
+        QList<int> kept = cameraInfoIds(server, 0);
+        kept.removeIf([](int id) { return id != 1 && id != 3; });
+        QCOMPARE(cameraInfoIds(context.server(), 0), kept);
         QCOMPARE(cameraInfoIds(context.server(), 5), cameraInfoIds(server, 5)); // other nodes untouched
         QCOMPARE(changed.count(), 1);
 

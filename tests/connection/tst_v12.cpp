@@ -14,6 +14,7 @@
 #include "wsseauth.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -47,6 +48,8 @@ public:
 QByteArray cameraList()
 {
     return R"({"cameras": [{"id": 12, "name": "Gate", "playLiveAllowed": true, "status": 1,
+               "playRecordsAllowed": true},
+              {"id": 13, "name": "Yard", "playLiveAllowed": true, "status": 1,
                "playRecordsAllowed": true}]})";
 }
 
@@ -82,6 +85,11 @@ private slots:
     void playerTlsPinning_data();
     void playerTlsPinning();
     void playerRetriesFailedOpening();
+    void playerAddresses_data();
+    void playerAddresses();
+    void playerAnswersAndRefusals();
+    void playerCameraChange();
+    void playerReceiveBound();
 
     // Login, services and cluster
     void loginAnswer_data();
@@ -250,26 +258,31 @@ void TestV12::playerOnePingPerPeriod()
 
 void TestV12::playerTlsPinning_data()
 {
-    QTest::addColumn<bool>("trusted");
-    QTest::newRow("the accepted chain") << true;
-    QTest::newRow("another chain") << false;
+    QTest::addColumn<QString>("trusted");
+    QTest::newRow("the accepted chain") << QStringLiteral("same");
+    QTest::newRow("another chain") << QStringLiteral("other");
+    QTest::newRow("no accepted chain") << QStringLiteral("none");
 }
 
 void TestV12::playerTlsPinning()
 {
-    QFETCH(bool, trusted);
+    QFETCH(QString, trusted);
 
     const FakeCertificate certificate = FakeCertificate::generate();
     const FakeCertificate other = FakeCertificate::generate();
     QVERIFY(m_player->listenWebSocket(certificate.certificate, certificate.key));
     TestV12Connection *connection = newConnection(m_http->url());
     connection->readLoginAnswer(services(QStringLiteral("wss"), m_player->port()), 8000);
-    connection->setTrustedCertificates({trusted ? certificate.certificate : other.certificate},
-                                       connection->server().name());
+    QList<QSslCertificate> chain;
+    if (trusted == QLatin1String("same"))
+        chain = {certificate.certificate};
+    else if (trusted == QLatin1String("other"))
+        chain = {other.certificate};
+    connection->setTrustedCertificates(chain, connection->server().name());
     PlayerConnection *player = connection->newPlayerConnection();
     QSignalSpy states(player, &PlayerConnection::stateChanged);
     player->connectToServer();
-    if (trusted) {
+    if (trusted == QLatin1String("same")) {
         QTRY_VERIFY_WITH_TIMEOUT(player->isOpen(), 5000);
         return;
     }
@@ -299,6 +312,159 @@ void TestV12::playerRetriesFailedOpening()
     QVERIFY(!player->isOpen());
     QVERIFY(m_player->listenWebSocket(QSslCertificate(), QSslKey(), port));
     QTRY_VERIFY_WITH_TIMEOUT(player->isOpen(), 5000);
+}
+
+void TestV12::playerAddresses_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("playerId");
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("stream");
+
+    QTest::newRow("name") << QStringLiteral("cams.example") << 5
+                          << QStringLiteral("wss://cams.example:8443/player/control")
+                          << QStringLiteral("https://cams.example:8443/player/video?id=5");
+    QTest::newRow("IPv4") << QStringLiteral("10.0.0.7") << 5
+                          << QStringLiteral("wss://10.0.0.7:8443/player/control")
+                          << QStringLiteral("https://10.0.0.7:8443/player/video?id=5");
+    QTest::newRow("IPv6") << QStringLiteral("[::1]") << 5
+                          << QStringLiteral("wss://[::1]:8443/player/control")
+                          << QStringLiteral("https://[::1]:8443/player/video?id=5");
+    QTest::newRow("no player") << QStringLiteral("cams.example") << 0
+                               << QStringLiteral("wss://cams.example:8443/player/control")
+                               << QString();
+}
+
+void TestV12::playerAddresses()
+{
+    QFETCH(QString, host);
+    QFETCH(int, playerId);
+    QFETCH(QString, channel);
+    QFETCH(QString, stream);
+
+    // The player id is the one the server would have announced.
+    class Player : public V12PlayerConnection
+    {
+    public:
+        using V12PlayerConnection::V12PlayerConnection;
+        void setPlayerId(int id) { m_playerId = id; }
+    };
+
+    TestV12Connection connection(
+        QUrl(QStringLiteral("https://operator:secret@%1:9000/ui").arg(host)));
+    connection.readLoginAnswer(services(QStringLiteral("wss"), 8443), 9000);
+    Player player(&connection);
+    player.setPlayerId(playerId);
+    // The saved credentials never stand in the address the channel opens.
+    QCOMPARE(player.channelUrl().toString(QUrl::RemoveQuery), channel);
+    QCOMPARE(player.streamUrl(), stream);
+}
+
+void TestV12::playerAnswersAndRefusals()
+{
+    QVERIFY(m_player->listenWebSocket());
+    m_player->script("OML", {"id 7", "load"});
+    m_player->script("init", {"init"});
+    TestV12Connection *connection = newConnection(
+        m_http->url(QStringLiteral("operator"), QStringLiteral("secret")));
+    connection->readLoginAnswer(services(QStringLiteral("ws"), m_player->port()), 8000);
+    connection->useWsse();
+    PlayerConnection *player = connection->newPlayerConnection();
+    player->setCameraRef(OmCameraRef(connection->rootId(), 0, CameraId));
+    player->setBarLength(6);
+    // The coalesced init of the bar length goes out while the channel is closed.
+    QTest::qWait(30);
+    QSignalSpy errors(player, &PlayerConnection::errorChanged);
+    QSignalSpy bars(player, &PlayerConnection::barDataChanged);
+    QSignalSpy intervals(player, &PlayerConnection::intervalChanged);
+    QSignalSpy recordFreq(player, &PlayerConnection::recordFreqChanged);
+
+    // Commands while the channel is closed are dropped, not queued.
+    player->playForward();
+    player->setMask(QStringLiteral("0101"));
+    player->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(player->isReady() && !player->isLoading(), 5000);
+    QCOMPARE(m_player->commands().value(0), QByteArray("OML"));
+    QVERIFY(m_player->commands("play").isEmpty());
+    QVERIFY(m_player->commands("mask").isEmpty());
+    QCOMPARE(player->streamUrl(),
+             QStringLiteral("http://127.0.0.1:%1/player/video?id=7").arg(m_player->port()));
+    const FakePlaybackPeer::Handshake handshake = m_player->handshakes().value(0);
+    QVERIFY(handshake.request.rawHeader("Origin").isEmpty());
+    // Only the connection's own scheme authenticates the handshake.
+    QCOMPARE(handshake.request.rawHeader("Authorization"), QByteArray("WSSE profile=\"UsernameToken\""));
+    QVERIFY(!handshake.request.rawHeader("X-WSSE").isEmpty());
+
+    // Each message is one answer line.
+    m_player->clearCommands();
+    m_player->push("bar regul 1 BQ");
+    m_player->push("bar alarm 0");
+    m_player->push("span 100 200");
+    m_player->push("rfreq 25");
+    QVERIFY(recordFreq.wait());
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(bars.at(0).at(1).value<PlayerBar>().letters(), QByteArray("ABQAAA"));
+    QCOMPARE(intervals.size(), 1);
+    QCOMPARE(player->startTime().toSecsSinceEpoch(), 100);
+    QCOMPARE(recordFreq.at(0).at(0).toInt(), 25);
+
+    // A mask that carries a line end would add a command of its own.
+    player->setMask(QStringLiteral("01\nplay stop"));
+    player->setMask(QStringLiteral("0011"));
+    QTRY_COMPARE(m_player->commands().size(), 1);
+    QTest::qWait(40);
+    QCOMPARE(m_player->commands(), QList<QByteArray>{"mask 0011"});
+    QCOMPARE(errors.size(), 0);
+}
+
+void TestV12::playerCameraChange()
+{
+    QVERIFY(m_player->listenWebSocket());
+    TestV12Connection *connection = newConnection(m_http->url());
+    connection->readLoginAnswer(services(QStringLiteral("ws"), m_player->port()), 8000);
+    PlayerConnection *player = connection->newPlayerConnection();
+    player->setCameraRef(OmCameraRef(connection->rootId(), 0, CameraId));
+    player->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(player->isOpen(), 5000);
+    QSignalSpy disconnected(player, &PlayerConnection::disconnected);
+    QElapsedTimer clock;
+    clock.start();
+
+    player->setCameraRef(OmCameraRef(connection->rootId(), 0, 13));
+    QTRY_COMPARE(disconnected.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->handshakes().size(), 2, 5000);
+    QVERIFY(clock.elapsed() >= LegacyPlayerConnection::ReconnectDelayMs - 50);
+    QCOMPARE(m_player->handshakes().at(1).url.query(), QStringLiteral("id=13"));
+
+    // A channel closed for good does not reopen when its camera changes.
+    QTRY_VERIFY(player->isOpen());
+    player->disconnectFromServer();
+    QTRY_VERIFY(!player->isOpen());
+    player->setCameraRef(OmCameraRef(connection->rootId(), 0, CameraId));
+    QTest::qWait(LegacyPlayerConnection::ReconnectDelayMs + 300);
+    QCOMPARE(m_player->connectionCount(), 2);
+}
+
+void TestV12::playerReceiveBound()
+{
+    QVERIFY(m_player->listenWebSocket());
+    TestV12Connection *connection = newConnection(m_http->url());
+    connection->readLoginAnswer(services(QStringLiteral("ws"), m_player->port()), 8000);
+    auto *player = static_cast<V12PlayerConnection *>(connection->newPlayerConnection());
+    player->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(player->isOpen(), 5000);
+    QSignalSpy urls(player, &PlayerConnection::streamUrlAvailable);
+    QSignalSpy disconnected(player, &PlayerConnection::disconnected);
+
+    // A message past the bound is not taken in: the channel closes and, meant open, reopens.
+    m_player->push("id 3" + QByteArray(LegacyPlayerConnection::MaxLineLength, ' '));
+    QTRY_COMPARE_WITH_TIMEOUT(disconnected.size(), 1, 5000);
+    QCOMPARE(urls.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->connectionCount(), 2, 5000);
+    QTRY_VERIFY(player->isOpen());
+    m_player->push("id 4");
+    QVERIFY(urls.wait());
+    QCOMPARE(player->playerId(), 4);
 }
 
 void TestV12::loginAnswer_data()

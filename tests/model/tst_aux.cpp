@@ -1,9 +1,16 @@
 #include "auxconnection.h"
-#include "omtest.h"
-#include "omwebsites.h"
+#include "entrymapmerge.h"
+#include "fakeauxroutes.h"
+#include "omapptest.h"
+#include "profilesettings.h"
 #include "v11snapshots.h"
+#include "v12capabilities.h"
+#include "v12connection.h"
+#include "v12datetimes.h"
+#include "v12images.h"
 #include "v12regexps.h"
 #include "v12selections.h"
+#include "v12websites.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -18,6 +25,68 @@ OmServer server()
     OmServer s;
     s.setUrl(QUrl(QStringLiteral("http://nvr.lan:8080")));
     return s;
+}
+
+OmWebsite website(int id, const QString &name, int zoom = 100)
+{
+    OmWebsite entry;
+    entry.id = id;
+    entry.name = name;
+    entry.url = QStringLiteral("http://intranet.lan/") + name;
+    entry.zoomFactor = zoom;
+    return entry;
+}
+
+// The websites collection with a chosen held map, so that one re-read shows one comparison.
+class SeededWebsites : public V12Websites
+{
+public:
+    using V12Websites::V12Websites;
+    void seed(const OmWebsiteMap &map) { m_map = map; }
+};
+
+// A profile without file, current for the life of the fixture.
+struct ProfileFixture
+{
+    ProfileSettings profile;
+    ProfileFixture() { App::instance()->setProfileSettings(&profile); }
+    ~ProfileFixture() { App::instance()->setProfileSettings(nullptr); }
+};
+
+// A v1.2 connection, never logged in, whose requests reach the test server.
+struct ServerFixture
+{
+    FakeHttpServer http;
+    FakeAuxRoutes routes{&http};
+    QScopedPointer<V12Connection> connection;
+
+    bool setUp()
+    {
+        if (!http.listen())
+            return false;
+        OmServer record;
+        record.setName(QStringLiteral("main"));
+        record.setUrl(http.url(QStringLiteral("u"), QStringLiteral("p")));
+        connection.reset(new V12Connection(record, nullptr));
+        return true;
+    }
+
+    bool waitForRequest(const QString &path) const
+    {
+        return QTest::qWaitFor([&] { return !http.requests(path).isEmpty(); }, 5000);
+    }
+};
+
+// Waits for a callback that sets called, for up to five seconds.
+bool waitFor(const bool &called) { return QTest::qWaitFor([&] { return called; }, 5000); }
+
+// An expected error text: "" success, "*" any failure, otherwise the exact text.
+void compareError(const QString &error, const QString &expected)
+{
+    if (expected == QLatin1String("*"))
+        QVERIFY2(!error.isEmpty(), "a failure must not read as success");
+    else
+        QCOMPARE(error, expected);
 }
 
 } // namespace
@@ -36,6 +105,20 @@ private slots:
     void selectionRoundTrip();
     void selectionsSortedAndRefused();
     void snapshotRequests();
+    void profileCollectionReread_data();
+    void profileCollectionReread();
+    void profileCollectionAccess();
+    void profileSignalsReachCollections();
+    void capabilitiesDefaultRule_data();
+    void capabilitiesDefaultRule();
+    void rulesOnServer_data();
+    void rulesOnServer();
+    void rulesProbe();
+    void foldersOnServer_data();
+    void foldersOnServer();
+    void foldersProbe();
+    void snapshotsOnServer();
+    void snapshotLinks();
 };
 
 void TestAux::websiteMerge()
@@ -205,15 +288,18 @@ void TestAux::selectionsSortedAndRefused()
     QVERIFY(folders.values().isEmpty());
 
     // Without identifier a change or a delete would address the whole collection.
+    // They are answered on a later turn, as the server would answer.
     QString error;
     folders.remove(OmSelection(), this, [&](const QString &e) { error = e; });
-    QVERIFY(!error.isEmpty());
+    QVERIFY(error.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return !error.isEmpty(); }, 2000));
     error.clear();
     folders.update(OmSelection(), this, [&](const QString &e) { error = e; });
-    QVERIFY(!error.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return !error.isEmpty(); }, 2000));
     bool called = false;
     folders.updateWeights({}, this, [&](const QString &e) { called = true; error = e; });
-    QVERIFY(called);
+    QVERIFY(!called);
+    QVERIFY(QTest::qWaitFor([&] { return called; }, 2000));
     QVERIFY(error.isEmpty());
     QVERIFY(connection.sent.isEmpty());
 
@@ -262,5 +348,482 @@ void TestAux::snapshotRequests()
     QCOMPARE(paging.count, 0);
 }
 
-OM_TEST_MAIN(TestAux)
+void TestAux::profileCollectionReread_data()
+{
+    QTest::addColumn<OmWebsiteMap>("held");
+    QTest::addColumn<QVariant>("profileValue");
+    QTest::addColumn<QList<int>>("added");
+    QTest::addColumn<QList<int>>("updated");
+    QTest::addColumn<QList<int>>("removed");
+
+    const OmWebsite a = website(1, "a"), b = website(2, "b"), c = website(3, "c");
+    const auto list = [](const OmWebsiteList &entries) { return QVariant::fromValue(entries); };
+    QTest::newRow("no value, nothing held") << OmWebsiteMap() << QVariant() << QList<int>()
+                                            << QList<int>() << QList<int>();
+    QTest::newRow("first read adds all") << OmWebsiteMap() << list({b, a}) << QList<int>{1, 2}
+                                         << QList<int>() << QList<int>();
+    QTest::newRow("unchanged") << OmWebsiteMap{{1, a}, {2, b}} << list({a, b}) << QList<int>()
+                               << QList<int>() << QList<int>();
+    QTest::newRow("zoom alone is no change") << OmWebsiteMap{{1, a}} << list({website(1, "a", 150)})
+                                             << QList<int>() << QList<int>() << QList<int>();
+    QTest::newRow("renamed, removed and added")
+        << OmWebsiteMap{{1, a}, {2, b}} << list({website(2, "B"), c}) << QList<int>{3}
+        << QList<int>{2} << QList<int>{1};
+    QTest::newRow("same id twice: the later wins")
+        << OmWebsiteMap() << list({website(4, "first"), website(4, "second")}) << QList<int>{4}
+        << QList<int>() << QList<int>();
+    QTest::newRow("unconvertible value empties") << OmWebsiteMap{{1, a}} << QVariant("text")
+                                                 << QList<int>() << QList<int>() << QList<int>{1};
+}
+
+void TestAux::profileCollectionReread()
+{
+    QFETCH(OmWebsiteMap, held);
+    QFETCH(QVariant, profileValue);
+    QFETCH(QList<int>, added);
+    QFETCH(QList<int>, updated);
+    QFETCH(QList<int>, removed);
+
+    ProfileFixture fixture;
+    fixture.profile.setValue(ProfileSettings::Websites, profileValue);
+    SeededWebsites websites;
+    websites.seed(held);
+    QSignalSpy spy(&websites, &OmWebsites::updated);
+    // What handlers see when the signal comes.
+    OmWebsiteList seen;
+    connect(&websites, &OmWebsites::updated, this, [&] { seen = websites.values(); });
+
+    websites.fetch();
+    QCOMPARE(spy.count(), 0); // nothing before the delay
+    const bool changes = !added.isEmpty() || !updated.isEmpty() || !removed.isEmpty();
+    if (changes)
+        QVERIFY(spy.wait(3000));
+    else
+        QTest::qWait(1100);
+    QCOMPARE(spy.count(), changes ? 1 : 0);
+    if (changes) {
+        const QList<QVariant> args = spy.first();
+        QCOMPARE(args.at(0).value<OmWebsiteMap>().keys(), added);
+        QCOMPARE(args.at(1).value<OmWebsiteMap>().keys(), updated);
+        QCOMPARE(args.at(2).value<OmWebsiteMap>().keys(), removed);
+        QCOMPARE(seen, websites.values());
+        // Removed entries are reported as they were held.
+        for (int id : removed)
+            QCOMPARE(args.at(2).value<OmWebsiteMap>().value(id).name, held.value(id).name);
+    }
+    const OmWebsiteList list = profileValue.value<OmWebsiteList>();
+    for (const OmWebsite &entry : list) {
+        QCOMPARE(websites.get(entry.id).name, EntryMapMerge::toMap(list).value(entry.id).name);
+        QCOMPARE(websites.get(entry.id).zoomFactor, EntryMapMerge::toMap(list).value(entry.id).zoomFactor);
+    }
+}
+
+void TestAux::profileCollectionAccess()
+{
+    SeededWebsites websites;
+    websites.seed({{7, website(7, "seven")}, {3, website(3, "three")}});
+    QVERIFY(!websites.connection());
+    QCOMPARE(websites.count(), 2);
+    QCOMPARE(websites.at(0).id, 3);
+    QCOMPARE(websites.at(-1).id, -1);
+    QCOMPARE(websites.at(2).id, -1);
+    QCOMPARE(websites.get(OmWebsiteRef(website(7, "x"))).name, QString("seven"));
+    QCOMPARE(websites.get(5).id, -1);
+    QVERIFY(websites.contains(OmWebsiteRef(website(3, "x"))));
+    websites.ref(OmWebsiteRef(website(3, "x"))).name = "renamed";
+    QCOMPARE(websites.value(OmWebsiteRef(website(3, "x"))).name, QString("renamed"));
+    QCOMPARE(websites.values().size(), 2);
+}
+
+void TestAux::profileSignalsReachCollections()
+{
+    ProfileFixture fixture;
+    V12Websites websites;
+    V12Images images;
+    V12DateTimes dateTimes;
+    QSignalSpy websiteSpy(&websites, &OmWebsites::updated);
+    QSignalSpy imageSpy(&images, &OmImages::updated);
+    QSignalSpy dateTimeSpy(&dateTimes, &OmDateTimes::updated);
+
+    OmWebsite site = website(-1, "site");
+    OmImage image;
+    image.name = "plan";
+    OmDateTime clock;
+    clock.name = "clock";
+    clock.format = "hh:mm";
+    fixture.profile.addWebsite(site);
+    fixture.profile.addImage(image);
+    fixture.profile.addDateTime(clock);
+    QVERIFY(QTest::qWaitFor([&] {
+        return websiteSpy.count() && imageSpy.count() && dateTimeSpy.count(); }, 3000));
+    QCOMPARE(imageSpy.first().at(0).value<OmImageMap>().keys(), QList<int>{image.id});
+    QCOMPARE(dateTimes.get(clock.id).format, QString("hh:mm"));
+    QCOMPARE(websites.get(site.id).name, QString("site"));
+
+    fixture.profile.removeImage(image);
+    site.name = "renamed";
+    fixture.profile.updateWebsite(site);
+    QVERIFY(QTest::qWaitFor([&] { return imageSpy.count() == 2 && websiteSpy.count() == 2; }, 3000));
+    QCOMPARE(imageSpy.last().at(2).value<OmImageMap>().value(image.id).name, QString("plan"));
+    QCOMPARE(websiteSpy.last().at(1).value<OmWebsiteMap>().value(site.id).name, QString("renamed"));
+    QCOMPARE(images.count(), 0);
+    QCOMPARE(dateTimeSpy.count(), 1);
+}
+
+void TestAux::capabilitiesDefaultRule_data()
+{
+    QTest::addColumn<QByteArray>("capabilities");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("group");
+    QTest::newRow("full") << QByteArray(R"({"regex":{"default":{"id":4,"name":"n","default":true,
+                                       "params":{"value":"v","group":[3,"x",7]}}}})")
+                          << 4 << "n" << "3,0,7";
+    QTest::newRow("no id") << QByteArray(R"({"regex":{"default":{"name":"n"}}})") << -1 << "n" << "";
+    QTest::newRow("empty") << QByteArray(R"({"regex":{}})") << -1 << "" << "";
+}
+
+void TestAux::capabilitiesDefaultRule()
+{
+    QFETCH(QByteArray, capabilities);
+    V12Capabilities read;
+    read.update(QJsonDocument::fromJson(capabilities).object());
+    QTEST(read.defaultRegExp.id, "id");
+    QTEST(read.defaultRegExp.name, "name");
+    QTEST(read.defaultRegExp.group, "group");
+    QVERIFY(!read.defaultRegExp.isDefault);
+}
+
+void TestAux::rulesOnServer_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("returnedId");
+
+    const QByteArray stored = R"({"regex":{"id":9,"name":"n","params":{"value":"v","group":[1]}}})";
+    QTest::newRow("add") << "add" << -1 << 201 << stored << QByteArray("POST") << "/api/v1.2/regex"
+                         << "" << 9;
+    QTest::newRow("add answered 200") << "add" << -1 << 200 << stored << QByteArray("POST")
+                                      << "/api/v1.2/regex" << "*" << -1;
+    QTest::newRow("add without rule in the answer") << "add" << -1 << 201 << QByteArray("{}")
+                                                    << QByteArray("POST") << "/api/v1.2/regex" << "" << -1;
+    QTest::newRow("update") << "update" << 5 << 200 << stored << QByteArray("PUT")
+                            << "/api/v1.2/regex/5" << "" << 9;
+    QTest::newRow("update answered 201") << "update" << 5 << 201 << stored << QByteArray("PUT")
+                                         << "/api/v1.2/regex/5" << "*" << 5;
+    QTest::newRow("remove") << "remove" << 5 << 204 << QByteArray() << QByteArray("DELETE")
+                            << "/api/v1.2/regex/5" << "" << 0;
+    QTest::newRow("remove refused with a text") << "remove" << 5 << 404
+                                                << QByteArray(R"({"error":"no such rule"})")
+                                                << QByteArray("DELETE") << "/api/v1.2/regex/5"
+                                                << "no such rule" << 0;
+    QTest::newRow("remove refused without text") << "remove" << 5 << 403 << QByteArray()
+                                                 << QByteArray("DELETE") << "/api/v1.2/regex/5"
+                                                 << "Forbidden" << 0;
+    QTest::newRow("remove of an unstored rule") << "remove" << -1 << 204 << QByteArray()
+                                                << QByteArray("DELETE") << "/api/v1.2/regex/-1"
+                                                << "" << 0;
+}
+
+void TestAux::rulesOnServer()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, id);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+    QFETCH(int, returnedId);
+
+    ServerFixture server;
+    QVERIFY(server.setUp());
+    server.routes.answer(method, path, status, answer);
+    V12RegExps rules(server.connection.data());
+    OmRegExp rule;
+    rule.id = id;
+    rule.name = "n";
+    rule.value = "^(\\d+)";
+    rule.group = "1,0";
+
+    bool called = false;
+    QString reported;
+    OmRegExp returned;
+    const auto done = [&](const OmRegExp &r, const QString &e) { called = true; returned = r; reported = e; };
+    if (operation == "add")
+        rules.add(rule, this, done);
+    else if (operation == "update")
+        rules.update(rule, this, done);
+    else
+        rules.remove(rule, this, [&](const QString &e) { called = true; reported = e; });
+    QVERIFY(waitFor(called));
+    compareError(reported, error);
+    if (operation != "remove")
+        QCOMPARE(returned.id, returnedId);
+
+    const QList<FakeRequest> requests = server.http.requests(path);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().method, method);
+    if (operation == "remove") {
+        QVERIFY(requests.first().body.isEmpty());
+    } else {
+        QCOMPARE(requests.first().header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(requests.first().body,
+                 QByteArray(R"json({"regex":{"default":false,"name":"n","params":{"group":[1,0],"value":"^(\\d+)"}}})json"));
+    }
+    QCOMPARE(rules.values().size(), 0); // writes never touch the held list
+}
+
+void TestAux::rulesProbe()
+{
+    ServerFixture server;
+    QVERIFY(server.setUp());
+    server.routes.setRules({FakeAuxRoutes::rule(1, "plates", "^(\\w+)-(\\d+)", {2, 1}, true),
+                            FakeAuxRoutes::rule(2, "plain", ".*", {0})});
+    server.connection->checkRegexpsFeature();
+    QVERIFY(QTest::qWaitFor([&] { return server.connection->hasRegExps(); }, 5000));
+    const QList<OmRegExp> rules = server.connection->regExps()->values();
+    QCOMPARE(rules.size(), 2);
+    QCOMPARE(rules.first().group, QString("2,1"));
+    QVERIFY(rules.first().isDefault);
+    QCOMPARE(rules.last().name, QString("plain"));
+
+    // A later probe that fails drops the collection: the server counts as having no rules.
+    server.routes.answer("GET", FakeAuxRoutes::rulesPath(), 500);
+    server.connection->checkRegexpsFeature();
+    QVERIFY(QTest::qWaitFor([&] { return !server.connection->hasRegExps(); }, 5000));
+}
+
+void TestAux::foldersOnServer_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("add") << "add" << "" << 201 << QByteArray() << QByteArray("POST")
+                         << "/api/v1.2/folders" << "";
+    QTest::newRow("add answered 200") << "add" << "" << 200 << QByteArray() << QByteArray("POST")
+                                      << "/api/v1.2/folders" << "*";
+    QTest::newRow("update") << "update" << "f1" << 200 << QByteArray() << QByteArray("PUT")
+                            << "/api/v1.2/folders/f1" << "";
+    QTest::newRow("update refused by the server") << "update" << "f1" << 400 << QByteArray()
+                                                  << QByteArray("PUT") << "/api/v1.2/folders/f1" << "*";
+    QTest::newRow("update without identifier") << "update" << "" << 200 << QByteArray()
+                                               << QByteArray() << "/api/v1.2/folders/" << "*";
+    QTest::newRow("remove") << "remove" << "f1" << 200 << QByteArray() << QByteArray("DELETE")
+                            << "/api/v1.2/folders/f1" << "";
+    QTest::newRow("remove refused with a text") << "remove" << "f1" << 410
+                                                << QByteArray(R"({"error":"already gone"})")
+                                                << QByteArray("DELETE") << "/api/v1.2/folders/f1"
+                                                << "already gone";
+    QTest::newRow("remove without identifier") << "remove" << "" << 204 << QByteArray()
+                                               << QByteArray() << "/api/v1.2/folders/" << "*";
+    QTest::newRow("reorder") << "weights" << "f1" << 204 << QByteArray() << QByteArray("PATCH")
+                             << "/api/v1.2/folders" << "";
+    QTest::newRow("reorder answered 200") << "weights" << "f1" << 200 << QByteArray()
+                                          << QByteArray("PATCH") << "/api/v1.2/folders" << "*";
+}
+
+void TestAux::foldersOnServer()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, uuid);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+
+    ServerFixture server;
+    QVERIFY(server.setUp());
+    if (!method.isEmpty())
+        server.routes.answer(method, path, status, answer);
+    V12Selections folders(server.connection.data());
+    OmSelection folder;
+    folder.uuid = uuid;
+    folder.name = "Gates";
+    folder.weight = 3;
+    folder.regexp.id = 2;
+    folder.items.cameras << OmCameraRef(server.connection->rootId(), 1, 12);
+    folder.items.groups << OmGroupRef(server.connection->rootId(), 0, 4);
+    OmSelection second;
+    second.uuid = "f2";
+    second.weight = 1;
+
+    bool called = false;
+    QString reported;
+    const auto done = [&](const QString &e) { called = true; reported = e; };
+    if (operation == "add")
+        folders.add(folder, this, done);
+    else if (operation == "update")
+        folders.update(folder, this, done);
+    else if (operation == "remove")
+        folders.remove(folder, this, done);
+    else
+        folders.updateWeights({folder, second}, this, done);
+    QVERIFY(waitFor(called));
+    compareError(reported, error);
+
+    const QList<FakeRequest> requests = server.http.requests(path);
+    if (method.isEmpty()) {
+        // Refused locally: nothing reaches the server's collection root.
+        QVERIFY(server.http.requests().isEmpty());
+        return;
+    }
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().method, method);
+    if (operation == "weights")
+        QCOMPARE(requests.first().body,
+                 QByteArray(R"({"folders":[{"uuid":"f1","weight":3},{"uuid":"f2","weight":1}]})"));
+    else if (operation != "remove")
+        QCOMPARE(requests.first().body,
+                 QByteArray(R"({"folder":{"items":[{"id":12,"serverId":1,"type":"camera"},)"
+                            R"({"id":4,"serverId":0,"type":"group"}],"name":"Gates","regexId":2,"weight":3}})"));
+    QCOMPARE(folders.values().size(), 0);
+    QVERIFY(!folders.lastUpdate().isValid());
+}
+
+void TestAux::foldersProbe()
+{
+    ServerFixture server;
+    QVERIFY(server.setUp());
+    server.routes.setFolders({FakeAuxRoutes::folder("a", "low", 1, "2024-05-02T08:15:00Z"),
+                              FakeAuxRoutes::folder("b", "high", 3, "2024-05-02T08:15:00.250Z",
+                                                    {QJsonObject{{"type", "camera"}, {"serverId", 2}, {"id", 12}}}),
+                              FakeAuxRoutes::folder("c", "middle", 2, "")});
+    QSignalSpy created(server.connection.data(), &OmConnection::selectionsCreated);
+    server.connection->checkSelectionsFeature();
+    QVERIFY(created.wait(5000));
+    QCOMPARE(server.http.requests(FakeAuxRoutes::foldersPath()).first().queryItem("details"),
+             QString("true"));
+    OmSelections *folders = server.connection->selections();
+    QVERIFY(folders);
+    QStringList order;
+    for (const OmSelection &folder : folders->values())
+        order << folder.uuid;
+    QCOMPARE(order, QStringList({"b", "c", "a"}));
+    const OmSelection high = folders->values().first();
+    QCOMPARE(high.items.cameras, QList<OmCameraRef>{OmCameraRef(server.connection->rootId(), 2, 12)});
+    QCOMPARE(high.updated, QDateTime(QDate(2024, 5, 2), QTime(8, 15, 0, 250), Qt::UTC));
+    QVERIFY(!folders->values().at(1).updated.isValid());
+
+    // Every successful probe reloads in place, stamps the load and says so again.
+    const QDateTime firstLoad = folders->lastUpdate();
+    QTest::qWait(5);
+    server.connection->checkSelectionsFeature();
+    QVERIFY(created.wait(5000));
+    QCOMPARE(server.connection->selections(), folders);
+    QVERIFY(folders->lastUpdate() > firstLoad);
+}
+
+void TestAux::snapshotsOnServer()
+{
+    ServerFixture server;
+    QVERIFY(server.setUp());
+    V11Snapshots snapshots(server.connection.data());
+    server.routes.setSnapshots({FakeAuxRoutes::snapshot(42, 7, "2024-05-02T08:15:00.000Z"),
+                                FakeAuxRoutes::snapshot(43, 7, "2024-05-02T10:15:00+02:00")},
+                               QJsonObject{{"count", 3}, {"current", 1}, {"first", "p0"}, {"previous", "p0"}});
+
+    bool called = false;
+    OmSnapshotList page;
+    OmSnapshots::Paging paging;
+    QString failure;
+    const auto result = [&](const OmSnapshotList &l, const OmSnapshots::Paging &p) { called = true; page = l; paging = p; };
+    const auto failed = [&](const QString &e) { called = true; failure = e; };
+    QScopedPointer<QNetworkReply> reply(
+        snapshots.search("7", QDateTime(QDate(2024, 5, 2), QTime(0, 0), Qt::UTC), QDateTime(), 1,
+                         this, result, 20, failed));
+    QVERIFY(waitFor(called));
+    QVERIFY(failure.isEmpty());
+    QCOMPARE(server.http.requests(FakeAuxRoutes::snapshotsPath()).first().query,
+             QByteArray("page=1&cameraId=7&from=2024-05-02T00:00:00.000Z&limit=20"));
+    QCOMPARE(page.size(), 2);
+    QVERIFY(page.first().isValid());
+    QCOMPARE(page.first().connection(), server.connection.data());
+    QCOMPARE(page.last().time(), page.first().time());
+    QCOMPARE(paging.count, 3);
+    QCOMPARE(paging.current, 1);
+    QCOMPARE(paging.previous, QString("p0"));
+    QVERIFY(paging.next.isEmpty());
+
+    // A failed search is told apart from an empty page when the caller asks for it ...
+    for (const auto &[status, body] : {std::pair<int, QByteArray>{404, ""}, {200, "not json"}}) {
+        server.routes.answer("GET", FakeAuxRoutes::snapshotsPath(), status, body);
+        called = false;
+        failure.clear();
+        reply.reset(snapshots.search(QString(), QDateTime(), QDateTime(), 0, this, result, -1, failed));
+        QVERIFY(waitFor(called));
+        QVERIFY2(!failure.isEmpty(), body.constData());
+    }
+    // ... and reads as an empty page with default paging otherwise.
+    called = false;
+    reply.reset(snapshots.search(QString(), QDateTime(), QDateTime(), 0, this, result));
+    QVERIFY(waitFor(called));
+    QVERIFY(page.isEmpty());
+    QCOMPARE(paging.count, 0);
+
+    // Creation succeeds with 201 only; a failure hands back the snapshot as it was sent.
+    OmSnapshot fresh(server.connection.data());
+    fresh.setCameraId(7);
+    fresh.setComment("sent");
+    for (int status : {201, 200}) {
+        server.routes.answer("POST", FakeAuxRoutes::snapshotsPath(), status,
+                             QJsonDocument(QJsonObject{{"snapshot", FakeAuxRoutes::snapshot(50, 7, "2024-05-02T08:15:00Z")}}).toJson());
+        called = false;
+        OmSnapshot answered;
+        QString error;
+        snapshots.create(fresh, [&](const OmSnapshot &s, const QString &e) { called = true; answered = s; error = e; });
+        QVERIFY(waitFor(called));
+        QCOMPARE(error.isEmpty(), status == 201);
+        QCOMPARE(answered.id(), status == 201 ? 50 : 0);
+        QCOMPARE(answered.comment(), status == 201 ? QString("at the gate") : QString("sent"));
+    }
+    const FakeRequest post = server.http.requests(FakeAuxRoutes::snapshotsPath()).last();
+    QCOMPARE(post.method, QByteArray("POST"));
+    QCOMPARE(post.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(post.body, QByteArray(R"({"snapshot":{"cameraId":7,"comment":"sent","id":0,"time":""}})"));
+
+    fresh.setId(42);
+    server.routes.answer("PUT", "/api/v1.1/snapshots/42", 200, R"({"snapshot":{"id":42}})");
+    called = false;
+    QString error;
+    snapshots.update(fresh, [&](const OmSnapshot &, const QString &e) { called = true; error = e; });
+    QVERIFY(waitFor(called));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(server.http.requests("/api/v1.1/snapshots/42").size(), 1);
+}
+
+void TestAux::snapshotLinks()
+{
+    OmSnapshot alone;
+    alone.setImagePath("/s/1.jpg");
+    QVERIFY(alone.imageUrl().isEmpty());
+    QVERIFY(alone.reportUrl().isEmpty());
+
+    ServerFixture server;
+    QVERIFY(server.setUp());
+    OmSnapshot snapshot(server.connection.data());
+    snapshot.setImagePath("/snapshots/1 a.jpg");
+    snapshot.setTime(QDateTime(QDate(2024, 5, 2), QTime(8, 0), Qt::UTC));
+    const QUrl image = snapshot.imageUrl();
+    QCOMPARE(image.host(), server.http.url().host());
+    QCOMPARE(image.port(), int(server.http.port()));
+    QCOMPARE(image.path(), QString("/snapshots/1 a.jpg"));
+    QVERIFY(image.userInfo().isEmpty()); // the saved password stays out of links
+    QCOMPARE(image.query(), server.connection->authQuery().query());
+    QCOMPARE(snapshot.localTime(), snapshot.time()); // UTC until the server gives its offset
+    QVERIFY(!snapshot.isValid());
+}
+
+OM_APP_TEST_MAIN(TestAux)
 #include "tst_aux.moc"

@@ -1,4 +1,6 @@
 #include "fakeconnection.h"
+#include "fakegrouproutes.h"
+#include "fakehttpserver.h"
 #include "legacygroups.h"
 #include "legacyscreens.h"
 #include "omtest.h"
@@ -12,6 +14,9 @@
 #include <QApplication>
 #include <QUrlQuery>
 #include <QSignalSpy>
+#include <QAssociativeIterable>
+#include <QNetworkAccessManager>
+#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -50,6 +55,36 @@ LevelItem item(int pos, const QHash<int, QVariant> &options)
     result.setOptions(options);
     return result;
 }
+
+// Sends every request, whatever its method, to a test server, and records it as
+// "METHOD path?query".
+class ServerConnection : public FakeConnection
+{
+public:
+    ServerConnection(const QUrl &server, int nodeId = 0)
+        : FakeConnection(record(server.toString()), nodeId), m_server(server)
+    {
+    }
+    QNetworkReply *request(const QUrl &url, const QString &method, const QByteArray &body, const QString &type,
+                           QObject *receiver, const char *member) override
+    {
+        requests << method.toUpper() + " " + url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+        QUrl target = m_server;
+        target.setPath(url.path(QUrl::FullyEncoded), QUrl::StrictMode);
+        target.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
+        QNetworkRequest sent(target);
+        sent.setHeader(QNetworkRequest::ContentTypeHeader,
+                       type.isEmpty() ? QStringLiteral("application/x-www-form-urlencoded") : type);
+        QNetworkReply *reply = m_network.sendCustomRequest(sent, method.toUpper().toLatin1(), body);
+        if (receiver && member)
+            connect(reply, SIGNAL(finished()), receiver, member);
+        return reply;
+    }
+
+private:
+    QUrl m_server;
+    QNetworkAccessManager m_network;
+};
 
 } // namespace
 
@@ -100,6 +135,50 @@ private slots:
         QCOMPARE(file.path(), QString("/flash/videos/night shift.mp4"));
         QCOMPARE(level.itemAt(3).pos(), 0);
         QCOMPARE(level.itemAt(3).options().keys(), QList<int>{5});
+    }
+
+    // Lookups naming another node go to that node's collection; a miss never leaks a write.
+    void clusterLookupsAreRouted()
+    {
+        FakeConnection master(record("http://master.example/"));
+        master.setMaster(&master);
+        auto *node = new FakeConnection(record("http://node.example/"), 3);
+        master.mergeNodes({node});
+        auto *masterGroups = new V1Groups(&master, &master);
+        auto *nodeGroups = new V1Groups(node, node);
+        master.setGroups(masterGroups);
+        node->setGroups(nodeGroups);
+        node->answer("/api/v1/groups", {200, json({{"groups", QJsonArray{QJsonObject{{"id", 5}, {"name", "Far"}}}}})});
+        QSignalSpy spy(nodeGroups, &OmGroups::updated);
+        nodeGroups->fetch();
+        QVERIFY(spy.wait(2000));
+
+        const OmGroupRef far(master.rootId(), 3, 5);
+        QCOMPARE(masterGroups->get(far).name(), QString("Far"));
+        QVERIFY(masterGroups->contains(far));
+        QVERIFY(!masterGroups->contains(OmGroupRef(QUuid::createUuid(), 3, 5)));
+        QVERIFY(masterGroups->get(5, -1).isNull());
+        QVERIFY(masterGroups->get(5, 4).isNull());
+        masterGroups->ref(far).setComments("edited");
+        QCOMPARE(nodeGroups->value(5, -1).comments(), QString("edited"));
+        masterGroups->ref(99, 0).setId(42);
+        QCOMPARE(masterGroups->value(98, 0).id(), -1);
+        QVERIFY(nodeGroups->at(-1).isNull());
+        QVERIFY(nodeGroups->at(nodeGroups->count()).isNull());
+        QCOMPARE(nodeGroups->at(0).id(), 5);
+
+        auto *nodeMaps = new V12Maps(node, node);
+        node->setCollection<OmMaps>(nodeMaps);
+        auto *masterMaps = new V12Maps(&master, &master);
+        master.setCollection<OmMaps>(masterMaps);
+        node->answer("/api/v1.2/maps", {200, json({{"maps", QJsonArray{QJsonObject{
+            {"uuid", "s5"}, {"type", "stream"}, {"cameraId", 5}}}}})});
+        QSignalSpy streams(nodeMaps, &OmMaps::updatedCamType);
+        nodeMaps->fetch();
+        QVERIFY(streams.wait(2000));
+        QCOMPARE(masterMaps->mapOfCamera(5, 3).uuid(), QString("s5"));
+        QVERIFY(masterMaps->mapOfCamera(5, -1).isNull());
+        QVERIFY(nodeMaps->mapOfCamera(5, -1).isNull());
     }
 
     void oversizedLayoutIsRefused()
@@ -384,6 +463,404 @@ private slots:
     }
 };
 
+// The collections against the test server, in the forms of every generation.
+class TestServerLists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(server.listen()); }
+    void init()
+    {
+        server.clearRoutes();
+        server.clearRequests();
+    }
+
+    void metaTypesAreRegistered_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("associative");
+        for (const char *name : {"OmGroup", "OmScreen", "OmMap", "OmGroupRef", "OmGroups*", "OmScreens*", "OmMaps*"})
+            QTest::newRow(name) << QByteArray(name) << false;
+        for (const char *name : {"OmGroupMap", "OmScreenMap", "OmMapMap", "OmMapMapCamType"})
+            QTest::newRow(name) << QByteArray(name) << true;
+    }
+    void metaTypesAreRegistered()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, associative);
+        const QMetaType type = QMetaType::fromName(name);
+        QVERIFY(type.isValid());
+        if (associative) {
+            QVERIFY(QMetaType::canConvert(type, QMetaType::fromType<QAssociativeIterable>()));
+            QVERIFY(QMetaType::canView(type, QMetaType::fromType<QAssociativeIterable>()));
+        }
+    }
+
+    // Every generation reads its list into the same mosaic; a failed refetch keeps it.
+    void groupsOfEveryGeneration_data()
+    {
+        QTest::addColumn<int>("generation");
+        QTest::newRow("legacy") << int(FakeGroupRoutes::Legacy);
+        QTest::newRow("v1") << int(FakeGroupRoutes::V1);
+        QTest::newRow("v1.2") << int(FakeGroupRoutes::V12);
+    }
+    void groupsOfEveryGeneration()
+    {
+        QFETCH(int, generation);
+        const auto g = FakeGroupRoutes::Generation(generation);
+        FakeGroupRoutes routes(&server);
+        ServerConnection connection(server.url());
+        std::unique_ptr<OmGroups> groups;
+        switch (g) {
+        case FakeGroupRoutes::Legacy: groups.reset(new LegacyGroups(&connection, nullptr)); break;
+        case FakeGroupRoutes::V1: groups.reset(new V1Groups(&connection, nullptr)); break;
+        case FakeGroupRoutes::V12: groups.reset(new V12Groups(&connection, nullptr)); break;
+        }
+        auto entry = [g](int id, const QString &name) {
+            return g == FakeGroupRoutes::Legacy ? FakeGroupRoutes::legacyGroup(id, name)
+                                                : FakeGroupRoutes::v1Group(id, name);
+        };
+        routes.setGroups(g, QJsonArray{entry(3, "Gate"), entry(8, "Yard")});
+        QSignalSpy spy(groups.get(), &OmGroups::updated);
+        groups->fetch();
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(spy.at(0).at(0).value<OmGroupMap>().keys(), (QList<int>{3, 8}));
+        const OmGroup yard = groups->get(OmGroupRef(connection.rootId(), 0, 8));
+        QCOMPARE(yard.name(), QString("Yard"));
+        QCOMPARE(yard.layout().size(), QSize(2, 2));
+        QCOMPARE(yard.layout().cell(1, 1), 3);
+        const LevelItem live = yard.levels().value(0).itemAt(0);
+        QCOMPARE(live.option(0).toInt(), 1);
+        QCOMPARE(live.option(2).toBool(), true);
+        QCOMPARE(live.option(4).value<OmCameraRef>(), OmCameraRef(connection.rootId(), 0, 1));
+        const FakeRequest sent = server.requests(FakeGroupRoutes::groupsPath(g)).value(0);
+        QCOMPARE(sent.method, QByteArray("GET"));
+        QCOMPARE(sent.query, g == FakeGroupRoutes::Legacy ? QByteArray("req=grps&_id=0") : QByteArray());
+
+        routes.setGroupsReply(g, 500, "{\"groups\":[]}");
+        groups->fetch();
+        QTRY_COMPARE(server.count(FakeGroupRoutes::groupsPath(g)), 2);
+        QTest::qWait(50);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(groups->count(), 2);
+    }
+
+    // A size the server gives is checked before a grid is allocated for it.
+    void badLayoutSizes_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("ordinary") << 3 << 4 << QSize(4, 3);
+        QTest::newRow("largest") << 100 << 100 << QSize(100, 100);
+        QTest::newRow("too many rows") << 101 << 2 << QSize(0, 0);
+        QTest::newRow("huge") << 2000000000 << 2000000000 << QSize(0, 0);
+        QTest::newRow("negative") << -3 << 2 << QSize(0, 0);
+    }
+    void badLayoutSizes()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, cols);
+        QFETCH(QSize, size);
+        FakeGroupRoutes routes(&server);
+        ServerConnection connection(server.url());
+        V12Groups groups(&connection, nullptr);
+        QJsonObject group = FakeGroupRoutes::v1Group(5, "Odd");
+        group.insert("rows", rows);
+        group.insert("cols", cols);
+        routes.setGroups(FakeGroupRoutes::V12, QJsonArray{group});
+        QSignalSpy spy(&groups, &OmGroups::updated);
+        groups.fetch();
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(groups.get(5, -1).layout().size(), size);
+        QCOMPARE(groups.get(5, -1).rows(), rows);
+    }
+
+    void legacyLayoutSizesAreTruncatedSafely()
+    {
+        FakeGroupRoutes routes(&server);
+        ServerConnection connection(server.url());
+        LegacyGroups groups(&connection, nullptr);
+        QJsonObject group = FakeGroupRoutes::legacyGroup(2, "Far");
+        group.insert("rows", 1e300);
+        group.insert("cols", 2.9);
+        QJsonObject other = FakeGroupRoutes::legacyGroup(0, "Nameless");
+        other.insert("id_grp", -1e300);
+        routes.setGroupsReply(FakeGroupRoutes::Legacy, 200,
+                              FakeGroupRoutes::legacyWrapped({{"a", group}, {"b", other}}));
+        QSignalSpy spy(&groups, &OmGroups::updated);
+        groups.fetch();
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(groups.values().size(), 2);
+        QCOMPARE(groups.get(2, -1).layout().size(), QSize(2, 0));
+        QVERIFY(groups.get(2, -1).layout().isEmpty());
+        QCOMPARE(groups.get(0, -1).name(), QString("Nameless"));
+    }
+
+    // Reading a group and saving it unchanged gives the server back what it listed: items
+    // whose camera is not loaded, push-mode items, file items and levels with gaps.
+    void saveKeepsWhatTheServerListed()
+    {
+        FakeGroupRoutes routes(&server);
+        ServerConnection connection(server.url());
+        V12Groups groups(&connection, nullptr);
+        const QJsonArray elements{
+            QJsonObject{{"type", "c"}, {"mode", "v"}, {"position", 0}, {"serverId", 0}, {"cameraId", 4},
+                        {"keepRatio", true}, {"quality", 3}, {"showMenu", true}},
+            QJsonObject{{"type", "p"}, {"position", 2}, {"serverId", 1}, {"cameraId", 9},
+                        {"keepRatio", false}, {"quality", 3}, {"showMenu", false}},
+            QJsonObject{{"type", "c"}, {"mode", "a"}, {"position", 3}, {"serverId", 0}, {"cameraId", 6},
+                        {"keepRatio", false}, {"quality", 2}, {"showMenu", true}},
+            QJsonObject{{"type", "f"}, {"url", "videos:night shift.mp4"}, {"position", 5}, {"keepRatio", true}},
+        };
+        QJsonObject listed = FakeGroupRoutes::v1Group(7, "Dock");
+        listed.insert("pushMode", true);
+        listed.insert("displayCode", 12);
+        listed.insert("rows", 2);
+        listed.insert("cols", 3);
+        listed.insert("layout", QJsonArray{QJsonArray{0, 1, 2}, QJsonArray{3, 4, 5}});
+        listed.insert("levels", QJsonArray{QJsonObject{{"name", "Night"}, {"duration", 30}, {"elements", elements}}});
+        routes.setGroups(FakeGroupRoutes::V12, QJsonArray{listed});
+        routes.acceptReplace(7);
+        QSignalSpy spy(&groups, &OmGroups::updated);
+        groups.fetch();
+        QVERIFY(spy.wait(5000));
+
+        OmGroup saved;
+        QString error = "unset";
+        groups.save(groups.get(7, -1), this, [&](const OmGroup &group, const QString &text) {
+            saved = group;
+            error = text;
+        });
+        QTRY_VERIFY(error != "unset");
+        QCOMPARE(error, QString());
+        QCOMPARE(saved.id(), 7);
+        const FakeRequest put = server.requests("/api/v1.2/groups/7").value(0);
+        QCOMPARE(put.method, QByteArray("PUT"));
+        QCOMPARE(put.header("Content-Type"), QByteArray("application/json"));
+        QVERIFY(put.body.startsWith("{\"group\":{"));
+        const QJsonObject sent = QJsonDocument::fromJson(put.body).object().value("group").toObject();
+        for (const char *key : {"id", "name", "pushMode", "rows", "cols", "displayCode", "layout",
+                                "defaultLevelDuration", "fullScreen", "stayOnTop", "comments"})
+            QCOMPARE(sent.value(key), listed.value(key));
+        const QJsonObject level = sent.value("levels").toArray().at(0).toObject();
+        QCOMPARE(level.value("name").toString(), QString("Night"));
+        QCOMPARE(level.value("duration").toInt(), 30);
+        QCOMPARE(level.value("elements").toArray(), elements);
+    }
+
+    void createAndRemoveSendTheExactRequests()
+    {
+        FakeGroupRoutes routes(&server);
+        ServerConnection connection(server.url());
+        V12Groups groups(&connection, nullptr);
+        routes.acceptCreate(21);
+        routes.acceptRemove(21);
+        OmGroup fresh(&connection);
+        fresh.setName("New");
+        fresh.setLayout(Layout(1, 1));
+        OmGroup created;
+        groups.save(fresh, this, [&](const OmGroup &group, const QString &) { created = group; });
+        QTRY_COMPARE(created.id(), 21);
+        QCOMPARE(created.name(), QString("New"));
+        QCOMPARE(created.connection(), &connection);
+        const FakeRequest post = server.requests("/api/v1.2/groups").value(0);
+        QCOMPARE(post.method, QByteArray("POST"));
+        const QJsonObject sent = QJsonDocument::fromJson(post.body).object().value("group").toObject();
+        QVERIFY(!sent.contains("id"));
+        QVERIFY(!sent.contains("displayCode"));
+        QCOMPARE(sent.value("layout").toArray(), (QJsonArray{QJsonArray{0}}));
+
+        QString text = "unset";
+        groups.remove(created, this, [&](const QString &error) { text = error; });
+        QTRY_COMPARE(text, QString());
+        const FakeRequest del = server.requests("/api/v1.2/groups/21").value(0);
+        QCOMPARE(del.method, QByteArray("DELETE"));
+        QVERIFY(del.body.isEmpty());
+    }
+
+    // The error text: the server's message, else the reason phrase, else the network error.
+    void writeFailuresGiveTheirText_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("server message") << 409 << QByteArray("{\"error\":\"Name taken\"}") << "Name taken";
+        QTest::newRow("reason phrase") << 404 << QByteArray("<html>gone</html>") << "Not Found";
+        QTest::newRow("created without group") << 200 << QByteArray("{}") << "";
+        QTest::newRow("created without id") << 200 << QByteArray("{\"group\":{\"name\":\"X\"}}") << "";
+    }
+    void writeFailuresGiveTheirText()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        ServerConnection connection(server.url());
+        V12Groups groups(&connection, nullptr);
+        server.route("POST", "/api/v1.2/groups", status, body);
+        server.route("DELETE", "/api/v1.2/groups/4", status, body);
+        OmGroup saved(&connection);
+        QString saveText = "unset";
+        groups.save(OmGroup(&connection), this, [&](const OmGroup &group, const QString &text) {
+            saved = group;
+            saveText = text;
+        });
+        QTRY_VERIFY(saveText != "unset");
+        QVERIFY(!saveText.isEmpty());
+        if (!expected.isEmpty())
+            QCOMPARE(saveText, expected);
+        QVERIFY(saved.isNull());
+        QCOMPARE(saved.id(), -1);
+        if (status == 200)
+            return;
+        OmGroup old(&connection);
+        old.setId(4);
+        QString removeText = "unset";
+        groups.remove(old, this, [&](const QString &text) { removeText = text; });
+        QTRY_COMPARE(removeText, expected);
+    }
+
+    void refusedConnectionGivesTheNetworkError()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        QUrl url = server.url();
+        url.setPort(closed.serverPort());
+        closed.close();
+        ServerConnection connection(url);
+        V12Groups groups(&connection, nullptr);
+        OmGroup old(&connection);
+        old.setId(4);
+        QString text = "unset";
+        groups.remove(old, this, [&](const QString &error) { text = error; });
+        QTRY_VERIFY_WITH_TIMEOUT(text != "unset", 5000);
+        QVERIFY(text.contains("refused", Qt::CaseInsensitive));
+    }
+
+    void screensOfEveryGeneration_data()
+    {
+        QTest::addColumn<int>("generation");
+        QTest::newRow("legacy") << int(FakeGroupRoutes::Legacy);
+        QTest::newRow("v1") << int(FakeGroupRoutes::V1);
+    }
+    void screensOfEveryGeneration()
+    {
+        QFETCH(int, generation);
+        const auto g = FakeGroupRoutes::Generation(generation);
+        const bool legacy = g == FakeGroupRoutes::Legacy;
+        FakeGroupRoutes routes(&server);
+        ServerConnection connection(server.url());
+        std::unique_ptr<OmScreens> screens;
+        if (legacy)
+            screens.reset(new LegacyScreens(&connection, nullptr));
+        else
+            screens.reset(new V1Screens(&connection, nullptr));
+        routes.setScreens(g, legacy ? QJsonArray{QJsonObject{{"id_scr", 2}, {"name", "Wall 2"}}}
+                                    : QJsonArray{QJsonObject{{"id", 2}, {"name", "Wall 2"}, {"serverId", 0},
+                                                             {"cameraId", 5}, {"groupId", QJsonValue()}}});
+        routes.acceptAssignment(g, 2);
+        QSignalSpy spy(screens.get(), &OmScreens::updated);
+        screens->fetch();
+        QVERIFY(spy.wait(5000));
+        const OmScreenRef wall(connection.rootId(), 0, 2);
+        QVERIFY(screens->contains(wall));
+        QCOMPARE(screens->get(wall).name(), QString("Wall 2"));
+        QCOMPARE(screens->get(wall).cameraRef().isNull(), legacy);
+
+        screens->setCamera(wall, OmCameraRef(connection.rootId(), 0, 7));
+        screens->setGroup(wall, OmGroupRef(connection.rootId(), 0, 3));
+        const QString path = legacy ? QStringLiteral("/lib/php/action.php") : QStringLiteral("/api/v1/screens/2");
+        QTRY_COMPARE(server.count(path), 2);
+        const QList<FakeRequest> sent = server.requests(path);
+        QCOMPARE(sent.at(0).method, legacy ? QByteArray("POST") : QByteArray("PUT"));
+        QCOMPARE(sent.at(0).header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        const QUrlQuery camera(QString::fromLatin1(sent.at(0).body));
+        const QUrlQuery group(QString::fromLatin1(sent.at(1).body));
+        if (legacy) {
+            QCOMPARE(sent.at(0).body, QByteArray("req=screen&id=2&srv=0&cam=7&grp=0"));
+            QCOMPARE(sent.at(1).body, QByteArray("req=screen&id=2&srv=0&cam=0&grp=3"));
+        } else {
+            QCOMPARE(camera.queryItemValue("screen[cameraId]"), QString("7"));
+            QCOMPARE(camera.queryItemValue("screen[groupId]"), QString("0"));
+            QCOMPARE(group.queryItemValue("screen[cameraId]"), QString("0"));
+            QCOMPARE(group.queryItemValue("screen[groupId]"), QString("3"));
+            QCOMPARE(group.queryItemValue("screen[serverId]"), QString("0"));
+        }
+        // Assignments change nothing here until the next list.
+        QCOMPARE(screens->get(wall).cameraRef().isNull(), legacy);
+
+        routes.setScreensReply(g, 200, "<html>busy</html>");
+        screens->fetch();
+        QTRY_COMPARE(server.count(FakeGroupRoutes::screensPath(g)), 2);
+        QTest::qWait(50);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(screens->contains(wall));
+    }
+
+    void mapsWithTheirCameras()
+    {
+        FakeGroupRoutes routes(&server);
+        ServerConnection connection(server.url());
+        V12Maps maps(&connection, nullptr);
+        routes.setMaps(QJsonArray{QJsonObject{{"uuid", "plan-1"}, {"name", "Ground"}, {"version", 3}},
+                                  QJsonObject{{"uuid", "st-5"}, {"name", "Cam 5"}, {"type", "stream"}, {"cameraId", 5}}});
+        routes.setMapItems("plan-1", QJsonArray{QJsonObject{{"id", "12"}, {"node", "2"}},
+                                                QJsonObject{{"id", 13}}, QJsonObject{{"id", "14"}}});
+        QSignalSpy plans(&maps, &OmMaps::updated);
+        QSignalSpy streams(&maps, &OmMaps::updatedCamType);
+        maps.fetch();
+        QVERIFY(plans.wait(5000));
+        QCOMPARE(streams.count(), 1);
+        QCOMPARE(streams.at(0).at(0).value<OmMapMapCamType>().keys(), QList<int>{5});
+        QCOMPARE(maps.count(), 1);
+        QCOMPARE(maps.get(OmMapRef(connection.rootId(), 0, "plan-1", {})).version(), 3);
+        QVERIFY(!maps.contains(OmMapRef(connection.rootId(), 0, "st-5", {})));
+        QCOMPARE(maps.mapOfCamera(5, 0).name(), QString("Cam 5"));
+        QCOMPARE(maps.cameraOfMap(OmMapRef(QUuid(), 0, "st-5", {})), OmCameraRef(connection.rootId(), 0, 5));
+        QTRY_COMPARE(maps.get("plan-1", -1).cameras(), (QList<OmMap::CameraPair>{{12, 2}, {14, 0}}));
+        const FakeRequest items = server.requests("/api/v1.2/maps/plan-1/items").value(0);
+        QCOMPARE(items.queryItem("type"), QString("camera"));
+
+        // The same list again announces nothing and rebuilds the placed cameras.
+        maps.fetch();
+        QTRY_COMPARE(server.count("/api/v1.2/maps/plan-1/items"), 2);
+        QTRY_COMPARE(maps.get("plan-1", -1).cameras().size(), 2);
+        QCOMPARE(plans.count(), 1);
+        QCOMPARE(streams.count(), 1);
+
+        // A failed list keeps both lists.
+        routes.setMapsReply(503, "{}");
+        maps.fetch();
+        QTRY_COMPARE(server.count("/api/v1.2/maps"), 3);
+        QTest::qWait(50);
+        QCOMPARE(maps.count(), 1);
+        QCOMPARE(maps.mapOfCamera(5, 0).uuid(), QString("st-5"));
+    }
+
+    // Cameras placed on a map come from the items asked for the current list only.
+    void staleItemsAreIgnored()
+    {
+        FakeGroupRoutes routes(&server);
+        ServerConnection connection(server.url());
+        V12Maps maps(&connection, nullptr);
+        routes.setMaps(QJsonArray{QJsonObject{{"uuid", "plan-1"}, {"name", "Ground"}}});
+        routes.setMapItems("plan-1", QJsonArray{QJsonObject{{"id", "12"}}}, 300);
+        QSignalSpy plans(&maps, &OmMaps::updated);
+        maps.fetch();
+        QVERIFY(plans.wait(5000));
+        QTRY_COMPARE(server.count("/api/v1.2/maps/plan-1/items"), 1);
+        routes.setMapItems("plan-1", QJsonArray{QJsonObject{{"id", "40"}}});
+        maps.fetch();
+        QTRY_COMPARE(maps.get("plan-1", -1).cameras(), (QList<OmMap::CameraPair>{{40, 0}}));
+        QTest::qWait(400);
+        QCOMPARE(maps.get("plan-1", -1).cameras(), (QList<OmMap::CameraPair>{{40, 0}}));
+    }
+
+private:
+    FakeHttpServer server;
+};
+
 int main(int argc, char **argv)
 {
     OmTest::useTemporaryHome();
@@ -395,6 +872,8 @@ int main(int argc, char **argv)
     status |= QTest::qExec(&screens, argc, argv);
     TestMaps maps;
     status |= QTest::qExec(&maps, argc, argv);
+    TestServerLists lists;
+    status |= QTest::qExec(&lists, argc, argv);
     return status;
 }
 

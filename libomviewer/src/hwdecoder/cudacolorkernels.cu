@@ -93,4 +93,9 @@ int launch(bool colour, unsigned int *source, unsigned long sourcePitch, unsigne
     return cudaGetLastError();
 }
 
+const char *errorString(int code)
+{
+    return cudaGetErrorString(static_cast<cudaError_t>(code));
+}
+
 } // namespace CudaColorKernels

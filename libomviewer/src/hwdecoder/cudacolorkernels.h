@@ -12,5 +12,7 @@ bool available();
 int copyConstants(const float matrix[9], unsigned int alpha);
 int launch(bool colour, unsigned int *source, unsigned long sourcePitch, unsigned int *destination,
            unsigned long destinationPitch, unsigned int width, unsigned int height, void *stream);
+// The runtime's description of one of its error codes.
+const char *errorString(int code);
 
 } // namespace CudaColorKernels

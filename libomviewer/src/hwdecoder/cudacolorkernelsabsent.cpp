@@ -18,4 +18,9 @@ int launch(bool, unsigned int *, unsigned long, unsigned int *, unsigned long, u
     return kNoKernels;
 }
 
+const char *errorString(int code)
+{
+    return code == kNoKernels ? "no CUDA kernels in this build" : "unknown error";
+}
+
 } // namespace CudaColorKernels

@@ -54,9 +54,8 @@ void GLVideoDisplay::InitImages()
                            + std::to_string(m_frameHeight));
             continue;
         }
-        image->Create(m_frameWidth, m_frameHeight, m_imageWidth, m_imageHeight, m_glFunctions);
-        bool failed = false;
-        image->Fill(failed, 128); // mid-grey until the first frame
+        if (!PrepareImage(*image))
+            continue;
         std::unique_ptr<DisplayImage> slot(new (std::nothrow) GLDisplayImage(std::move(image)));
         if (!slot) {
             OMV_LOG(3, "cannot allocate DisplayImage");
@@ -66,6 +65,14 @@ void GLVideoDisplay::InitImages()
     }
     m_writeIndex = 0;
     m_readIndex = -1;
+}
+
+bool GLVideoDisplay::PrepareImage(ImageGL &image)
+{
+    image.Create(m_frameWidth, m_frameHeight, m_imageWidth, m_imageHeight, m_glFunctions);
+    bool failed = false;
+    image.Fill(failed, 128); // mid-grey until the first frame
+    return true;
 }
 
 bool GLVideoDisplay::Render()

@@ -4,6 +4,7 @@
 
 #include <QMatrix4x4>
 
+class ImageGL;
 class QOpenGLExtraFunctions;
 
 // Display for viewers that draw with OpenGL and software-decoded frames: each ring image is
@@ -31,6 +32,8 @@ public:
 
 protected:
     bool IsOwnImage(const DisplayImage *image) const override;
+    // Creates a new ring image for the current sizes and fills it mid-grey; false drops it.
+    virtual bool PrepareImage(ImageGL &image);
     // The status prefix; the CUDA display puts its own before it.
     virtual std::string StatusPrefix() const;
 

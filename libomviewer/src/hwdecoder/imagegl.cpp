@@ -1,12 +1,19 @@
 #include "imagegl.h"
 
+#include "cudaapi.h"
+#include "cudaerror.h"
 #include "logger.h"
 
 #include <QOpenGLShaderProgram>
 
 #include <cstring>
 
+using namespace dllapi::cuda;
+
 namespace {
+
+// The driver may discard the buffer's content on every mapping: each frame overwrites it all.
+constexpr unsigned int RegisterWriteDiscard = 2;
 
 const char *const VertexShader = R"(
         #version 330 core
@@ -43,7 +50,7 @@ ImageGL::~ImageGL()
 }
 
 void ImageGL::Create(uint32_t width, uint32_t height, uint32_t displayWidth, uint32_t displayHeight,
-                     QOpenGLExtraFunctions *functions)
+                     QOpenGLExtraFunctions *functions, bool usesCuda, CUstream cudaStream)
 {
     m_width = width;
     m_height = height;
@@ -55,6 +62,10 @@ void ImageGL::Create(uint32_t width, uint32_t height, uint32_t displayWidth, uin
     m_brightness = 0.0;
     m_needsUpload = false;
     m_hasPicture = false;
+    m_usesCuda = usesCuda;
+    m_cudaStream = cudaStream;
+    m_cudaRegistered = false;
+    m_cudaResource = nullptr;
     if (!m_functions)
         return;
     QOpenGLExtraFunctions *f = m_functions;
@@ -63,6 +74,8 @@ void ImageGL::Create(uint32_t width, uint32_t height, uint32_t displayWidth, uin
     f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_pixelBuffer);
     f->glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(m_bufferSize), nullptr, GL_STREAM_DRAW);
     f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (m_usesCuda)
+        RegisterAsCudaResource();
 
     f->glGenTextures(1, &m_texture);
     CreateTexture(GL_LINEAR, GL_LINEAR);
@@ -115,8 +128,43 @@ void ImageGL::CreateShaders()
         OMV_LOG(3, "shader program error: " + m_program->log().toStdString());
 }
 
+void ImageGL::RegisterAsCudaResource()
+{
+    if (!m_pixelBuffer || m_cudaRegistered)
+        return;
+    const CUresult result = cuGraphicsGLRegisterBuffer(&m_cudaResource, m_pixelBuffer, RegisterWriteDiscard);
+    m_cudaRegistered = result == CUDA_SUCCESS;
+    if (!m_cudaRegistered) {
+        m_cudaResource = nullptr;
+        OMV_LOG(3, CudaError::text("Échec de l'enregistrement CUDA du PBO : cuGraphicsGLRegisterBuffer() error",
+                                   result));
+    }
+}
+
+void ImageGL::UnregisterAsCudaResource()
+{
+    if (!m_cudaRegistered)
+        return;
+    const CUresult result = cuGraphicsUnregisterResource(m_cudaResource);
+    if (result != CUDA_SUCCESS) {
+        OMV_LOG(3, CudaError::text("Échec de la libération de la ressource CUDA : "
+                                   "cuGraphicsUnregisterResource() error",
+                                   result));
+        return;
+    }
+    m_cudaResource = nullptr;
+    m_cudaRegistered = false;
+}
+
+bool ImageGL::IsCudaReady() const
+{
+    return !m_usesCuda || (m_cudaRegistered && m_cudaResource);
+}
+
 void ImageGL::Release()
 {
+    if (m_usesCuda)
+        UnregisterAsCudaResource();
     if (m_functions) {
         QOpenGLExtraFunctions *f = m_functions;
         if (m_pixelBuffer)
@@ -138,6 +186,26 @@ void ImageGL::Map(void *&pointer, uint64_t &size, bool &failed)
     pointer = nullptr;
     size = 0;
     failed = false;
+    if (m_usesCuda) {
+        if (!m_cudaRegistered || !m_cudaResource)
+            return;
+        CUresult result = cuGraphicsMapResources(1, &m_cudaResource, m_cudaStream);
+        if (result != CUDA_SUCCESS) {
+            failed = true;
+            OMV_LOG(3, CudaError::text("cuGraphicsMapResources() error", result));
+            return;
+        }
+        CUdeviceptr device = 0;
+        size_t mappedSize = 0;
+        result = cuGraphicsResourceGetMappedPointer_v2(&device, &mappedSize, m_cudaResource);
+        if (result != CUDA_SUCCESS) {
+            OMV_LOG(3, CudaError::text("cuGraphicsResourceGetMappedPointer() error", result));
+            return;
+        }
+        pointer = reinterpret_cast<void *>(device);
+        size = mappedSize;
+        return;
+    }
     if (!m_functions || !m_pixelBuffer)
         return;
     QOpenGLExtraFunctions *f = m_functions;
@@ -157,6 +225,17 @@ void ImageGL::Map(void *&pointer, uint64_t &size, bool &failed)
 
 void ImageGL::Unmap()
 {
+    if (m_usesCuda) {
+        if (!m_cudaRegistered || !m_cudaResource)
+            return;
+        const CUresult result = cuGraphicsUnmapResources(1, &m_cudaResource, m_cudaStream);
+        if (result != CUDA_SUCCESS)
+            OMV_LOG(3, CudaError::text("Échec du démmapage de la ressource CUDA", result));
+        // The copies queued on the stream must have landed before OpenGL uploads the buffer.
+        cuStreamSynchronize(m_cudaStream);
+        m_needsUpload = true;
+        return;
+    }
     if (!m_functions || !m_pixelBuffer)
         return;
     QOpenGLExtraFunctions *f = m_functions;
@@ -168,6 +247,10 @@ void ImageGL::Unmap()
 
 void ImageGL::Fill(bool &failed, uint8_t value)
 {
+    if (m_usesCuda) {
+        FillCuda(failed, value);
+        return;
+    }
     void *pointer = nullptr;
     uint64_t size = 0;
     Map(pointer, size, failed);
@@ -178,6 +261,25 @@ void ImageGL::Fill(bool &failed, uint8_t value)
         failed = true;
     }
     Unmap();
+}
+
+void ImageGL::FillCuda(bool &failed, uint8_t value)
+{
+    if (!m_cudaRegistered || !m_cudaResource)
+        return;
+    if (cuGraphicsMapResources(1, &m_cudaResource, m_cudaStream) != CUDA_SUCCESS) {
+        failed = true;
+        return;
+    }
+    CUdeviceptr device = 0;
+    size_t size = 0;
+    CUresult result = cuGraphicsResourceGetMappedPointer_v2(&device, &size, m_cudaResource);
+    if (result == CUDA_SUCCESS)
+        result = cuMemsetD8_v2(device, value, size);
+    cuGraphicsUnmapResources(1, &m_cudaResource, m_cudaStream);
+    failed = result != CUDA_SUCCESS;
+    if (!failed)
+        m_needsUpload = true;
 }
 
 void ImageGL::Draw(const QMatrix4x4 &matrix)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cudatypes.h"
+
 #include <QMatrix4x4>
 #include <QOpenGLExtraFunctions>
 
@@ -9,7 +11,9 @@ class QOpenGLShaderProgram;
 
 // One picture of the OpenGL display: a rectangle texture fed through a pixel buffer object
 // and drawn as a full-window quad by a shader that applies contrast and brightness. Needs the
-// widget's context current for every operation.
+// widget's context current for every operation. With CUDA, the pixel buffer is registered with
+// the driver so that device memory can be copied straight into it; every CUDA call then needs
+// the creator's CUDA context pushed.
 class ImageGL
 {
 public:
@@ -19,9 +23,11 @@ public:
     ImageGL &operator=(const ImageGL &) = delete;
 
     void Create(uint32_t width, uint32_t height, uint32_t displayWidth, uint32_t displayHeight,
-                QOpenGLExtraFunctions *functions);
+                QOpenGLExtraFunctions *functions, bool usesCuda = false,
+                dllapi::cuda::CUstream cudaStream = nullptr);
     void Release();
-    // Write access to the pixel buffer; the buffer stays bound until Unmap.
+    // Write access to the pixel buffer; the buffer stays bound until Unmap. With CUDA the
+    // pointer is a device pointer and failed reports a failed mapping.
     void Map(void *&pointer, uint64_t &size, bool &failed);
     void Unmap();
     void Fill(bool &failed, uint8_t value);
@@ -29,6 +35,10 @@ public:
     void Draw(const QMatrix4x4 &matrix);
     void CreateTexture(GLint minFilter, GLint magFilter);
     void CreateShaders();
+    void RegisterAsCudaResource();
+    void UnregisterAsCudaResource();
+    // True without CUDA, or when the buffer is registered and has a resource.
+    bool IsCudaReady() const;
 
     uint32_t width() const { return m_width; }
     uint32_t height() const { return m_height; }
@@ -40,8 +50,12 @@ public:
     double contrast() const { return m_contrast; }
     double brightness() const { return m_brightness; }
     GLuint pixelBuffer() const { return m_pixelBuffer; }
+    bool usesCuda() const { return m_usesCuda; }
+    bool isCudaRegistered() const { return m_cudaRegistered; }
 
 private:
+    void FillCuda(bool &failed, uint8_t value);
+
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     uint32_t m_displayWidth = 0;
@@ -57,4 +71,8 @@ private:
     QOpenGLShaderProgram *m_program = nullptr;
     double m_contrast = 1.0;
     double m_brightness = 0.0;
+    bool m_usesCuda = false;
+    bool m_cudaRegistered = false;
+    dllapi::cuda::CUgraphicsResource m_cudaResource = nullptr;
+    dllapi::cuda::CUstream m_cudaStream = nullptr;
 };

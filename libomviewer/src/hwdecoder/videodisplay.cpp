@@ -199,20 +199,29 @@ void VideoDisplay::UpdateFps(DisplayImage *image)
 FfmpegDecodedFrame *VideoDisplay::IntakeFrame(DisplayImage *&writeImage)
 {
     writeImage = nullptr;
-    if (!m_active || !m_frameQueue->IsEnabled() || m_frameQueue->Count() == 0)
+    if (!m_active || !HoldFrame())
         return nullptr;
-    if (!m_heldFrame) {
-        m_heldFrame = m_frameQueue->TryDequeue();
-        if (!m_heldFrame)
-            return nullptr;
-    }
     auto *frame = dynamic_cast<FfmpegDecodedFrame *>(m_heldFrame.get());
     if (!frame)
         return nullptr;
-    const uint32_t width = uint32_t(frame->width());
-    const uint32_t height = uint32_t(frame->height());
-    const uint32_t displayWidth = uint32_t(frame->displayWidth());
-    const uint32_t displayHeight = uint32_t(frame->displayHeight());
+    writeImage = PlaceFrame(uint32_t(frame->width()), uint32_t(frame->height()),
+                            uint32_t(frame->displayWidth()), uint32_t(frame->displayHeight()),
+                            frame->timestamp());
+    return writeImage ? frame : nullptr;
+}
+
+bool VideoDisplay::HoldFrame()
+{
+    if (!m_frameQueue->IsEnabled() || m_frameQueue->Count() == 0)
+        return false;
+    if (!m_heldFrame)
+        m_heldFrame = m_frameQueue->TryDequeue();
+    return m_heldFrame != nullptr;
+}
+
+DisplayImage *VideoDisplay::PlaceFrame(uint32_t width, uint32_t height, uint32_t displayWidth,
+                                       uint32_t displayHeight, int64_t timestamp)
+{
     if (!ImagesReady() || width != m_frameWidth || height != m_frameHeight
         || displayWidth != m_imageWidth || displayHeight != m_imageHeight) {
         m_frameWidth = width;
@@ -226,9 +235,8 @@ FfmpegDecodedFrame *VideoDisplay::IntakeFrame(DisplayImage *&writeImage)
     DisplayImage *image = WriteImage();
     if (!image || !IsOwnImage(image))
         return nullptr;
-    image->timestamp = frame->timestamp();
+    image->timestamp = timestamp;
     UpdateTiming(image);
     UpdateFps(image);
-    writeImage = image;
-    return frame;
+    return image;
 }

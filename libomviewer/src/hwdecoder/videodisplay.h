@@ -86,6 +86,14 @@ protected:
     // rebuilds the ring on a size change and stamps the write image. Returns the software
     // frame now to be placed into the returned write image, or null.
     FfmpegDecodedFrame *IntakeFrame(DisplayImage *&writeImage);
+    // Takes a frame from the queue unless one is held; false while the queue is disabled or
+    // empty (even with a frame held) or when nothing came.
+    bool HoldFrame();
+    // Rebuilds the ring when the held frame's sizes differ (or the ring is incomplete), then
+    // stamps the write image with the frame's timestamp and updates the timing. Returns the
+    // write image, or null when none is ready (the frame stays held).
+    DisplayImage *PlaceFrame(uint32_t width, uint32_t height, uint32_t displayWidth,
+                             uint32_t displayHeight, int64_t timestamp);
     // The image class a display keeps in its ring.
     virtual bool IsOwnImage(const DisplayImage *image) const = 0;
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QJsonValue>
+
+#include <climits>
+#include <cmath>
+
+namespace JsonNumber {
+
+// A JSON number truncated toward zero; 0 for anything else, and for a number that no int can
+// hold (converting such a double is undefined).
+inline int truncated(const QJsonValue &value)
+{
+    const double number = std::trunc(value.toDouble());
+    if (!std::isfinite(number) || number < double(INT_MIN) || number > double(INT_MAX))
+        return 0;
+    return int(number);
+}
+
+} // namespace JsonNumber
