@@ -98,9 +98,12 @@ void Context::dropConnection()
 {
     // Deleted once control is back in the event loop, or once the last certificate question
     // has ended: the connection or the creator may be the sender of the signal being handled.
+    // Aborting the probe deletes its reply, which may be the one waiting for an answer; the
+    // question then aborts it itself once it has ended.
     if (m_creator) {
         m_creator->disconnect();
-        m_creator->abort();
+        if (m_trustQuestions->open == 0)
+            m_creator->abort();
         retire(m_creator);
         m_creator = nullptr;
     }

@@ -7,6 +7,7 @@
 #include "screenroad.h"
 #include "configimport.h"
 #include "look.h"
+#include "nvidiagpubackend.h"
 #include "runmodes.h"
 #include "supervisor.h"
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -88,6 +90,8 @@ int main(int argc, char **argv)
     QSurfaceFormat format;
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
+    // Hardware decoding where the NVIDIA driver is present; the viewers probe it on first use.
+    GpuBackend::install(std::make_unique<NvidiaGpuBackend>());
 
     const QString handedPassword = RunModes::takeHandedPassword();
 

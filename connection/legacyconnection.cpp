@@ -150,16 +150,6 @@ QNetworkReply *LegacyConnection::request(const QUrl &url, const QString &method,
     return reply;
 }
 
-void LegacyConnection::onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
-{
-    const QList<QSslCertificate> peer = reply->sslConfiguration().peerCertificateChain();
-    if (!m_trustedCertificates.isEmpty() && m_trustedCertificates == peer) {
-        reply->ignoreSslErrors();
-        return;
-    }
-    emit sslErrors(reply, errors, m_server.name());
-}
-
 IndexConnection *LegacyConnection::newIndexConnection(QObject *parent)
 {
     return new LegacyIndexConnection(this, parent ? parent : this);
@@ -389,21 +379,11 @@ void LegacyConnection::_onHttpServersResponse()
             if (name.compare(QLatin1String("ormelian"), Qt::CaseInsensitive) != 0)
                 m_server.setName(name);
         } else if (isMaster()) {
-            OmServer record;
-            record.setName(name);
-            QUrl url;
-            url.setScheme(m_server.url().scheme());
-            url.setHost(entry.value(QStringLiteral("host")).toString());
-            url.setPort(entry.value(QStringLiteral("http_port")).toInt());
-            url.setUserName(m_server.url().userName(QUrl::FullyDecoded), QUrl::DecodedMode);
-            url.setPassword(m_server.url().password(QUrl::FullyDecoded), QUrl::DecodedMode);
-            record.setUrl(url);
+            const OmServer record = nodeRecord(name, m_server.url().scheme(),
+                                               entry.value(QStringLiteral("host")).toString(),
+                                               entry.value(QStringLiteral("http_port")).toInt());
             OmConnection *candidate = newNodeConnection(record, this);
-            candidate->setMaster(this);
-            candidate->setNodeId(entry.value(QStringLiteral("id_srv")).toInt());
-            connect(candidate, &OmConnection::showPopup, this, &OmConnection::showPopup);
-            connect(candidate, &OmConnection::sslErrors, this, &OmConnection::sslErrors);
-            candidate->setTrustedCertificates(m_server.certificatesFor(name), name);
+            adoptNode(candidate, entry.value(QStringLiteral("id_srv")).toInt(), name);
             candidates.append(candidate);
         }
     }
@@ -542,12 +522,7 @@ void LegacyConnection::handleServerLine(const ScamdLine &line)
         disconnectFromServer();
         return;
     }
-    if (line.token(6) == "t")
-        m_permissions |= 1;
-    if (line.token(7) == "t")
-        m_permissions |= 2;
-    if (line.token(8) == "t")
-        m_permissions |= 4;
+    m_permissions |= line.permissionFlags();
     setState(Connected);
     emit connected();
     m_connectedSince = QDateTime::currentDateTime();

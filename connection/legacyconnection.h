@@ -93,7 +93,6 @@ private slots:
 private:
     QString host() const;
     void abortPending(QNetworkReply *&reply);
-    void onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     void handleServerLine(const ScamdLine &line);
     void handleEventLine(const ScamdLine &line);
     void handleShowLine(const ScamdLine &line);

@@ -2,6 +2,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QNetworkCookie>
 
 int indexOfNode(const OmConnectionList &list, int nodeId)
@@ -245,6 +246,50 @@ OmConnectionList OmConnection::connections() const
     list.append(root);
     list.append(root->m_nodes);
     return list;
+}
+
+bool OmConnection::isTrustedChain(const QList<QSslCertificate> &presented) const
+{
+    if (m_trustedCertificates.isEmpty() || m_trustedCertificates.size() != presented.size())
+        return false;
+    for (int i = 0; i < presented.size(); ++i) {
+        if (m_trustedCertificates.at(i).toDer() != presented.at(i).toDer())
+            return false;
+    }
+    return true;
+}
+
+void OmConnection::onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
+{
+    if (isTrustedChain(reply->sslConfiguration().peerCertificateChain())) {
+        reply->ignoreSslErrors();
+        return;
+    }
+    emit sslErrors(reply, errors, m_server.name());
+}
+
+OmServer OmConnection::nodeRecord(const QString &name, const QString &scheme,
+                                  const QString &host, int port) const
+{
+    OmServer record;
+    record.setName(name);
+    QUrl url;
+    url.setScheme(scheme);
+    url.setHost(host);
+    url.setPort(port);
+    url.setUserName(m_server.url().userName(QUrl::FullyDecoded), QUrl::DecodedMode);
+    url.setPassword(m_server.url().password(QUrl::FullyDecoded), QUrl::DecodedMode);
+    record.setUrl(url);
+    return record;
+}
+
+void OmConnection::adoptNode(OmConnection *candidate, int nodeId, const QString &name)
+{
+    candidate->setMaster(this);
+    candidate->setNodeId(nodeId);
+    connect(candidate, &OmConnection::showPopup, this, &OmConnection::showPopup);
+    connect(candidate, &OmConnection::sslErrors, this, &OmConnection::sslErrors);
+    candidate->setTrustedCertificates(m_server.certificatesFor(name), name);
 }
 
 void OmConnection::mergeNodes(const OmConnectionList &candidates)

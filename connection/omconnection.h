@@ -148,7 +148,16 @@ public:
     OmConnectionList connections() const;
     OmConnectionList nodes() const { return m_nodes; }
     void mergeNodes(const OmConnectionList &candidates);
+    // The record of a further server of this cluster, reached with this connection's credentials.
+    OmServer nodeRecord(const QString &name, const QString &scheme, const QString &host,
+                        int port) const;
+    // Makes a new node connection part of this cluster: its master, node id, relayed signals
+    // and the chain trusted for it.
+    void adoptNode(OmConnection *candidate, int nodeId, const QString &name);
     QList<QSslCertificate> trustedCertificates() const { return m_trustedCertificates; }
+    // The chain a peer presented is the one the operator accepted for this server: the same
+    // certificates in the same order. An empty accepted chain trusts nothing.
+    bool isTrustedChain(const QList<QSslCertificate> &presented) const;
     void setTrustedCertificates(const QList<QSslCertificate> &chain, const QString &serverName);
 
     // The registry of the server's collections, keyed by the type name of the collection's
@@ -215,6 +224,8 @@ signals:
     void selectionsCreated();
 
 protected:
+    // TLS errors of a reply are ignored only for the accepted chain; otherwise they are passed on.
+    void onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     // The text of the first "Set-Cookie" of a reply, else of the cookie the request carried.
     static QString replySessionCookie(QNetworkReply *reply);
     // Stores a measured clock offset; the first one ever measured is kept apart.

@@ -99,3 +99,13 @@ int ScamdLine::spaceKind(const QString &space)
         return 2;
     return 3;
 }
+
+int ScamdLine::permissionFlags() const
+{
+    int flags = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (token(6 + i) == "t")
+            flags |= 1 << i;
+    }
+    return flags;
+}

@@ -35,6 +35,8 @@ public:
     // "msg": the sender and the percent-decoded message.
     QString messageSender() const;
     QString messageText() const;
+    // "server": the rights the line grants, bits 1, 2 and 4 for a "t" in tokens 6, 7 and 8.
+    int permissionFlags() const;
     // "server-time": seconds since the epoch, 0 when missing or not a number.
     qint64 serverTimestamp() const;
 

@@ -39,18 +39,6 @@ int httpStatus(QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-// The chain the peer presented is the one the operator accepted: same certificates, in order.
-bool isTrustedChain(const QList<QSslCertificate> &trusted, const QList<QSslCertificate> &presented)
-{
-    if (trusted.isEmpty() || trusted.size() != presented.size())
-        return false;
-    for (int i = 0; i < trusted.size(); ++i) {
-        if (trusted.at(i).toDer() != presented.at(i).toDer())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 V12Connection::V12Connection(const OmServer &server, QObject *parent)
@@ -215,26 +203,15 @@ void V12Connection::readLoginAnswer(const QJsonObject &answer, int fallbackPort)
 
 void V12Connection::fetchServers()
 {
-    QNetworkReply *reply = get("/api/v1.2/servers", this, SLOT(onFetchServersFinished()));
-    if (reply)
-        QTimer::singleShot(ServerListTimeoutMs, reply, &QNetworkReply::abort);
+    requestServerList("/api/v1.2/servers");
 }
 
 void V12Connection::onFetchServersFinished()
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply)
+    QJsonArray servers;
+    bool readable = false;
+    if (!readServerList(servers, readable))
         return;
-    reply->deleteLater();
-    if (!m_autoReconnect)
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
-    if (!checkReply(reply))
-        return;
-    const QJsonValue serversValue = document.object().value(QStringLiteral("servers"));
-    // A list that cannot be read says nothing about the cluster: the nodes stay as they are.
-    const bool readable = document.isObject() && serversValue.isArray();
-    const QJsonArray servers = serversValue.toArray();
 
     // Each node is probed in a local event loop, during which this connection may go away.
     const QPointer<V12Connection> alive(this);
@@ -250,27 +227,19 @@ void V12Connection::onFetchServersFinished()
         }
         if (!isMaster() || entry.value(QStringLiteral("isIgnored")).toBool())
             continue;
-        OmServer record;
-        record.setName(name);
-        QUrl url;
-        url.setScheme(entry.value(QStringLiteral("tls")).toBool() ? QStringLiteral("https")
-                                                                  : QStringLiteral("http"));
-        url.setHost(entry.value(QStringLiteral("host")).toString());
-        url.setPort(entry.value(QStringLiteral("httpPort")).toInt());
-        url.setUserName(m_server.url().userName(QUrl::FullyDecoded), QUrl::DecodedMode);
-        url.setPassword(m_server.url().password(QUrl::FullyDecoded), QUrl::DecodedMode);
-        record.setUrl(url);
+        const OmServer record = nodeRecord(
+            name,
+            entry.value(QStringLiteral("tls")).toBool() ? QStringLiteral("https")
+                                                        : QStringLiteral("http"),
+            entry.value(QStringLiteral("host")).toString(),
+            entry.value(QStringLiteral("httpPort")).toInt());
         OmConnection *candidate = newNodeConnection(record, this);
         if (!alive)
             return;
         if (!candidate)
             continue;
-        candidate->setMaster(this);
-        candidate->setNodeId(id);
+        adoptNode(candidate, id, name);
         candidates.append(candidate);
-        connect(candidate, &OmConnection::showPopup, this, &OmConnection::showPopup);
-        connect(candidate, &OmConnection::sslErrors, this, &OmConnection::sslErrors);
-        candidate->setTrustedCertificates(m_server.certificatesFor(name), name);
     }
     // The probes ran the event loop: the connection may have been stopped meanwhile.
     if (!m_autoReconnect) {
@@ -329,8 +298,7 @@ QString V12Connection::probeNodeGeneration(OmServer &record, const QPointer<V12C
                 [this, reply, &timeout, name](const QList<QSslError> &errors) {
                     // While a certificate question is open the probe waits without a limit.
                     timeout.stop();
-                    if (isTrustedChain(m_trustedCertificates,
-                                       reply->sslConfiguration().peerCertificateChain()))
+                    if (isTrustedChain(reply->sslConfiguration().peerCertificateChain()))
                         reply->ignoreSslErrors();
                     else
                         emit sslErrors(reply, errors, name);
@@ -414,8 +382,7 @@ void V12Connection::onControlSslErrors(const QList<QSslError> &errors)
 {
     if (!m_controlSocket)
         return;
-    if (isTrustedChain(m_trustedCertificates,
-                       m_controlSocket->sslConfiguration().peerCertificateChain())) {
+    if (isTrustedChain(m_controlSocket->sslConfiguration().peerCertificateChain())) {
         m_controlSocket->ignoreSslErrors();
         return;
     }

@@ -170,15 +170,9 @@ void V12PlayerConnection::_onError(QAbstractSocket::SocketError error)
 
 void V12PlayerConnection::onSslErrors(const QList<QSslError> &errors)
 {
-    const QList<QSslCertificate> trusted = m_connection ? m_connection->trustedCertificates()
-                                                        : QList<QSslCertificate>();
-    const QList<QSslCertificate> presented = m_webSocket->sslConfiguration().peerCertificateChain();
-    // Only the chain the operator accepted for this server lets the handshake go on; an empty
-    // trusted chain accepts nothing.
-    bool pinned = !trusted.isEmpty() && trusted.size() == presented.size();
-    for (int i = 0; pinned && i < trusted.size(); ++i)
-        pinned = trusted.at(i).toDer() == presented.at(i).toDer();
-    if (pinned) {
+    // Only the chain the operator accepted for this server lets the handshake go on.
+    if (m_connection
+        && m_connection->isTrustedChain(m_webSocket->sslConfiguration().peerCertificateChain())) {
         m_webSocket->ignoreSslErrors();
         return;
     }

@@ -163,16 +163,6 @@ void V1Connection::onReplyFinished(QNetworkReply *reply, const QString &method,
                .constData());
 }
 
-void V1Connection::onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
-{
-    const QList<QSslCertificate> peer = reply->sslConfiguration().peerCertificateChain();
-    if (!m_trustedCertificates.isEmpty() && m_trustedCertificates == peer) {
-        reply->ignoreSslErrors();
-        return;
-    }
-    emit sslErrors(reply, errors, m_server.name());
-}
-
 void V1Connection::applyAuth(QNetworkRequest &request)
 {
     if (m_auth)
@@ -363,26 +353,40 @@ void V1Connection::doApiConnect()
 
 void V1Connection::fetchServers()
 {
-    QNetworkReply *reply = get("/api/v1/servers", this, SLOT(onFetchServersFinished()));
+    requestServerList("/api/v1/servers");
+}
+
+void V1Connection::requestServerList(const char *path)
+{
+    QNetworkReply *reply = get(path, this, SLOT(onFetchServersFinished()));
     if (reply)
         QTimer::singleShot(ServerListTimeoutMs, reply, &QNetworkReply::abort);
 }
 
-void V1Connection::onFetchServersFinished()
+bool V1Connection::readServerList(QJsonArray &servers, bool &readable)
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
-        return;
+        return false;
     reply->deleteLater();
     if (!m_autoReconnect)
-        return;
+        return false;
     const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
     if (!checkReply(reply))
-        return;
+        return false;
     const QJsonValue serversValue = document.object().value(QStringLiteral("servers"));
     // A list that cannot be read says nothing about the cluster: the nodes stay as they are.
-    const bool readable = document.isObject() && serversValue.isArray();
-    const QJsonArray servers = serversValue.toArray();
+    readable = document.isObject() && serversValue.isArray();
+    servers = serversValue.toArray();
+    return true;
+}
+
+void V1Connection::onFetchServersFinished()
+{
+    QJsonArray servers;
+    bool readable = false;
+    if (!readServerList(servers, readable))
+        return;
 
     OmConnectionList candidates;
     bool plainNodes = false;
@@ -397,22 +401,12 @@ void V1Connection::onFetchServersFinished()
             if (name.compare(QLatin1String("ormelian"), Qt::CaseInsensitive) != 0)
                 m_server.setName(name);
         } else if (isMaster()) {
-            OmServer record;
-            record.setName(name);
-            QUrl url;
-            url.setScheme(QStringLiteral("http"));
-            url.setHost(entry.value(QStringLiteral("host")).toString());
-            url.setPort(entry.value(QStringLiteral("httpPort")).toInt());
-            url.setUserName(m_server.url().userName(QUrl::FullyDecoded), QUrl::DecodedMode);
-            url.setPassword(m_server.url().password(QUrl::FullyDecoded), QUrl::DecodedMode);
-            record.setUrl(url);
+            const OmServer record = nodeRecord(name, QStringLiteral("http"),
+                                               entry.value(QStringLiteral("host")).toString(),
+                                               entry.value(QStringLiteral("httpPort")).toInt());
             plainNodes = true;
             OmConnection *candidate = newNodeConnection(record, this);
-            candidate->setMaster(this);
-            candidate->setNodeId(id);
-            connect(candidate, &OmConnection::showPopup, this, &OmConnection::showPopup);
-            connect(candidate, &OmConnection::sslErrors, this, &OmConnection::sslErrors);
-            candidate->setTrustedCertificates(m_server.certificatesFor(name), name);
+            adoptNode(candidate, id, name);
             candidates.append(candidate);
         }
     }
@@ -638,12 +632,7 @@ void V1Connection::handleServerLine(const ScamdLine &line)
     const QTimeZone zone(line.intToken(2));
     if (zone.isValid())
         m_timeZone = zone;
-    if (line.token(6) == "t")
-        m_permissions |= 1;
-    if (line.token(7) == "t")
-        m_permissions |= 2;
-    if (line.token(8) == "t")
-        m_permissions |= 4;
+    m_permissions |= line.permissionFlags();
     onScamdReady();
     setError(NoError);
     setState(Connected);

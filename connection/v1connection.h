@@ -5,6 +5,7 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 
+class QJsonArray;
 class QNetworkAccessManager;
 class QNetworkRequest;
 class QTcpSocket;
@@ -52,6 +53,11 @@ public:
     virtual void applyAuth(QNetworkRequest &request);
     virtual bool checkReply(QNetworkReply *reply);
     virtual void fetchServers();
+    // Asks for the cluster's server list at path, answered in onFetchServersFinished.
+    void requestServerList(const char *path);
+    // In onFetchServersFinished: the list of the answer and whether it could be read; false when
+    // the answer is to be dropped (connection stopped, or a failed reply already handled).
+    bool readServerList(QJsonArray &servers, bool &readable);
     virtual void doScamdConnect();
     virtual void doScamdDisconnect();
     virtual void doScamdCleanup();
@@ -92,7 +98,6 @@ protected:
     void setAuth(Auth *auth);
     void onAuthChoiceFinished(QNetworkReply *reply);
     void onReplyFinished(QNetworkReply *reply, const QString &method, const QString &path);
-    void onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     // Writes a line to the channel; login and screen lines carry secrets and are never logged.
     void writeLine(const QString &data);
     void handleServerLine(const ScamdLine &line);

@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
-#include <algorithm>
 
 LegacyCameras::LegacyCameras(OmConnection *connection, QObject *parent)
     : OmCameras(connection, parent)
@@ -54,25 +53,8 @@ OmCamera LegacyCameras::parseEntry(const QJsonObject &entry) const
     camera.setRemote(entry.value("remote").toBool());
 
     if (!ptz.isEmpty() && ptz.value("ready").toBool()) {
-        camera.setSupportsArea(ptz.value("areazoom").toBool());
-        camera.setSupportsOut(ptz.value("zoomback").toBool());
-        camera.setSupportsCenter(ptz.value("clickable").toBool());
-        camera.setSupportsCptm(ptz.value("continuous").toBool());
-        camera.setSupportsPreset(true);
-        camera.setSupportsTourStart(false);
-        camera.setSupportsTourStop(false);
-        camera.setSupportsCzm(true);
-        camera.setSupportsZoom(true);
-        const QJsonArray presets = ptz.value("presets").toArray();
-        if (!presets.isEmpty()) {
-            QList<Preset> list;
-            for (const QJsonValue &element : presets) {
-                const QJsonObject preset = element.toObject();
-                list.append(Preset(preset.value("id").toString(), preset.value("name").toString()));
-            }
-            std::sort(list.begin(), list.end());
-            camera.setPresets(list);
-        }
+        setFlagPtz(camera, ptz, "clickable");
+        readPresets(camera, ptz.value("presets").toArray());
     }
     return camera;
 }
@@ -116,13 +98,9 @@ void LegacyCameras::send(const QString &line, const QString &query, const QStrin
 
 QString LegacyCameras::streamUrl(const OmCameraRef &ref, int mode, int quality) const
 {
-    if (!get(ref).isValid())
-        return {};
-    OmCameras *c = carrier(ref);
-    if (!c)
-        return {};
-    if (c != this)
-        return c->streamUrl(ref, mode, quality);
+    QString url;
+    if (routedStreamUrl(ref, mode, quality, url))
+        return url;
     // Legacy servers have one live stream: the quality is not looked at.
     const int slot = slotForMode(mode == LiveMode ? 0 : mode, 0);
     const OmCamera camera = get(ref);
@@ -133,10 +111,7 @@ QString LegacyCameras::streamUrl(const OmCameraRef &ref, int mode, int quality) 
 void LegacyCameras::ptzArea(const OmCameraRef &ref, int x1, int y1, int x2, int y2, int width,
                             int height, int streamIndex)
 {
-    x1 = qBound(0, x1, qMax(0, width - 1));
-    x2 = qBound(0, x2, qMax(0, width - 1));
-    y1 = qBound(0, y1, qMax(0, height - 1));
-    y2 = qBound(0, y2, qMax(0, height - 1));
+    clampArea(x1, y1, x2, y2, width, height);
     OmCameras *c = carrier(ref);
     if (c && c != this)
         return c->ptzArea(ref, x1, y1, x2, y2, width, height, streamIndex);

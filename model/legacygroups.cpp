@@ -62,12 +62,8 @@ LevelItem LegacyGroups::readElement(const QJsonObject &element) const
 
 void LegacyGroups::onFetchFinished()
 {
-    QByteArray body;
-    OmGroupMap fresh;
     // A failed or garbled answer is no answer: the groups held stay as they are.
-    if (!m_pending.finish(body) || !parse(body, fresh)) {
-        qWarning("Group list of the server could not be read; keeping the groups held");
-        return;
-    }
-    replaceGroups(fresh);
+    OmGroupMap fresh;
+    if (m_pending.finish("Group", [&](const QByteArray &body) { return parse(body, fresh); }))
+        replaceGroups(fresh);
 }

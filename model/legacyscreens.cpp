@@ -33,14 +33,10 @@ bool LegacyScreens::parse(const QByteArray &body, OmScreenMap &screens) const
 
 void LegacyScreens::onFetchFinished()
 {
-    QByteArray body;
-    OmScreenMap fresh;
     // A failed or garbled answer is no answer: the screens held stay as they are.
-    if (!m_pending.finish(body) || !parse(body, fresh)) {
-        qWarning("Screen list of the server could not be read; keeping the screens held");
-        return;
-    }
-    replaceScreens(fresh);
+    OmScreenMap fresh;
+    if (m_pending.finish("Screen", [&](const QByteArray &body) { return parse(body, fresh); }))
+        replaceScreens(fresh);
 }
 
 void LegacyScreens::setScreen(int screenId, int serverId, int cameraId, int groupId)

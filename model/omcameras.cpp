@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <algorithm>
+
 OmCameras::OmCameras(OmConnection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)
 {
@@ -226,15 +228,57 @@ int OmCameras::slotForMode(int mode, int quality)
     }
 }
 
+bool OmCameras::routedStreamUrl(const OmCameraRef &ref, int mode, int quality,
+                                QString &url) const
+{
+    url.clear();
+    OmCameras *c = get(ref).isValid() ? carrier(ref) : nullptr;
+    if (c == this)
+        return false;
+    if (c)
+        url = c->streamUrl(ref, mode, quality);
+    return true;
+}
+
+void OmCameras::clampArea(int &x1, int &y1, int &x2, int &y2, int width, int height)
+{
+    x1 = qBound(0, x1, qMax(0, width - 1));
+    x2 = qBound(0, x2, qMax(0, width - 1));
+    y1 = qBound(0, y1, qMax(0, height - 1));
+    y2 = qBound(0, y2, qMax(0, height - 1));
+}
+
+void OmCameras::setFlagPtz(OmCamera &camera, const QJsonObject &ptz, const char *centerKey)
+{
+    camera.setSupportsCenter(ptz.value(QLatin1String(centerKey)).toBool());
+    camera.setSupportsArea(ptz.value("areazoom").toBool());
+    camera.setSupportsOut(ptz.value("zoomback").toBool());
+    camera.setSupportsCptm(ptz.value("continuous").toBool());
+    camera.setSupportsPreset(true);
+    camera.setSupportsTourStart(false);
+    camera.setSupportsTourStop(false);
+    camera.setSupportsCzm(true);
+    camera.setSupportsZoom(true);
+}
+
+void OmCameras::readPresets(OmCamera &camera, const QJsonArray &presets)
+{
+    if (presets.isEmpty())
+        return;
+    QList<Preset> list;
+    for (const QJsonValue &element : presets) {
+        const QJsonObject preset = element.toObject();
+        list.append(Preset(preset.value("id").toString(), preset.value("name").toString()));
+    }
+    std::sort(list.begin(), list.end());
+    camera.setPresets(list);
+}
+
 QString OmCameras::streamUrl(const OmCameraRef &ref, int mode, int quality) const
 {
-    if (!get(ref).isValid())
-        return {};
-    OmCameras *c = carrier(ref);
-    if (!c)
-        return {};
-    if (c != this)
-        return c->streamUrl(ref, mode, quality);
+    QString url;
+    if (routedStreamUrl(ref, mode, quality, url))
+        return url;
     const int slot = slotForMode(mode, quality);
     if (slot < 0)
         return {};
@@ -280,10 +324,7 @@ void OmCameras::ptzMove(const OmCameraRef &ref, int direction)
 void OmCameras::ptzArea(const OmCameraRef &ref, int x1, int y1, int x2, int y2, int width,
                         int height, int streamIndex)
 {
-    x1 = qBound(0, x1, qMax(0, width - 1));
-    x2 = qBound(0, x2, qMax(0, width - 1));
-    y1 = qBound(0, y1, qMax(0, height - 1));
-    y2 = qBound(0, y2, qMax(0, height - 1));
+    clampArea(x1, y1, x2, y2, width, height);
     OmCameras *c = carrier(ref);
     if (c && c != this)
         return c->ptzArea(ref, x1, y1, x2, y2, width, height, streamIndex);

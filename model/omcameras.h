@@ -4,6 +4,7 @@
 #include "omcameraref.h"
 #include "omcollection.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -96,6 +97,18 @@ protected:
     QString hostAndPort(int port) const;
     // The stream slot a view mode reads.
     static int slotForMode(int mode, int quality);
+    // What the stream URL readers share: true when the answer is known without this
+    // collection's own rule: empty for a camera not held or not reachable, or the answer of
+    // the collection of the camera's node.
+    bool routedStreamUrl(const OmCameraRef &ref, int mode, int quality, QString &url) const;
+    // Keeps an area inside a picture of width by height.
+    static void clampArea(int &x1, int &y1, int &x2, int &y2, int width, int height);
+    // The pan-tilt-zoom abilities of a server that describes them by flags alone: centre clicks
+    // (under centerKey), area zoom, zoom back and continuous moves as the flags say; presets
+    // and zooms always, guard tours never.
+    static void setFlagPtz(OmCamera &camera, const QJsonObject &ptz, const char *centerKey);
+    // The server's presets ({"id", "name"} objects), sorted; an empty list leaves the camera's.
+    static void readPresets(OmCamera &camera, const QJsonArray &presets);
 
     bool isOwnNode(int nodeId) const;
     // The camera collection of another node of the cluster, or null.

@@ -1,10 +1,9 @@
 #include "omdatetimeref.h"
 
-#include "jsonstream.h"
+#include "entryref.h"
+#include "savedforms.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
-#include <QJsonObject>
 
 const char *const OmDateTimeRef::mimeType = "application/vnd.ormelian.datetimeref";
 
@@ -18,42 +17,23 @@ Q_COREAPP_STARTUP_FUNCTION(registerOmDateTimeRef)
 
 } // namespace
 
-QJsonValue OmDateTimeRef::toJson() const
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("dateTimeId"), dateTimeId);
-    return object;
-}
+QJsonValue OmDateTimeRef::toJson() const { return EntryRef::toJson("dateTimeId", dateTimeId); }
 
 void OmDateTimeRef::fromJson(const QJsonValue &value)
 {
-    dateTimeId = value.toObject().value(QStringLiteral("dateTimeId")).toInt(0);
+    dateTimeId = EntryRef::fromJson("dateTimeId", value);
 }
 
-QByteArray OmDateTimeRef::toByteArray() const
-{
-    QByteArray bytes;
-    if (isNull())
-        return bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_0);
-    stream << *this;
-    return bytes;
-}
+QByteArray OmDateTimeRef::toByteArray() const { return SavedForms::toByteArray(*this); }
 
 OmDateTimeRef OmDateTimeRef::fromByteArray(const QByteArray &bytes)
 {
-    OmDateTimeRef ref;
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_5_0);
-    stream >> ref;
-    return ref;
+    return SavedForms::fromByteArray<OmDateTimeRef>(bytes);
 }
 
 QDataStream &operator<<(QDataStream &stream, const OmDateTimeRef &ref)
 {
-    JsonStream::write(stream, ref.toJson());
-    return stream;
+    return SavedForms::write(stream, ref);
 }
 
 QDataStream &operator>>(QDataStream &stream, OmDateTimeRef &ref)

@@ -1,10 +1,9 @@
 #include "omimageref.h"
 
-#include "jsonstream.h"
+#include "entryref.h"
+#include "savedforms.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
-#include <QJsonObject>
 
 const char *const OmImageRef::mimeType = "application/vnd.ormelian.imageref";
 
@@ -18,42 +17,23 @@ Q_COREAPP_STARTUP_FUNCTION(registerOmImageRef)
 
 } // namespace
 
-QJsonValue OmImageRef::toJson() const
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("imageId"), imageId);
-    return object;
-}
+QJsonValue OmImageRef::toJson() const { return EntryRef::toJson("imageId", imageId); }
 
 void OmImageRef::fromJson(const QJsonValue &value)
 {
-    imageId = value.toObject().value(QStringLiteral("imageId")).toInt(0);
+    imageId = EntryRef::fromJson("imageId", value);
 }
 
-QByteArray OmImageRef::toByteArray() const
-{
-    QByteArray bytes;
-    if (isNull())
-        return bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_0);
-    stream << *this;
-    return bytes;
-}
+QByteArray OmImageRef::toByteArray() const { return SavedForms::toByteArray(*this); }
 
 OmImageRef OmImageRef::fromByteArray(const QByteArray &bytes)
 {
-    OmImageRef ref;
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_5_0);
-    stream >> ref;
-    return ref;
+    return SavedForms::fromByteArray<OmImageRef>(bytes);
 }
 
 QDataStream &operator<<(QDataStream &stream, const OmImageRef &ref)
 {
-    JsonStream::write(stream, ref.toJson());
-    return stream;
+    return SavedForms::write(stream, ref);
 }
 
 QDataStream &operator>>(QDataStream &stream, OmImageRef &ref)

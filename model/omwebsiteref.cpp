@@ -1,10 +1,9 @@
 #include "omwebsiteref.h"
 
-#include "jsonstream.h"
+#include "entryref.h"
+#include "savedforms.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
-#include <QJsonObject>
 
 const char *const OmWebsiteRef::mimeType = "application/vnd.ormelian.websiteref";
 
@@ -18,42 +17,23 @@ Q_COREAPP_STARTUP_FUNCTION(registerOmWebsiteRef)
 
 } // namespace
 
-QJsonValue OmWebsiteRef::toJson() const
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("websiteId"), websiteId);
-    return object;
-}
+QJsonValue OmWebsiteRef::toJson() const { return EntryRef::toJson("websiteId", websiteId); }
 
 void OmWebsiteRef::fromJson(const QJsonValue &value)
 {
-    websiteId = value.toObject().value(QStringLiteral("websiteId")).toInt(0);
+    websiteId = EntryRef::fromJson("websiteId", value);
 }
 
-QByteArray OmWebsiteRef::toByteArray() const
-{
-    QByteArray bytes;
-    if (isNull())
-        return bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_0);
-    stream << *this;
-    return bytes;
-}
+QByteArray OmWebsiteRef::toByteArray() const { return SavedForms::toByteArray(*this); }
 
 OmWebsiteRef OmWebsiteRef::fromByteArray(const QByteArray &bytes)
 {
-    OmWebsiteRef ref;
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_5_0);
-    stream >> ref;
-    return ref;
+    return SavedForms::fromByteArray<OmWebsiteRef>(bytes);
 }
 
 QDataStream &operator<<(QDataStream &stream, const OmWebsiteRef &ref)
 {
-    JsonStream::write(stream, ref.toJson());
-    return stream;
+    return SavedForms::write(stream, ref);
 }
 
 QDataStream &operator>>(QDataStream &stream, OmWebsiteRef &ref)

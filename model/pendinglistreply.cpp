@@ -13,12 +13,16 @@ QNetworkReply *PendingListReply::send(OmConnection *connection, const QUrl &url)
     return m_reply;
 }
 
-bool PendingListReply::finish(QByteArray &body)
+bool PendingListReply::finish(const char *list, const std::function<bool(const QByteArray &body)> &parse)
 {
     QNetworkReply *finished = m_reply;
     m_reply = nullptr;
     if (!finished)
         return false;
     finished->deleteLater();
-    return CameraListReply::body(finished, body);
+    QByteArray body;
+    if (CameraListReply::body(finished, body) && parse(body))
+        return true;
+    qWarning("%s list of the server could not be read; keeping what is held", list);
+    return false;
 }

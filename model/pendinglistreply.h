@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
+
 class OmConnection;
 class QNetworkReply;
 
@@ -14,9 +16,10 @@ class PendingListReply
 public:
     // Sends the GET unless a reply is pending; the reply to connect, null when nothing was sent.
     QNetworkReply *send(OmConnection *connection, const QUrl &url);
-    // Ends the pending state and releases the reply; false when the request failed (network
-    // error or a status outside 2xx).
-    bool finish(QByteArray &body);
+    // Ends the pending state, releases the reply and hands the body of a successful reply to
+    // parse. False, with a warning naming the list, when the request failed (network error or a
+    // status outside 2xx) or parse refused the body: the caller then keeps what it holds.
+    bool finish(const char *list, const std::function<bool(const QByteArray &body)> &parse);
 
 private:
     QPointer<QNetworkReply> m_reply;

@@ -1,11 +1,10 @@
 #include "v11devices.h"
 
-#include "cameralistreply.h"
+#include "listreply.h"
 #include "omconnection.h"
 #include "v12connection.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 
@@ -64,26 +63,10 @@ OmDevice V11Devices::parseDevice(const QJsonObject &entry) const
 
 void V11Devices::onFetchFinished()
 {
-    QNetworkReply *finished = reply;
-    reply = nullptr;
-    if (finished)
-        finished->deleteLater();
-    QByteArray body;
-    const QJsonObject top = CameraListReply::body(finished, body)
-                                ? QJsonDocument::fromJson(body).object()
-                                : QJsonObject();
-    // A failed request is no answer: only a reply that carries the list may change the
-    // collection, an empty list included.
-    if (!top.value("devices").isArray()) {
-        qWarning("Device list of %s failed: %s",
-                 connection() ? qPrintable(connection()->server().url().host(QUrl::FullyDecoded)) : "",
-                 finished && finished->error() != QNetworkReply::NoError
-                     ? qPrintable(finished->errorString())
-                     : "no device list in the answer");
+    QJsonArray entries;
+    if (!ListReply::take(reply, connection(), "devices", "device", entries))
         return;
-    }
     OmDeviceMap fresh;
-    const QJsonArray entries = top.value("devices").toArray();
     for (const QJsonValue &element : entries) {
         const QJsonObject entry = element.toObject();
         if (entry.value("isIgnored") == QJsonValue(true) || entry.value("isHidden") == QJsonValue(true))

@@ -134,7 +134,8 @@ QNetworkReply *V11Snapshots::search(const QString &cameraFilter, const QDateTime
 {
     const QUrl url = searchUrl(cameraFilter, from, to, page, pageSize);
     QNetworkReply *reply =
-        connection()->request(url, QStringLiteral("GET"), QByteArray(), QString(), nullptr, nullptr);
+        connection()->request(url, QStringLiteral("GET"), QByteArray(), QString(), nullptr,
+                              nullptr);
     if (!reply)
         return nullptr;
     QPointer<V11Snapshots> self = this;

@@ -1,12 +1,10 @@
 #include "v1cameras.h"
 
-#include "cameralistreply.h"
+#include "listreply.h"
 #include "omconnection.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkReply>
-#include <algorithm>
 
 namespace {
 
@@ -103,27 +101,11 @@ void V1Cameras::parsePtz(const QJsonObject &ptz, OmCamera &camera)
             camera.setAbsoluteZoomRange(z, spaceOf(z.space));
         }
     } else {
-        camera.setSupportsCenter(ptz.value("click").toBool());
-        camera.setSupportsArea(ptz.value("areazoom").toBool());
-        camera.setSupportsOut(ptz.value("zoomback").toBool());
-        camera.setSupportsCptm(ptz.value("continuous").toBool());
-        camera.setSupportsPreset(true);
-        camera.setSupportsTourStart(false);
-        camera.setSupportsTourStop(false);
-        camera.setSupportsCzm(true);
-        camera.setSupportsZoom(true);
+        setFlagPtz(camera, ptz, "click");
     }
     camera.setStreamIdsInCmds(ptz.contains("streamIdsInCmds"));
 
-    if (!presets.isEmpty()) {
-        QList<Preset> list;
-        for (const QJsonValue &element : presets) {
-            const QJsonObject preset = element.toObject();
-            list.append(Preset(preset.value("id").toString(), preset.value("name").toString()));
-        }
-        std::sort(list.begin(), list.end());
-        camera.setPresets(list);
-    }
+    readPresets(camera, presets);
     if (!tours.isEmpty()) {
         QList<GuardTour> list;
         for (const QJsonValue &element : tours) {
@@ -175,25 +157,10 @@ OmCamera V1Cameras::parseCamera(const QJsonObject &entry)
 
 void V1Cameras::onFetchFinished()
 {
-    QNetworkReply *finished = reply;
-    reply = nullptr;
-    if (finished)
-        finished->deleteLater();
-    QByteArray body;
-    const QJsonObject top = CameraListReply::body(finished, body)
-                                ? QJsonDocument::fromJson(body).object()
-                                : QJsonObject();
-    // Only an answer that carries the list may change the collection; an empty list does.
-    if (!top.value("cameras").isArray()) {
-        qWarning("Camera list of %s failed: %s",
-                 connection() ? qPrintable(connection()->server().url().host(QUrl::FullyDecoded)) : "",
-                 finished && finished->error() != QNetworkReply::NoError
-                     ? qPrintable(finished->errorString())
-                     : "no camera list in the answer");
+    QJsonArray entries;
+    if (!ListReply::take(reply, connection(), "cameras", "camera", entries))
         return;
-    }
     OmCameraMap fresh;
-    const QJsonArray entries = top.value("cameras").toArray();
     for (const QJsonValue &element : entries) {
         const OmCamera camera = parseCamera(element.toObject());
         if (camera.isValid() && !camera.isIgnored())

@@ -1,6 +1,6 @@
 #include "v1commands.h"
 
-#include "cameralistreply.h"
+#include "listreply.h"
 #include "omconnection.h"
 
 #include <QJsonArray>
@@ -21,26 +21,10 @@ void V1Commands::fetch()
 
 void V1Commands::onFetchFinished()
 {
-    QNetworkReply *finished = reply;
-    reply = nullptr;
-    if (finished)
-        finished->deleteLater();
-    QByteArray body;
-    const QJsonObject top = CameraListReply::body(finished, body)
-                                ? QJsonDocument::fromJson(body).object()
-                                : QJsonObject();
-    // A failed request is no answer: only a reply that carries the list may change the
-    // collection, an empty list included.
-    if (!top.value("exturls").isArray()) {
-        qWarning("Command list of %s failed: %s",
-                 connection() ? qPrintable(connection()->server().url().host(QUrl::FullyDecoded)) : "",
-                 finished && finished->error() != QNetworkReply::NoError
-                     ? qPrintable(finished->errorString())
-                     : "no command list in the answer");
+    QJsonArray entries;
+    if (!ListReply::take(reply, connection(), "exturls", "command", entries))
         return;
-    }
     OmCommandMap fresh;
-    const QJsonArray entries = top.value("exturls").toArray();
     for (const QJsonValue &element : entries) {
         const QJsonObject entry = element.toObject();
         OmCommand command(connection());

@@ -77,6 +77,15 @@ void answerNextMessageBox(QMessageBox::StandardButton button, bool *shown,
     });
 }
 
+// Deleting the last main window asks the application to quit; as no application loop runs in a
+// test, that request would end every later modal loop at once. Running the loop briefly takes
+// the request back.
+void clearQuitRequest()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 // A camera collection that lists fixed camera ids.
 class FixedCameras : public OmCameras
 {
@@ -234,6 +243,7 @@ void TestApp::contextQueuedWorkRunsInOrder()
 
 void TestApp::contextCertificateTrust()
 {
+    clearQuitRequest();
     const FakeCertificate certificate = FakeCertificate::generate();
     FakeHttpServer http;
     QVERIFY(http.listen(certificate.certificate, certificate.key));
@@ -300,6 +310,7 @@ void TestApp::contextTrustQuestionOutlived_data()
 void TestApp::contextTrustQuestionOutlived()
 {
     QFETCH(bool, destroyContext);
+    clearQuitRequest();
     const FakeCertificate certificate = FakeCertificate::generate();
     FakeHttpServer http;
     QVERIFY(http.listen(certificate.certificate, certificate.key));

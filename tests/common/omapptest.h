@@ -13,9 +13,6 @@
         OmTest::useTemporaryHome();                                                                \
         OmTest::AppCommandLine commandLine(argv[0], {__VA_ARGS__});                                \
         App app(commandLine.argc, commandLine.argv);                                               \
-        /* Tests close their windows all the time; a quit request would end every later */         \
-        /* nested event loop (modal dialogs) at once, since the application loop never runs. */     \
-        app.setQuitOnLastWindowClosed(false);                                                      \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

@@ -74,6 +74,8 @@ private slots:
     void scamdMessage();
     void scamdServerTime_data();
     void scamdServerTime();
+    void scamdPermissions_data();
+    void scamdPermissions();
     void scamdSpaceKind_data();
     void scamdSpaceKind();
 

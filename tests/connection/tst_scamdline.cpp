@@ -115,6 +115,24 @@ void TestConnection::scamdServerTime()
     QCOMPARE(ScamdLine(line).serverTimestamp(), timestamp);
 }
 
+void TestConnection::scamdPermissions_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("flags");
+    QTest::newRow("all") << QByteArray("server 20000 3600 a b t t t t") << 7;
+    QTest::newRow("first and last") << QByteArray("server 20000 3600 a b t t f t") << 5;
+    QTest::newRow("none") << QByteArray("server 20000 3600 a b t f f f") << 0;
+    QTest::newRow("short line") << QByteArray("server 20000 3600 a b t t") << 1;
+    QTest::newRow("not exactly t") << QByteArray("server 20000 3600 a b t T true t") << 4;
+}
+
+void TestConnection::scamdPermissions()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, flags);
+    QCOMPARE(ScamdLine(line).permissionFlags(), flags);
+}
+
 void TestConnection::scamdSpaceKind_data()
 {
     QTest::addColumn<QString>("space");

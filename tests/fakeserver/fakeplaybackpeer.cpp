@@ -133,9 +133,11 @@ void FakePlaybackPeer::onTcpReadyRead(QTcpSocket *socket)
     QByteArray &buffer = m_buffers[socket];
     buffer += bytes;
     int end;
-    while ((end = buffer.indexOf('\0')) >= 0) {
-        const QByteArray command = buffer.left(end);
+    while ((end = buffer.indexOf(m_inputTerminator)) >= 0) {
+        QByteArray command = buffer.left(end);
         buffer.remove(0, end + 1);
+        if (m_inputTerminator == '\n' && command.endsWith('\r'))
+            command.chop(1);
         onCommand(command);
     }
 }

@@ -15,9 +15,10 @@ class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 
-// The server side of the playback channel on 127.0.0.1, over TCP (NUL-terminated command
-// lines) or over a WebSocket (one text message per command, plain or TLS). Every command is
-// recorded; commands are answered by their first word as scripted.
+// The server side of a line channel on 127.0.0.1 (the playback channel, and with other
+// terminators the control channel), over TCP (NUL-terminated command lines unless changed) or
+// over a WebSocket (one text message per command, plain or TLS). Every command is recorded;
+// commands are answered by their first word as scripted.
 class FakePlaybackPeer : public QObject
 {
     Q_OBJECT
@@ -46,6 +47,9 @@ public:
     void script(const QByteArray &word, const QList<QByteArray> &answers);
     // The byte that ends each answer line over TCP (NUL unless changed).
     void setTerminator(char terminator) { m_terminator = terminator; }
+    // The byte that ends each command line over TCP (NUL unless changed); a carriage return
+    // before a line feed is dropped.
+    void setInputTerminator(char terminator) { m_inputTerminator = terminator; }
 
     // Sends an answer line to every client; raw bytes go out unchanged over TCP.
     void push(const QByteArray &line);
@@ -85,5 +89,6 @@ private:
     QByteArray m_rawInput;
     QList<Handshake> m_handshakes;
     char m_terminator = '\0';
+    char m_inputTerminator = '\0';
     int m_connections = 0;
 };

@@ -45,11 +45,11 @@ public:
     void seed(const OmWebsiteMap &map) { m_map = map; }
 };
 
-// A profile without file, current for the life of the fixture.
+// A profile without file, current for the life of the fixture (the application owns it).
 struct ProfileFixture
 {
-    ProfileSettings profile;
-    ProfileFixture() { App::instance()->setProfileSettings(&profile); }
+    ProfileSettings *profile = new ProfileSettings;
+    ProfileFixture() { App::instance()->setProfileSettings(profile); }
     ~ProfileFixture() { App::instance()->setProfileSettings(nullptr); }
 };
 
@@ -385,7 +385,7 @@ void TestAux::profileCollectionReread()
     QFETCH(QList<int>, removed);
 
     ProfileFixture fixture;
-    fixture.profile.setValue(ProfileSettings::Websites, profileValue);
+    fixture.profile->setValue(ProfileSettings::Websites, profileValue);
     SeededWebsites websites;
     websites.seed(held);
     QSignalSpy spy(&websites, &OmWebsites::updated);
@@ -451,18 +451,18 @@ void TestAux::profileSignalsReachCollections()
     OmDateTime clock;
     clock.name = "clock";
     clock.format = "hh:mm";
-    fixture.profile.addWebsite(site);
-    fixture.profile.addImage(image);
-    fixture.profile.addDateTime(clock);
+    fixture.profile->addWebsite(site);
+    fixture.profile->addImage(image);
+    fixture.profile->addDateTime(clock);
     QVERIFY(QTest::qWaitFor([&] {
         return websiteSpy.count() && imageSpy.count() && dateTimeSpy.count(); }, 3000));
     QCOMPARE(imageSpy.first().at(0).value<OmImageMap>().keys(), QList<int>{image.id});
     QCOMPARE(dateTimes.get(clock.id).format, QString("hh:mm"));
     QCOMPARE(websites.get(site.id).name, QString("site"));
 
-    fixture.profile.removeImage(image);
+    fixture.profile->removeImage(image);
     site.name = "renamed";
-    fixture.profile.updateWebsite(site);
+    fixture.profile->updateWebsite(site);
     QVERIFY(QTest::qWaitFor([&] { return imageSpy.count() == 2 && websiteSpy.count() == 2; }, 3000));
     QCOMPARE(imageSpy.last().at(2).value<OmImageMap>().value(image.id).name, QString("plan"));
     QCOMPARE(websiteSpy.last().at(1).value<OmWebsiteMap>().value(site.id).name, QString("renamed"));
@@ -745,8 +745,9 @@ void TestAux::snapshotsOnServer()
                          this, result, 20, failed));
     QVERIFY(waitFor(called));
     QVERIFY(failure.isEmpty());
-    QCOMPARE(server.http.requests(FakeAuxRoutes::snapshotsPath()).first().query,
-             QByteArray("page=1&cameraId=7&from=2024-05-02T00:00:00.000Z&limit=20"));
+    QCOMPARE(QUrlQuery(QString::fromLatin1(server.http.requests(FakeAuxRoutes::snapshotsPath()).first().query))
+                 .toString(QUrl::FullyDecoded),
+             QString("page=1&cameraId=7&from=2024-05-02T00:00:00.000Z&limit=20"));
     QCOMPARE(page.size(), 2);
     QVERIFY(page.first().isValid());
     QCOMPARE(page.first().connection(), server.connection.data());

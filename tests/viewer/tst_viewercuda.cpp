@@ -543,9 +543,12 @@ void TestViewerCuda::engineFallsBackToSoftware_data()
     QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<int>("skip");
     QTest::addColumn<bool>("fallsBack");
-    QTest::newRow("healthy") << QByteArray() << 0 << false;
-    QTest::newRow("stream creation") << QByteArray("cuStreamCreate") << 1 << true;
-    QTest::newRow("mapping") << QByteArray("cuGraphicsMapResources") << 2 << true;
+    QTest::addColumn<QString>("cause");
+    // The decoder creates its stream before the display; the two fills map before the frame.
+    QTest::newRow("healthy") << QByteArray() << 0 << false << QString();
+    QTest::newRow("stream creation") << QByteArray("cuStreamCreate") << 1 << true << "cuStreamCreate failed (205)";
+    QTest::newRow("mapping") << QByteArray("cuGraphicsMapResources") << 2 << true
+                             << "cuGraphicsMapResources() error (205)";
 }
 
 void TestViewerCuda::engineFallsBackToSoftware()
@@ -553,10 +556,15 @@ void TestViewerCuda::engineFallsBackToSoftware()
     QFETCH(QByteArray, entry);
     QFETCH(int, skip);
     QFETCH(bool, fallsBack);
+    QFETCH(QString, cause);
     CudaBench bench;
     QVERIFY(bench.open());
     GpuBackend::install(std::make_unique<NvidiaGpuBackend>());
     HwViewer::resetProcessState();
+    // The OpenGL probe makes a context of its own current; the engine runs in the bench's.
+    QVERIFY(HwViewer::isOpenGLUsable());
+    QVERIFY(bench.context.makeCurrent(&bench.surface));
+    bench.framebuffer->bind();
     if (!entry.isEmpty())
         fake.setFailure(entry.constData(), MapFailed, skip, -1);
     LogCapture capture;
@@ -572,9 +580,12 @@ void TestViewerCuda::engineFallsBackToSoftware()
         QVERIFY(engine.decodedVideoQueue().Enqueue(frame));
         engine.RenderFrame(RenderRequest());
         engine.RenderFrame(RenderRequest());
-        QCOMPARE(!engine.isUsingCuda(), fallsBack);
+        QVERIFY2(engine.isUsingCuda() != fallsBack, qPrintable(capture.lines().join('\n')));
         QCOMPARE(capture.count("cuda display failed, fallback to software decoding for http://127.0.0.1:1/hw"),
                  fallsBack ? 1 : 0);
+        if (!cause.isEmpty())
+            QCOMPARE(capture.count(cause), 1);
+        QCOMPARE(capture.count("cuda decoder failed"), 0);
         if (fallsBack)
             QVERIFY(engine.videoRendererStatus().rfind("OpenGLVideoDisplay: ", 0) == 0);
         engine.Stop();

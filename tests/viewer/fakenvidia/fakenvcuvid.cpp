@@ -306,6 +306,8 @@ CUresult cuvidMapVideoFrame64(CUvideodecoder decoder, int pictureIndex, unsigned
 CUresult cuvidUnmapVideoFrame64(CUvideodecoder, unsigned long long devicePointer)
 {
     script().record("cuvidUnmapVideoFrame64 ctx=%d", contextId());
+    if (const int failure = script().enter("cuvidUnmapVideoFrame64"))
+        return CUresult(failure);
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         if (state().mapped.erase(devicePointer) == 0)
