@@ -53,11 +53,6 @@ public:
     virtual void applyAuth(QNetworkRequest &request);
     virtual bool checkReply(QNetworkReply *reply);
     virtual void fetchServers();
-    // Asks for the cluster's server list at path, answered in onFetchServersFinished.
-    void requestServerList(const char *path);
-    // In onFetchServersFinished: the list of the answer and whether it could be read; false when
-    // the answer is to be dropped (connection stopped, or a failed reply already handled).
-    bool readServerList(QJsonArray &servers, bool &readable);
     virtual void doScamdConnect();
     virtual void doScamdDisconnect();
     virtual void doScamdCleanup();
@@ -95,6 +90,11 @@ public slots:
     virtual void getServerTime();
 
 protected:
+    // Asks for the cluster's server list at path, answered in onFetchServersFinished.
+    void requestServerList(const char *path);
+    // In onFetchServersFinished: the list of the answer and whether it could be read; false when
+    // the answer is to be dropped (connection stopped, or a failed reply already handled).
+    bool readServerList(QJsonArray &servers, bool &readable);
     void setAuth(Auth *auth);
     void onAuthChoiceFinished(QNetworkReply *reply);
     void onReplyFinished(QNetworkReply *reply, const QString &method, const QString &path);
