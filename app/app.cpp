@@ -1,6 +1,8 @@
 #include "app.h"
 
 #include "apparguments.h"
+#include "appstate.h"
+#include "configfolders.h"
 #include "contextfactory.h"
 #include "globalsettings.h"
 #include "joysticksettingslist.h"
@@ -41,8 +43,7 @@ std::atomic<App *> theApp{nullptr};
 
 QString ensuredFolder(const QString &path)
 {
-    QDir().mkpath(path);
-    return path;
+    return ConfigFolders::ensured(path);
 }
 
 } // namespace
@@ -55,6 +56,7 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationVersion(QStringLiteral("v2.5.75"));
     setWindowIcon(QIcon(QStringLiteral(":/images/ormelian-client")));
     theApp = this;
+    ClientShell::setInstance(this);
 
     // Queued signals and settings carry these types; they must be known before any object exists.
     registerModelMetaTypes();
@@ -66,7 +68,9 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     qDebug().noquote() << "Application started at" << QDateTime::currentDateTime().toString(Qt::TextDate);
 
     m_arguments = new AppArguments(this);
+    AppState::setArguments(m_arguments);
     m_globalSettings = new GlobalSettings(globalFilePath(), this);
+    GlobalSettings::setInstance(m_globalSettings);
 
     m_saveTimer = new QTimer(this);
     m_saveTimer->setSingleShot(true);
@@ -97,9 +101,9 @@ App::~App()
     Joystick::instance()->disconnect();
     removeEventFilter(this);
 
-    delete m_profileSettings;
-    m_profileSettings = nullptr;
+    setProfileSettings(nullptr);
     const bool supervisor = m_arguments->isSet(QStringLiteral("respawn"));
+    AppState::setArguments(nullptr);
     delete m_arguments;
     m_arguments = nullptr;
 
@@ -118,6 +122,8 @@ App::~App()
     }
 
     qDebug().noquote() << "Application stopped at" << QDateTime::currentDateTime().toString(Qt::TextDate);
+    GlobalSettings::setInstance(nullptr);
+    ClientShell::setInstance(nullptr);
     theApp = nullptr;
 }
 
@@ -130,6 +136,7 @@ void App::setProfileSettings(ProfileSettings *settings)
 {
     delete m_profileSettings;
     m_profileSettings = settings;
+    AppState::setProfileStore(settings);
     if (!settings)
         return;
     connect(settings, &ProfileSettings::autoRebootChanged, this, &App::updateAutoReboot);
@@ -143,43 +150,59 @@ void App::setProfileSettings(ProfileSettings *settings)
     updateAutoReboot();
 }
 
+QString App::language() const
+{
+    return AppState::language();
+}
+
+void App::setLanguage(const QString &language)
+{
+    AppState::setLanguage(language);
+}
+
+bool App::isImportingConfig() const
+{
+    return AppState::isImportingConfig();
+}
+
+void App::setImportingConfig(bool importing)
+{
+    AppState::setImportingConfig(importing);
+}
+
 QFont App::iconFont(int pixelSize) const
 {
-    QFont font(QStringLiteral("VeZirere"));
-    font.setPixelSize(pixelSize);
-    return font;
+    return AppState::iconFont(pixelSize);
 }
 
 QString App::configDir()
 {
-    const QString home = qEnvironmentVariable("HOME");
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
-    return ensuredFolder(QStringLiteral("%1/.config/%2").arg(home, program));
+    return ConfigFolders::configDir();
 }
 
 QString App::profilesDir()
 {
-    return ensuredFolder(QStringLiteral("%1/profiles").arg(QDir(configDir()).absolutePath()));
+    return ConfigFolders::profilesDir();
 }
 
 QString App::logsDir()
 {
-    return ensuredFolder(QStringLiteral("%1/logs").arg(QDir(configDir()).absolutePath()));
+    return ConfigFolders::logsDir();
 }
 
 QString App::keysFilePath()
 {
-    return QDir(configDir()).filePath(QStringLiteral("keys"));
+    return ConfigFolders::keysFilePath();
 }
 
 QString App::masterFilePath()
 {
-    return QDir(configDir()).filePath(QStringLiteral("master"));
+    return ConfigFolders::masterFilePath();
 }
 
 QString App::globalFilePath()
 {
-    return QDir(configDir()).filePath(QStringLiteral("global"));
+    return ConfigFolders::globalFilePath();
 }
 
 QString App::exportDir() const

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTime>
 
-#include <atomic>
+#include "clientshell.h"
 
 class AppArguments;
 class GlobalSettings;
@@ -21,7 +21,7 @@ class SystemRessourcesLogger;
 // The one application object: command-line options, global and profile settings, folders,
 // main windows and their saved state, the save and automatic restart timers, the resource
 // logger's thread and the routing of joystick input to the active window.
-class App : public QApplication
+class App : public QApplication, public ClientShell
 {
     Q_OBJECT
 
@@ -38,11 +38,11 @@ public:
     // Takes ownership of the store (may be null); the previous one is deleted, saving itself.
     void setProfileSettings(ProfileSettings *settings);
 
-    QString language() const { return m_language; }
-    void setLanguage(const QString &language) { m_language = language; }
+    QString language() const;
+    void setLanguage(const QString &language);
 
-    bool isImportingConfig() const { return m_importingConfig; }
-    void setImportingConfig(bool importing) { m_importingConfig = importing; }
+    bool isImportingConfig() const;
+    void setImportingConfig(bool importing);
     bool isRestoringDesk() const { return m_restoringDesk; }
     bool restoreFromServer() const { return m_restoreFromServer; }
 
@@ -56,23 +56,23 @@ public:
     static QString keysFilePath();
     static QString masterFilePath();
     static QString globalFilePath();
-    QString exportDir() const;
-    QString picturesDir() const;
+    QString exportDir() const override;
+    QString picturesDir() const override;
 
-    QList<MainWindow *> mainWindows() const;
-    void addWindow(MainWindow *window);
-    void removeWindow(MainWindow *window);
-    void raiseNextWindow(MainWindow *current);
+    QList<MainWindow *> mainWindows() const override;
+    void addWindow(MainWindow *window) override;
+    void removeWindow(MainWindow *window) override;
+    void raiseNextWindow(MainWindow *current) override;
 
     // The next save happens 1000 ms after the last call.
-    void scheduleSave();
+    void scheduleSave() override;
     void saveState();
     QByteArray windowsState() const;
     QByteArray deskState(bool fullScreen) const;
     void restoreWindows(const QByteArray &state);
     void restoreDesk(const QByteArray &state);
 
-    void removeServer(const OmServer &server);
+    void removeServer(const OmServer &server) override;
     void updateAutoReboot();
     // Milliseconds from now to the next automatic restart; may pass midnight.
     static qint64 autoRebootDelay(const QTime &now, const QTime &beginning, int intervalHours);
@@ -98,11 +98,8 @@ private:
     QTimer *m_autoRebootTimer = nullptr;
     QList<MainWindow *> m_windows;
     QList<QTranslator *> m_translators;
-    // Read by the log handler from any thread.
-    std::atomic<bool> m_importingConfig{false};
     bool m_restoreFromServer = false;
     bool m_fullScreenMode = false;
-    QString m_language;
     bool m_restoringDesk = false;
     // Both are deleted through the end of the thread.
     SystemRessourcesLogger *m_resourceLogger = nullptr;

@@ -1,6 +1,6 @@
 #include "context.h"
 
-#include "app.h"
+#include "clientshell.h"
 #include "groupcontent.h"
 #include "mainwindow.h"
 #include "omcamera.h"
@@ -27,8 +27,7 @@ namespace {
 
 ProfileSettings *profile()
 {
-    App *app = App::instance();
-    return app ? app->profileSettings() : nullptr;
+    return ProfileSettings::current();
 }
 
 bool profileFlag(int key)
@@ -222,7 +221,8 @@ void Context::saveRecordInProfile()
         return;
     servers[index] = m_server;
     settings->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
-    App::instance()->scheduleSave();
+    if (ClientShell *shell = ClientShell::instance())
+        shell->scheduleSave();
 }
 
 void Context::onSslErrors(QNetworkReply *reply, QList<QSslError> errors, QString serverName)

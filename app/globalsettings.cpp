@@ -1,6 +1,6 @@
 #include "globalsettings.h"
 
-#include "app.h"
+#include "appstate.h"
 #include "omserverlist.h"
 
 #include <QSettings>
@@ -10,7 +10,19 @@ namespace {
 const char *const keyNames[] = {"Servers"};
 const char *const signalNames[] = {nullptr};
 
+GlobalSettings *theInstance = nullptr;
+
 } // namespace
+
+GlobalSettings *GlobalSettings::instance()
+{
+    return theInstance;
+}
+
+void GlobalSettings::setInstance(GlobalSettings *settings)
+{
+    theInstance = settings;
+}
 
 GlobalSettings::GlobalSettings(QObject *parent) : Settings(keyNames, signalNames, 1, parent)
 {
@@ -40,7 +52,7 @@ bool GlobalSettings::load()
 
 bool GlobalSettings::save()
 {
-    if (App *app = App::instance(); app && app->isImportingConfig())
+    if (AppState::isImportingConfig())
         return false;
     QSettings file(fileName(), QSettings::IniFormat);
     const OmServerList servers = valueAs<OmServerList>(Servers);

@@ -18,6 +18,10 @@ public:
     // Binds the store to the file and loads it.
     explicit GlobalSettings(const QString &fileName, QObject *parent = nullptr);
 
+    // The store of the running client, set by the application object; null in a lower layer's test.
+    static GlobalSettings *instance();
+    static void setInstance(GlobalSettings *settings);
+
     // Replaces the server list with the file's; a missing or unreadable file gives an empty list.
     bool load();
     // Rewrites the server part of the file; false while a configuration import runs or when the

@@ -1,7 +1,9 @@
 #include "logmessagehandler.h"
 
-#include "app.h"
+#include "appstate.h"
+#include "configfolders.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -87,7 +89,7 @@ QFile *logFile()
             // The folder is only known while the application object exists.
             if (!QCoreApplication::instance())
                 return nullptr;
-            QDir logs(App::logsDir());
+            QDir logs(ConfigFolders::logsDir());
             rotate(logs);
             file.setFileName(logs.filePath(QStringLiteral("log")));
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -107,7 +109,7 @@ QFile *logFile()
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (App *app = App::instance(); app && app->isImportingConfig())
+    if (AppState::isImportingConfig())
         return;
 
     const QString stamp = timeStamp();

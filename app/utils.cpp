@@ -1,8 +1,7 @@
 #include "utils.h"
 
-#include "app.h"
-#include "look.h"
-#include "profilesettings.h"
+#include "appstate.h"
+#include "settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,9 +87,8 @@ void setScaledFont(QWidget *widget, int basePixelSize)
 {
     if (!widget)
         return;
-    const App *app = App::instance();
-    const ProfileSettings *settings = app ? app->profileSettings() : nullptr;
-    const double factor = settings ? settings->value(ProfileSettings::InterfaceFontSize, 1.0).toDouble() : 1.0;
+    const Settings *settings = AppState::profileStore();
+    const double factor = settings ? settings->value(InterfaceFontSizeKey, 1.0).toDouble() : 1.0;
     QFont font = widget->font();
     font.setPixelSize(int(basePixelSize * factor));
     widget->setFont(font);
@@ -142,8 +140,10 @@ QString &localeCode()
 {
     static QString code;
     if (code.isEmpty()) {
-        const App *app = App::instance();
-        code = languageCode(QLocale::system().name(), app ? app->profileSettings() : nullptr);
+        // The language the client chose at start-up; the system's before that.
+        code = AppState::language();
+        if (code.isEmpty())
+            code = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
     }
     return code;
 }

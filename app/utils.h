@@ -24,6 +24,9 @@ QString unescapeQuotes(const QString &text);
 
 namespace Utils {
 
+// The profile key that scales the interface's fonts ("InterfaceFontSize").
+constexpr int InterfaceFontSizeKey = 21;
+
 void centerWindow(QWidget *window = nullptr);
 void callLater(std::function<void()> callable, int delayMs = 0);
 void invokeLater(QObject *receiver, const char *slot, int delayMs = 0);

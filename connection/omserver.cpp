@@ -1,6 +1,5 @@
 #include "omserver.h"
 
-#include "app.h"
 #include "cipher.h"
 #include "jsonstream.h"
 #include "legacyflags.h"
@@ -29,8 +28,7 @@ QString cipherKey()
 {
     if (cipherKeySource())
         return cipherKeySource()();
-    const App *app = App::instance();
-    const ProfileSettings *settings = app ? app->profileSettings() : nullptr;
+    const ProfileSettings *settings = ProfileSettings::current();
     return settings ? settings->cipherKey() : QString();
 }
 

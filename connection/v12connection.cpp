@@ -1,6 +1,5 @@
 #include "v12connection.h"
 
-#include "app.h"
 #include "legacyconnection.h"
 #include "omcameras.h"
 #include "omdatetimes.h"
@@ -166,8 +165,7 @@ void V12Connection::onLoginFinished(QNetworkReply *reply)
     }
     if (status == 401) {
         setError(AuthenticationError);
-        const App *app = App::instance();
-        const ProfileSettings *settings = app ? app->profileSettings() : nullptr;
+        const ProfileSettings *settings = ProfileSettings::current();
         m_reconnectionDelay =
             settings ? settings->value(ReconnectionDelayKey, DefaultReconnectionDelayMs).toInt()
                      : DefaultReconnectionDelayMs;

@@ -1,6 +1,6 @@
 #include "v1connection.h"
 
-#include "app.h"
+#include "appstate.h"
 #include "basicauth.h"
 #include "legacyplayerconnection.h"
 #include "omcamera.h"
@@ -104,8 +104,7 @@ QNetworkReply *V1Connection::request(const QUrl &url, const QString &method,
 
     QNetworkRequest request(target);
     applyAuth(request);
-    const App *app = App::instance();
-    request.setRawHeader("Accept-Language", app ? app->language().toLatin1() : QByteArray());
+    request.setRawHeader("Accept-Language", AppState::language().toLatin1());
 
     QNetworkReply *reply = nullptr;
     if (method.compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0) {
@@ -175,8 +174,7 @@ bool V1Connection::checkReply(QNetworkReply *reply)
         return true;
     qDebug() << "Request error:" << reply->errorString();
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401) {
-        const App *app = App::instance();
-        const ProfileSettings *settings = app ? app->profileSettings() : nullptr;
+        const ProfileSettings *settings = ProfileSettings::current();
         m_reconnectionDelay =
             settings ? settings->value(ReconnectionDelayKey, DefaultReconnectionDelayMs).toInt()
                      : DefaultReconnectionDelayMs;

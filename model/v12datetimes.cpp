@@ -1,6 +1,5 @@
 #include "v12datetimes.h"
 
-#include "app.h"
 #include "entrymapmerge.h"
 #include "profilesettings.h"
 
@@ -8,7 +7,7 @@
 
 V12DateTimes::V12DateTimes(QObject *parent) : OmDateTimes(parent)
 {
-    if (ProfileSettings *settings = App::instance() ? App::instance()->profileSettings() : nullptr)
+    if (ProfileSettings *settings = ProfileSettings::current())
         m_profileConnection =
             connect(settings, &ProfileSettings::dateTimesChanged, this, &V12DateTimes::fetch);
 }
@@ -23,7 +22,7 @@ void V12DateTimes::fetch()
 void V12DateTimes::readFromProfile()
 {
     OmDateTimeList list;
-    if (ProfileSettings *settings = App::instance() ? App::instance()->profileSettings() : nullptr) {
+    if (ProfileSettings *settings = ProfileSettings::current()) {
         const QVariant value = settings->value(ProfileSettings::DateTimes, QVariant());
         if (value.canConvert<OmDateTimeList>())
             list = value.value<OmDateTimeList>();

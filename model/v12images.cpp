@@ -1,6 +1,5 @@
 #include "v12images.h"
 
-#include "app.h"
 #include "entrymapmerge.h"
 #include "profilesettings.h"
 
@@ -8,7 +7,7 @@
 
 V12Images::V12Images(QObject *parent) : OmImages(parent)
 {
-    if (ProfileSettings *settings = App::instance() ? App::instance()->profileSettings() : nullptr)
+    if (ProfileSettings *settings = ProfileSettings::current())
         m_profileConnection =
             connect(settings, &ProfileSettings::imagesChanged, this, &V12Images::fetch);
 }
@@ -23,7 +22,7 @@ void V12Images::fetch()
 void V12Images::readFromProfile()
 {
     OmImageList list;
-    if (ProfileSettings *settings = App::instance() ? App::instance()->profileSettings() : nullptr) {
+    if (ProfileSettings *settings = ProfileSettings::current()) {
         const QVariant value = settings->value(ProfileSettings::Images, QVariant());
         if (value.canConvert<OmImageList>())
             list = value.value<OmImageList>();

@@ -1,6 +1,5 @@
 #include "v12websites.h"
 
-#include "app.h"
 #include "entrymapmerge.h"
 #include "profilesettings.h"
 
@@ -8,7 +7,7 @@
 
 V12Websites::V12Websites(QObject *parent) : OmWebsites(parent)
 {
-    if (ProfileSettings *settings = App::instance() ? App::instance()->profileSettings() : nullptr)
+    if (ProfileSettings *settings = ProfileSettings::current())
         m_profileConnection =
             connect(settings, &ProfileSettings::websitesChanged, this, &V12Websites::fetch);
 }
@@ -23,7 +22,7 @@ void V12Websites::fetch()
 void V12Websites::readFromProfile()
 {
     OmWebsiteList list;
-    if (ProfileSettings *settings = App::instance() ? App::instance()->profileSettings() : nullptr) {
+    if (ProfileSettings *settings = ProfileSettings::current()) {
         const QVariant value = settings->value(ProfileSettings::Websites, QVariant());
         if (value.canConvert<OmWebsiteList>())
             list = value.value<OmWebsiteList>();

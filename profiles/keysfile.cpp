@@ -1,6 +1,7 @@
 #include "keysfile.h"
 
-#include "app.h"
+#include "appstate.h"
+#include "configfolders.h"
 #include "cipher.h"
 #include "profilemanager.h"
 
@@ -14,8 +15,7 @@ KeysFile *theInstance = nullptr;
 
 bool importingConfig()
 {
-    const App *app = App::instance();
-    return app && app->isImportingConfig();
+    return AppState::isImportingConfig();
 }
 
 QString keptMasterPassword()
@@ -39,7 +39,7 @@ KeysFile::~KeysFile()
 KeysFile *KeysFile::instance()
 {
     if (!theInstance)
-        theInstance = new KeysFile(App::keysFilePath());
+        theInstance = new KeysFile(ConfigFolders::keysFilePath());
     return theInstance;
 }
 

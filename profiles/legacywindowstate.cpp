@@ -1,28 +1,26 @@
 #include "legacywindowstate.h"
 
-#include "mainwindow.h"
-
 #include <QJsonObject>
 
 namespace {
 
-// The main window converts its own older form; until a build provides that conversion the
-// window state reads as an empty one, which restores as an empty main window.
-template <typename Window>
-auto convertWith(const QByteArray &legacy, int) -> decltype(QJsonValue(Window::convertLegacyDesk(legacy)))
+LegacyWindowStateConverter &converter()
 {
-    return QJsonValue(Window::convertLegacyDesk(legacy));
-}
-
-template <typename Window>
-QJsonValue convertWith(const QByteArray &, long)
-{
-    return QJsonObject();
+    static LegacyWindowStateConverter theConverter;
+    return theConverter;
 }
 
 } // namespace
 
+void setLegacyWindowStateConverter(LegacyWindowStateConverter convert)
+{
+    converter() = std::move(convert);
+}
+
 QJsonValue legacyWindowStateToJson(const QByteArray &legacy)
 {
-    return convertWith<MainWindow>(legacy, 0);
+    // Without the main window's conversion the state reads as an empty one, which restores as
+    // an empty main window.
+    const LegacyWindowStateConverter &convert = converter();
+    return convert ? convert(legacy) : QJsonValue(QJsonObject());
 }

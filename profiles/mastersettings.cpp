@@ -1,12 +1,13 @@
 #include "mastersettings.h"
 
-#include "app.h"
+#include "appstate.h"
+#include "configfolders.h"
 
 #include <QDataStream>
 
 MasterSettings::MasterSettings(QObject *parent) : CryptedSettings(nullptr, nullptr, 0, parent)
 {
-    setFileName(App::masterFilePath());
+    setFileName(ConfigFolders::masterFilePath());
 }
 
 bool MasterSettings::checkPassword(const QString &password) const
@@ -22,8 +23,7 @@ bool MasterSettings::checkPassword(const QString &password) const
 
 bool MasterSettings::save()
 {
-    const App *app = App::instance();
-    if (app && app->isImportingConfig())
+    if (AppState::isImportingConfig())
         return false;
     QByteArray plain;
     {

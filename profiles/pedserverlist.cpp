@@ -1,6 +1,6 @@
 #include "pedserverlist.h"
 
-#include "app.h"
+#include "appstate.h"
 #include "pedpassworddelegate.h"
 #include "pedserverlistitem.h"
 #include "utils.h"
@@ -54,7 +54,7 @@ void PEDServerList::setServers(const OmServerList &servers)
     for (int i = 0; i < serverRows; ++i) {
         QTreeWidgetItem *row = rows.at(i);
         auto *button = new QToolButton(this);
-        button->setFont(App::instance()->iconFont(13));
+        button->setFont(AppState::iconFont(13));
         button->setText(QString(QChar(0x0081)));
         button->setStyleSheet(QStringLiteral("color: red;"));
         connect(button, &QToolButton::clicked, this, [this, row, button] {

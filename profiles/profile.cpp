@@ -1,6 +1,6 @@
 #include "profile.h"
 
-#include "app.h"
+#include "configfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +54,7 @@ QString Profile::fileName() const
 {
     if (isNull())
         return QString();
-    const QDir folder(App::profilesDir());
+    const QDir folder(ConfigFolders::profilesDir());
     const QString json = folder.filePath(d->name + QStringLiteral(".omjs"));
     if (QFile::exists(json))
         return json;

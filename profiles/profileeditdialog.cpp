@@ -1,6 +1,5 @@
 #include "profileeditdialog.h"
 
-#include "app.h"
 #include "globalsettings.h"
 #include "pedserverlist.h"
 #include "profilemanager.h"
@@ -22,7 +21,8 @@ namespace {
 
 OmServerList globalServers()
 {
-    return App::instance()->globalSettings()->valueAs<OmServerList>(GlobalSettings::Servers);
+    const GlobalSettings *global = GlobalSettings::instance();
+    return global ? global->valueAs<OmServerList>(GlobalSettings::Servers) : OmServerList();
 }
 
 QLineEdit *passwordField(const char *name, QWidget *parent)

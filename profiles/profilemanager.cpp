@@ -1,6 +1,6 @@
 #include "profilemanager.h"
 
-#include "app.h"
+#include "configfolders.h"
 #include "keysfile.h"
 #include "mastersettings.h"
 #include "profilesettings.h"
@@ -20,7 +20,7 @@ constexpr int ExtensionLength = 5;
 
 QFileInfoList profileFiles(const QString &pattern)
 {
-    const QDir folder(App::profilesDir());
+    const QDir folder(ConfigFolders::profilesDir());
     return folder.entryInfoList({pattern}, QDir::Files | QDir::Readable | QDir::Writable,
                                 QDir::Name | QDir::IgnoreCase);
 }
@@ -62,7 +62,7 @@ void ProfileManagerPrivate::scan()
         profiles.append(Profile(name));
         jsonNames.append(name);
     }
-    const QDir folder(App::profilesDir());
+    const QDir folder(ConfigFolders::profilesDir());
     for (const QFileInfo &info : profileFiles(QStringLiteral("*.omcl"))) {
         const QString name = info.fileName().chopped(ExtensionLength);
         if (jsonNames.contains(name))
@@ -211,7 +211,7 @@ bool ProfileManager::removeEntry(const Profile &profile)
 
 bool ProfileManager::hasMaster() const
 {
-    return QFile::exists(App::masterFilePath());
+    return QFile::exists(ConfigFolders::masterFilePath());
 }
 
 QString ProfileManager::masterPassword() const

@@ -1,6 +1,5 @@
 #include "profilemanagerdialog.h"
 
-#include "app.h"
 #include "globalsettings.h"
 #include "keysfile.h"
 #include "masterdialog.h"
@@ -199,7 +198,9 @@ void ProfileManagerDialog::saveServers(const ProfileEditDialog &dialog, const Pr
         store.setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
         store.save();
     }
-    GlobalSettings *global = App::instance()->globalSettings();
+    GlobalSettings *global = GlobalSettings::instance();
+    if (!global)
+        return;
     for (const OmServer &server : servers) {
         if (!containsServerName(global->valueAs<OmServerList>(GlobalSettings::Servers), server.name()))
             global->addServer(server);

@@ -1,7 +1,8 @@
 #include "profilesettings.h"
 
-#include "app.h"
 #include "apparguments.h"
+#include "appstate.h"
+#include "configfolders.h"
 #include "joysticksettingslist.h"
 #include "keysfile.h"
 #include "legacyprofilereader.h"
@@ -23,6 +24,14 @@
 #include <QJsonObject>
 
 #include <unistd.h>
+
+static_assert(ProfileSettings::InterfaceFontSize == Utils::InterfaceFontSizeKey,
+              "the font scaling of the helpers reads this key");
+
+ProfileSettings *ProfileSettings::current()
+{
+    return qobject_cast<ProfileSettings *>(AppState::profileStore());
+}
 
 namespace {
 
@@ -151,14 +160,13 @@ const char *const TutorialUrl = "https://www.ormelian.com/tutoriels-videos";
 
 bool importingConfig()
 {
-    const App *app = App::instance();
-    return app && app->isImportingConfig();
+    return AppState::isImportingConfig();
 }
 
 bool screenMode()
 {
-    const App *app = App::instance();
-    return app && app->appArguments() && app->appArguments()->isSet(QStringLiteral("screen"));
+    const AppArguments *arguments = AppState::arguments();
+    return arguments && arguments->isSet(QStringLiteral("screen"));
 }
 
 bool isJsonFile(const QString &fileName)
@@ -458,7 +466,7 @@ bool ProfileSettings::importLegacy()
 void ProfileSettings::moveToBackup(const QString &legacyPath)
 {
     const QString folder =
-        QStringLiteral("%1/backupProfiles").arg(QDir(App::configDir()).absolutePath());
+        QStringLiteral("%1/backupProfiles").arg(QDir(ConfigFolders::configDir()).absolutePath());
     QDir().mkpath(folder);
     const QString target = QStringLiteral("%1/%2").arg(folder, QFileInfo(legacyPath).fileName());
     if (QFile::exists(target))

@@ -86,6 +86,9 @@ public:
 
     explicit ProfileSettings(QObject *parent = nullptr);
     explicit ProfileSettings(const QString &fileName, QObject *parent = nullptr);
+
+    // The open profile of the running client; null before one is open.
+    static ProfileSettings *current();
     ~ProfileSettings() override;
 
     void setFileName(const QString &fileName) override;

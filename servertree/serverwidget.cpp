@@ -1,6 +1,6 @@
 #include "serverwidget.h"
 
-#include "app.h"
+#include "clientshell.h"
 
 ServerWidget::ServerWidget(QWidget *parent) : QWidget(parent)
 {
@@ -9,15 +9,15 @@ ServerWidget::ServerWidget(QWidget *parent) : QWidget(parent)
 void ServerWidget::setTreeVisible(bool visible)
 {
     m_treeVisible = visible;
-    if (App *app = App::instance())
-        app->scheduleSave();
+    if (ClientShell *shell = ClientShell::instance())
+        shell->scheduleSave();
 }
 
 void ServerWidget::setEventWidgetVisible(bool visible)
 {
     m_eventWidgetVisible = visible;
-    if (App *app = App::instance())
-        app->scheduleSave();
+    if (ClientShell *shell = ClientShell::instance())
+        shell->scheduleSave();
 }
 
 void ServerWidget::setContent(const GroupContent &content)

@@ -1,6 +1,6 @@
 #include "mainwindow.h"
 
-#include "app.h"
+#include "clientshell.h"
 #include "servertab.h"
 #include "serverwidget.h"
 
@@ -10,13 +10,13 @@
 MainWindow::MainWindow()
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    if (App *app = App::instance())
-        app->addWindow(this);
+    if (ClientShell *shell = ClientShell::instance())
+        shell->addWindow(this);
 }
 
 MainWindow::~MainWindow()
 {
-    App *app = App::instance();
+    ClientShell *app = ClientShell::instance();
     if (!app)
         return;
     if (app->mainWindows().size() > 1) {

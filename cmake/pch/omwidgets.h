@@ -1,0 +1,29 @@
+// The Qt headers that the client's widgets, the application and their tests include most;
+// precompiled once.
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QList>
+#include <QMap>
+#include <QMenu>
+#include <QMetaType>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSharedPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QVariant>
+#include <QWidget>

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class MainWindow;
+class OmServer;
+
+// What the windows, tabs, cells and dialogs ask of the application that holds them: its list of
+// main windows, the delayed save of their state, and the folders chosen in the profile. The
+// application object implements it and registers itself; without one (a widget's test) every
+// call is a no-op.
+class ClientShell
+{
+public:
+    virtual ~ClientShell() = default;
+
+    static ClientShell *instance();
+    static void setInstance(ClientShell *shell);
+
+    virtual QList<MainWindow *> mainWindows() const = 0;
+    virtual void addWindow(MainWindow *window) = 0;
+    virtual void removeWindow(MainWindow *window) = 0;
+    // Shows and activates the window after the given one.
+    virtual void raiseNextWindow(MainWindow *current) = 0;
+    // The next save of the windows' state happens 1000 ms after the last call.
+    virtual void scheduleSave() = 0;
+    // Closes the server's tabs and removes it from the profile.
+    virtual void removeServer(const OmServer &server) = 0;
+    virtual QString exportDir() const = 0;
+    virtual QString picturesDir() const = 0;
+};
