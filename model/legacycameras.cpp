@@ -1,6 +1,5 @@
 #include "legacycameras.h"
 
-#include "cameralistreply.h"
 #include "omconnection.h"
 
 #include <QJsonArray>
@@ -17,11 +16,8 @@ LegacyCameras::LegacyCameras(OmConnection *connection, QObject *parent)
 
 void LegacyCameras::fetch()
 {
-    if (reply || !connection())
-        return;
-    reply = connection()->get("/lib/query.php?req=cameras");
-    if (reply)
-        connect(reply, &QNetworkReply::finished, this, &LegacyCameras::onFetchFinished);
+    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(QStringLiteral("/lib/query.php?req=cameras"))))
+        connect(sent, &QNetworkReply::finished, this, &LegacyCameras::onFetchFinished);
 }
 
 OmCamera LegacyCameras::parseEntry(const QJsonObject &entry) const
@@ -61,22 +57,16 @@ OmCamera LegacyCameras::parseEntry(const QJsonObject &entry) const
 
 void LegacyCameras::onFetchFinished()
 {
-    QNetworkReply *finished = reply;
-    reply = nullptr;
-    QByteArray body;
     OmCameraMap fresh;
-    if (CameraListReply::body(finished, body)) {
+    m_pending.finish(connection(), "camera", [&](const QByteArray &body) {
         const QJsonArray entries = QJsonDocument::fromJson(body).array();
         for (const QJsonValue &element : entries) {
             const OmCamera camera = parseEntry(element.toObject());
             if (camera.playLiveAllowed() && camera.status() != -2)
                 fresh.insert(camera.id(), camera);
         }
-    } else {
-        qWarning("Camera list of %s failed: %s",
-                 qPrintable(connection()->server().url().host(QUrl::FullyDecoded)),
-                 finished ? qPrintable(finished->errorString()) : "no reply");
-    }
+        return true;
+    });
     if (fresh.isEmpty()) {
         m_retry.start();
         return;

@@ -2,6 +2,8 @@
 
 #include "omcameras.h"
 
+#include "pendinglistreply.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -49,6 +51,6 @@ private:
     void send(const QString &line, const QString &query, const QStringList &words = {});
     OmCamera parseEntry(const QJsonObject &entry) const;
 
-    QPointer<QNetworkReply> reply;
+    PendingListReply m_pending;
     QTimer m_retry;
 };

@@ -1,9 +1,25 @@
 #include "pendinglistreply.h"
 
-#include "cameralistreply.h"
 #include "omconnection.h"
+#include "serverreply.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkReply>
+
+namespace {
+
+void warnFailed(const OmConnection *connection, const char *kind, const QString &why)
+{
+    QString what = QString::fromLatin1(kind);
+    if (!what.isEmpty())
+        what[0] = what.at(0).toUpper();
+    qWarning("%s list of %s failed: %s", qPrintable(what),
+             connection ? qPrintable(connection->server().url().host(QUrl::FullyDecoded)) : "",
+             qPrintable(why));
+}
+
+} // namespace
 
 QNetworkReply *PendingListReply::send(OmConnection *connection, const QUrl &url)
 {
@@ -13,16 +29,36 @@ QNetworkReply *PendingListReply::send(OmConnection *connection, const QUrl &url)
     return m_reply;
 }
 
-bool PendingListReply::finish(const char *list, const std::function<bool(const QByteArray &body)> &parse)
+bool PendingListReply::finish(const OmConnection *connection, const char *kind,
+                              const std::function<bool(const QByteArray &body)> &parse)
 {
     QNetworkReply *finished = m_reply;
     m_reply = nullptr;
-    if (!finished)
+    if (!finished) {
+        warnFailed(connection, kind, QStringLiteral("no reply"));
         return false;
+    }
     finished->deleteLater();
-    QByteArray body;
-    if (CameraListReply::body(finished, body) && parse(body))
+    const ServerReply::Answer answer = ServerReply::read(finished);
+    if (!answer.ok()) {
+        warnFailed(connection, kind, answer.error);
+        return false;
+    }
+    if (!parse(answer.body)) {
+        warnFailed(connection, kind, QStringLiteral("the answer could not be read"));
+        return false;
+    }
+    return true;
+}
+
+bool PendingListReply::finishArray(const OmConnection *connection, const char *kind,
+                                   const char *key, QJsonArray &entries)
+{
+    return finish(connection, kind, [&](const QByteArray &body) {
+        const QJsonValue list = QJsonDocument::fromJson(body).object().value(QLatin1String(key));
+        if (!list.isArray())
+            return false;
+        entries = list.toArray();
         return true;
-    qWarning("%s list of the server could not be read; keeping what is held", list);
-    return false;
+    });
 }

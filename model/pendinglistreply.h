@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QPointer>
 #include <QUrl>
 
@@ -17,9 +18,15 @@ public:
     // Sends the GET unless a reply is pending; the reply to connect, null when nothing was sent.
     QNetworkReply *send(OmConnection *connection, const QUrl &url);
     // Ends the pending state, releases the reply and hands the body of a successful reply to
-    // parse. False, with a warning naming the list, when the request failed (network error or a
-    // status outside 2xx) or parse refused the body: the caller then keeps what it holds.
-    bool finish(const char *list, const std::function<bool(const QByteArray &body)> &parse);
+    // parse. False when the request failed (network error or a status outside 2xx) or parse
+    // refused the body, logged as "<Kind> list of <server> failed: <why>": the caller then
+    // keeps what it holds.
+    bool finish(const OmConnection *connection, const char *kind,
+                const std::function<bool(const QByteArray &body)> &parse);
+    // The same for an answer that holds its list as an array under key; an empty array is an
+    // answer, an answer without the array is none.
+    bool finishArray(const OmConnection *connection, const char *kind, const char *key,
+                     QJsonArray &entries);
 
 private:
     QPointer<QNetworkReply> m_reply;

@@ -1,6 +1,5 @@
 #include "v11devices.h"
 
-#include "listreply.h"
 #include "omconnection.h"
 #include "v12connection.h"
 
@@ -24,11 +23,8 @@ V11Devices::V11Devices(OmConnection *connection, QObject *parent) : OmDevices(co
 
 void V11Devices::fetch()
 {
-    if (reply || !connection())
-        return;
-    reply = connection()->get(QUrl(QStringLiteral("/api/v1.1/devices")));
-    if (reply)
-        connect(reply, &QNetworkReply::finished, this, &V11Devices::onFetchFinished);
+    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(QStringLiteral("/api/v1.1/devices"))))
+        connect(sent, &QNetworkReply::finished, this, &V11Devices::onFetchFinished);
 }
 
 bool V11Devices::connectionUsesMetadataV2() const
@@ -64,7 +60,7 @@ OmDevice V11Devices::parseDevice(const QJsonObject &entry) const
 void V11Devices::onFetchFinished()
 {
     QJsonArray entries;
-    if (!ListReply::take(reply, connection(), "devices", "device", entries))
+    if (!m_pending.finishArray(connection(), "device", "devices", entries))
         return;
     OmDeviceMap fresh;
     for (const QJsonValue &element : entries) {

@@ -2,6 +2,8 @@
 
 #include "omdevices.h"
 
+#include "pendinglistreply.h"
+
 #include <QPointer>
 
 class QNetworkReply;
@@ -27,5 +29,5 @@ private:
     // second one: on a v1.2 server whose metadata version is above 1.
     bool connectionUsesMetadataV2() const;
 
-    QPointer<QNetworkReply> reply;
+    PendingListReply m_pending;
 };

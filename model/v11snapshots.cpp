@@ -1,7 +1,7 @@
 #include "v11snapshots.h"
 
 #include "omconnection.h"
-#include "restreply.h"
+#include "serverreply.h"
 #include "utils.h"
 
 #include <QJsonArray>
@@ -85,25 +85,24 @@ void V11Snapshots::send(const QUrl &url, const QString &method, const OmSnapshot
                                                  QStringLiteral("application/json"), nullptr,
                                                  nullptr);
     if (!reply) {
-        RestReply::answerLater(this, this, [snapshot, done] {
+        ServerReply::answerLater(this, this, [snapshot, done] {
             if (done)
-                done(snapshot, RestReply::notSentText());
+                done(snapshot, ServerReply::notSentText());
         });
         return;
     }
     QPointer<OmConnection> owner = connection();
-    RestReply::whenFinished(reply, reply, successStatus,
-                            [snapshot, done, owner](const QByteArray &body, const QString &error) {
+    ServerReply::whenFinished(reply, reply, [snapshot, done, owner](const ServerReply::Answer &answer) {
         if (!done)
             return;
-        if (!error.isEmpty()) {
-            done(snapshot, error);
+        if (!answer.ok()) {
+            done(snapshot, answer.error);
             return;
         }
         OmSnapshot stored(owner.data());
-        stored.fromJson(jsonObject(body).value(QLatin1String("snapshot")).toObject());
+        stored.fromJson(jsonObject(answer.body).value(QLatin1String("snapshot")).toObject());
         done(stored, QString());
-    });
+    }, successStatus);
 }
 
 bool V11Snapshots::readPage(const QByteArray &body, OmSnapshotList &snapshots,
@@ -143,16 +142,14 @@ QNetworkReply *V11Snapshots::search(const QString &cameraFilter, const QDateTime
             [reply, result, failed, self] {
         if (!self)
             return;
-        QString error;
+        const ServerReply::Answer answer = ServerReply::read(reply, 200);
+        QString error = answer.error;
         OmSnapshotList snapshots;
         Paging paging;
-        if (RestReply::status(reply) != 200)
-            error = RestReply::failureText(reply);
-        else if (!self->readPage(reply->readAll(), snapshots, paging))
+        if (error.isEmpty() && !self->readPage(answer.body, snapshots, paging))
             error = tr("The server's list of snapshots could not be read.");
         if (!error.isEmpty()) {
-            qWarning("snapshot search failed: status %d, %s", RestReply::status(reply),
-                     qPrintable(error));
+            qWarning("snapshot search failed: status %d, %s", answer.status, qPrintable(error));
             snapshots.clear();
             paging = Paging();
             if (failed) {

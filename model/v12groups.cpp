@@ -2,6 +2,7 @@
 
 #include "omcameraref.h"
 #include "omconnection.h"
+#include "serverreply.h"
 #include "utils.h"
 
 #include <QJsonArray>
@@ -141,16 +142,6 @@ OmGroup V12Groups::groupFromReply(const QByteArray &body) const
     return groupFromJson(jsonObject(body).value("group").toObject());
 }
 
-QString V12Groups::replyError(QNetworkReply *reply, const QByteArray &body)
-{
-    const QJsonObject object = jsonObject(body);
-    if (object.contains("error"))
-        return object.value("error").toString();
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        return reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    return reply->errorString();
-}
-
 void V12Groups::save(const OmGroup &group, QObject *context, SaveCallback callback)
 {
     if (!connection()) {
@@ -162,15 +153,13 @@ void V12Groups::save(const OmGroup &group, QObject *context, SaveCallback callba
                                                  replace ? QStringLiteral("put") : QStringLiteral("post"),
                                                  toJson(group), QStringLiteral("application/json"), nullptr, nullptr);
     if (!reply) {
-        callback(OmGroup(nullptr), tr("The request could not be sent."));
+        callback(OmGroup(nullptr), ServerReply::notSentText());
         return;
     }
     const QPointer<V12Groups> self(this);
-    connect(reply, &QNetworkReply::finished, context, [self, reply, callback]() {
-        const QByteArray body = reply->readAll();
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            callback(OmGroup(nullptr), replyError(reply, body));
+    ServerReply::whenFinished(reply, context, [self, callback](const ServerReply::Answer &answer) {
+        if (!answer.ok()) {
+            callback(OmGroup(nullptr), answer.error);
             return;
         }
         // The group is read back for the collection's connection; gone with it, nothing was confirmed.
@@ -179,7 +168,7 @@ void V12Groups::save(const OmGroup &group, QObject *context, SaveCallback callba
             return;
         }
         // Without the group the server stored, the caller would create a duplicate on its next save.
-        const QJsonObject saved = jsonObject(body).value("group").toObject();
+        const QJsonObject saved = jsonObject(answer.body).value("group").toObject();
         const OmGroup result = self->groupFromJson(saved);
         if (saved.isEmpty() || result.id() <= 0) {
             callback(OmGroup(nullptr), tr("The server did not confirm the saved group."));
@@ -197,15 +186,10 @@ void V12Groups::remove(const OmGroup &group, QObject *context, RemoveCallback ca
     }
     QNetworkReply *reply = connection()->request(groupUrl(group), QStringLiteral("delete"), QByteArray(), QString(), nullptr, nullptr);
     if (!reply) {
-        callback(tr("The request could not be sent."));
+        callback(ServerReply::notSentText());
         return;
     }
-    connect(reply, &QNetworkReply::finished, context, [reply, callback]() {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            callback(replyError(reply, reply->readAll()));
-            return;
-        }
-        callback(QString());
+    ServerReply::whenFinished(reply, context, [callback](const ServerReply::Answer &answer) {
+        callback(answer.error);
     });
 }

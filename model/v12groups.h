@@ -29,5 +29,4 @@ public:
     QByteArray toJson(const OmGroup &group) const;
     OmGroup groupFromReply(const QByteArray &body) const;
     OmGroup groupFromJson(const QJsonObject &object) const;
-    static QString replyError(QNetworkReply *reply, const QByteArray &body);
 };

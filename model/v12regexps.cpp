@@ -1,7 +1,7 @@
 #include "v12regexps.h"
 
 #include "omconnection.h"
-#include "restreply.h"
+#include "serverreply.h"
 #include "utils.h"
 
 #include <QJsonArray>
@@ -42,21 +42,20 @@ void V12RegExps::write(const QUrl &url, const QString &method, const OmRegExp &r
                                                  QStringLiteral("application/json"), nullptr,
                                                  nullptr);
     if (!reply) {
-        RestReply::answerLater(this, context, [rule, done] {
+        ServerReply::answerLater(this, context, [rule, done] {
             if (done)
-                done(rule, RestReply::notSentText());
+                done(rule, ServerReply::notSentText());
         });
         return;
     }
-    RestReply::whenFinished(reply, context, successStatus,
-                            [rule, done](const QByteArray &body, const QString &error) {
+    ServerReply::whenFinished(reply, context, [rule, done](const ServerReply::Answer &answer) {
         if (!done)
             return;
-        if (!error.isEmpty())
-            done(rule, error);
+        if (!answer.ok())
+            done(rule, answer.error);
         else
-            done(OmRegExp::fromJson(jsonObject(body).value(QLatin1String("regex"))), QString());
-    });
+            done(OmRegExp::fromJson(jsonObject(answer.body).value(QLatin1String("regex"))), QString());
+    }, successStatus);
 }
 
 void V12RegExps::remove(const OmRegExp &rule, QObject *context, const ErrorCallback &done)
@@ -64,13 +63,16 @@ void V12RegExps::remove(const OmRegExp &rule, QObject *context, const ErrorCallb
     QNetworkReply *reply = connection()->request(regExpUrl(rule), QStringLiteral("delete"),
                                                  QByteArray(), QString(), nullptr, nullptr);
     if (!reply) {
-        RestReply::answerLater(this, context, [done] {
+        ServerReply::answerLater(this, context, [done] {
             if (done)
-                done(RestReply::notSentText());
+                done(ServerReply::notSentText());
         });
         return;
     }
-    RestReply::whenDeleted(reply, context, done);
+    ServerReply::whenFinished(reply, context, [done](const ServerReply::Answer &answer) {
+        if (done)
+            done(answer.error);
+    });
 }
 
 void V12RegExps::setData(const QByteArray &body)

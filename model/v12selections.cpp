@@ -1,7 +1,7 @@
 #include "v12selections.h"
 
 #include "omconnection.h"
-#include "restreply.h"
+#include "serverreply.h"
 #include "utils.h"
 
 #include <QJsonArray>
@@ -121,19 +121,18 @@ void V12Selections::send(const QUrl &url, const QString &method, const QByteArra
                                                  QStringLiteral("application/json"), nullptr,
                                                  nullptr);
     if (!reply) {
-        answerLater(context, done, RestReply::notSentText());
+        answerLater(context, done, ServerReply::notSentText());
         return;
     }
-    RestReply::whenFinished(reply, context, successStatus,
-                            [done](const QByteArray &, const QString &error) {
+    ServerReply::whenFinished(reply, context, [done](const ServerReply::Answer &answer) {
         if (done)
-            done(error);
-    });
+            done(answer.error);
+    }, successStatus);
 }
 
 void V12Selections::answerLater(QObject *context, const ErrorCallback &done, const QString &error)
 {
-    RestReply::answerLater(this, context, [done, error] {
+    ServerReply::answerLater(this, context, [done, error] {
         if (done)
             done(error);
     });
@@ -167,10 +166,13 @@ void V12Selections::remove(const OmSelection &selection, QObject *context,
     QNetworkReply *reply = connection()->request(selectionUrl(selection), QStringLiteral("delete"),
                                                  QByteArray(), QString(), nullptr, nullptr);
     if (!reply) {
-        answerLater(context, done, RestReply::notSentText());
+        answerLater(context, done, ServerReply::notSentText());
         return;
     }
-    RestReply::whenDeleted(reply, context, done);
+    ServerReply::whenFinished(reply, context, [done](const ServerReply::Answer &answer) {
+        if (done)
+            done(answer.error);
+    });
 }
 
 void V12Selections::updateWeights(const QList<OmSelection> &selections, QObject *context,

@@ -1,6 +1,5 @@
 #include "v1cameras.h"
 
-#include "listreply.h"
 #include "omconnection.h"
 
 #include <QJsonArray>
@@ -58,11 +57,8 @@ QString V1Cameras::apiPath() const
 
 void V1Cameras::fetch()
 {
-    if (reply || !connection())
-        return;
-    reply = connection()->get(QUrl(apiPath()));
-    if (reply)
-        connect(reply, &QNetworkReply::finished, this, &V1Cameras::onFetchFinished);
+    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(apiPath())))
+        connect(sent, &QNetworkReply::finished, this, &V1Cameras::onFetchFinished);
 }
 
 void V1Cameras::parsePtz(const QJsonObject &ptz, OmCamera &camera)
@@ -158,7 +154,7 @@ OmCamera V1Cameras::parseCamera(const QJsonObject &entry)
 void V1Cameras::onFetchFinished()
 {
     QJsonArray entries;
-    if (!ListReply::take(reply, connection(), "cameras", "camera", entries))
+    if (!m_pending.finishArray(connection(), "camera", "cameras", entries))
         return;
     OmCameraMap fresh;
     for (const QJsonValue &element : entries) {

@@ -2,6 +2,8 @@
 
 #include "omcameras.h"
 
+#include "pendinglistreply.h"
+
 #include <QPointer>
 
 class QNetworkReply;
@@ -27,5 +29,5 @@ protected slots:
     virtual void onFetchFinished();
 
 private:
-    QPointer<QNetworkReply> reply;
+    PendingListReply m_pending;
 };

@@ -1,7 +1,7 @@
 #include "v1commands.h"
 
-#include "listreply.h"
 #include "omconnection.h"
+#include "serverreply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,17 +12,14 @@ V1Commands::V1Commands(OmConnection *connection, QObject *parent) : OmCommands(c
 
 void V1Commands::fetch()
 {
-    if (reply || !connection())
-        return;
-    reply = connection()->get(QUrl(QStringLiteral("/api/v1/exturls")));
-    if (reply)
-        connect(reply, &QNetworkReply::finished, this, &V1Commands::onFetchFinished);
+    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(QStringLiteral("/api/v1/exturls"))))
+        connect(sent, &QNetworkReply::finished, this, &V1Commands::onFetchFinished);
 }
 
 void V1Commands::onFetchFinished()
 {
     QJsonArray entries;
-    if (!ListReply::take(reply, connection(), "exturls", "command", entries))
+    if (!m_pending.finishArray(connection(), "command", "exturls", entries))
         return;
     OmCommandMap fresh;
     for (const QJsonValue &element : entries) {
@@ -51,12 +48,11 @@ bool V1Commands::trigger(const OmCommandRef &ref, const TriggerCallback &callbac
         own->get(QUrl(QStringLiteral("/api/v1/exturls/%1/trigger").arg(ref.commandId())));
     if (!sent)
         return false;
-    connect(sent, &QNetworkReply::finished, sent, [sent, callback] {
-        const bool triggered =
-            QJsonDocument::fromJson(sent->readAll()).object().value("triggered").toBool(false);
+    ServerReply::whenFinished(sent, sent, [callback](const ServerReply::Answer &answer) {
+        const bool triggered = answer.ok()
+            && QJsonDocument::fromJson(answer.body).object().value("triggered").toBool(false);
         if (callback)
             callback(triggered);
-        sent->deleteLater();
-    }, Qt::DirectConnection);
+    });
     return true;
 }

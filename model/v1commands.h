@@ -2,6 +2,8 @@
 
 #include "omcommands.h"
 
+#include "pendinglistreply.h"
+
 #include <QPointer>
 
 class QNetworkReply;
@@ -23,5 +25,5 @@ protected slots:
     void onFetchFinished();
 
 private:
-    QPointer<QNetworkReply> reply;
+    PendingListReply m_pending;
 };

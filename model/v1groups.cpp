@@ -95,6 +95,6 @@ void V1Groups::onFetchFinished()
 {
     // A failed or garbled answer is no answer: the groups held stay as they are.
     OmGroupMap fresh;
-    if (m_pending.finish("Group", [&](const QByteArray &body) { return parse(body, fresh); }))
+    if (m_pending.finish(connection(), "group", [&](const QByteArray &body) { return parse(body, fresh); }))
         replaceGroups(fresh);
 }

@@ -53,7 +53,7 @@ void V1Screens::onFetchFinished()
 {
     // A failed or garbled answer is no answer: the screens held stay as they are.
     OmScreenMap fresh;
-    if (m_pending.finish("Screen", [&](const QByteArray &body) { return parse(body, fresh); }))
+    if (m_pending.finish(connection(), "screen", [&](const QByteArray &body) { return parse(body, fresh); }))
         replaceScreens(fresh);
 }
 

@@ -86,4 +86,9 @@ private slots:
     void creatorRedirects_data();
     void creatorRedirects();
     void creatorRedirectBounds();
+
+    // Reading a server's answer
+    void serverReplyAnswers_data();
+    void serverReplyAnswers();
+    void serverReplyCallerGone();
 };

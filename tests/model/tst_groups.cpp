@@ -78,8 +78,11 @@ public:
         QNetworkReply *reply = m_network.sendCustomRequest(sent, method.toUpper().toLatin1(), body);
         if (receiver && member)
             connect(reply, SIGNAL(finished()), receiver, member);
+        lastReply = reply;
         return reply;
     }
+
+    QPointer<QNetworkReply> lastReply;
 
 private:
     QUrl m_server;
@@ -688,6 +691,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("server message") << 409 << QByteArray("{\"error\":\"Name taken\"}") << "Name taken";
         QTest::newRow("reason phrase") << 404 << QByteArray("<html>gone</html>") << "Not Found";
+        // An "error" member that is not a non-empty text must not read as success.
+        QTest::newRow("empty error member") << 500 << QByteArray("{\"error\":\"\"}") << "Internal Server Error";
+        QTest::newRow("non-string error member") << 400 << QByteArray("{\"error\":7}") << "Bad Request";
         QTest::newRow("created without group") << 200 << QByteArray("{}") << "";
         QTest::newRow("created without id") << 200 << QByteArray("{\"group\":{\"name\":\"X\"}}") << "";
     }
@@ -719,6 +725,26 @@ private slots:
         QString removeText = "unset";
         groups.remove(old, this, [&](const QString &text) { removeText = text; });
         QTRY_COMPARE(removeText, expected);
+    }
+
+    // A caller gone before the answer is not called, and the reply is released all the same.
+    void writeWithCallerGoneReleasesTheReply()
+    {
+        ServerConnection connection(server.url());
+        V12Groups groups(&connection, nullptr);
+        FakeReply slow;
+        slow.status = 201;
+        slow.body = "{\"group\":{\"id\":9,\"name\":\"X\"}}";
+        slow.delayMs = 200;
+        server.route("POST", "/api/v1.2/groups", slow);
+        auto *caller = new QObject;
+        bool called = false;
+        groups.save(OmGroup(&connection), caller, [&](const OmGroup &, const QString &) { called = true; });
+        const QPointer<QNetworkReply> reply = connection.lastReply;
+        QVERIFY(reply);
+        delete caller;
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), 5000);
+        QVERIFY(!called);
     }
 
     void refusedConnectionGivesTheNetworkError()

@@ -1,0 +1,84 @@
+#include "serverreply.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+namespace ServerReply {
+
+namespace {
+
+int statusOf(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool expected(int status, int expectedStatus)
+{
+    return expectedStatus == AnySuccess ? status >= 200 && status <= 299 : status == expectedStatus;
+}
+
+} // namespace
+
+Answer read(QNetworkReply *reply, int expectedStatus)
+{
+    Answer answer;
+    answer.status = statusOf(reply);
+    answer.body = reply->readAll();
+    const bool hasStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // A reply without a status (a local file, a test's canned reply) is judged by its error alone.
+    const bool statusOk = hasStatus ? expected(answer.status, expectedStatus) : expectedStatus == AnySuccess;
+    if (reply->error() != QNetworkReply::NoError || !statusOk)
+        answer.error = errorText(reply, answer.body);
+    return answer;
+}
+
+QString errorText(const QNetworkReply *reply, const QByteArray &body)
+{
+    const QJsonValue error = QJsonDocument::fromJson(body).object().value(QLatin1String("error"));
+    if (error.isString() && !error.toString().isEmpty())
+        return error.toString();
+    // A status the caller did not expect, without a network error, has no better text than itself.
+    if (reply->error() != QNetworkReply::NoError) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        if (!reason.isEmpty())
+            return reason;
+        if (!reply->errorString().isEmpty())
+            return reply->errorString();
+    }
+    return QCoreApplication::translate("ServerReply", "The server answered with status %1.")
+        .arg(statusOf(reply));
+}
+
+void whenFinished(QNetworkReply *reply, QObject *context, std::function<void(const Answer &)> done,
+                  int expectedStatus)
+{
+    QPointer<QObject> guard = context;
+    // Bound to the reply itself, so that a caller gone first leaves no reply behind.
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, guard, done = std::move(done), expectedStatus] {
+        reply->deleteLater();
+        const Answer answer = read(reply, expectedStatus);
+        if (guard && done)
+            done(answer);
+    });
+}
+
+void answerLater(QObject *owner, QObject *context, std::function<void()> answer)
+{
+    QPointer<QObject> guard = context;
+    QTimer::singleShot(0, owner, [guard, answer = std::move(answer)] {
+        if (guard && answer)
+            answer();
+    });
+}
+
+QString notSentText()
+{
+    return QCoreApplication::translate("ServerReply", "The request could not be sent.");
+}
+
+} // namespace ServerReply

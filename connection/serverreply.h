@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class QNetworkReply;
+class QObject;
+
+// The one way the client reads a server's answer to a request it sent.
+namespace ServerReply {
+
+// The expected status of a reply that accepts any 2xx.
+constexpr int AnySuccess = 0;
+
+struct Answer
+{
+    int status = 0;
+    QByteArray body;
+    // Empty on success; never empty on a failure.
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Reads a finished reply. A network error, or a status other than the expected one (any 2xx for
+// AnySuccess), is a failure, with errorText for its text.
+Answer read(QNetworkReply *reply, int expectedStatus = AnySuccess);
+
+// The text of a failed reply, as an operator should read it: the server's own "error" text when
+// it is a non-empty string, else for a network error the HTTP reason phrase or the network
+// layer's text, else the status. Never empty.
+QString errorText(const QNetworkReply *reply, const QByteArray &body);
+
+// Once the reply has finished, releases it and, while context exists, calls done with the answer.
+// The reply is released on every path, also when context has gone first.
+void whenFinished(QNetworkReply *reply, QObject *context, std::function<void(const Answer &)> done,
+                  int expectedStatus = AnySuccess);
+
+// Answers a caller without asking the server, on a later turn of the event loop as a server's
+// answer would come, so that callers see one order of events; dropped when owner or context is
+// gone by then.
+void answerLater(QObject *owner, QObject *context, std::function<void()> answer);
+
+// The text for a request the connection refused to send.
+QString notSentText();
+
+} // namespace ServerReply

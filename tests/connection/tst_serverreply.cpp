@@ -1,0 +1,102 @@
+#include "tst_connection.h"
+
+#include "fakehttpserver.h"
+#include "serverreply.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+// An answer read the one way every collection reads them, from a real HTTP exchange.
+ServerReply::Answer exchange(FakeHttpServer &server, QNetworkAccessManager &manager, int status,
+                             const QByteArray &body, int expectedStatus)
+{
+    server.route("GET", QStringLiteral("/answer"), status, body);
+    QUrl url = server.url();
+    url.setPath(QStringLiteral("/answer"));
+    QNetworkReply *reply = manager.get(QNetworkRequest(url));
+    ServerReply::Answer answer;
+    bool called = false;
+    ServerReply::whenFinished(reply, &server, [&](const ServerReply::Answer &a) {
+        answer = a;
+        called = true;
+    }, expectedStatus);
+    if (!QTest::qWaitFor([&] { return called; }, 5000))
+        answer.error = QStringLiteral("no answer");
+    return answer;
+}
+
+} // namespace
+
+void TestConnection::serverReplyAnswers_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("expectedStatus");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("any success") << 204 << QByteArray() << 0 << "";
+    QTest::newRow("expected status") << 201 << QByteArray("{\"id\":1}") << 201 << "";
+    // A success the caller did not ask for is not the write it asked for.
+    QTest::newRow("other success") << 200 << QByteArray("{}") << 201
+                                   << "The server answered with status 200.";
+    QTest::newRow("server's text") << 409 << QByteArray("{\"error\":\"Name taken\"}") << 0 << "Name taken";
+    // An "error" that is no readable text must not read as success.
+    QTest::newRow("empty error member") << 500 << QByteArray("{\"error\":\"\"}") << 0
+                                        << "Internal Server Error";
+    QTest::newRow("non-string error member") << 400 << QByteArray("{\"error\":42}") << 0 << "Bad Request";
+    QTest::newRow("reason phrase") << 404 << QByteArray("<html>gone</html>") << 0 << "Not Found";
+}
+
+void TestConnection::serverReplyAnswers()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, expectedStatus);
+    QFETCH(QString, error);
+
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    QNetworkAccessManager manager;
+    const ServerReply::Answer answer = exchange(server, manager, status, body, expectedStatus);
+    QCOMPARE(answer.error, error);
+    QCOMPARE(answer.ok(), error.isEmpty());
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.body, body);
+}
+
+void TestConnection::serverReplyCallerGone()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    FakeReply slow;
+    slow.delayMs = 200;
+    server.route("GET", QStringLiteral("/slow"), slow);
+    QUrl url = server.url();
+    url.setPath(QStringLiteral("/slow"));
+
+    QNetworkAccessManager manager;
+    QPointer<QNetworkReply> reply = manager.get(QNetworkRequest(url));
+    auto *caller = new QObject;
+    bool called = false;
+    ServerReply::whenFinished(reply, caller, [&](const ServerReply::Answer &) { called = true; });
+    delete caller;
+
+    // The reply is released although nobody is left to hear it, and nobody is called.
+    QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), 5000);
+    QVERIFY(!called);
+
+    // A refused request is answered later, never after its caller has gone.
+    auto *owner = new QObject;
+    auto *context = new QObject;
+    int answers = 0;
+    ServerReply::answerLater(owner, context, [&] { ++answers; });
+    ServerReply::answerLater(owner, owner, [&] { ++answers; });
+    QCOMPARE(answers, 0);
+    delete context;
+    QTRY_COMPARE(answers, 1);
+    delete owner;
+}
