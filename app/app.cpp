@@ -117,8 +117,10 @@ App::~App()
     Joystick::destroyInstance();
 
     if (m_loggerThread) {
+        // A tick ends within moments of the stop request; the thread must not be destroyed
+        // while it runs, and the logger renames its file as it goes.
         m_loggerThread->quit();
-        m_loggerThread->wait(2000);
+        m_loggerThread->wait();
     }
 
     qDebug().noquote() << "Application stopped at" << QDateTime::currentDateTime().toString(Qt::TextDate);

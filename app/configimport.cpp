@@ -173,7 +173,7 @@ bool App::importConfig(const QString &archivePath)
 
     if (m_resourceLogger) {
         m_resourceLogger->requestStop();
-        for (int i = 0; i < LoggerStopPolls && m_resourceLogger->isFileOpen(); ++i)
+        for (int i = 0; i < LoggerStopPolls && m_resourceLogger->isLogFileOpen(); ++i)
             QThread::msleep(LoggerStopPollMs);
     }
 
