@@ -17,6 +17,7 @@
 #include "utils.h"
 
 #include "downloadwindow.h"
+#include "groupcontent.h"
 #include "groupwidget.h"
 #include "joystick.h"
 #include "mainwindow.h"
@@ -63,6 +64,7 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     registerOmCameraMetaTypes();
     registerOmServerMetaType();
     registerOmServerListMetaType();
+    registerGroupContentMetaType();
 
     qInstallMessageHandler(logMessageHandler);
     qDebug().noquote() << "Application started at" << QDateTime::currentDateTime().toString(Qt::TextDate);

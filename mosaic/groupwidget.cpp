@@ -1,7 +1,15 @@
 #include "groupwidget.h"
 
-GroupWidget::GroupWidget(QWidget *parent) : QWidget(parent)
+#include "grouplayout.h"
+
+#include <QVBoxLayout>
+
+GroupWidget::GroupWidget(QWidget *parent) : QWidget(parent), m_grid(new GroupLayout)
 {
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addLayout(m_grid, 1);
 }
 
 void GroupWidget::updateHeaderVisibility()

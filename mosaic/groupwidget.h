@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class GroupLayout;
+
 // The mosaic of cells shown in a main window's tab.
 class GroupWidget : public QWidget
 {
@@ -10,8 +12,14 @@ class GroupWidget : public QWidget
 public:
     explicit GroupWidget(QWidget *parent = nullptr);
 
+    // The grid of cells; cells find their slot and their neighbours through it.
+    GroupLayout *groupLayout() const { return m_grid; }
+
 public slots:
     // Shows or hides the mosaic's header from the cursor position.
     void updateHeaderVisibility();
     void onJoystickButton(int button);
+
+private:
+    GroupLayout *m_grid = nullptr;
 };

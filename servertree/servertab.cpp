@@ -6,9 +6,10 @@
 #include "serverwidget.h"
 
 ServerTab::ServerTab(const OmServer &server, MainWindow *window)
-    : QObject(window), m_widget(new ServerWidget(window))
+    : QObject(window)
 {
     setServer(server);
+    m_widget = new ServerWidget(m_context, window);
 }
 
 ServerTab::~ServerTab()

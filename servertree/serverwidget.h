@@ -2,7 +2,13 @@
 
 #include "groupcontent.h"
 
+#include <QSharedPointer>
 #include <QWidget>
+
+class Context;
+class GroupWidget;
+class GroupWidgetPlaceHolder;
+class QStackedLayout;
 
 // The pane of a server tab: the server tree, the alarms console and the mosaic.
 class ServerWidget : public QWidget
@@ -10,11 +16,14 @@ class ServerWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit ServerWidget(QWidget *parent = nullptr);
+    explicit ServerWidget(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
 
     bool isTreeVisible() const { return m_treeVisible; }
     bool isEventWidgetVisible() const { return m_eventWidgetVisible; }
     GroupContent content() const { return m_content; }
+    // The page shown while there is no content: the preset layouts.
+    GroupWidgetPlaceHolder *placeHolder() const { return m_placeHolder; }
+    GroupWidget *groupWidget() const { return m_group; }
 
 public slots:
     void setTreeVisible(bool visible);
@@ -25,6 +34,10 @@ signals:
     void contentChanged();
 
 private:
+    QSharedPointer<Context> m_context;
+    QStackedLayout *m_pages = nullptr;
+    GroupWidgetPlaceHolder *m_placeHolder = nullptr;
+    GroupWidget *m_group = nullptr;
     bool m_treeVisible = true;
     bool m_eventWidgetVisible = true;
     GroupContent m_content;

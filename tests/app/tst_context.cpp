@@ -514,8 +514,8 @@ void TestApp::popupsFollowTheProfile()
         QVERIFY(tab);
         QVERIFY(!tab->widget()->isTreeVisible());
         QVERIFY(!tab->widget()->isEventWidgetVisible());
-        QCOMPARE(tab->widget()->content().cellType, 1);
-        QCOMPARE(tab->widget()->content().camera.cameraId(), 5);
+        QCOMPARE(tab->widget()->content().levels().first().itemAt(0).option(0).toInt(), 1);
+        QCOMPARE(tab->widget()->content().cameraRef().cameraId(), 5);
     }
 }
 
@@ -551,11 +551,11 @@ void TestApp::popupSameWindowAndTab()
     MainWindow *window = ::windows().first();
     QVERIFY(window->serverTab(0));
     QVERIFY(!window->serverTab(1));
-    QCOMPARE(window->serverTab(0)->widget()->content().camera.cameraId(), 2);
+    QCOMPARE(window->serverTab(0)->widget()->content().cameraRef().cameraId(), 2);
     fixture.popup(fixture.camera(1));
     QCOMPARE(::windows().size(), 1);
     QVERIFY(!window->serverTab(1));
-    QCOMPARE(window->serverTab(0)->widget()->content().camera.cameraId(), 1);
+    QCOMPARE(window->serverTab(0)->widget()->content().cameraRef().cameraId(), 1);
 
     // Same window, new tab: the window keeps its place.
     fixture.profile->setValue(ProfileSettings::PopupsInSameTab, false);

@@ -1,0 +1,103 @@
+#include "grouplayoutitem.h"
+
+#include "grouplayout.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+namespace {
+
+// The cell operations the slot needs; cells declare them invokable.
+void callCell(QWidget *cell, const char *method)
+{
+    QMetaObject::invokeMethod(cell, method, Qt::DirectConnection);
+}
+
+} // namespace
+
+GroupLayoutItem::GroupLayoutItem(GroupLayout *layout, int index)
+    : QObject(nullptr), QLayoutItem(Qt::Alignment()), m_layout(layout), m_index(index)
+{
+}
+
+GroupLayoutItem::~GroupLayoutItem()
+{
+    if (m_widget)
+        dispose(m_widget);
+}
+
+Qt::Orientations GroupLayoutItem::expandingDirections() const
+{
+    return Qt::Horizontal | Qt::Vertical;
+}
+
+QRect GroupLayoutItem::geometry() const
+{
+    return m_geometry;
+}
+
+bool GroupLayoutItem::isEmpty() const
+{
+    return !m_widget;
+}
+
+QSize GroupLayoutItem::maximumSize() const
+{
+    return m_widget ? m_widget->maximumSize() : QSize(-1, -1);
+}
+
+QSize GroupLayoutItem::minimumSize() const
+{
+    return m_widget ? m_widget->minimumSize() : QSize(-1, -1);
+}
+
+void GroupLayoutItem::setGeometry(const QRect &rect)
+{
+    m_geometry = rect;
+    if (m_widget)
+        m_widget->setGeometry(rect);
+}
+
+QSize GroupLayoutItem::sizeHint() const
+{
+    return m_widget ? m_widget->sizeHint() : QSize(-1, -1);
+}
+
+void GroupLayoutItem::setWidget(QWidget *cell, bool notify)
+{
+    if (cell != m_widget && m_widget)
+        dispose(m_widget);
+    m_widget = cell;
+    if (m_widget) {
+        connect(m_widget, SIGNAL(contentChanged()), this, SIGNAL(contentChanged()), Qt::UniqueConnection);
+        QWidget *host = m_layout ? m_layout->parentWidget() : nullptr;
+        if (host && m_widget->parentWidget() != host)
+            m_widget->setParent(host);
+        m_widget->setGeometry(m_geometry);
+        m_widget->show();
+        if (notify) {
+            callCell(m_widget, "refresh");
+            emit contentChanged();
+        }
+    } else if (notify) {
+        emit contentChanged();
+    }
+}
+
+QWidget *GroupLayoutItem::takeWidget()
+{
+    QWidget *cell = m_widget;
+    if (cell)
+        cell->disconnect(this);
+    m_widget = nullptr;
+    emit contentChanged();
+    return cell;
+}
+
+void GroupLayoutItem::dispose(QWidget *cell)
+{
+    cell->disconnect(this);
+    callCell(cell, "stop");
+    cell->hide();
+    cell->deleteLater();
+}
