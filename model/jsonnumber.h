@@ -17,4 +17,15 @@ inline int truncated(const QJsonValue &value)
     return int(number);
 }
 
+// The same for 64-bit values such as sizes in bytes: integers are read exactly.
+inline qint64 truncated64(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = std::trunc(value.toDouble());
+    if (!std::isfinite(number) || number < -9.2e18 || number > 9.2e18)
+        return 0;
+    return value.toInteger(qint64(number));
+}
+
 } // namespace JsonNumber

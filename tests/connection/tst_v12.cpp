@@ -7,6 +7,7 @@
 #include "omcamera.h"
 #include "omcameraref.h"
 #include "omcameras.h"
+#include "omprotects.h"
 #include "omtest.h"
 #include "v11connection.h"
 #include "v12connection.h"
@@ -717,6 +718,7 @@ void TestV12::featureProbes()
     QVERIFY(selections.wait(10000));
     QTRY_VERIFY(connection->hasRegExps());
     QTRY_VERIFY(connection->hasProtects());
+    QCOMPARE(connection->protects()->apiUrl().path(), QStringLiteral("/api/v1.2/precords"));
     QCOMPARE(m_http->requests(QStringLiteral("/api/v1.2/folders")).value(0).queryItem(
                  QStringLiteral("details")),
              QStringLiteral("true"));

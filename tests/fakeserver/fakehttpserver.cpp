@@ -248,7 +248,40 @@ void FakeHttpServer::write(QTcpSocket *socket, const FakeReply &reply)
     }
     if (!hasType)
         out += "Content-Type: application/json\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
-    out += reply.body;
+    if (reply.chunked) {
+        out += "Transfer-Encoding: chunked\r\n\r\n";
+    } else {
+        const qint64 length = reply.announcedLength >= 0 ? reply.announcedLength : reply.body.size();
+        out += "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    }
     socket->write(out);
+    writeBody(socket, reply, 0);
+}
+
+void FakeHttpServer::writeBody(QTcpSocket *socket, const FakeReply &reply, qint64 offset)
+{
+    const qint64 end = reply.closeAfter >= 0 ? qMin<qint64>(reply.closeAfter, reply.body.size())
+                                             : reply.body.size();
+    const qint64 piece = reply.pieceBytes > 0 ? reply.pieceBytes : end - offset;
+    const QByteArray part = reply.body.mid(offset, qMin(piece, end - offset));
+    if (!part.isEmpty()) {
+        socket->write(reply.chunked ? QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n"
+                                    : part);
+    }
+    offset += part.size();
+    if (offset < end) {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(reply.pieceMs, this, [this, guard, reply, offset] {
+            if (guard && guard->state() == QAbstractSocket::ConnectedState)
+                writeBody(guard, reply, offset);
+        });
+        return;
+    }
+    if (reply.closeAfter >= 0) {
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    if (reply.chunked)
+        socket->write("0\r\n\r\n");
 }

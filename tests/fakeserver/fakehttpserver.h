@@ -39,6 +39,15 @@ struct FakeReply
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;
+    // The body in chunks of chunked transfer encoding, without a Content-Length.
+    bool chunked = false;
+    // The body written pieceBytes at a time, one piece every pieceMs.
+    int pieceBytes = 0;
+    int pieceMs = 0;
+    // The connection closed once this many bytes of the body are written (a cut answer).
+    qint64 closeAfter = -1;
+    // The Content-Length announced in place of the body's own size.
+    qint64 announcedLength = -1;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 that stands in for a recording server: a route table
@@ -98,6 +107,8 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const FakeRequest &request);
     void write(QTcpSocket *socket, const FakeReply &reply);
+    // Writes the body from offset on, piece by piece when the reply asks for it.
+    void writeBody(QTcpSocket *socket, const FakeReply &reply, qint64 offset);
 
     QTcpServer *m_server = nullptr;
     QSslCertificate m_certificate;

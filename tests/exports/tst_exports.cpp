@@ -1,0 +1,25 @@
+#include "exportssuites.h"
+
+#include "omtest.h"
+
+#include <QApplication>
+#include <QtTest>
+
+QList<SuiteFactory> &exportsSuites()
+{
+    static QList<SuiteFactory> suites;
+    return suites;
+}
+
+// One executable for exports, protections and downloads; each suite is its own test class.
+int main(int argc, char **argv)
+{
+    OmTest::useTemporaryHome();
+    QApplication app(argc, argv);
+    int failures = 0;
+    for (const auto &suite : exportsSuites()) {
+        std::unique_ptr<QObject> test(suite());
+        failures += QTest::qExec(test.get(), argc, argv);
+    }
+    return failures;
+}
