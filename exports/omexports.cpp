@@ -24,7 +24,7 @@ OmExports::OmExports(OmConnection *connection, QObject *parent)
 
 QString OmExports::errorText(const QNetworkReply *reply, const QByteArray &body)
 {
-    return ExportsWire::errorText(reply, body);
+    return ServerReply::errorText(reply, body);
 }
 
 QByteArray OmExports::createBody(const OmVideo &video)

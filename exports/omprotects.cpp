@@ -1,6 +1,6 @@
 #include "omprotects.h"
 
-#include "exportswire.h"
+#include "serverreply.h"
 #include "jsonnumber.h"
 
 #include <QJsonArray>
@@ -48,5 +48,5 @@ OmVideo OmProtects::parseRecord(const QJsonObject &object) const
 
 QString OmProtects::errorText(const QNetworkReply *reply, const QByteArray &body)
 {
-    return ExportsWire::errorText(reply, body);
+    return ServerReply::errorText(reply, body);
 }

@@ -92,20 +92,21 @@ QNetworkReply *V11Exports::search(const QString &cameraId, const QDateTime &from
     if (!reply) {
         ExportsWire::answerLater(this, context, [done] {
             if (done)
-                done(QList<OmVideo>(), ExportsWire::notSentText());
+                done(QList<OmVideo>(), ServerReply::notSentText());
         });
         return nullptr;
     }
-    ExportsWire::whenFinished(reply, this, context, true,
-                              [this, done](const QByteArray &body, const QString &error) {
+    ExportsWire::whenFinished(reply, this, context,
+                              [this, done](const ServerReply::Answer &answer) {
         if (!done)
             return;
         QList<OmVideo> exports;
-        if (error.isEmpty()) {
-            for (const QJsonValue &value : jsonObject(body).value(QLatin1String("exports")).toArray())
+        if (answer.ok()) {
+            for (const QJsonValue &value :
+                 jsonObject(answer.body).value(QLatin1String("exports")).toArray())
                 exports.append(readVideo(value.toObject()));
         }
-        done(exports, error);
+        done(exports, answer.error);
     });
     return reply;
 }
@@ -158,13 +159,14 @@ void V11Exports::disks(QObject *context, const DisksDone &done)
         });
         return;
     }
-    ExportsWire::whenFinished(reply, this, context, true,
-                              [done](const QByteArray &body, const QString &error) {
+    ExportsWire::whenFinished(reply, this, context,
+                              [done](const ServerReply::Answer &answer) {
         if (!done)
             return;
         OmDiskList disks;
-        if (error.isEmpty()) {
-            for (const QJsonValue &value : jsonObject(body).value(QLatin1String("disks")).toArray())
+        if (answer.ok()) {
+            for (const QJsonValue &value :
+                 jsonObject(answer.body).value(QLatin1String("disks")).toArray())
                 disks.append(OmDisk::fromJson(value.toObject()));
         }
         done(disks);
@@ -181,19 +183,20 @@ void V11Exports::sendForVideo(const QUrl &url, const QString &method, const QByt
     if (!reply) {
         ExportsWire::answerLater(this, context, [done] {
             if (done)
-                done(OmVideo(), ExportsWire::notSentText());
+                done(OmVideo(), ServerReply::notSentText());
         });
         return;
     }
-    ExportsWire::whenFinished(reply, this, context, true,
-                              [this, done](const QByteArray &answer, const QString &error) {
+    ExportsWire::whenFinished(reply, this, context,
+                              [this, done](const ServerReply::Answer &answer) {
         if (!done)
             return;
-        if (!error.isEmpty()) {
-            done(OmVideo(), error);
+        if (!answer.ok()) {
+            done(OmVideo(), answer.error);
             return;
         }
-        done(readVideo(jsonObject(answer).value(QLatin1String("export")).toObject()), QString());
+        done(readVideo(jsonObject(answer.body).value(QLatin1String("export")).toObject()),
+             QString());
     });
 }
 
@@ -207,14 +210,14 @@ void V11Exports::sendForResult(const QUrl &url, const QString &method, const QBy
     if (!reply) {
         ExportsWire::answerLater(this, context, [done] {
             if (done)
-                done(ExportsWire::notSentText());
+                done(ServerReply::notSentText());
         });
         return;
     }
-    ExportsWire::whenFinished(reply, this, context, true,
-                              [done](const QByteArray &, const QString &error) {
+    ExportsWire::whenFinished(reply, this, context,
+                              [done](const ServerReply::Answer &answer) {
         if (done)
-            done(error);
+            done(answer.error);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QPointer>
 
 namespace {
 
@@ -78,19 +79,20 @@ void V11Protects::create(const OmVideo &video, QObject *context, const RecordDon
     if (!reply) {
         ExportsWire::answerLater(this, context, [done] {
             if (done)
-                done(OmVideo(), ExportsWire::notSentText());
+                done(OmVideo(), ServerReply::notSentText());
         });
         return;
     }
-    ExportsWire::whenFinished(reply, this, context, true,
-                              [this, done](const QByteArray &body, const QString &error) {
+    ExportsWire::whenFinished(reply, this, context,
+                              [this, done](const ServerReply::Answer &answer) {
         if (!done)
             return;
-        if (!error.isEmpty()) {
-            done(OmVideo(), error);
+        if (!answer.ok()) {
+            done(OmVideo(), answer.error);
             return;
         }
-        done(parseRecord(jsonObject(body).value(QLatin1String("precord")).toObject()), QString());
+        done(parseRecord(jsonObject(answer.body).value(QLatin1String("precord")).toObject()),
+             QString());
     });
 }
 
@@ -125,20 +127,24 @@ QNetworkReply *V11Protects::search(const QString &cameraId, const QDateTime &fro
     if (!reply) {
         ExportsWire::answerLater(this, context, [done] {
             if (done)
-                done(QList<OmVideo>(), ExportsWire::notSentText());
+                done(QList<OmVideo>(), ServerReply::notSentText());
         });
         return nullptr;
     }
-    ExportsWire::whenFinished(reply, this, context, false,
-                              [this, done](const QByteArray &body, const QString &error) {
-        if (!done)
+    // The caller owns this reply: it is read here, never released.
+    QPointer<V11Protects> self = this;
+    QPointer<QObject> guard = context ? context : this;
+    connect(reply, &QNetworkReply::finished, reply, [reply, self, guard, done] {
+        const ServerReply::Answer answer = ServerReply::read(reply);
+        if (!self || !guard || !done)
             return;
         QList<OmVideo> records;
-        if (error.isEmpty()) {
-            for (const QJsonValue &value : jsonObject(body).value(QLatin1String("precords")).toArray())
-                records.append(parseRecord(value.toObject()));
+        if (answer.ok()) {
+            for (const QJsonValue &value :
+                 jsonObject(answer.body).value(QLatin1String("precords")).toArray())
+                records.append(self->parseRecord(value.toObject()));
         }
-        done(records, error);
+        done(records, answer.error);
     });
     return reply;
 }
@@ -151,13 +157,13 @@ void V11Protects::sendForResult(const QUrl &url, const QString &method, QObject 
     if (!reply) {
         ExportsWire::answerLater(this, context, [done] {
             if (done)
-                done(ExportsWire::notSentText());
+                done(ServerReply::notSentText());
         });
         return;
     }
-    ExportsWire::whenFinished(reply, this, context, true,
-                              [done](const QByteArray &, const QString &error) {
+    ExportsWire::whenFinished(reply, this, context,
+                              [done](const ServerReply::Answer &answer) {
         if (done)
-            done(error);
+            done(answer.error);
     });
 }

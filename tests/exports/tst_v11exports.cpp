@@ -216,7 +216,7 @@ private slots:
 
         QTest::newRow("server's error text") << 404 << QByteArray("{\"error\":\"no such export\"}")
                                              << true << "no such export";
-        QTest::newRow("error not a text") << 400 << QByteArray("{\"error\":17}") << true << "17";
+        QTest::newRow("error not a text") << 400 << QByteArray("{\"error\":17}") << true << "Bad Request";
         QTest::newRow("empty error text") << 400 << QByteArray("{\"error\":\"\"}") << true
                                           << "Bad Request";
         QTest::newRow("reason phrase") << 500 << QByteArray() << true << "Internal Server Error";
