@@ -93,6 +93,13 @@ void Context::withConnection(const std::function<void(OmConnection *)> &fn)
     connect(m_creator, &OmConnectionCreator::created, m_creator, fn, Qt::DirectConnection);
 }
 
+void Context::adoptConnection(OmConnection *connection)
+{
+    dropConnection();
+    if (connection)
+        onConnectionCreated(connection);
+}
+
 void Context::dropConnection()
 {
     // Deleted once control is back in the event loop, or once the last certificate question

@@ -42,6 +42,9 @@ public:
     // Runs fn with the connection now, or once it has been created; queued functions run in
     // order and are dropped with the creator.
     void withConnection(const std::function<void(OmConnection *)> &fn);
+    // Takes over a connection made elsewhere instead of probing the server (a test's stand-in
+    // connection), as if the creator had just made it; the previous one is dropped.
+    void adoptConnection(OmConnection *connection);
 
     // Installs a new version of the record; a record of another server is ignored.
     void setServer(const OmServer &server);

@@ -8,9 +8,13 @@
 class Context;
 class GroupWidget;
 class GroupWidgetPlaceHolder;
+class OmConnection;
 class QStackedLayout;
+class QTreeView;
+class XXXTreeModel;
 
-// The pane of a server tab: the server tree, the alarms console and the mosaic.
+// The pane of a server tab: the server tree, the alarms console and the mosaic. For now the
+// tree is a plain view of the server's row.
 class ServerWidget : public QWidget
 {
     Q_OBJECT
@@ -34,7 +38,11 @@ signals:
     void contentChanged();
 
 private:
+    void showServer(OmConnection *connection);
+
     QSharedPointer<Context> m_context;
+    XXXTreeModel *m_model = nullptr;
+    QTreeView *m_view = nullptr;
     QStackedLayout *m_pages = nullptr;
     GroupWidgetPlaceHolder *m_placeHolder = nullptr;
     GroupWidget *m_group = nullptr;

@@ -166,7 +166,7 @@ private slots:
         pane.resize(800, 600);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        auto *pages = qobject_cast<QStackedLayout *>(pane.layout());
+        auto *pages = pane.findChild<QStackedLayout *>();
         QVERIFY(pages);
         QCOMPARE(pages->currentWidget(), pane.placeHolder());
         auto *grid = pane.placeHolder()->findChild<QGridLayout *>();

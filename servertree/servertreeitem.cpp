@@ -1,0 +1,130 @@
+#include "servertreeitem.h"
+
+#include "context.h"
+#include "displaycoderule.h"
+#include "omconnection.h"
+#include "profilesettings.h"
+#include "xxxtreemodel.h"
+
+#include <QHash>
+#include <QSize>
+
+ServerTreeItem::ServerTreeItem(const QSharedPointer<Context> &context, const QString &selectionId)
+    : m_context(context), m_selectionId(selectionId)
+{
+    setDragEnabled(false);
+    setEditable(false);
+}
+
+QVariant ServerTreeItem::data(int role) const
+{
+    switch (role) {
+    case Qt::ForegroundRole:
+        return m_context ? QVariant(m_context->server().colorInfo().textColor) : QVariant();
+    case Qt::SizeHintRole: {
+        const ProfileSettings *settings = ProfileSettings::current();
+        const double scale =
+            settings ? settings->value(ProfileSettings::InterfaceFontSize, 1.0).toDouble() : 1.0;
+        return QSize(-1, int(scale * 17.6));
+    }
+    default:
+        return QStandardItem::data(role);
+    }
+}
+
+bool ServerTreeItem::operator<(const QStandardItem &other) const
+{
+    if (type() != other.type())
+        return type() < other.type();
+    if (m_context && m_context->server().sortType() == 2) {
+        const int mine = data(DisplayCodeRole).toInt();
+        const int theirs = other.data(DisplayCodeRole).toInt();
+        if (mine != theirs)
+            return mine < theirs;
+        return data(NameRole).toString().toUpper() < other.data(NameRole).toString().toUpper();
+    }
+    if (type() == CategoryType)
+        return data(OrderRole).toInt() < other.data(OrderRole).toInt();
+    return lessThan(data(NameRole).toString(), other.data(NameRole).toString());
+}
+
+bool ServerTreeItem::lessThan(const QString &mine, const QString &other) const
+{
+    const auto *treeModel = qobject_cast<const XXXTreeModel *>(model());
+    if (!treeModel)
+        return false;
+    const DisplayCodeRule rule = treeModel->displayCodeRule(m_selectionId);
+    if (rule.isNull())
+        return mine.toUpper() < other.toUpper();
+    const bool mineMatches = rule.matchesWhole(mine);
+    const bool otherMatches = rule.matchesWhole(other);
+    if (mineMatches && otherMatches)
+        return rule.key(mine) < rule.key(other);
+    if (!mineMatches && !otherMatches)
+        return mine < other;
+    return mineMatches;
+}
+
+QString ServerTreeItem::getValue(const OmRegExp &regexp, const QString &value) const
+{
+    return DisplayCodeRule(regexp).key(value);
+}
+
+bool ServerTreeItem::removeRow(int row)
+{
+    if (!child(row))
+        return false;
+    if (QStandardItemModel *itemModel = model())
+        return itemModel->removeRow(row, index());
+    QStandardItem::removeRow(row);
+    return true;
+}
+
+void ServerTreeItem::emitDataChanged()
+{
+    QStandardItem::emitDataChanged();
+}
+
+OmConnection *ServerTreeItem::masterConnection() const
+{
+    return m_context ? m_context->connection() : nullptr;
+}
+
+QIcon ServerTreeItem::icon(const QString &name)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.find(name);
+    if (it == icons.end())
+        it = icons.insert(name, QIcon(name));
+    return it.value();
+}
+
+QString ServerTreeItem::codeLabel(int displayCode, const QString &name)
+{
+    const ProfileSettings *settings = ProfileSettings::current();
+    const bool withCode =
+        settings && settings->value(ProfileSettings::InterfaceCodeVueListEnabled, false).toBool();
+    if (withCode && displayCode > 0)
+        return QStringLiteral("(%1) ").arg(displayCode) + name;
+    return name;
+}
+
+void ServerTreeItem::updateEnabled(const OmConnection *connection)
+{
+    setEnabled(connection && connection->state() == OmConnection::Connected
+               && connection->error() == OmConnection::NoError);
+}
+
+void ServerTreeItem::followConnection(OmConnection *connection)
+{
+    if (!connection)
+        return;
+    connect(connection, qOverload<OmConnection::Error>(&OmConnection::error), this, [this, connection] {
+        emitDataChanged();
+        updateEnabled(connection);
+    });
+    connect(connection, &OmConnection::stateChanged, this, [this, connection] {
+        emitDataChanged();
+        updateEnabled(connection);
+    });
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "omregexp.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QSharedPointer>
+#include <QStandardItem>
+#include <QString>
+
+class Context;
+class OmConnection;
+
+// A row of the server tree or of the groupings tree. It belongs to one server context and, in
+// the groupings tree, to one grouping (selectionId), whose display-code rule orders the names.
+// Rows keep references to their objects and read everything they show when a role is asked for.
+class ServerTreeItem : public QObject, public QStandardItem
+{
+    Q_OBJECT
+
+public:
+    enum ItemType {
+        ScreenType = 1001,
+        GroupType = 1002,
+        CameraType = 1003,
+        DeviceType = 1004,
+        NodeType = 1005,
+        MapType = 1006,
+        WidgetsType = 1007,
+        WebsiteType = 1008,
+        ImageType = 1009,
+        DateTimeType = 1010,
+        CategoryType = 1011,
+        SelectionType = 1012
+    };
+    Q_ENUM(ItemType)
+
+    enum Role {
+        MimeTypeRole = Qt::UserRole + 1,
+        RefDataRole,
+        IdRole,
+        DisplayCodeRole,
+        NameRole,
+        OrderRole,
+        NodeIdRole
+    };
+    Q_ENUM(Role)
+
+    ServerTreeItem(const QSharedPointer<Context> &context, const QString &selectionId);
+
+    QSharedPointer<Context> context() const { return m_context; }
+    QString selectionId() const { return m_selectionId; }
+
+    bool operator<(const QStandardItem &other) const override;
+    QVariant data(int role = Qt::UserRole + 1) const override;
+    virtual bool isContainer() const = 0;
+
+public slots:
+    // Removes the child row through the model, so that views and proxies are told.
+    bool removeRow(int row);
+    void emitDataChanged();
+    bool lessThan(const QString &mine, const QString &other) const;
+    QString getValue(const OmRegExp &regexp, const QString &value) const;
+
+protected:
+    // The context's master connection; null before it exists.
+    OmConnection *masterConnection() const;
+    // Icons are read once per name; names without suffix are found by the image reader.
+    static QIcon icon(const QString &name);
+    // "(code) name" while the profile shows display codes in the tree and the code is set.
+    static QString codeLabel(int displayCode, const QString &name);
+    // Enabled exactly while the connection is connected and without error.
+    void updateEnabled(const OmConnection *connection);
+    // Repaints and re-evaluates the enabled state on every state change and error of the
+    // connection.
+    void followConnection(OmConnection *connection);
+
+private:
+    QSharedPointer<Context> m_context;
+    QString m_selectionId;
+};

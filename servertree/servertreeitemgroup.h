@@ -1,0 +1,23 @@
+#pragma once
+
+#include "omgroup.h"
+#include "omgroupref.h"
+#include "servertreeitem.h"
+
+// The row of one server mosaic (group), dragged by its reference.
+class ServerTreeItemGroup : public ServerTreeItem
+{
+public:
+    ServerTreeItemGroup(const QSharedPointer<Context> &context, const OmGroupRef &ref,
+                        const QString &selectionId);
+
+    bool isContainer() const override { return false; }
+    int type() const override { return GroupType; }
+    QVariant data(int role = Qt::UserRole + 1) const override;
+
+    OmGroupRef groupRef() const { return m_ref; }
+    OmGroup group() const;
+
+private:
+    OmGroupRef m_ref;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "omimage.h"
+#include "omimageref.h"
+#include "servertreeitem.h"
+
+// The row of one image widget of the profile, dragged by its reference.
+class ServerTreeItemImage : public ServerTreeItem
+{
+public:
+    ServerTreeItemImage(const QSharedPointer<Context> &context, const OmImageRef &ref,
+                        const QString &selectionId);
+
+    bool isContainer() const override { return false; }
+    int type() const override { return ImageType; }
+    QVariant data(int role = Qt::UserRole + 1) const override;
+
+    OmImageRef imageRef() const { return m_ref; }
+    OmImage image() const;
+
+private:
+    OmImageRef m_ref;
+};

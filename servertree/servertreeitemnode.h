@@ -1,0 +1,69 @@
+#pragma once
+
+#include "omcamera.h"
+#include "omconnection.h"
+#include "omdevice.h"
+#include "omgroup.h"
+#include "omscreen.h"
+#include "servertreeitem.h"
+
+#include <QList>
+#include <QPointer>
+
+// The row of one server connection: the top row of a server, and in a cluster one row per node
+// below it (the master's own included). It keeps its children in step with the connection's
+// collections and list of nodes, and shows the server's name, state and errors.
+class ServerTreeItemNode : public ServerTreeItem
+{
+    Q_OBJECT
+
+public:
+    ServerTreeItemNode(const QSharedPointer<Context> &context, OmConnection *connection,
+                       const QString &selectionId);
+
+    int type() const override { return NodeType; }
+    bool isContainer() const override { return true; }
+    QVariant data(int role = Qt::UserRole + 1) const override;
+
+    OmConnection *connection() const { return m_connection; }
+
+    // Called once the row stands where it belongs: adds rows for what the collections (and, on
+    // a cluster's top row, the list of nodes) already hold, since their signals announced it
+    // before the row existed. Objects that already have a row under shownAbove are skipped.
+    void addPresentObjects(const ServerTreeItemNode *shownAbove = nullptr);
+    // Called once by the tree model after it appended the top row.
+    void addWidgetsFolder();
+
+    void onNodesAdded(const OmConnectionList &nodes);
+    void onNodesRemoved(const OmConnectionList &nodes);
+    void onCamerasUpdated(const OmCameraMap &added, const OmCameraMap &updated,
+                          const OmCameraMap &removed);
+    void onGroupsUpdated(const OmGroupMap &added, const OmGroupMap &updated,
+                         const OmGroupMap &removed);
+    void onScreensUpdated(const OmScreenMap &added, const OmScreenMap &updated,
+                          const OmScreenMap &removed);
+    void onDevicesUpdated(const OmDeviceMap &added, const OmDeviceMap &updated,
+                          const OmDeviceMap &removed);
+
+    void addCameras(const QList<OmCamera> &cameras, const ServerTreeItemNode *shownAbove = nullptr);
+    void addGroups(const QList<OmGroup> &groups, const ServerTreeItemNode *shownAbove = nullptr);
+    void addScreens(const QList<OmScreen> &screens, const ServerTreeItemNode *shownAbove = nullptr);
+    void addDevices(const QList<OmDevice> &devices, const ServerTreeItemNode *shownAbove = nullptr);
+    void removeCameras(const QList<OmCamera> &cameras);
+    void removeGroups(const QList<OmGroup> &groups);
+    void removeScreens(const QList<OmScreen> &screens);
+    void removeDevices(const QList<OmDevice> &devices);
+
+private:
+    // The top row of a cluster shows its objects under its node rows.
+    bool isClusterTop() const;
+    bool hasNodeRows() const;
+    // The row of the first child of that type whose reference names the object; -1 for none.
+    int rowOfCamera(int cameraId) const;
+    int rowOfGroup(int groupId) const;
+    int rowOfScreen(int screenId) const;
+    int rowOfDevice(const QUuid &deviceId) const;
+    void appendChildren(const QList<QStandardItem *> &children);
+
+    QPointer<OmConnection> m_connection;
+};

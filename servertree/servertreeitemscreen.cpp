@@ -1,0 +1,54 @@
+#include "servertreeitemscreen.h"
+
+#include "omconnection.h"
+#include "omscreens.h"
+
+ServerTreeItemScreen::ServerTreeItemScreen(const QSharedPointer<Context> &context,
+                                           const OmScreenRef &ref, const QString &selectionId)
+    : ServerTreeItem(context, selectionId), m_ref(ref)
+{
+    followConnection(screen().connection());
+    setDragEnabled(true);
+    setDropEnabled(true);
+}
+
+OmScreen ServerTreeItemScreen::screen() const
+{
+    const OmConnection *master = masterConnection();
+    const OmScreens *screens = master ? master->screens() : nullptr;
+    return screens ? screens->get(m_ref) : OmScreen();
+}
+
+QVariant ServerTreeItemScreen::data(int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
+        const OmScreen object = screen();
+        return codeLabel(object.displayCode(), object.name());
+    }
+    case Qt::DecorationRole:
+        return icon(QStringLiteral(":/images/ic_screen.svg"));
+    case MimeTypeRole:
+        return QString::fromLatin1(OmScreenRef::mimeType);
+    case RefDataRole:
+        return m_ref.toByteArray();
+    case IdRole:
+        return screen().id();
+    case DisplayCodeRole:
+        return screen().displayCode();
+    case NameRole:
+        return screen().name();
+    case NodeIdRole:
+        return m_ref.nodeId();
+    default:
+        return ServerTreeItem::data(role);
+    }
+}
+
+bool ServerTreeItemScreen::operator<(const QStandardItem &other) const
+{
+    if (other.type() != ScreenType)
+        return other.type() > ScreenType;
+    return data(Qt::DisplayRole).toString() < other.data(Qt::DisplayRole).toString();
+}

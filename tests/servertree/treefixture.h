@@ -1,0 +1,225 @@
+#pragma once
+
+#include "context.h"
+#include "fakeconnection.h"
+#include "omcameras.h"
+#include "omdatetimes.h"
+#include "omdevices.h"
+#include "omgroups.h"
+#include "omimages.h"
+#include "omscreens.h"
+#include "omwebsites.h"
+#include "profilesettings.h"
+
+#include <QList>
+#include <QSharedPointer>
+#include <QUuid>
+
+// Collections whose contents a test sets; each change is announced as the server's would be.
+class TreeCameras : public OmCameras
+{
+public:
+    explicit TreeCameras(OmConnection *connection) : OmCameras(connection, connection) {}
+    void fetch() override {}
+    void set(const OmCameraMap &fresh) { replaceCameras(fresh); }
+    void add(const OmCamera &camera)
+    {
+        OmCameraMap fresh = cameraMap;
+        fresh.insert(camera.id(), camera);
+        replaceCameras(fresh);
+    }
+    void remove(int id)
+    {
+        OmCameraMap fresh = cameraMap;
+        fresh.remove(id);
+        replaceCameras(fresh);
+    }
+};
+
+class TreeGroups : public OmGroups
+{
+public:
+    explicit TreeGroups(OmConnection *connection) : OmGroups(connection, connection) {}
+    void fetch() override {}
+    void set(const OmGroupMap &fresh) { replaceGroups(fresh); }
+    void add(const OmGroup &group)
+    {
+        OmGroupMap fresh = held;
+        fresh.insert(group.id(), group);
+        replaceGroups(fresh);
+    }
+};
+
+class TreeScreens : public OmScreens
+{
+public:
+    explicit TreeScreens(OmConnection *connection) : OmScreens(connection, connection) {}
+    void fetch() override {}
+    void setScreen(int screenId, int serverId, int cameraId, int groupId) override
+    {
+        assignments.append({screenId, serverId, cameraId, groupId});
+    }
+    void set(const OmScreenMap &fresh) { replaceScreens(fresh); }
+    void add(const OmScreen &screen)
+    {
+        OmScreenMap fresh = held;
+        fresh.insert(screen.id(), screen);
+        replaceScreens(fresh);
+    }
+
+    QList<QList<int>> assignments;
+};
+
+class TreeDevices : public OmDevices
+{
+public:
+    explicit TreeDevices(OmConnection *connection) : OmDevices(connection, connection) {}
+    void fetch() override {}
+    void set(const OmDeviceMap &fresh) { replaceDevices(fresh); }
+    void add(const OmDevice &device)
+    {
+        OmDeviceMap fresh = deviceMap;
+        fresh.insert(device.id(), device);
+        replaceDevices(fresh);
+    }
+};
+
+// The profile's widget lists as a connection sees them, set by the test.
+template<class Base, class Map>
+class TreeEntries : public Base
+{
+public:
+    explicit TreeEntries(QObject *parent) : Base(parent) {}
+    void fetch() override {}
+    void set(const Map &fresh)
+    {
+        Map added, updated, removed;
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
+            if (!this->m_map.contains(it.key()))
+                added.insert(it.key(), it.value());
+            else if (this->m_map.value(it.key()) != it.value())
+                updated.insert(it.key(), it.value());
+        }
+        for (auto it = this->m_map.cbegin(); it != this->m_map.cend(); ++it) {
+            if (!fresh.contains(it.key()))
+                removed.insert(it.key(), it.value());
+        }
+        this->m_map = fresh;
+        if (!added.isEmpty() || !updated.isEmpty() || !removed.isEmpty())
+            emit this->updated(added, updated, removed);
+    }
+    template<class Entry>
+    void add(const Entry &entry)
+    {
+        Map fresh = this->m_map;
+        fresh.insert(entry.id, entry);
+        set(fresh);
+    }
+};
+using TreeWebsites = TreeEntries<OmWebsites, OmWebsiteMap>;
+using TreeImages = TreeEntries<OmImages, OmImageMap>;
+using TreeDateTimes = TreeEntries<OmDateTimes, OmDateTimeMap>;
+
+// A connection of one server node with collections the test fills; its state and error are set
+// by the test, and a master can take node connections into its cluster.
+class TreeConnection : public FakeConnection
+{
+    Q_OBJECT
+
+public:
+    explicit TreeConnection(const OmServer &server, int nodeId = 0, bool withWidgets = true)
+        : FakeConnection(server, nodeId)
+    {
+        cameras = new TreeCameras(this);
+        groups = new TreeGroups(this);
+        screens = new TreeScreens(this);
+        devices = new TreeDevices(this);
+        setCameras(cameras);
+        setGroups(groups);
+        setScreens(screens);
+        setCollection<OmDevices>(devices);
+        if (withWidgets) {
+            websites = new TreeWebsites(this);
+            images = new TreeImages(this);
+            dateTimes = new TreeDateTimes(this);
+            setCollection<OmWebsites>(websites);
+            setCollection<OmImages>(images);
+            setCollection<OmDateTimes>(dateTimes);
+        }
+    }
+
+    void setUsable(State state, Error error = NoError)
+    {
+        setState(state);
+        setError(error);
+    }
+    int nodesAddedReceivers() const { return receivers(SIGNAL(nodesAdded(OmConnectionList))); }
+
+    OmCamera camera(int id, const QString &name, int code = 0, int status = 1) const
+    {
+        OmCamera camera(const_cast<TreeConnection *>(this));
+        camera.setId(id);
+        camera.setName(name);
+        camera.setDisplayCode(code);
+        camera.setStatus(status);
+        return camera;
+    }
+    OmGroup group(int id, const QString &name, int code = 0) const
+    {
+        OmGroup group(const_cast<TreeConnection *>(this));
+        group.setId(id);
+        group.setName(name);
+        group.setDisplayCode(code);
+        return group;
+    }
+    OmScreen screen(int id, const QString &name, int code = 0) const
+    {
+        OmScreen screen(const_cast<TreeConnection *>(this));
+        screen.setId(id);
+        screen.setName(name);
+        screen.setDisplayCode(code);
+        return screen;
+    }
+    OmDevice device(const QUuid &id, const QString &name) const
+    {
+        OmDevice device(const_cast<TreeConnection *>(this));
+        device.setId(id);
+        device.setName(name);
+        return device;
+    }
+
+    TreeCameras *cameras = nullptr;
+    TreeGroups *groups = nullptr;
+    TreeScreens *screens = nullptr;
+    TreeDevices *devices = nullptr;
+    TreeWebsites *websites = nullptr;
+    TreeImages *images = nullptr;
+    TreeDateTimes *dateTimes = nullptr;
+};
+
+// An open profile without file for the life of the fixture.
+struct TreeProfile
+{
+    ProfileSettings *profile = new ProfileSettings;
+    TreeProfile();
+    ~TreeProfile();
+};
+
+// A server context whose connection is a TreeConnection, connected and without error.
+struct TreeServer
+{
+    explicit TreeServer(const QString &name = QStringLiteral("Alpha"));
+
+    OmServer record;
+    QSharedPointer<Context> context;
+    TreeConnection *master = nullptr;
+
+    // A further server of the cluster with node id n, taken into the cluster with those
+    // already there.
+    TreeConnection *addNode(int nodeId, const QString &name);
+    void removeNode(TreeConnection *node);
+
+private:
+    // Stand-ins for the nodes that stay in the cluster, as a fresh server list gives them.
+    OmConnectionList stayingNodes(const OmConnection *leaving) const;
+};

@@ -1,0 +1,35 @@
+#include "modelmetatypes.h"
+#include "omcamera.h"
+#include "omserver.h"
+#include "omserverlist.h"
+#include "omtest.h"
+#include "treesuites.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <memory>
+
+QList<TreeSuiteFactory> &treeSuites()
+{
+    static QList<TreeSuiteFactory> suites;
+    return suites;
+}
+
+// One executable for the server tree; each suite is its own test class.
+int main(int argc, char **argv)
+{
+    OmTest::useTemporaryHome();
+    QApplication app(argc, argv);
+    registerModelMetaTypes();
+    registerOmCameraMetaTypes();
+    registerOmServerMetaType();
+    registerOmServerListMetaType();
+
+    int failures = 0;
+    for (const auto &suite : treeSuites()) {
+        std::unique_ptr<QObject> test(suite());
+        failures += QTest::qExec(test.get(), argc, argv);
+    }
+    return failures;
+}
