@@ -1,15 +1,20 @@
 #include "mainwindow.h"
 
 #include "clientshell.h"
+#include "settingsdialog.h"
 #include "servertab.h"
 #include "serverwidget.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QJsonArray>
 
 MainWindow::MainWindow()
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    QMenu *mainMenu = menuBar()->addMenu(tr("&Menu"));
+    mainMenu->addAction(tr("&Options..."), this, &MainWindow::showOptions);
     if (ClientShell *shell = ClientShell::instance())
         shell->addWindow(this);
 }
@@ -96,4 +101,9 @@ void MainWindow::showNextTab()
 
 void MainWindow::setHeadVisibility()
 {
+}
+
+void MainWindow::showOptions()
+{
+    SettingsDialog::run(this);
 }

@@ -36,6 +36,8 @@ public:
 public slots:
     // In full screen, the header shows only near the top edge.
     void setHeadVisibility();
+    // The "Options" dialog, then the restart it may ask for.
+    void showOptions();
 
 private:
     QList<ServerTab *> m_tabs;

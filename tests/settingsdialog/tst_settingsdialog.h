@@ -8,6 +8,21 @@ class TestSettingsDialog : public QObject
     Q_OBJECT
 
 private slots:
+    // Dialog frame, General and Interface pages
+    void dialogPagesAndSizes();
+    void dialogResultMatrix_data();
+    void dialogResultMatrix();
+    void cancelWritesNothing();
+    void emptyProfileDefaults();
+    void interfaceRestartKeys_data();
+    void interfaceRestartKeys();
+    void interfaceKeepsAndRewrites();
+    void reconnectionDelayRoundTrip();
+    void autoRestartUncheckedWritesItsFlagOnly();
+    void popupBoxesFollowEachOther();
+    void combosIgnoreTheWheel();
+    void decodingFollowsTheProbes();
+
     // System resources logger
     void loggerLineShape_data();
     void loggerLineShape();
