@@ -141,17 +141,27 @@ void App::setProfileSettings(ProfileSettings *settings)
     delete m_profileSettings;
     m_profileSettings = settings;
     AppState::setProfileStore(settings);
-    if (!settings)
+    if (!settings) {
+        updateResourceLogger();
         return;
-    connect(settings, &ProfileSettings::autoRebootChanged, this, &App::updateAutoReboot);
-    if (SystemRessourcesLogger *logger = m_resourceLogger) {
-        connect(settings, &ProfileSettings::saveMemoryLogChanged, logger,
-                &SystemRessourcesLogger::updateFromSettings, Qt::QueuedConnection);
-        connect(settings, &ProfileSettings::showMemoryInfoChanged, logger,
-                &SystemRessourcesLogger::updateFromSettings, Qt::QueuedConnection);
     }
+    connect(settings, &ProfileSettings::autoRebootChanged, this, &App::updateAutoReboot);
+    connect(settings, &ProfileSettings::saveMemoryLogChanged, this, &App::updateResourceLogger);
+    connect(settings, &ProfileSettings::showMemoryInfoChanged, this, &App::updateResourceLogger);
     emit settings->saveMemoryLogChanged();
     updateAutoReboot();
+}
+
+void App::updateResourceLogger()
+{
+    SystemRessourcesLogger *logger = m_resourceLogger;
+    if (!logger)
+        return;
+    // Read here, on the thread that owns the profile, and handed over as values.
+    const bool saveLog = m_profileSettings && m_profileSettings->valueAs<bool>(ProfileSettings::SaveMemoryLog);
+    const bool showInfo = m_profileSettings && m_profileSettings->valueAs<bool>(ProfileSettings::ShowMemoryInfo);
+    QMetaObject::invokeMethod(logger, [logger, saveLog, showInfo] { logger->updateFromSettings(saveLog, showInfo); },
+                              Qt::QueuedConnection);
 }
 
 QString App::language() const

@@ -74,6 +74,8 @@ public:
 
     void removeServer(const OmServer &server) override;
     void updateAutoReboot();
+    // Hands the profile's logging choices to the resource logger's thread.
+    void updateResourceLogger();
     // Milliseconds from now to the next automatic restart; may pass midnight.
     static qint64 autoRebootDelay(const QTime &now, const QTime &beginning, int intervalHours);
 

@@ -1,7 +1,6 @@
 #include "systemressourceslogger.h"
 
 #include "configfolders.h"
-#include "profilesettings.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -88,14 +87,7 @@ QString SystemRessourcesLogger::logDirPath() const
     return QStringLiteral("%1/system_ressources").arg(QDir(logs).absolutePath());
 }
 
-void SystemRessourcesLogger::updateFromSettings()
-{
-    const ProfileSettings *profile = ProfileSettings::current();
-    applySettings(profile && profile->valueAs<bool>(ProfileSettings::SaveMemoryLog),
-                  profile && profile->valueAs<bool>(ProfileSettings::ShowMemoryInfo));
-}
-
-void SystemRessourcesLogger::applySettings(bool saveLog, bool showInfo)
+void SystemRessourcesLogger::updateFromSettings(bool saveLog, bool showInfo)
 {
     m_saveLog = saveLog;
     m_showInfo = showInfo;

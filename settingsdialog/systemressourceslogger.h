@@ -63,10 +63,9 @@ public:
     static QByteArray header();
 
 public slots:
-    // Follows keys 41 and 42 of the open profile: starts or stops sampling and logging.
-    void updateFromSettings();
-    // Applies the two settings as given; updateFromSettings reads them from the profile.
-    void applySettings(bool saveLog, bool showInfo);
+    // Follows "SaveMemoryLog" and "ShowMemoryInfo": starts or stops sampling and logging. The
+    // values come from the GUI thread, which owns the profile; the store is not read from here.
+    void updateFromSettings(bool saveLog, bool showInfo);
     void sample();
     // Stops sampling, closes and renames the current file, and emits newValues(false).
     void stop();

@@ -36,6 +36,7 @@ private slots:
 
     // Application object.
     void identityAndFolders();
+    void resourceLoggerFollowsTheProfile();
     void scheduleSaveMergesBursts();
     void autoRebootDelay_data();
     void autoRebootDelay();

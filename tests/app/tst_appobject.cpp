@@ -4,6 +4,7 @@
 #include "joystick.h"
 #include "mainwindow.h"
 #include "profilesettings.h"
+#include "systemressourceslogger.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -24,6 +25,24 @@ public:
 };
 
 } // namespace
+
+void TestApp::resourceLoggerFollowsTheProfile()
+{
+    SystemRessourcesLogger *logger = App::instance()->resourceLogger();
+    QVERIFY(logger);
+    // Profiles come and go while the logger's thread applies their choices: it is handed the
+    // values and never reads a store that may be gone.
+    for (int round = 0; round < 20; ++round) {
+        auto *settings = new ProfileSettings;
+        settings->setValue(ProfileSettings::SaveMemoryLog, true);
+        App::instance()->setProfileSettings(settings);
+        if (round % 5 == 0)
+            QTRY_VERIFY_WITH_TIMEOUT(logger->isLogFileOpen(), 5000);
+        App::instance()->setProfileSettings(nullptr);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!logger->isLogFileOpen(), 5000);
+    QVERIFY(!QDir(App::logsDir() + QStringLiteral("/system_ressources")).entryList({"*.csv"}).isEmpty());
+}
 
 void TestApp::identityAndFolders()
 {

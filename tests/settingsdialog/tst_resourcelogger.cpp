@@ -98,7 +98,7 @@ void TestSettingsDialog::loggerLineShape()
     LoggerFixture fixture;
     SystemRessourcesLogger logger(fixture.environment(mode));
     QSignalSpy values(&logger, &SystemRessourcesLogger::newValues);
-    logger.applySettings(true, false);
+    logger.updateFromSettings(true, false);
     QVERIFY(logger.isLogFileOpen());
     QCOMPARE(fixture.files(), QStringList{"20240312081501.csv"});
     logger.sample();
@@ -130,7 +130,7 @@ void TestSettingsDialog::loggerCpuLoad()
     environment.procRoot = QStringLiteral("/proc");
     environment.cpuWaitMs = 200;
     SystemRessourcesLogger logger(environment);
-    logger.applySettings(true, false);
+    logger.updateFromSettings(true, false);
     logger.sample();
     const QByteArray line = fixture.lines(fixture.files().value(0)).value(1).trimmed();
     const QByteArray cpu = line.mid(line.lastIndexOf(';') + 1).trimmed();
@@ -148,7 +148,7 @@ void TestSettingsDialog::loggerRotation()
     // Any line takes the file past this size.
     environment.rotationSize = SystemRessourcesLogger::header().size() + 10;
     SystemRessourcesLogger logger(environment);
-    logger.applySettings(true, false);
+    logger.updateFromSettings(true, false);
     QCOMPARE(fixture.files(), QStringList{"20240312081501.csv"});
     QCOMPARE(fixture.lines(QStringLiteral("20240312081501.csv")).size(), 1);
 
@@ -174,14 +174,14 @@ void TestSettingsDialog::loggerHoldingKeepsTheFile()
 {
     LoggerFixture fixture;
     SystemRessourcesLogger logger(fixture.environment());
-    logger.applySettings(true, true);
+    logger.updateFromSettings(true, true);
     logger.sample();
     // Logging off while the figures are still shown: the file stays open and gets no line.
-    logger.applySettings(false, true);
+    logger.updateFromSettings(false, true);
     QVERIFY(logger.isLogFileOpen());
     logger.sample();
     fixture.clock = fixture.clock.addSecs(5);
-    logger.applySettings(true, true);
+    logger.updateFromSettings(true, true);
     logger.sample();
     QCOMPARE(fixture.files(), QStringList{"20240312081501.csv"});
     const QList<QByteArray> lines = fixture.lines(QStringLiteral("20240312081501.csv"));
@@ -191,7 +191,7 @@ void TestSettingsDialog::loggerHoldingKeepsTheFile()
     // The folder gone (a configuration import) is made again for the next file.
     logger.stop();
     QVERIFY(fixture.folder().removeRecursively());
-    logger.applySettings(true, false);
+    logger.updateFromSettings(true, false);
     QVERIFY(logger.isLogFileOpen());
     QCOMPARE(fixture.files().size(), 1);
 }
@@ -202,22 +202,22 @@ void TestSettingsDialog::loggerStopRenamesOnce()
     {
         SystemRessourcesLogger logger(fixture.environment());
         QSignalSpy values(&logger, &SystemRessourcesLogger::newValues);
-        logger.applySettings(false, false);
+        logger.updateFromSettings(false, false);
         QCOMPARE(values.size(), 1);
         QCOMPARE(values.takeFirst().first().toBool(), false);
         QVERIFY(fixture.files().isEmpty());
 
-        logger.applySettings(true, false);
+        logger.updateFromSettings(true, false);
         logger.sample();
         fixture.clock = fixture.clock.addSecs(59);
-        logger.applySettings(false, false);
+        logger.updateFromSettings(false, false);
         QCOMPARE(values.size(), 2);
         QCOMPARE(values.last().first().toBool(), false);
         QVERIFY(!logger.isLogFileOpen());
         QCOMPARE(fixture.files(), QStringList{"20240312081501_20240312081600.csv"});
 
         // A stop request is seen by the next tick, which samples nothing.
-        logger.applySettings(true, false);
+        logger.updateFromSettings(true, false);
         logger.requestStop();
         values.clear();
         logger.sample();
@@ -225,7 +225,7 @@ void TestSettingsDialog::loggerStopRenamesOnce()
         QCOMPARE(values.first().first().toBool(), false);
         QVERIFY(!logger.isLogFileOpen());
         // Starting again clears the request.
-        logger.applySettings(true, false);
+        logger.updateFromSettings(true, false);
         QVERIFY(!logger.isStopRequested());
     }
     // Destroyed while logging: the file is closed and renamed.
@@ -247,7 +247,7 @@ void TestSettingsDialog::loggerStopsPromptlyWhileGpuToolHangs()
     logger->moveToThread(thread);
     QObject::connect(thread, &QThread::finished, logger, &QObject::deleteLater);
     thread->start();
-    QMetaObject::invokeMethod(logger, [logger] { logger->applySettings(true, false); logger->sample(); },
+    QMetaObject::invokeMethod(logger, [logger] { logger->updateFromSettings(true, false); logger->sample(); },
                               Qt::QueuedConnection);
     // Let the tick get into the hanging tool, then stop as the application does at exit.
     QTRY_VERIFY_WITH_TIMEOUT(logger->isLogFileOpen(), 5000);
