@@ -10,6 +10,7 @@ PlayerConnection::PlayerConnection(OmConnection *connection, QObject *parent)
 void PlayerConnection::registerMetaTypes()
 {
     qRegisterMetaType<BarType>("BarType");
+    qRegisterMetaType<PlayerInterval>("PlayerInterval");
     qRegisterMetaType<PlayerBar>("PlayerBar");
 }
 

@@ -14,6 +14,24 @@ class OmConnection;
 enum BarType { RegularBar = 0, AlarmBar = 1, IndexBar = 2 };
 Q_DECLARE_METATYPE(BarType)
 
+// The interval choice of recorded playback: spans of 1, 5, 15, 30 minutes and 1, 3, 6, 12,
+// 24 hours, the current day, or all recordings ("span all").
+enum PlayerInterval {
+    NoInterval = 0,
+    OneMinute,
+    FiveMinutes,
+    FifteenMinutes,
+    ThirtyMinutes,
+    OneHour,
+    ThreeHours,
+    SixHours,
+    TwelveHours,
+    TwentyFourHours,
+    CurrentDay,
+    AllRecords
+};
+Q_DECLARE_METATYPE(PlayerInterval)
+
 // The channel to the player that a recording server runs for one played camera: commands go
 // out (play, step, speed, interval, position), the player's state and timeline bars come back.
 // The video itself is opened by the viewer from streamUrl().

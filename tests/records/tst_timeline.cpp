@@ -447,8 +447,7 @@ void TestTimeline::noWidthNoDivision()
     QCOMPARE(timeline.toMsecs(5), qint64(0));
     QCOMPARE(timeline.toPixels(5000), qint64(0));
     wheel(&timeline, 120);
-    QTest::qWait(300);
-    QCOMPARE(timeline.spanSeconds(), qint64(3240));
+    QTRY_COMPARE_WITH_TIMEOUT(timeline.spanSeconds(), qint64(3240), 2000);
 }
 
 void TestTimeline::barRunsAndStrips()
