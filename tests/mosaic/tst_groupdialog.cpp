@@ -4,7 +4,7 @@
 #include "fakehttpserver.h"
 #include "groupdialog.h"
 #include "messagerecorder.h"
-#include "serverconnection.h"
+#include "fakeconnection.h"
 #include "v12groups.h"
 
 #include <QJsonArray>
@@ -19,6 +19,14 @@
 #include <memory>
 
 namespace {
+
+OmServer record(const QUrl &url)
+{
+    OmServer server;
+    server.setName(QStringLiteral("Main"));
+    server.setUrl(url);
+    return server;
+}
 
 template<class T>
 T *field(QDialog &dialog, const char *name)
@@ -51,7 +59,7 @@ class TestGroupDialog : public QObject
 private:
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<FakeGroupRoutes> m_routes;
-    std::unique_ptr<ServerConnection> m_connection;
+    std::unique_ptr<FakeConnection> m_connection;
 
     OmGroup existing(int id, const QString &name) const
     {
@@ -66,7 +74,8 @@ private slots:
         m_server = std::make_unique<FakeHttpServer>();
         QVERIFY(m_server->listen());
         m_routes = std::make_unique<FakeGroupRoutes>(m_server.get());
-        m_connection = std::make_unique<ServerConnection>(m_server->url());
+        m_connection = std::make_unique<FakeConnection>(record(m_server->url()));
+        m_connection->forwardTo(m_server->url());
         auto *groups = new V12Groups(m_connection.get(), m_connection.get());
         m_connection->setGroups(groups);
         m_routes->setGroups(FakeGroupRoutes::V12, QJsonArray{FakeGroupRoutes::v1Group(5, "Lobby"), FakeGroupRoutes::v1Group(7, "Hall")});
@@ -251,7 +260,7 @@ private slots:
     void withoutV12Collection()
     {
         MessageRecorder boxes;
-        FakeConnection older(ServerConnection::record(m_server->url()));
+        FakeConnection older(record(m_server->url()));
         OmGroup group(&older);
         group.setId(3);
         GroupDialog dialog(group);
