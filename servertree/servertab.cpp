@@ -14,11 +14,11 @@ ServerTab::ServerTab(const OmServer &server, MainWindow *window)
 
 ServerTab::~ServerTab()
 {
-    delete m_widget;
-    if (m_context) {
+    // The pane learns from the registry whether another tab still shows the server.
+    if (m_context)
         ContextFactory::instance()->unregisterTab(m_context->server().id(), this);
-        m_context.reset();
-    }
+    delete m_widget;
+    m_context.reset();
 }
 
 void ServerTab::setServer(const OmServer &server)

@@ -2,23 +2,25 @@
 
 #include "clientshell.h"
 #include "context.h"
+#include "contextfactory.h"
+#include "customlineedit.h"
+#include "filteredtreemodel.h"
 #include "groupwidget.h"
 #include "groupwidgetplaceholder.h"
-#include "servertreeitemnode.h"
-#include "xxxtreemodel.h"
+#include "omtreeview.h"
+#include "servertreemodel.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QStackedLayout>
-#include <QTreeView>
+#include <QVBoxLayout>
 
 ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_model(new XXXTreeModel(context, this)),
-      m_view(new QTreeView(this))
+    : QWidget(parent), m_context(context)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    if (m_context)
+        layout->addWidget(buildTree());
     auto *mosaic = new QWidget(this);
     layout->addWidget(mosaic, 1);
 
@@ -29,32 +31,58 @@ ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *pare
     m_pages->addWidget(m_group);
     connect(m_placeHolder, &GroupWidgetPlaceHolder::layoutClicked, this,
             [this](const Layout &layout) { setContent(GroupContent::fromLayout(layout)); });
-
-    m_view->setHeaderHidden(true);
-    m_view->setModel(m_model);
-    m_view->setDragEnabled(true);
-    connect(m_model, &QStandardItemModel::rowsInserted, this, [this] {
-        m_model->sort(0);
-        m_view->expandAll();
-    });
-    if (!m_context)
-        return;
-    const QPointer<ServerWidget> self(this);
-    m_context->withConnection([self](OmConnection *connection) {
-        if (self)
-            self->showServer(connection);
-    });
 }
 
-void ServerWidget::showServer(OmConnection *connection)
+ServerWidget::~ServerWidget()
 {
-    if (m_model->rowCount() > 0)
-        return;
-    m_model->setRegExp(QString(), m_context->server().regExp());
-    auto *node = new ServerTreeItemNode(m_context, connection, QString());
-    m_model->appendRow(node);
-    node->addPresentObjects();
-    node->addWidgetsFolder();
+    // The rows hold the context: the shared model goes once no tab shows the server.
+    if (m_model && !ContextFactory::instance()->contains(m_context->server().id())) {
+        m_context->unregisterModel(m_model);
+        m_model->deleteLater();
+    }
+}
+
+QWidget *ServerWidget::buildTree()
+{
+    auto *tree = new QWidget(this);
+    auto *column = new QVBoxLayout(tree);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_search = new CustomLineEdit(tree);
+    m_search->setPlaceholderText(tr("Search..."));
+    m_search->setClearButtonEnabled(true);
+    column->addWidget(m_search);
+
+    m_model = qobject_cast<ServerTreeModel *>(m_context->model(QStringLiteral("ServerTreeModel")));
+    if (!m_model) {
+        m_model = new ServerTreeModel(m_context);
+        m_context->registerModel(m_model);
+    }
+    m_filter = new FilteredTreeModel(tree);
+    m_filter->setSourceModel(m_model);
+    m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_filter->setDynamicSortFilter(true);
+    m_filter->sort(0, Qt::AscendingOrder);
+
+    m_view = new OmTreeView(m_context, tree);
+    m_view->setHeaderHidden(true);
+    m_view->setModel(m_filter);
+    m_view->setDragEnabled(true);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setRootIndex(m_filter->index(0, 0));
+    m_view->expandAll();
+    column->addWidget(m_view, 1);
+
+    connect(m_model, &QStandardItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
+        if (!parent.isValid())
+            m_view->setRootIndex(m_filter->index(0, 0));
+        m_view->expandAll();
+    });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_filter->setFilterWildcard(text);
+        m_view->expandAll();
+    });
+    connect(m_search, &CustomLineEdit::escape, m_search, &QLineEdit::clear);
+    return tree;
 }
 
 void ServerWidget::setTreeVisible(bool visible)

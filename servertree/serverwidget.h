@@ -6,21 +6,23 @@
 #include <QWidget>
 
 class Context;
+class CustomLineEdit;
+class FilteredTreeModel;
 class GroupWidget;
 class GroupWidgetPlaceHolder;
-class OmConnection;
+class OmTreeView;
 class QStackedLayout;
-class QTreeView;
-class XXXTreeModel;
+class ServerTreeModel;
 
 // The pane of a server tab: the server tree, the alarms console and the mosaic. For now the
-// tree is a plain view of the server's row.
+// tree is a search line over a view of the server's shared tree model.
 class ServerWidget : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit ServerWidget(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
+    ~ServerWidget() override;
 
     bool isTreeVisible() const { return m_treeVisible; }
     bool isEventWidgetVisible() const { return m_eventWidgetVisible; }
@@ -28,6 +30,8 @@ public:
     // The page shown while there is no content: the preset layouts.
     GroupWidgetPlaceHolder *placeHolder() const { return m_placeHolder; }
     GroupWidget *groupWidget() const { return m_group; }
+    OmTreeView *treeView() const { return m_view; }
+    CustomLineEdit *searchBox() const { return m_search; }
 
 public slots:
     void setTreeVisible(bool visible);
@@ -38,11 +42,13 @@ signals:
     void contentChanged();
 
 private:
-    void showServer(OmConnection *connection);
+    QWidget *buildTree();
 
     QSharedPointer<Context> m_context;
-    XXXTreeModel *m_model = nullptr;
-    QTreeView *m_view = nullptr;
+    ServerTreeModel *m_model = nullptr;
+    FilteredTreeModel *m_filter = nullptr;
+    OmTreeView *m_view = nullptr;
+    CustomLineEdit *m_search = nullptr;
     QStackedLayout *m_pages = nullptr;
     GroupWidgetPlaceHolder *m_placeHolder = nullptr;
     GroupWidget *m_group = nullptr;

@@ -8,8 +8,10 @@
 #include "omgroups.h"
 #include "omimages.h"
 #include "omscreens.h"
+#include "omselections.h"
 #include "omwebsites.h"
 #include "profilesettings.h"
+#include "xxxtreemodel.h"
 
 #include <QList>
 #include <QSharedPointer>
@@ -120,6 +122,33 @@ using TreeWebsites = TreeEntries<OmWebsites, OmWebsiteMap>;
 using TreeImages = TreeEntries<OmImages, OmImageMap>;
 using TreeDateTimes = TreeEntries<OmDateTimes, OmDateTimeMap>;
 
+// The groupings of a server as a test sets them, stamped at each change.
+class TreeSelections : public OmSelections
+{
+public:
+    explicit TreeSelections(OmConnection *connection) : OmSelections(connection, connection) {}
+    QUrl apiPath() const override { return QUrl(QStringLiteral("/api/v1.2/folders")); }
+    QUrl selectionUrl(const OmSelection &) const override { return apiPath(); }
+    void add(const OmSelection &, QObject *, const ErrorCallback &) override {}
+    void update(const OmSelection &, QObject *, const ErrorCallback &) override {}
+    void remove(const OmSelection &, QObject *, const ErrorCallback &) override {}
+    void updateWeights(const QList<OmSelection> &, QObject *, const ErrorCallback &) override {}
+    void set(const QList<OmSelection> &values, const QDateTime &stamp)
+    {
+        m_values = values;
+        m_lastUpdate = stamp;
+        emit updated();
+    }
+};
+
+// A model of a tree's rows that builds nothing itself: the test places the rows.
+class RowsModel : public XXXTreeModel
+{
+public:
+    using XXXTreeModel::XXXTreeModel;
+    void onServerChanged() override {}
+};
+
 // A connection of one server node with collections the test fills; its state and error are set
 // by the test, and a master can take node connections into its cluster.
 class TreeConnection : public FakeConnection
@@ -154,6 +183,15 @@ public:
         setError(error);
     }
     int nodesAddedReceivers() const { return receivers(SIGNAL(nodesAdded(OmConnectionList))); }
+    // Groupings offered from now on (v1.2 servers).
+    TreeSelections *offerSelections()
+    {
+        if (!groupings)
+            groupings = new TreeSelections(this);
+        return groupings;
+    }
+    OmSelections *selections() const override { return groupings; }
+    bool hasSelections() const override { return groupings != nullptr; }
 
     OmCamera camera(int id, const QString &name, int code = 0, int status = 1) const
     {
@@ -195,6 +233,7 @@ public:
     TreeWebsites *websites = nullptr;
     TreeImages *images = nullptr;
     TreeDateTimes *dateTimes = nullptr;
+    TreeSelections *groupings = nullptr;
 };
 
 // An open profile without file for the life of the fixture.

@@ -86,7 +86,7 @@ QStringList childNames(const QStandardItem *item)
 }
 
 // The top row of a server as the tree shows it once its connection exists.
-ServerTreeItemNode *topRow(XXXTreeModel &model, TreeServer &server)
+ServerTreeItemNode *topRow(RowsModel &model, TreeServer &server)
 {
     auto *node = new ServerTreeItemNode(server.context, server.master, QString());
     model.appendRow(node);
@@ -192,7 +192,7 @@ void TestTreeItems::sortOrder()
     TreeServer server;
     // The tree's sort menu changes the context's record in place.
     server.context->server().setSortType(sortType);
-    XXXTreeModel model(server.context);
+    RowsModel model(server.context);
     if (!rule.isEmpty()) {
         OmRegExp named;
         named.id = 4;
@@ -340,7 +340,7 @@ void TestTreeItems::rowsFollowTheirNode()
 {
     TreeServer server;
     TreeConnection *c = server.master;
-    XXXTreeModel model(server.context);
+    RowsModel model(server.context);
     ServerTreeItem *camera = objectItem(server, ServerTreeItem::CameraType, 1, "Gate", 0);
     ServerTreeItem *mosaic = objectItem(server, ServerTreeItem::GroupType, 2, "Wall", 0);
     ServerTreeItem *screen = objectItem(server, ServerTreeItem::ScreenType, 3, "Left", 0);
@@ -481,7 +481,7 @@ void TestTreeItems::loneServer()
     TreeConnection *c = server.master;
     c->cameras->add(c->camera(1, QStringLiteral("Gate")));
     c->groups->add(c->group(2, QStringLiteral("Wall")));
-    XXXTreeModel model(server.context);
+    RowsModel model(server.context);
     ServerTreeItemNode *top = topRow(model, server);
 
     QCOMPARE(top->text(), QStringLiteral("Alpha (master)"));
@@ -511,7 +511,7 @@ void TestTreeItems::clusterRows()
     TreeServer server;
     TreeConnection *c = server.master;
     c->cameras->add(c->camera(1, QStringLiteral("Gate")));
-    XXXTreeModel model(server.context);
+    RowsModel model(server.context);
     ServerTreeItemNode *top = topRow(model, server);
     QCOMPARE(top->rowCount(), 2); // the camera and the widgets folder
 
@@ -575,7 +575,7 @@ void TestTreeItems::clusterKnownBeforeTheTree()
     TreeConnection *two = server.addNode(2, QStringLiteral("Two"));
     two->cameras->add(two->camera(4, QStringLiteral("Far")));
 
-    XXXTreeModel model(server.context);
+    RowsModel model(server.context);
     ServerTreeItemNode *top = topRow(model, server);
     // No widgets folder and no objects on a cluster's top row: the node rows hold them.
     QCOMPARE(childTypes(top), QList<int>({ServerTreeItem::NodeType, ServerTreeItem::NodeType}));
@@ -587,7 +587,7 @@ void TestTreeItems::addFilters()
 {
     TreeServer server;
     TreeConnection *c = server.master;
-    XXXTreeModel model(server.context);
+    RowsModel model(server.context);
     ServerTreeItemNode *top = topRow(model, server);
     const int folder = top->rowCount();
 
@@ -620,7 +620,7 @@ void TestTreeItems::removalsAndPrunedSettings()
     server.context->setServer(record);
     c->cameras->add(c->camera(1, QStringLiteral("Gate")));
     c->cameras->add(c->camera(2, QStringLiteral("Yard")));
-    XXXTreeModel model(server.context);
+    RowsModel model(server.context);
     ServerTreeItemNode *top = topRow(model, server);
     // Two rows naming one camera: a removal takes the first only.
     top->addCameras({c->camera(1, QStringLiteral("Gate"))});
@@ -644,7 +644,7 @@ void TestTreeItems::nodeStateAndErrors()
 {
     TreeServer server;
     TreeConnection *c = server.master;
-    XXXTreeModel model(server.context);
+    RowsModel model(server.context);
     ServerTreeItemNode *top = topRow(model, server);
     QVERIFY(top->isEnabled());
     QCOMPARE(top->data(Qt::ToolTipRole).toString(), OmConnection::stateText(OmConnection::Connected));
@@ -671,7 +671,7 @@ void TestTreeItems::widgetLeaves()
 {
     TreeServer server;
     TreeConnection *c = server.master;
-    XXXTreeModel model(server.context);
+    RowsModel model(server.context);
     ServerTreeItemNode *top = topRow(model, server);
     auto *folder = static_cast<ServerTreeItemWidgets *>(top->child(0));
     QCOMPARE(folder->type(), int(ServerTreeItem::WidgetsType));

@@ -8,7 +8,7 @@
 #include "servertreeitemnode.h"
 #include "treefixture.h"
 #include "treesuites.h"
-#include "xxxtreemodel.h"
+#include "servertreemodel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,13 +91,7 @@ void TestTreeOnServer::clusterRowsMatchTheServersLists()
     record.setUrl(master.http.url(QStringLiteral("operator"), QStringLiteral("secret")));
     QSharedPointer<Context> context(new Context);
     context->setServer(record);
-    XXXTreeModel model(context);
-    context->withConnection([&model, context](OmConnection *connection) {
-        auto *top = new ServerTreeItemNode(context, connection, QString());
-        model.appendRow(top);
-        top->addPresentObjects();
-        top->addWidgetsFolder();
-    });
+    ServerTreeModel model(context);
 
     // The top row, then one row for the master itself and one for the node, each holding
     // what its own server lists.
