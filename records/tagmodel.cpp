@@ -1,0 +1,13 @@
+#include "tagmodel.h"
+
+#include "omconnection.h"
+
+TagModel::TagModel(OmConnection *connection)
+    : m_connection(connection)
+{
+}
+
+OmConnection *TagModel::connection() const
+{
+    return m_connection.data();
+}
