@@ -1,8 +1,11 @@
 #include "settingsdialog.h"
 
+#include "desksview.h"
 #include "generalview.h"
 #include "interfaceview.h"
+#include "joystickview.h"
 #include "profilesettings.h"
+#include "serversview.h"
 #include "settingsdialogitem.h"
 #include "utils.h"
 
@@ -18,10 +21,15 @@
 SettingsDialog::SettingsDialog(OmConnection *connection, QWidget *parent) : QDialog(parent)
 {
     setupUi();
-    if (!connection) {
-        addPage(new GeneralView(this));
-        addPage(new InterfaceView(this));
+    if (connection) {
+        addPage(new JoystickView(connection, this));
+        return;
     }
+    addPage(new GeneralView(this));
+    addPage(new JoystickView(nullptr, this));
+    addPage(new DesksView(this));
+    addPage(new InterfaceView(this));
+    addPage(new ServersView(this));
 }
 
 void SettingsDialog::setupUi()

@@ -11,10 +11,17 @@ public:
     static Joystick *instance();
     static void destroyInstance();
 
+    // Whether a joystick is open.
+    bool isConnected() const { return m_connected; }
+
 signals:
     void axesMoved(int x, int y, int z);
     void buttonPressed(int button);
+    void connected();
+    void disconnected();
 
 private:
     Joystick();
+
+    bool m_connected = false;
 };

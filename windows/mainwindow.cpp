@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "clientshell.h"
+#include "context.h"
 #include "settingsdialog.h"
 #include "servertab.h"
 #include "serverwidget.h"
@@ -15,6 +16,7 @@ MainWindow::MainWindow()
     setAttribute(Qt::WA_DeleteOnClose);
     QMenu *mainMenu = menuBar()->addMenu(tr("&Menu"));
     mainMenu->addAction(tr("&Options..."), this, &MainWindow::showOptions);
+    mainMenu->addAction(tr("Joystick"), this, &MainWindow::showJoystickSettings);
     if (ClientShell *shell = ClientShell::instance())
         shell->addWindow(this);
 }
@@ -106,4 +108,11 @@ void MainWindow::setHeadVisibility()
 void MainWindow::showOptions()
 {
     SettingsDialog::run(this);
+}
+
+void MainWindow::showJoystickSettings()
+{
+    const ServerTab *tab = currentServerTab();
+    const QSharedPointer<Context> context = tab ? tab->context() : QSharedPointer<Context>();
+    SettingsDialog::run(this, context ? context->connection() : nullptr);
 }

@@ -38,6 +38,8 @@ public slots:
     void setHeadVisibility();
     // The "Options" dialog, then the restart it may ask for.
     void showOptions();
+    // The joystick bindings of the current tab's server (all the options without a connection).
+    void showJoystickSettings();
 
 private:
     QList<ServerTab *> m_tabs;

@@ -23,6 +23,17 @@ private slots:
     void combosIgnoreTheWheel();
     void decodingFollowsTheProbes();
 
+    // Desks, Servers and Joystick pages
+    void desksOrderRenameAndRemove();
+    void desksKeepWhatWasSavedMeanwhile();
+    void serversDetailsAndRemoval();
+    void joystickGlobalApply();
+    void joystickRowsSortByText();
+    void joystickServerPageAndOverride();
+    void joystickNodeCameraPath();
+    void joystickPageTrustsOnlyThePinnedChain_data();
+    void joystickPageTrustsOnlyThePinnedChain();
+
     // System resources logger
     void loggerLineShape_data();
     void loggerLineShape();

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "clientshell.h"
+#include "fakeconnection.h"
 #include "generalview.h"
 #include "interfaceview.h"
 #include "omviewer.h"
@@ -166,9 +167,18 @@ void TestSettingsDialog::dialogPagesAndSizes()
     dialog.pageList()->setCurrentRow(last);
     QCOMPARE(dialog.pageStack()->currentIndex(), last);
 
+    QStringList titles;
+    for (int i = 0; i < dialog.pageList()->count(); ++i)
+        titles << dialog.pageList()->item(i)->text();
+    QCOMPARE(titles, (QStringList{"General", "Joystick", "Desks", "Interface", "Servers"}));
+
     // The joystick dialog of one server holds that server's page only.
-    SettingsDialog server(reinterpret_cast<OmConnection *>(&dialog));
-    QVERIFY(server.pageList()->findItems(QStringLiteral("General"), Qt::MatchExactly).isEmpty());
+    OmServer record;
+    record.setName(QStringLiteral("main"));
+    FakeConnection connection(record);
+    SettingsDialog server(&connection);
+    QCOMPARE(server.pageList()->count(), 1);
+    QCOMPARE(server.pageList()->item(0)->text(), QStringLiteral("Joystick"));
 }
 
 void TestSettingsDialog::dialogResultMatrix_data()
