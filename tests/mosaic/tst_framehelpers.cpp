@@ -1,6 +1,7 @@
 #include "mosaicsuites.h"
 
 #include "cameralistdrop.h"
+#include "shuttersound.h"
 #include "snapshotfilename.h"
 #include "viewcodecommand.h"
 
@@ -185,6 +186,26 @@ private slots:
         QByteArray huge = listPayload({{1003, camera(8)}});
         huge.append(QByteArray::fromHex("000003eb7fffffff"));
         QCOMPARE(CameraListDrop::cameras(huge).size(), 1);
+    }
+
+    // The sound is made in code: 120 ms of samples, loud at both clicks, silent in between.
+    void shutterSamples()
+    {
+        const QByteArray pcm = ShutterSound::samples();
+        QCOMPARE(pcm.size(), ShutterSound::SampleRate * 120 / 1000 * 2);
+        auto peak = [&](int fromMs, int toMs) {
+            int loudest = 0;
+            for (int i = ShutterSound::SampleRate * fromMs / 1000; i < ShutterSound::SampleRate * toMs / 1000; ++i)
+                loudest = std::max(loudest, std::abs(int(qFromLittleEndian<qint16>(pcm.constData() + 2 * i))));
+            return loudest;
+        };
+        QVERIFY(peak(0, 5) > 10000);
+        QVERIFY(peak(50, 59) < 500);
+        QVERIFY(peak(60, 65) > 8000);
+        // Without an audio device, or with one, playing neither blocks nor crashes.
+        QObject owner;
+        ShutterSound::play(&owner);
+        QTest::qWait(20);
     }
 };
 
