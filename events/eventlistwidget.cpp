@@ -1,0 +1,318 @@
+#include "eventlistwidget.h"
+
+#include "context.h"
+#include "eventfilterproxymodel.h"
+#include "eventidentifier.h"
+#include "eventlistitem.h"
+#include "eventlistmodel.h"
+#include "omcameras.h"
+#include "omconnection.h"
+#include "profilesettings.h"
+#include "qtreeevent.h"
+#include "v12connection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+EventListWidget::EventListWidget(const QSharedPointer<Context> &context, QWidget *parent)
+    : QWidget(parent), m_context(context), m_historyEnd(QDateTime::currentDateTimeUtc())
+{
+    m_model = new EventListModel(this);
+    m_model->setHorizontalHeaderLabels({tr("Timestamp"), tr("Camera"), tr("Event"), tr("Details"),
+                                        tr("Alarm acknowledge"), tr("Server")});
+    m_model->setSortRole(EventListItem::TimeRole);
+
+    m_view = new QTreeEvent(this);
+    m_view->setAttribute(Qt::WA_MouseTracking);
+    m_view->setDragEnabled(true);
+    connect(m_view, &QTreeEvent::activated, this,
+            [this](const QModelIndex &index) { openItem(itemAt(index), false); });
+    connect(m_view, &QTreeEvent::selectedIndex, this, &EventListWidget::onSelectedIndex);
+
+    m_loadMoreButton = new QPushButton(tr("Load More Results"), this);
+    m_loadMoreButton->setObjectName(QStringLiteral("loadmore"));
+    connect(m_loadMoreButton, &QPushButton::clicked, this, [this] { loadMore(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_loadMoreButton);
+
+    m_previewTimer.setSingleShot(true);
+
+    trackHistoryConnections();
+
+    m_proxy = new EventFilterProxyModel(this);
+    m_proxy->setSourceModel(m_model);
+    m_view->setModel(m_proxy);
+}
+
+EventListWidget::~EventListWidget()
+{
+    dropPendingHistory();
+}
+
+QSize EventListWidget::sizeHint() const
+{
+    return QSize(200, 200);
+}
+
+void EventListWidget::loadMore()
+{
+    loadHistory(m_pageSize, m_historyEnd.toString(Qt::ISODateWithMs));
+}
+
+EventListWidget::HistoryCursor &EventListWidget::cursorFor(OmConnection *connection)
+{
+    HistoryCursor &cursor = m_offsets[connection->nodeId()];
+    if (cursor.connection != connection) {
+        if (cursor.pending) {
+            cursor.pending->disconnect(this);
+            cursor.pending->abort();
+        }
+        cursor = HistoryCursor();
+        cursor.connection = connection;
+    }
+    return cursor;
+}
+
+int EventListWidget::historyOffset(OmConnection *connection) const
+{
+    const auto it = m_offsets.constFind(connection->nodeId());
+    return it != m_offsets.constEnd() && it->connection == connection ? it->offset : 0;
+}
+
+bool EventListWidget::historyUnasked() const
+{
+    if (m_offsets.isEmpty())
+        return false;
+    const HistoryCursor &first = m_offsets.first();
+    return first.offset == 0 && !first.asked && !first.pending;
+}
+
+void EventListWidget::loadHistory(int limit, const QString &to)
+{
+    OmConnection *master = m_context ? m_context->connection() : nullptr;
+    if (!master || !master->isMaster())
+        return;
+    for (OmConnection *connection : master->connections()) {
+        HistoryCursor &cursor = cursorFor(connection);
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
+        if (!to.isEmpty())
+            query.addQueryItem(QStringLiteral("to"), to);
+        query.addQueryItem(QStringLiteral("offset"), QString::number(cursor.offset));
+        if (!m_cameraFilter.isEmpty()) {
+            const QString ids = m_cameraFilter.value(connection->nodeId());
+            if (ids.isEmpty())
+                continue;
+            query.addQueryItem(QStringLiteral("cameraId"), ids);
+        }
+        // A page still on its way would be asked again with the same offset.
+        if (connection->state() != OmConnection::Connected || cursor.pending)
+            continue;
+        QUrl url;
+        url.setPath(QStringLiteral("/api/v1.2/cameras/alarms"));
+        url.setQuery(query);
+        QNetworkReply *reply = connection->request(url, QStringLiteral("get"), QByteArray(),
+                                                   QString(), nullptr, nullptr);
+        if (!reply)
+            continue;
+        cursor.pending = reply;
+        cursor.asked = true;
+        const int nodeId = connection->nodeId();
+        connect(reply, &QNetworkReply::finished, this,
+                [this, reply, nodeId] { onHistoryReply(reply, nodeId); });
+    }
+}
+
+void EventListWidget::onHistoryReply(QNetworkReply *reply, int nodeId)
+{
+    reply->deleteLater();
+    const auto it = m_offsets.find(nodeId);
+    // Only the answer the node's cursor waits for counts; others belong to a dropped search.
+    if (it == m_offsets.end() || it->pending != reply)
+        return;
+    it->pending = nullptr;
+    const QPointer<OmConnection> connection = it->connection;
+    if (!connection)
+        return;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+        qDebug("error loadHistory");
+        return;
+    }
+    const QJsonArray alarms =
+        QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("alarms")).toArray();
+    it->offset += int(alarms.size());
+    for (const QJsonValue &alarm : alarms)
+        addEvent(connection, alarm.toObject());
+    m_model->sort(0, Qt::DescendingOrder);
+}
+
+void EventListWidget::dropPendingHistory()
+{
+    for (HistoryCursor &cursor : m_offsets) {
+        if (QNetworkReply *reply = cursor.pending) {
+            // Aborting emits finished at once: the answer must not reach this list.
+            reply->disconnect(this);
+            reply->abort();
+            reply->deleteLater();
+        }
+        cursor.pending = nullptr;
+    }
+}
+
+void EventListWidget::resetHistory()
+{
+    dropPendingHistory();
+    m_offsets.clear();
+    trackHistoryConnections();
+}
+
+void EventListWidget::trackHistoryConnections()
+{
+    OmConnection *master = m_context ? m_context->connection() : nullptr;
+    if (master && master->isMaster()) {
+        for (OmConnection *connection : master->connections())
+            cursorFor(connection);
+    }
+}
+
+QString EventListWidget::alarmTimeText(const QDateTime &alarmTime, const OmConnection *connection)
+{
+    const ProfileSettings *settings = ProfileSettings::current();
+    const QString format = (settings ? settings->value(ProfileSettings::DateFormat,
+                                                       QStringLiteral("dd/MM/yyyy"))
+                                           .toString()
+                                     : QStringLiteral("dd/MM/yyyy"))
+                           + QStringLiteral(" hh:mm");
+    const QTimeZone zone = connection ? connection->timeZone() : QTimeZone();
+    return (zone.isValid() ? alarmTime.toTimeZone(zone) : alarmTime).toString(format);
+}
+
+QList<QStandardItem *> EventListWidget::newRow(const QStringList &texts, const QDateTime &alarmTime,
+                                               const OmCameraRef &cameraRef) const
+{
+    QList<QStandardItem *> row;
+    for (const QString &text : texts)
+        row.append(new EventListItem(text, alarmTime, m_context, cameraRef));
+    return row;
+}
+
+QList<QStandardItem *> EventListWidget::historyRow(OmConnection *connection,
+                                                   const QJsonObject &record) const
+{
+    if (!connection || !connection->cameras())
+        return {};
+    const int cameraId = record.value(QLatin1String("cameraId")).toInt();
+    OmCameraRef ref(connection->rootId(), connection->nodeId(), cameraId);
+    const OmCamera camera = connection->cameras()->get(ref);
+    const QDateTime parsed =
+        QDateTime::fromString(record.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
+    const uint seconds = parsed.isValid() ? uint(parsed.toSecsSinceEpoch()) : 0;
+    QDateTime alarmTime;
+    alarmTime.setSecsSinceEpoch(seconds);
+    QString type = record.value(QLatin1String("type")).toString();
+    if (type.isEmpty())
+        type = QStringLiteral("Alarm");
+    ref.setConnectorId(record.value(QLatin1String("connectorId")).toString());
+
+    const QList<QStandardItem *> row =
+        newRow({alarmTimeText(alarmTime, connection), camera.name(), type, tr("Alarm"), QString(),
+                connection->server().name()},
+               alarmTime, ref);
+    QStandardItem *first = row.first();
+    first->setData(cameraId, EventListItem::CameraIdRole);
+    first->setData(seconds, EventListItem::TimeRole);
+    first->setData(connection->nodeId(), EventListItem::NodeIdRole);
+    first->setData(type, EventListItem::TypeRole);
+    first->setData(eventIdentifier(record), EventListItem::EventIdRole);
+    return row;
+}
+
+void EventListWidget::addEvent(OmConnection *connection, const QJsonObject &record)
+{
+    const QList<QStandardItem *> row = historyRow(connection, record);
+    if (!row.isEmpty())
+        m_model->appendRow(row);
+}
+
+EventListItem *EventListWidget::itemAt(const QModelIndex &proxyIndex) const
+{
+    const QModelIndex source = mapToSource(proxyIndex);
+    if (!source.isValid())
+        return nullptr;
+    QStandardItem *item = m_model->item(source.row(), 0);
+    return item && item->type() == EventListItem::ItemType ? static_cast<EventListItem *>(item)
+                                                           : nullptr;
+}
+
+EventListItem *EventListWidget::selectedItem() const
+{
+    const QModelIndexList selected = m_view->selectionModel()
+                                         ? m_view->selectionModel()->selectedIndexes()
+                                         : QModelIndexList();
+    return selected.isEmpty() ? nullptr : itemAt(selected.first());
+}
+
+void EventListWidget::emitPreview(int cameraId, time_t timestamp, int nodeId)
+{
+    if (isVisible())
+        emit previewAlarm(cameraId, timestamp, nodeId);
+}
+
+void EventListWidget::onSelectedIndex(const QModelIndex &proxyIndex)
+{
+    EventListItem *item = itemAt(proxyIndex);
+    if (!item)
+        return;
+    emitPreview(item->data(EventListItem::CameraIdRole).toInt(),
+                time_t(item->data(EventListItem::TimeRole).toUInt()),
+                item->data(EventListItem::NodeIdRole).toInt());
+    emit showDetails(item->cameraRef().connectorId().isEmpty() ? nullptr : item);
+}
+
+void EventListWidget::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    const QModelIndexList selected = m_view->selectionModel()
+                                         ? m_view->selectionModel()->selectedIndexes()
+                                         : QModelIndexList();
+    if (!selected.isEmpty())
+        onSelectedIndex(selected.first());
+}
+
+void EventListWidget::openItem(EventListItem *item, bool inNewWindow)
+{
+    if (!item)
+        return;
+    const GroupContent content = GroupContent::fromCamera(item->camera(), 1);
+    emit openRequested(content, inNewWindow);
+}
+
+void EventListWidget::createCriterias()
+{
+    QList<SearchField> fields;
+    QMap<QString, int> columns;
+    fields.append({QStringLiteral("Camera"), tr("Camera"), TextField, {}, {}});
+    columns.insert(QStringLiteral("Camera"), 1);
+    OmConnection *master = m_context ? m_context->connection() : nullptr;
+    const auto *v12 = qobject_cast<const V12Connection *>(master);
+    if (v12 && v12->capabilities().alarmsFiltering) {
+        fields.append({QStringLiteral("Date"), tr("Date"), DateTimeField, {}, {}});
+        columns.insert(QStringLiteral("Date"), 0);
+    }
+    if (master && master->connections().size() > 1) {
+        fields.append({QStringLiteral("Server"), tr("Server"), TextField, {}, {}});
+        columns.insert(QStringLiteral("Server"), 5);
+    }
+    m_criterias = fields;
+    m_criteriaColumns = columns;
+    m_proxy->setColumnMap(m_criteriaColumns);
+    emit criteriasCreated();
+}

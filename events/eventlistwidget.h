@@ -1,0 +1,124 @@
+#pragma once
+
+#include "eventcriterion.h"
+#include "groupcontent.h"
+#include "searchfield.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMap>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <ctime>
+
+class Context;
+class EventFilterProxyModel;
+class EventListItem;
+class EventListModel;
+class OmConnection;
+class QNetworkReply;
+class QPushButton;
+class QStandardItem;
+class QTreeEvent;
+
+// The base of the two alarm lists of the console: the rows, their view and filter, the preview
+// and details of the selected alarm, opening an alarm's camera, the fields the filter dialog may
+// offer, and the paged reading of the server's alarm history.
+class EventListWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultPageSize = 20;
+
+    EventListWidget(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
+    ~EventListWidget() override;
+
+    QSize sizeHint() const override;
+
+    virtual void applyCriteria(const QList<EventCriterion> &criteria) = 0;
+    // One record of the alarm history of one connection becomes a row.
+    virtual void addEvent(OmConnection *connection, const QJsonObject &record);
+    virtual QModelIndex mapToSource(const QModelIndex &proxyIndex) const = 0;
+    // Asks every connection of the tree for its next history page.
+    virtual void loadMore();
+
+    // The row of the first selected index, column 0; null when nothing is selected.
+    EventListItem *selectedItem() const;
+    void createCriterias();
+    QList<SearchField> criterias() const { return m_criterias; }
+
+    EventListModel *model() const { return m_model; }
+    EventFilterProxyModel *proxy() const { return m_proxy; }
+    QTreeEvent *view() const { return m_view; }
+    QPushButton *loadMoreButton() const { return m_loadMoreButton; }
+
+signals:
+    void previewAlarm(int cameraId, time_t timestamp, int nodeId);
+    void openRequested(GroupContent content, bool inNewWindow);
+    void criteriasCreated();
+    void showDetails(EventListItem *item);
+
+protected:
+    void leaveEvent(QEvent *event) override;
+
+    // One request per connection of the tree that is connected and has none pending.
+    void loadHistory(int limit, const QString &to);
+    // Gives each connection of the tree its history cursor; a node's new connection starts afresh.
+    void trackHistoryConnections();
+    // Forgets the history read so far and drops the requests still running: their answers
+    // belong to an earlier search.
+    void resetHistory();
+    // Whether the first connection of the tree has received nothing and asked nothing yet.
+    bool historyUnasked() const;
+    int historyOffset(OmConnection *connection) const;
+
+    // The six cells of a row, each carrying the time, the server and the camera.
+    QList<QStandardItem *> newRow(const QStringList &texts, const QDateTime &alarmTime,
+                                  const OmCameraRef &cameraRef) const;
+    // The row of a history record, empty without a connection holding cameras.
+    QList<QStandardItem *> historyRow(OmConnection *connection, const QJsonObject &record) const;
+    // The alarm time in the reporting server's zone with the profile's date format.
+    static QString alarmTimeText(const QDateTime &alarmTime, const OmConnection *connection);
+    // The column-0 item of the source row of a view index, null when it is no alarm cell.
+    EventListItem *itemAt(const QModelIndex &proxyIndex) const;
+    // Previews are asked only while the list is shown.
+    void emitPreview(int cameraId, time_t timestamp, int nodeId);
+
+    QSharedPointer<Context> m_context;
+    EventListModel *m_model = nullptr;
+    QTreeEvent *m_view = nullptr;
+    EventFilterProxyModel *m_proxy = nullptr;
+    QPushButton *m_loadMoreButton = nullptr;
+    QTimer m_previewTimer;
+    QMetaObject::Connection m_previewConnection;
+    QList<SearchField> m_criterias;
+    QMap<QString, int> m_criteriaColumns;
+    int m_pageSize = DefaultPageSize;
+    QDateTime m_historyEnd;
+    // Camera ids to ask per node id; empty means no restriction.
+    QMap<int, QString> m_cameraFilter;
+
+private:
+    // What the history of one node of the tree has given so far.
+    struct HistoryCursor
+    {
+        QPointer<OmConnection> connection;
+        int offset = 0;
+        bool asked = false;
+        QPointer<QNetworkReply> pending;
+    };
+
+    // The cursor of the connection's node; a new connection object of a node starts afresh.
+    HistoryCursor &cursorFor(OmConnection *connection);
+    void onHistoryReply(QNetworkReply *reply, int nodeId);
+    void onSelectedIndex(const QModelIndex &proxyIndex);
+    void openItem(EventListItem *item, bool inNewWindow);
+    void dropPendingHistory();
+
+    QMap<int, HistoryCursor> m_offsets;
+};

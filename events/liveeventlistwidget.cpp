@@ -1,0 +1,303 @@
+#include "liveeventlistwidget.h"
+
+#include "context.h"
+#include "eventfilterproxymodel.h"
+#include "eventlistitem.h"
+#include "eventlistmodel.h"
+#include "omcameras.h"
+#include "omconnection.h"
+#include "profilesettings.h"
+#include "qtreeevent.h"
+
+#include <QPushButton>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int AcknowledgeColumn = 4;
+
+QString acknowledgementText(const QString &word)
+{
+    if (word == QLatin1String("0"))
+        return EventListWidget::tr("No Record");
+    if (word == QLatin1String("1"))
+        return EventListWidget::tr("Manual Acquitment");
+    if (word == QLatin1String("2"))
+        return EventListWidget::tr("Automatic Acquitment");
+    return QString();
+}
+
+QString stateText(const QString &word)
+{
+    if (word == QLatin1String("0"))
+        return EventListWidget::tr("Alarm (ended)");
+    if (word == QLatin1String("1"))
+        return EventListWidget::tr("Alarm");
+    if (word == QLatin1String("2"))
+        return EventListWidget::tr("Alarm (continued)");
+    return QString();
+}
+
+// The camera word is a number that may carry a fraction; anything out of range names no camera.
+int cameraIdOf(const QString &word)
+{
+    bool ok = false;
+    const double value = word.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= double(std::numeric_limits<int>::min()) - 1.0
+        || value >= double(std::numeric_limits<int>::max()) + 1.0)
+        return 0;
+    return int(value);
+}
+
+} // namespace
+
+LiveEventListWidget::LiveEventListWidget(const QSharedPointer<Context> &context, QWidget *parent)
+    : EventListWidget(context, parent)
+{
+    if (m_context) {
+        connect(m_context.data(), &Context::serverChanged, this, [this] { wireConnections(); });
+        connect(m_context.data(), &Context::connectionChanged, this, [this] { wireConnections(); });
+    }
+    // A row the filter hides loses its button; it comes back with the row.
+    connect(m_proxy, &EventFilterProxyModel::rowsInserted, this,
+            &LiveEventListWidget::onProxyRowsInserted);
+}
+
+LiveEventListWidget::~LiveEventListWidget()
+{
+    for (const QMetaObject::Connection &connection : qAsConst(m_channelConnections))
+        disconnect(connection);
+}
+
+int LiveEventListWidget::capacity()
+{
+    const ProfileSettings *settings = ProfileSettings::current();
+    return settings ? settings->value(ProfileSettings::CapacityAlarmesLive, DefaultCapacity).toInt()
+                    : DefaultCapacity;
+}
+
+QModelIndex LiveEventListWidget::mapToSource(const QModelIndex &proxyIndex) const
+{
+    return m_proxy->mapToSource(proxyIndex);
+}
+
+void LiveEventListWidget::wireConnections()
+{
+    for (const QMetaObject::Connection &connection : qAsConst(m_channelConnections))
+        disconnect(connection);
+    m_channelConnections.clear();
+    OmConnection *master = m_context ? m_context->connection() : nullptr;
+    if (!master || !master->isMaster())
+        return;
+    for (OmConnection *connection : master->connections()) {
+        m_channelConnections.append(connect(connection, &OmConnection::v1eventReceived, this,
+                                            &LiveEventListWidget::onEventReceived));
+        // Queued: the wiring replaces the connections of the signal being delivered.
+        m_channelConnections.append(connect(connection, &OmConnection::stateChanged, this,
+                                            &LiveEventListWidget::wireConnections,
+                                            Qt::QueuedConnection));
+    }
+    // Nodes that join the cluster later are wired as they come.
+    m_channelConnections.append(connect(master, &OmConnection::nodesAdded, this,
+                                        &LiveEventListWidget::wireConnections,
+                                        Qt::QueuedConnection));
+    trackHistoryConnections();
+    loadMore();
+    createCriterias();
+}
+
+void LiveEventListWidget::loadMore()
+{
+    if (m_alarmKeys.size() < capacity())
+        EventListWidget::loadMore();
+}
+
+void LiveEventListWidget::onEventReceived(OmConnection *connection, const QString &line)
+{
+    if (!connection || !connection->cameras())
+        return;
+    const QStringList words = line.trimmed().split(QLatin1Char(' '));
+    if (words.size() <= 4 || words.at(0) != QLatin1String("event"))
+        return;
+    const bool metadata = words.at(1) == QLatin1String("alarm-metadata");
+    if (!metadata && words.at(1) != QLatin1String("alarm"))
+        return;
+    if (metadata && words.size() <= 8)
+        return;
+
+    OmCameraRef ref(connection->rootId(), connection->nodeId(), cameraIdOf(words.at(2)));
+    const OmCamera camera = connection->cameras()->get(ref);
+    if (camera.name().isEmpty())
+        return;
+
+    const QString acknowledgement = words.at(3);
+    const QString state = words.value(5);
+    bool ok = false;
+    uint time = words.at(4).toUInt(&ok);
+    if (!ok)
+        time = 0;
+    const bool typed = !metadata && words.size() >= 8;
+    const QString type = typed ? words.at(7) : QStringLiteral("Alarm");
+    const AlarmKey key(ref.cameraId(), time);
+
+    const auto existing = m_rowsByAlarm.constFind(key);
+    if (existing != m_rowsByAlarm.constEnd()) {
+        if (!existing->isValid())
+            return;
+        const int row = existing->row();
+        m_model->item(row, 3)->setText(stateText(state));
+        if (typed)
+            m_model->item(row, 2)->setText(type);
+        if (state == QLatin1String("0"))
+            removeAcknowledgeButton(key);
+    } else {
+        if (metadata)
+            ref.setConnectorId(words.at(8));
+        QDateTime alarmTime;
+        alarmTime.setSecsSinceEpoch(time);
+        const QList<QStandardItem *> row =
+            newRow({alarmTimeText(alarmTime, connection), camera.name(), type, stateText(state),
+                    acknowledgementText(acknowledgement), connection->server().name()},
+                   alarmTime, ref);
+        QStandardItem *first = row.first();
+        first->setData(ref.cameraId(), EventListItem::CameraIdRole);
+        first->setData(time, EventListItem::TimeRole);
+        first->setData(connection->nodeId(), EventListItem::NodeIdRole);
+        first->setData(metadata ? words.at(7) : QString(), EventListItem::EventIdRole);
+
+        evictForNewRow();
+        m_model->insertRow(0, row);
+        m_rowsByAlarm.insert(key, QPersistentModelIndex(m_model->index(0, 0)));
+        m_alarmKeys.append(key);
+        if (m_liveMode)
+            followNewRow(ref.cameraId(), time, connection->nodeId());
+        if (acknowledgement == QLatin1String("1")) {
+            m_acknowledgements.insert(key, connection);
+            showAcknowledgeButton(key);
+        }
+    }
+    // As soon as alarms flow, the list asks for its first history page.
+    if (historyUnasked())
+        loadMore();
+}
+
+void LiveEventListWidget::evictForNewRow()
+{
+    const int cap = capacity();
+    while (!m_alarmKeys.isEmpty() && m_alarmKeys.size() >= cap) {
+        const AlarmKey oldest = m_alarmKeys.takeFirst();
+        const QPersistentModelIndex index = m_rowsByAlarm.take(oldest);
+        m_acknowledgements.remove(oldest);
+        if (index.isValid())
+            m_model->removeRow(index.row());
+    }
+}
+
+void LiveEventListWidget::followNewRow(int cameraId, uint time, int nodeId)
+{
+    const QModelIndex proxyIndex = m_proxy->mapFromSource(m_model->index(0, 0));
+    if (!proxyIndex.isValid())
+        return;
+    {
+        // Selected without the immediate preview: the preview follows after the delay.
+        const QSignalBlocker blocker(m_view);
+        m_view->selectionModel()->select(proxyIndex, QItemSelectionModel::ClearAndSelect
+                                                         | QItemSelectionModel::Rows);
+    }
+    m_view->scrollTo(proxyIndex, QAbstractItemView::EnsureVisible);
+    disconnect(m_previewConnection);
+    m_previewTimer.stop();
+    m_previewConnection = connect(&m_previewTimer, &QTimer::timeout, this, [=] {
+        emitPreview(cameraId, time_t(time), nodeId);
+    });
+    m_previewTimer.start(m_previewDelayMs);
+}
+
+void LiveEventListWidget::showAcknowledgeButton(const AlarmKey &key)
+{
+    const QPersistentModelIndex row = m_rowsByAlarm.value(key);
+    const QPointer<OmConnection> connection = m_acknowledgements.value(key);
+    if (!row.isValid() || !connection)
+        return;
+    const QModelIndex cell =
+        m_proxy->mapFromSource(m_model->index(row.row(), AcknowledgeColumn));
+    if (!cell.isValid() || m_view->indexWidget(cell))
+        return;
+    const OmCameraRef ref = static_cast<EventListItem *>(m_model->item(row.row(), 0))->cameraRef();
+    auto *button = new QPushButton(tr("Acknowledge alarm"), this);
+    // A node that has left the cluster takes its connection along: the click then does nothing.
+    connect(button, &QPushButton::clicked, this, [connection, ref] {
+        if (connection && connection->cameras())
+            connection->cameras()->acquit(ref);
+    });
+    m_view->setIndexWidget(cell, button);
+}
+
+void LiveEventListWidget::removeAcknowledgeButton(const AlarmKey &key)
+{
+    if (!m_acknowledgements.remove(key))
+        return;
+    const QPersistentModelIndex row = m_rowsByAlarm.value(key);
+    if (!row.isValid())
+        return;
+    const QModelIndex cell =
+        m_proxy->mapFromSource(m_model->index(row.row(), AcknowledgeColumn));
+    // The view deletes the button later.
+    if (cell.isValid())
+        m_view->setIndexWidget(cell, nullptr);
+}
+
+void LiveEventListWidget::onProxyRowsInserted(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid() || m_acknowledgements.isEmpty())
+        return;
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex source = m_proxy->mapToSource(m_proxy->index(row, 0));
+        const QStandardItem *item = m_model->item(source.row(), 0);
+        if (!item)
+            continue;
+        const AlarmKey key(item->data(EventListItem::CameraIdRole).toInt(),
+                           item->data(EventListItem::TimeRole).toUInt());
+        if (m_acknowledgements.contains(key))
+            showAcknowledgeButton(key);
+    }
+}
+
+void LiveEventListWidget::addEvent(OmConnection *connection, const QJsonObject &record)
+{
+    if (m_alarmKeys.size() >= capacity())
+        return;
+    const QList<QStandardItem *> row = historyRow(connection, record);
+    if (row.isEmpty())
+        return;
+    const AlarmKey key(row.first()->data(EventListItem::CameraIdRole).toInt(),
+                       row.first()->data(EventListItem::TimeRole).toUInt());
+    // An alarm already listed live keeps its row: two rows of one alarm would escape the cap.
+    if (m_rowsByAlarm.contains(key)) {
+        qDeleteAll(row);
+        return;
+    }
+    m_model->appendRow(row);
+    m_rowsByAlarm.insert(key, QPersistentModelIndex(m_model->index(m_model->rowCount() - 1, 0)));
+    m_alarmKeys.prepend(key);
+}
+
+void LiveEventListWidget::applyCriteria(const QList<EventCriterion> &criteria)
+{
+    disconnect(m_previewConnection);
+    m_previewTimer.stop();
+    emitPreview(-1, -1, -1);
+    m_proxy->setCriterias(criteria);
+    const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
+    const QModelIndex source =
+        mapToSource(selected.isEmpty() ? m_proxy->index(0, 0) : selected.first());
+    const QStandardItem *item = source.isValid() ? m_model->item(source.row(), 0) : nullptr;
+    if (!item || item->type() != EventListItem::ItemType)
+        return;
+    const int cameraId = item->data(EventListItem::CameraIdRole).toInt();
+    if (cameraId != -1)
+        emitPreview(cameraId, time_t(item->data(EventListItem::TimeRole).toUInt()),
+                    item->data(EventListItem::NodeIdRole).toInt());
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "eventlistwidget.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPersistentModelIndex>
+#include <QSet>
+
+class QPushButton;
+
+// The alarms the control channels of the server's cluster announce while the client runs, newest
+// on top and at most CapacityAlarmesLive of them, pre-filled from the newest history. In live
+// mode each new alarm is selected and, a little later, previewed.
+class LiveEventListWidget : public EventListWidget
+{
+public:
+    static constexpr int DefaultCapacity = 1000;
+    static constexpr int PreviewDelayMs = 2000;
+
+    // The same camera and the same alarm time are the same alarm, whatever node reports it.
+    using AlarmKey = QPair<int, uint>;
+
+    LiveEventListWidget(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
+    ~LiveEventListWidget() override;
+
+    void applyCriteria(const QList<EventCriterion> &criteria) override;
+    void addEvent(OmConnection *connection, const QJsonObject &record) override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    void loadMore() override;
+
+    bool liveMode() const { return m_liveMode; }
+    void setLiveMode(bool live) { m_liveMode = live; }
+    // The wait before a followed alarm is previewed.
+    void setPreviewDelay(int ms) { m_previewDelayMs = ms; }
+
+    // Attaches the list to every connection of the server's cluster.
+    void wireConnections();
+    void onEventReceived(OmConnection *connection, const QString &line);
+
+private:
+    static int capacity();
+    void evictForNewRow();
+    void followNewRow(int cameraId, uint time, int nodeId);
+    // The button of an alarm that waits for its acknowledgement, in the row's view cell.
+    void showAcknowledgeButton(const AlarmKey &key);
+    void removeAcknowledgeButton(const AlarmKey &key);
+    void onProxyRowsInserted(const QModelIndex &parent, int first, int last);
+
+    bool m_liveMode = true;
+    int m_previewDelayMs = PreviewDelayMs;
+    QHash<AlarmKey, QPersistentModelIndex> m_rowsByAlarm;
+    QList<AlarmKey> m_alarmKeys;
+    // Alarms still to acknowledge, with the connection that reported them.
+    QHash<AlarmKey, QPointer<OmConnection>> m_acknowledgements;
+    QList<QMetaObject::Connection> m_channelConnections;
+};

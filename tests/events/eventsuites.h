@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+// Each suite file adds its test class here through a static registrar.
+using EventSuiteFactory = std::function<QObject *()>;
+QList<EventSuiteFactory> &eventSuites();
+
+struct EventSuiteRegistrar
+{
+    explicit EventSuiteRegistrar(EventSuiteFactory factory)
+    {
+        eventSuites().append(std::move(factory));
+    }
+};
+
+#define EVENT_SUITE(TestClass)                                                                     \
+    static const EventSuiteRegistrar registrar##TestClass([] { return new TestClass; })

@@ -1,0 +1,689 @@
+#include "eventsuites.h"
+
+#include "alarmserver.h"
+#include "context.h"
+#include "eventfilterproxymodel.h"
+#include "eventlistitem.h"
+#include "eventlistmodel.h"
+#include "liveeventlistwidget.h"
+#include "omcameras.h"
+#include "omconnection.h"
+#include "profilesettings.h"
+#include "qtreeevent.h"
+#include "searcheventlistwidget.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QList<EventCriterion>)
+
+namespace {
+
+QString cell(const EventListWidget &list, int row, int column)
+{
+    const QStandardItem *item = list.model()->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+QVariant role(const EventListWidget &list, int row, int role)
+{
+    return list.model()->item(row, 0)->data(role);
+}
+
+// The first row of the model that holds the camera's alarm at that time, or -1.
+int rowOf(const EventListWidget &list, int cameraId, uint time)
+{
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        if (role(list, row, EventListItem::CameraIdRole).toInt() == cameraId
+            && role(list, row, EventListItem::TimeRole).toUInt() == time)
+            return row;
+    }
+    return -1;
+}
+
+QPushButton *acknowledgeButton(const EventListWidget &list, int row)
+{
+    const QModelIndex cell = list.proxy()->mapFromSource(list.model()->index(row, 4));
+    return qobject_cast<QPushButton *>(list.view()->indexWidget(cell));
+}
+
+QStringList historyQueries(const FakeHttpServer &server)
+{
+    QStringList queries;
+    for (const FakeRequest &request : server.requests(QString::fromLatin1(AlarmServer::HistoryPath)))
+        queries.append(QString::fromLatin1(request.query));
+    return queries;
+}
+
+// A history page of `count` alarms of the camera, one minute apart, from `start` on.
+QByteArray historyPage(int cameraId, const QDateTime &start, int count, int step = 60)
+{
+    QJsonArray alarms;
+    for (int i = 0; i < count; ++i)
+        alarms.append(AlarmServer::alarm(cameraId, start.addSecs(qint64(i) * step)));
+    return AlarmServer::page(alarms);
+}
+
+void setCapacity(int capacity)
+{
+    ProfileSettings::current()->setValue(ProfileSettings::CapacityAlarmesLive, capacity);
+}
+
+} // namespace
+
+class TestAlarmLists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void lines_data();
+    void lines();
+    void repeatedAlarmUpdatesItsRow();
+    void acknowledgementGoesToTheReportingNode();
+    void capEvictsOldestFirst();
+    void livePreviewFollowsTheLastAlarm();
+    void liveModeOff();
+    void liveFirstHistoryPage();
+    void historyRecordsOfLiveAlarmsAreSkipped();
+    void historyPaging();
+    void historyFailureKeepsOffset();
+    void historyOneRequestAtATime();
+    void newSearchDropsLateReplies();
+    void cameraCriterion_data();
+    void cameraCriterion();
+    void dateCriterion();
+    void openingARow();
+    void criteriaFields();
+    void acknowledgeAfterNodeLeft();
+
+private:
+    std::unique_ptr<LiveEventListWidget> liveList();
+    // Pushes a line on the master's control channel, then a marker alarm of the Garage camera,
+    // and waits until the marker has its row: the line has then been handled.
+    void pushAndSettle(LiveEventListWidget &list, const QByteArray &line);
+
+    std::unique_ptr<AlarmServer> m_server;
+    uint m_marker = 1600000000;
+};
+
+void TestAlarmLists::initTestCase()
+{
+    m_server = std::make_unique<AlarmServer>();
+    QVERIFY(m_server->start());
+}
+
+void TestAlarmLists::init()
+{
+    for (FakeHttpServer *server : {&m_server->master, &m_server->nodeServer}) {
+        server->route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200, AlarmServer::page({}));
+        server->clearRequests();
+    }
+    m_server->masterControl.clearCommands();
+    m_server->nodeControl.clearCommands();
+    setCapacity(1000);
+}
+
+void TestAlarmLists::cleanup()
+{
+    setCapacity(1000);
+}
+
+void TestAlarmLists::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+std::unique_ptr<LiveEventListWidget> TestAlarmLists::liveList()
+{
+    auto list = std::make_unique<LiveEventListWidget>(m_server->context);
+    list->resize(800, 300);
+    list->show();
+    list->wireConnections();
+    return list;
+}
+
+void TestAlarmLists::pushAndSettle(LiveEventListWidget &list, const QByteArray &line)
+{
+    const uint marker = ++m_marker;
+    m_server->masterControl.push(line);
+    m_server->masterControl.push("event alarm 5 0 " + QByteArray::number(marker) + " 1");
+    QTRY_VERIFY(rowOf(list, 5, marker) >= 0);
+}
+
+void TestAlarmLists::lines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<uint>("time");
+    QTest::addColumn<QString>("eventId");
+    QTest::addColumn<QString>("connector");
+
+    const QStringList none;
+    QTest::newRow("alarm") << QByteArray("event alarm 12 1 1700000000 1") << true
+                           << QStringList{"Hall", "Alarm", "Alarm", "Manual Acquitment"}
+                           << 1700000000u << "" << "";
+    QTest::newRow("typed alarm") << QByteArray("event alarm 12 0 1700000000 2 x Intrusion") << true
+                                 << QStringList{"Hall", "Intrusion", "Alarm (continued)", "No Record"}
+                                 << 1700000000u << "" << "";
+    QTest::newRow("seven words") << QByteArray("event alarm 12 2 1700000000 0 x") << true
+                                 << QStringList{"Hall", "Alarm", "Alarm (ended)", "Automatic Acquitment"}
+                                 << 1700000000u << "" << "";
+    QTest::newRow("other words") << QByteArray("event alarm 12 7 1700000000 9") << true
+                                 << QStringList{"Hall", "Alarm", "", ""} << 1700000000u << "" << "";
+    QTest::newRow("fraction of camera") << QByteArray("event alarm 12.7 0 1700000000 1") << true
+                                        << QStringList{"Hall", "Alarm", "Alarm", "No Record"}
+                                        << 1700000000u << "" << "";
+    QTest::newRow("device alarm")
+        << QByteArray("event alarm-metadata 12 0 1700000000 1 x ev-7 door-1") << true
+        << QStringList{"Hall", "Alarm", "Alarm", "No Record"} << 1700000000u << "ev-7" << "door-1";
+    QTest::newRow("time past 2038") << QByteArray("event alarm 12 0 4000000000 1") << true
+                                    << QStringList{"Hall", "Alarm", "Alarm", "No Record"}
+                                    << 4000000000u << "" << "";
+    QTest::newRow("time out of range") << QByteArray("event alarm 12 0 4294967296 1") << true
+                                       << QStringList{"Hall", "Alarm", "Alarm", "No Record"} << 0u
+                                       << "" << "";
+    QTest::newRow("time in letters") << QByteArray("event alarm 12 0 soon 1") << true
+                                     << QStringList{"Hall", "Alarm", "Alarm", "No Record"} << 0u
+                                     << "" << "";
+    QTest::newRow("device alarm of eight words")
+        << QByteArray("event alarm-metadata 12 0 1700000000 1 x ev-7") << false << none << 0u << "" << "";
+    QTest::newRow("two spaces") << QByteArray("event  alarm 12 0 1700000000 1") << false << none
+                                << 0u << "" << "";
+    QTest::newRow("capital letter") << QByteArray("Event alarm 12 0 1700000000 1") << false << none
+                                    << 0u << "" << "";
+    QTest::newRow("other kind") << QByteArray("event state 12 0 1700000000 1") << false << none
+                                << 0u << "" << "";
+    QTest::newRow("unknown camera") << QByteArray("event alarm 99 0 1700000000 1") << false << none
+                                    << 0u << "" << "";
+    QTest::newRow("camera of the node") << QByteArray("event alarm 2 0 1700000000 1") << false
+                                        << none << 0u << "" << "";
+    QTest::newRow("four words") << QByteArray("event alarm 12 0") << false << none << 0u << "" << "";
+}
+
+void TestAlarmLists::lines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, added);
+    QFETCH(QStringList, texts);
+    QFETCH(uint, time);
+    QFETCH(QString, eventId);
+    QFETCH(QString, connector);
+
+    const auto list = liveList();
+    pushAndSettle(*list, line);
+    QCOMPARE(list->model()->rowCount(), added ? 2 : 1);
+    if (!added)
+        return;
+    // The other row is the marker's.
+    const int row = role(*list, 0, EventListItem::CameraIdRole).toInt() == 5 ? 1 : 0;
+    QCOMPARE((QStringList{cell(*list, row, 1), cell(*list, row, 2), cell(*list, row, 3),
+                          cell(*list, row, 4)}),
+             texts);
+    QCOMPARE(cell(*list, row, 5), QStringLiteral("Srv"));
+    QCOMPARE(role(*list, row, EventListItem::TimeRole).toUInt(), time);
+    QCOMPARE(role(*list, row, EventListItem::CameraIdRole).toInt(), 12);
+    QCOMPARE(role(*list, row, EventListItem::NodeIdRole).toInt(), 0);
+    QCOMPARE(role(*list, row, EventListItem::EventIdRole).toString(), eventId);
+    QVERIFY(!role(*list, row, EventListItem::TypeRole).isValid());
+    auto *item = static_cast<EventListItem *>(list->model()->item(row, 0));
+    QCOMPARE(item->cameraRef().connectorId(), connector);
+    QCOMPARE(item->cameraRef().rootId(), m_server->connection()->rootId());
+    // The time is shown in the server's zone (one hour east) without seconds.
+    QDateTime shown;
+    shown.setSecsSinceEpoch(time);
+    QCOMPARE(cell(*list, row, 0),
+             shown.toTimeZone(QTimeZone(3600)).toString(QStringLiteral("dd/MM/yyyy hh:mm")));
+}
+
+void TestAlarmLists::repeatedAlarmUpdatesItsRow()
+{
+    const auto list = liveList();
+    list->setLiveMode(false);
+    pushAndSettle(*list, "event alarm 12 1 1700000000 1");
+    QCOMPARE(list->model()->rowCount(), 2);
+    int row = rowOf(*list, 12, 1700000000);
+    QVERIFY(acknowledgeButton(*list, row));
+    list->view()->selectionModel()->select(list->proxy()->mapFromSource(list->model()->index(row, 0)),
+                                           QItemSelectionModel::ClearAndSelect
+                                               | QItemSelectionModel::Rows);
+
+    pushAndSettle(*list, "event alarm 12 1 1700000000 2 x Intrusion");
+    QCOMPARE(list->model()->rowCount(), 3);
+    row = rowOf(*list, 12, 1700000000);
+    QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm (continued)"));
+    QCOMPARE(cell(*list, row, 2), QStringLiteral("Intrusion"));
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Manual Acquitment"));
+    QVERIFY(acknowledgeButton(*list, row));
+
+    // The end of the alarm takes the button away; no row is added and the selection stays.
+    pushAndSettle(*list, "event alarm 12 0 1700000000 0");
+    row = rowOf(*list, 12, 1700000000);
+    QCOMPARE(list->model()->rowCount(), 4);
+    QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm (ended)"));
+    QCOMPARE(cell(*list, row, 2), QStringLiteral("Intrusion"));
+    QTRY_VERIFY(!acknowledgeButton(*list, row));
+    QCOMPARE(list->selectedItem(), list->model()->item(row, 0));
+}
+
+void TestAlarmLists::acknowledgementGoesToTheReportingNode()
+{
+    const auto list = liveList();
+    pushAndSettle(*list, "event alarm 12 1 1700000000 1");
+    m_server->nodeControl.push("event alarm 2 1 1700000100 1");
+    QTRY_VERIFY(rowOf(*list, 2, 1700000100) >= 0);
+    const int nodeRow = rowOf(*list, 2, 1700000100);
+    QCOMPARE(cell(*list, nodeRow, 1), QStringLiteral("Shed"));
+    QCOMPARE(cell(*list, nodeRow, 5), QStringLiteral("Node"));
+    QCOMPARE(role(*list, nodeRow, EventListItem::NodeIdRole).toInt(), AlarmServer::NodeId);
+
+    m_server->masterControl.clearCommands();
+    QPushButton *button = acknowledgeButton(*list, nodeRow);
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("Acknowledge alarm"));
+    button->click();
+    QTRY_COMPARE(m_server->nodeControl.commands("acquit"), QList<QByteArray>{"acquit 2\n"});
+
+    acknowledgeButton(*list, rowOf(*list, 12, 1700000000))->click();
+    QTRY_COMPARE(m_server->masterControl.commands("acquit"), QList<QByteArray>{"acquit 12\n"});
+    QCOMPARE(m_server->nodeControl.commands("acquit").size(), 1);
+    // A click changes nothing in the row: the button stays until the alarm ends.
+    QVERIFY(acknowledgeButton(*list, rowOf(*list, 12, 1700000000)));
+
+    // A filter that hides the row and shows it again brings the button back.
+    list->applyCriteria({EventCriterion{QStringLiteral("Camera"), QStringLiteral("Garage"),
+                                        EventCriterion::Contains, QString()}});
+    list->applyCriteria({});
+    QVERIFY(acknowledgeButton(*list, rowOf(*list, 12, 1700000000)));
+}
+
+void TestAlarmLists::capEvictsOldestFirst()
+{
+    setCapacity(3);
+    const auto list = liveList();
+    for (uint time : {1700000001u, 1700000002u, 1700000003u})
+        m_server->masterControl.push("event alarm 12 1 " + QByteArray::number(time) + " 1");
+    QTRY_COMPARE(list->model()->rowCount(), 3);
+    m_server->master.clearRequests();
+    // At the cap "Load More Results" asks nothing.
+    list->loadMoreButton()->click();
+
+    m_server->masterControl.push("event alarm 12 1 1700000004 1");
+    QTRY_VERIFY(rowOf(*list, 12, 1700000004) == 0);
+    QCOMPARE(list->model()->rowCount(), 3);
+    QCOMPARE(rowOf(*list, 12, 1700000001), -1);
+    QVERIFY(rowOf(*list, 12, 1700000002) >= 0);
+    QCOMPARE(m_server->master.count(QString::fromLatin1(AlarmServer::HistoryPath)), 0);
+
+    // A cap of nothing keeps only the newest alarm.
+    setCapacity(-5);
+    m_server->masterControl.push("event alarm 12 1 1700000005 1");
+    QTRY_VERIFY(rowOf(*list, 12, 1700000005) == 0);
+    QCOMPARE(list->model()->rowCount(), 1);
+}
+
+void TestAlarmLists::livePreviewFollowsTheLastAlarm()
+{
+    const auto list = liveList();
+    list->setPreviewDelay(200);
+    QSignalSpy previews(list.get(), &EventListWidget::previewAlarm);
+    for (uint time : {1700000011u, 1700000012u, 1700000013u})
+        m_server->masterControl.push("event alarm 12 0 " + QByteArray::number(time) + " 1");
+    QTRY_COMPARE(list->model()->rowCount(), 3);
+    // The newest row is selected at once, without a preview of its own.
+    QCOMPARE(list->selectedItem(), list->model()->item(0, 0));
+    QCOMPARE(previews.size(), 0);
+    QTRY_COMPARE(previews.size(), 1);
+    QCOMPARE(previews.at(0).at(0).toInt(), 12);
+    QCOMPARE(previews.at(0).at(1).value<time_t>(), time_t(1700000013));
+    QCOMPARE(previews.at(0).at(2).toInt(), 0);
+    QTest::qWait(300);
+    QCOMPARE(previews.size(), 1);
+
+    // A criteria change drops the pending preview and previews the first shown row.
+    m_server->masterControl.push("event alarm 5 0 1700000014 1");
+    QTRY_COMPARE(list->model()->rowCount(), 4);
+    list->applyCriteria({EventCriterion{QStringLiteral("Camera"), QStringLiteral("hall"),
+                                        EventCriterion::Equal, QString()}});
+    QCOMPARE(previews.size(), 3);
+    QCOMPARE(previews.at(1).at(0).toInt(), -1);
+    QCOMPARE(previews.at(2).at(0).toInt(), 12);
+    QTest::qWait(300);
+    QCOMPARE(previews.size(), 3);
+}
+
+void TestAlarmLists::liveModeOff()
+{
+    const auto list = liveList();
+    list->setPreviewDelay(50);
+    list->setLiveMode(false);
+    QSignalSpy previews(list.get(), &EventListWidget::previewAlarm);
+    pushAndSettle(*list, "event alarm 12 0 1700000021 1");
+    QTest::qWait(150);
+    QCOMPARE(previews.size(), 0);
+    QVERIFY(!list->selectedItem());
+
+    // Selecting a row by hand previews it at once.
+    const QModelIndex shown =
+        list->proxy()->mapFromSource(list->model()->index(rowOf(*list, 12, 1700000021), 2));
+    list->view()->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect
+                                                      | QItemSelectionModel::Rows);
+    QCOMPARE(previews.size(), 1);
+    QCOMPARE(previews.at(0).at(1).value<time_t>(), time_t(1700000021));
+    // A hidden list previews nothing.
+    list->hide();
+    list->view()->selectionModel()->select(list->proxy()->index(0, 2),
+                                           QItemSelectionModel::ClearAndSelect
+                                               | QItemSelectionModel::Rows);
+    QCOMPARE(previews.size(), 1);
+}
+
+void TestAlarmLists::liveFirstHistoryPage()
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200,
+                           historyPage(12, start, 3));
+    m_server->nodeServer.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200,
+                               historyPage(2, start.addSecs(30), 2));
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const auto list = liveList();
+    QTRY_COMPARE(list->model()->rowCount(), 5);
+
+    // Both servers are asked for the newest 20 alarms before the list was made, in this order.
+    for (FakeHttpServer *server : {&m_server->master, &m_server->nodeServer}) {
+        const QStringList queries = historyQueries(*server);
+        QCOMPARE(queries.size(), 1);
+        const QStringList items = queries.first().split(QLatin1Char('&'));
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0), QStringLiteral("limit=20"));
+        QVERIFY(items.at(1).startsWith(QLatin1String("to=")));
+        QCOMPARE(items.at(2), QStringLiteral("offset=0"));
+        const QDateTime to = QDateTime::fromString(
+            QUrl::fromPercentEncoding(items.at(1).mid(3).toLatin1()), Qt::ISODateWithMs);
+        QVERIFY(to.isValid());
+        QVERIFY(qAbs(to.msecsTo(before)) < 5000);
+    }
+    // Rows of both servers, newest first.
+    for (int row = 1; row < list->model()->rowCount(); ++row)
+        QVERIFY(role(*list, row - 1, EventListItem::TimeRole).toUInt()
+                >= role(*list, row, EventListItem::TimeRole).toUInt());
+    const int nodeRow = rowOf(*list, 2, uint(start.addSecs(30).toSecsSinceEpoch()));
+    QVERIFY(nodeRow >= 0);
+    QCOMPARE(cell(*list, nodeRow, 1), QStringLiteral("Shed"));
+    QCOMPARE(cell(*list, nodeRow, 3), QStringLiteral("Alarm"));
+    QCOMPARE(cell(*list, nodeRow, 4), QString());
+    QCOMPARE(role(*list, nodeRow, EventListItem::TypeRole).toString(), QStringLiteral("Alarm"));
+    QCOMPARE(role(*list, nodeRow, EventListItem::EventIdRole).toString(), QStringLiteral("0"));
+
+    // The next page starts after what each server gave.
+    list->loadMoreButton()->click();
+    QTRY_COMPARE(historyQueries(m_server->master).size(), 2);
+    QVERIFY(historyQueries(m_server->master).at(1).endsWith(QLatin1String("&offset=3")));
+    QTRY_COMPARE(historyQueries(m_server->nodeServer).size(), 2);
+    QVERIFY(historyQueries(m_server->nodeServer).at(1).endsWith(QLatin1String("&offset=2")));
+}
+
+void TestAlarmLists::historyRecordsOfLiveAlarmsAreSkipped()
+{
+    setCapacity(4);
+    // The history answers only once a live alarm has arrived.
+    const QDateTime alarmTime = QDateTime::fromSecsSinceEpoch(1700000000);
+    FakeReply slow;
+    slow.body = AlarmServer::page({AlarmServer::alarm(12, alarmTime),
+                                   AlarmServer::alarm(12, alarmTime.addSecs(-60)),
+                                   AlarmServer::alarm(5, alarmTime.addSecs(-120), "Motion")});
+    slow.delayMs = 400;
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), slow);
+    const auto list = liveList();
+    m_server->masterControl.push("event alarm 12 1 1700000000 1");
+    QTRY_VERIFY(rowOf(*list, 12, 1700000000) >= 0);
+    QTRY_COMPARE(list->model()->rowCount(), 3);
+    QTest::qWait(100);
+    QCOMPARE(list->model()->rowCount(), 3);
+    // The live row keeps its own texts and its button.
+    const int row = rowOf(*list, 12, 1700000000);
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Manual Acquitment"));
+    QVERIFY(acknowledgeButton(*list, row));
+    QCOMPARE(cell(*list, rowOf(*list, 5, 1699999880), 2), QStringLiteral("Motion"));
+    // Alarms that arrived while the first page was on its way did not ask it again.
+    QCOMPARE(historyQueries(m_server->master).size(), 1);
+
+    // The cap counts every alarm once: two further alarms evict the oldest history rows.
+    m_server->masterControl.push("event alarm 12 1 1700000010 1");
+    m_server->masterControl.push("event alarm 12 1 1700000020 1");
+    QTRY_VERIFY(rowOf(*list, 12, 1700000020) >= 0);
+    QCOMPARE(list->model()->rowCount(), 4);
+    QCOMPARE(rowOf(*list, 5, 1699999880), -1);
+}
+
+void TestAlarmLists::historyPaging()
+{
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000);
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200,
+                           historyPage(12, start, 20));
+    SearchEventListWidget list(m_server->context);
+    list.show();
+    list.applyCriteria({});
+    QTRY_COMPARE(list.model()->rowCount(), 20);
+    // Without a "Date" criterion no end is sent.
+    QCOMPARE(historyQueries(m_server->master), QStringList{"limit=20&offset=0"});
+    QTRY_COMPARE(historyQueries(m_server->nodeServer), QStringList{"limit=20&offset=0"});
+    QCOMPARE(list.model()->item(0, 0)->data(EventListItem::TimeRole).toUInt(),
+             uint(start.addSecs(19 * 60).toSecsSinceEpoch()));
+
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200,
+                           historyPage(5, start.addDays(-1), 20));
+    list.loadMoreButton()->click();
+    QTRY_COMPARE(list.model()->rowCount(), 40);
+    QCOMPARE(historyQueries(m_server->master).last(), QStringLiteral("limit=20&offset=20"));
+    QTRY_COMPARE(historyQueries(m_server->nodeServer).size(), 2);
+    // A page of nothing leaves the node's offset where it was.
+    QCOMPARE(historyQueries(m_server->nodeServer).last(), QStringLiteral("limit=20&offset=0"));
+    // A record of a camera the server does not list still gives a row, without a name.
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200,
+                           AlarmServer::page({AlarmServer::alarm(77, start.addYears(-1))}));
+    list.loadMoreButton()->click();
+    QTRY_COMPARE(list.model()->rowCount(), 41);
+    QCOMPARE(cell(list, 40, 1), QString());
+}
+
+void TestAlarmLists::historyFailureKeepsOffset()
+{
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 500, "{}");
+    SearchEventListWidget list(m_server->context);
+    QTest::ignoreMessage(QtDebugMsg, "error loadHistory");
+    list.applyCriteria({});
+    QTRY_COMPARE(historyQueries(m_server->master).size(), 1);
+    QTRY_COMPARE(historyQueries(m_server->nodeServer).size(), 1);
+    QTest::qWait(100);
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200,
+                           historyPage(12, QDateTime::fromSecsSinceEpoch(1700000000), 2));
+    list.loadMoreButton()->click();
+    QTRY_COMPARE(list.model()->rowCount(), 2);
+    QCOMPARE(historyQueries(m_server->master).last(), QStringLiteral("limit=20&offset=0"));
+    // A body that is no JSON adds nothing and leaves the offset.
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200, "<html>");
+    list.loadMoreButton()->click();
+    QTRY_COMPARE(historyQueries(m_server->master).size(), 3);
+    QTest::qWait(100);
+    list.loadMoreButton()->click();
+    QTRY_COMPARE(historyQueries(m_server->master).size(), 4);
+    QCOMPARE(historyQueries(m_server->master).last(), QStringLiteral("limit=20&offset=2"));
+    QCOMPARE(list.model()->rowCount(), 2);
+}
+
+void TestAlarmLists::historyOneRequestAtATime()
+{
+    FakeReply slow;
+    slow.body = historyPage(12, QDateTime::fromSecsSinceEpoch(1700000000), 20);
+    slow.delayMs = 300;
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), slow);
+    SearchEventListWidget list(m_server->context);
+    list.applyCriteria({});
+    QTRY_COMPARE(historyQueries(m_server->master).size(), 1);
+    // Clicks while the page is on its way would ask it twice.
+    list.loadMoreButton()->click();
+    list.loadMoreButton()->click();
+    QTRY_COMPARE(list.model()->rowCount(), 20);
+    QTest::qWait(100);
+    QCOMPARE(historyQueries(m_server->master).size(), 1);
+    list.loadMoreButton()->click();
+    QTRY_COMPARE(historyQueries(m_server->master).size(), 2);
+    QCOMPARE(historyQueries(m_server->master).last(), QStringLiteral("limit=20&offset=20"));
+}
+
+void TestAlarmLists::newSearchDropsLateReplies()
+{
+    FakeReply slow;
+    slow.body = historyPage(12, QDateTime::fromSecsSinceEpoch(1600000000), 20);
+    slow.delayMs = 300;
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), slow);
+    SearchEventListWidget list(m_server->context);
+    list.applyCriteria({});
+    QTRY_COMPARE(historyQueries(m_server->master).size(), 1);
+
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200,
+                           historyPage(12, QDateTime::fromSecsSinceEpoch(1700000000), 2));
+    list.applyCriteria({EventCriterion{QStringLiteral("Camera"), QStringLiteral("hall"),
+                                       EventCriterion::Equal, QString()}});
+    QTRY_COMPARE(list.model()->rowCount(), 2);
+    QTest::qWait(500);
+    QCOMPARE(list.model()->rowCount(), 2);
+    QCOMPARE(list.model()->item(1, 0)->data(EventListItem::TimeRole).toUInt(), 1700000000u);
+    list.loadMoreButton()->click();
+    QTRY_COMPARE(historyQueries(m_server->master).size(), 3);
+    QCOMPARE(historyQueries(m_server->master).last(),
+             QStringLiteral("limit=20&offset=2&cameraId=12"));
+}
+
+void TestAlarmLists::cameraCriterion_data()
+{
+    QTest::addColumn<int>("operatorCode");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("masterIds");
+    QTest::addColumn<QString>("nodeIds");
+
+    QTest::newRow("contains") << int(EventCriterion::Contains) << "ha" << "12" << "";
+    QTest::newRow("equal ignores case") << int(EventCriterion::Equal) << "HALL" << "12" << "";
+    QTest::newRow("different") << int(EventCriterion::Different) << "hall" << "5" << "2";
+    QTest::newRow("not contains") << int(EventCriterion::NotContains) << "a" << "" << "2";
+    QTest::newRow("no camera") << int(EventCriterion::Equal) << "Lobby" << "" << "";
+    QTest::newRow("other operator") << int(EventCriterion::Greater) << "Hall" << "" << "";
+    QTest::newRow("all but the node") << int(EventCriterion::NotContains) << "shed" << "5,12" << "";
+}
+
+void TestAlarmLists::cameraCriterion()
+{
+    QFETCH(int, operatorCode);
+    QFETCH(QString, value);
+    QFETCH(QString, masterIds);
+    QFETCH(QString, nodeIds);
+
+    SearchEventListWidget list(m_server->context);
+    list.applyCriteria({EventCriterion{QStringLiteral("Camera"), value, operatorCode, QString()}});
+    const auto expected = [](const QString &ids) {
+        return ids.isEmpty() ? QStringList() : QStringList{"limit=20&offset=0&cameraId=" + ids};
+    };
+    QTRY_COMPARE(historyQueries(m_server->master).size() + historyQueries(m_server->nodeServer).size(),
+                 int(!masterIds.isEmpty()) + int(!nodeIds.isEmpty()));
+    QTest::qWait(100);
+    QCOMPARE(historyQueries(m_server->master), expected(masterIds));
+    QCOMPARE(historyQueries(m_server->nodeServer), expected(nodeIds));
+    // When no camera matches anywhere, "Load More Results" asks nothing either.
+    if (masterIds.isEmpty() && nodeIds.isEmpty()) {
+        list.loadMoreButton()->click();
+        QTest::qWait(100);
+        QCOMPARE(historyQueries(m_server->master).size(), 0);
+        QCOMPARE(historyQueries(m_server->nodeServer).size(), 0);
+    }
+}
+
+void TestAlarmLists::dateCriterion()
+{
+    SearchEventListWidget list(m_server->context);
+    const QDateTime end(QDate(2024, 3, 1), QTime(18, 30, 0));
+    list.applyCriteria({EventCriterion{QStringLiteral("Date"),
+                                       QStringList{"20240301080000", "20240301183000"},
+                                       EventCriterion::DateRange, QString()}});
+    QTRY_COMPARE(historyQueries(m_server->master).size(), 1);
+    const QString to = end.toUTC().toString(Qt::ISODateWithMs);
+    QCOMPARE(QUrl::fromPercentEncoding(historyQueries(m_server->master).first().toLatin1()),
+             "limit=20&to=" + to + "&offset=0");
+
+    // A range of one entry sets no end.
+    list.applyCriteria({EventCriterion{QStringLiteral("Date"), QStringList{"20240301080000"},
+                                       EventCriterion::DateRange, QString()}});
+    QTRY_COMPARE(historyQueries(m_server->master).size(), 2);
+    QCOMPARE(historyQueries(m_server->master).last(), QStringLiteral("limit=20&offset=0"));
+}
+
+void TestAlarmLists::openingARow()
+{
+    const auto list = liveList();
+    pushAndSettle(*list, "event alarm 12 0 1700000000 1");
+    QSignalSpy opened(list.get(), &EventListWidget::openRequested);
+    emit list->view()->activated(
+        list->proxy()->mapFromSource(list->model()->index(rowOf(*list, 12, 1700000000), 3)));
+    QCOMPARE(opened.size(), 1);
+    const GroupContent content = opened.at(0).at(0).value<GroupContent>();
+    QCOMPARE(content.camera.cameraId(), 12);
+    QCOMPARE(content.cellType, 1);
+    QCOMPARE(opened.at(0).at(1).toBool(), false);
+}
+
+void TestAlarmLists::criteriaFields()
+{
+    const auto list = liveList();
+    QStringList names;
+    for (const SearchField &field : list->criterias())
+        names.append(field.name + QLatin1Char(':') + QString::number(field.type));
+    QCOMPARE(names, (QStringList{"Camera:0", "Date:4", "Server:0"}));
+
+    // A server without alarm filtering offers no date, a lone server no server field.
+    AlarmServer lone;
+    QVERIFY(lone.master.listen() && lone.masterControl.listen());
+    FakeV12Routes routes(&lone.master);
+    routes.setServices(lone.masterControl.port(), 1);
+    lone.masterControl.script("login", {"server 20000 3600 a b t t t t"});
+    OmServer record;
+    record.setName(QStringLiteral("Lone"));
+    record.setUrl(lone.master.url(QStringLiteral("u"), QStringLiteral("p")));
+    lone.context = QSharedPointer<Context>(new Context);
+    lone.context->setServer(record);
+    LiveEventListWidget other(lone.context);
+    other.wireConnections();
+    QSignalSpy created(&other, &EventListWidget::criteriasCreated);
+    QTRY_VERIFY(lone.connection() && lone.connection()->state() == OmConnection::Connected);
+    QTRY_VERIFY(!created.isEmpty());
+    QCOMPARE(other.criterias().size(), 1);
+    QCOMPARE(other.criterias().first().name, QStringLiteral("Camera"));
+    QCOMPARE(other.criterias().first().description, QStringLiteral("Camera"));
+}
+
+void TestAlarmLists::acknowledgeAfterNodeLeft()
+{
+    const auto list = liveList();
+    m_server->nodeControl.push("event alarm 2 1 1700000100 1");
+    QTRY_VERIFY(rowOf(*list, 2, 1700000100) >= 0);
+    QPushButton *button = acknowledgeButton(*list, rowOf(*list, 2, 1700000100));
+    QVERIFY(button);
+    // The node leaves the cluster; its connection goes with it.
+    const QPointer<OmConnection> node = m_server->node();
+    m_server->connection()->mergeNodes({});
+    QTRY_VERIFY(!node);
+    button->click();
+    QTest::qWait(100);
+    QCOMPARE(m_server->nodeControl.commands("acquit").size(), 0);
+    QCOMPARE(m_server->masterControl.commands("acquit").size(), 0);
+}
+
+EVENT_SUITE(TestAlarmLists);
+#include "tst_alarmlists.moc"

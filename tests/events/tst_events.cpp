@@ -1,0 +1,45 @@
+#include "eventsuites.h"
+
+#include "appstate.h"
+#include "detailsview.h"
+#include "modelmetatypes.h"
+#include "omcamera.h"
+#include "omserver.h"
+#include "omserverlist.h"
+#include "omtest.h"
+#include "profilesettings.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <memory>
+
+QList<EventSuiteFactory> &eventSuites()
+{
+    static QList<EventSuiteFactory> suites;
+    return suites;
+}
+
+// One executable for the alarms console and the device events; each suite is its own test
+// class. The pages beside the lists are only recorded: no web engine runs here.
+int main(int argc, char **argv)
+{
+    OmTest::useTemporaryHome();
+    QApplication app(argc, argv);
+    registerModelMetaTypes();
+    registerOmCameraMetaTypes();
+    registerOmServerMetaType();
+    registerOmServerListMetaType();
+    DetailsView::setWebEngineEnabled(false);
+    ProfileSettings profile;
+    AppState::setProfileStore(&profile);
+    AppState::setLanguage(QStringLiteral("fr"));
+
+    int failures = 0;
+    for (const auto &suite : eventSuites()) {
+        std::unique_ptr<QObject> test(suite());
+        failures += QTest::qExec(test.get(), argc, argv);
+    }
+    AppState::setProfileStore(nullptr);
+    return failures;
+}
