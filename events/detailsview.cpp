@@ -24,11 +24,16 @@ DetailsView::DetailsView(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (webEngineEnabled) {
-        m_view = WebView::create(0, this);
-        layout->addWidget(m_view);
-        connect(m_view, &WebView::authenticationRequired, this, &DetailsView::authenticationRequired);
-    }
+}
+
+bool DetailsView::ensureView(bool needed)
+{
+    if (m_view || !needed || !webEngineEnabled)
+        return m_view;
+    m_view = WebView::create(0, this);
+    layout()->addWidget(m_view);
+    connect(m_view, &WebView::authenticationRequired, this, &DetailsView::authenticationRequired);
+    return true;
 }
 
 void DetailsView::load(const QWebEngineHttpRequest &request)
@@ -36,7 +41,9 @@ void DetailsView::load(const QWebEngineHttpRequest &request)
     m_lastRequest = request;
     m_lastHtml.clear();
     ++m_loadCount;
-    if (m_view)
+    // The web engine starts with the first page that has content, not with every console.
+    const QUrl url = request.url();
+    if (ensureView(!url.isEmpty() && url != QUrl(QStringLiteral("about:home"))))
         m_view->load(request);
 }
 
@@ -50,6 +57,6 @@ void DetailsView::setHtml(const QString &html)
     m_lastRequest = QWebEngineHttpRequest();
     m_lastHtml = html;
     ++m_loadCount;
-    if (m_view)
+    if (ensureView(true))
         m_view->setHtml(html);
 }

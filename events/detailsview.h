@@ -9,8 +9,9 @@
 #include "webview.h"
 
 // The server's page of the selected event, beside an event list. Pages are shown by the
-// application's web view; the last load is kept so that what was asked can be read back, also
-// where no web engine runs (the widget tests turn it off).
+// application's web view, made with the first page that has content; the last load is kept so
+// that what was asked can be read back, also where no web engine runs (the widget tests turn it
+// off).
 class DetailsView : public QWidget
 {
     Q_OBJECT
@@ -36,6 +37,9 @@ signals:
     void authenticationRequired(QUrl requestUrl, QAuthenticator *auth);
 
 private:
+    // Creates the web view when needed and the engine is enabled; whether there is one.
+    bool ensureView(bool needed);
+
     QPointer<WebView> m_view;
     QWebEngineHttpRequest m_lastRequest;
     QString m_lastHtml;

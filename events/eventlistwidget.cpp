@@ -9,6 +9,7 @@
 #include "omconnection.h"
 #include "profilesettings.h"
 #include "qtreeevent.h"
+#include "serverreply.h"
 #include "v12connection.h"
 
 #include <QJsonArray>
@@ -81,12 +82,6 @@ EventListWidget::HistoryCursor &EventListWidget::cursorFor(OmConnection *connect
     return cursor;
 }
 
-int EventListWidget::historyOffset(OmConnection *connection) const
-{
-    const auto it = m_offsets.constFind(connection->nodeId());
-    return it != m_offsets.constEnd() && it->connection == connection ? it->offset : 0;
-}
-
 bool EventListWidget::historyUnasked() const
 {
     if (m_offsets.isEmpty())
@@ -142,12 +137,13 @@ void EventListWidget::onHistoryReply(QNetworkReply *reply, int nodeId)
     const QPointer<OmConnection> connection = it->connection;
     if (!connection)
         return;
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+    const ServerReply::Answer answer = ServerReply::read(reply, 200);
+    if (!answer.ok()) {
         qDebug("error loadHistory");
         return;
     }
     const QJsonArray alarms =
-        QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("alarms")).toArray();
+        QJsonDocument::fromJson(answer.body).object().value(QLatin1String("alarms")).toArray();
     it->offset += int(alarms.size());
     for (const QJsonValue &alarm : alarms)
         addEvent(connection, alarm.toObject());

@@ -75,7 +75,6 @@ protected:
     void resetHistory();
     // Whether the first connection of the tree has received nothing and asked nothing yet.
     bool historyUnasked() const;
-    int historyOffset(OmConnection *connection) const;
 
     // The six cells of a row, each carrying the time, the server and the camera.
     QList<QStandardItem *> newRow(const QStringList &texts, const QDateTime &alarmTime,
