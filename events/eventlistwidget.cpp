@@ -288,7 +288,8 @@ void EventListWidget::openItem(EventListItem *item, bool inNewWindow)
     if (!item)
         return;
     const GroupContent content = GroupContent::fromCamera(item->camera(), 1);
-    emit openRequested(content, inNewWindow);
+    if (!content.isEmpty())
+        emit openRequested(content, inNewWindow);
 }
 
 void EventListWidget::createCriterias()

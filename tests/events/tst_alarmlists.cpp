@@ -634,8 +634,9 @@ void TestAlarmLists::openingARow()
         list->proxy()->mapFromSource(list->model()->index(rowOf(*list, 12, 1700000000), 3)));
     QCOMPARE(opened.size(), 1);
     const GroupContent content = opened.at(0).at(0).value<GroupContent>();
-    QCOMPARE(content.camera.cameraId(), 12);
-    QCOMPARE(content.cellType, 1);
+    QCOMPARE(content.cameraRef().cameraId(), 12);
+    QCOMPARE(content.name(), QStringLiteral("Hall"));
+    QCOMPARE(content.levels().size(), 1);
     QCOMPARE(opened.at(0).at(1).toBool(), false);
 }
 
