@@ -2,6 +2,7 @@
 
 #include "clientshell.h"
 #include "context.h"
+#include "eventwidget.h"
 #include "contextfactory.h"
 #include "customlineedit.h"
 #include "filteredtreemodel.h"
@@ -11,6 +12,7 @@
 #include "servertreemodel.h"
 
 #include <QHBoxLayout>
+#include <QSplitter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -21,8 +23,21 @@ ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *pare
     layout->setContentsMargins(0, 0, 0, 0);
     if (m_context)
         layout->addWidget(buildTree());
-    auto *mosaic = new QWidget(this);
-    layout->addWidget(mosaic, 1);
+    // The mosaic, with the alarms console under it.
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    layout->addWidget(m_splitter, 1);
+    auto *mosaic = new QWidget(m_splitter);
+    m_splitter->addWidget(mosaic);
+    m_splitter->setStretchFactor(0, 1);
+    if (m_context) {
+        m_eventWidget = new EventWidget(m_context, m_splitter);
+        m_splitter->addWidget(m_eventWidget);
+        const int eventsHeight = m_context->server().eventsHeight();
+        if (eventsHeight > 0)
+            m_splitter->setSizes({qMax(1, m_splitter->height() - eventsHeight), eventsHeight});
+        connect(m_eventWidget, &EventWidget::openRequested, this,
+                [this](const GroupContent &content) { setContent(content); });
+    }
 
     m_pages = new QStackedLayout(mosaic);
     m_placeHolder = new GroupWidgetPlaceHolder(m_context, mosaic);
@@ -95,6 +110,8 @@ void ServerWidget::setTreeVisible(bool visible)
 void ServerWidget::setEventWidgetVisible(bool visible)
 {
     m_eventWidgetVisible = visible;
+    if (m_eventWidget)
+        m_eventWidget->setVisible(visible);
     if (ClientShell *shell = ClientShell::instance())
         shell->scheduleSave();
 }

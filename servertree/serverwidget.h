@@ -6,11 +6,13 @@
 #include <QWidget>
 
 class Context;
+class EventWidget;
 class CustomLineEdit;
 class FilteredTreeModel;
 class GroupWidget;
 class GroupWidgetPlaceHolder;
 class OmTreeView;
+class QSplitter;
 class QStackedLayout;
 class ServerTreeModel;
 
@@ -30,6 +32,8 @@ public:
     // The page shown while there is no content: the preset layouts.
     GroupWidgetPlaceHolder *placeHolder() const { return m_placeHolder; }
     GroupWidget *groupWidget() const { return m_group; }
+    // The alarms console under the mosaic; null without a server.
+    EventWidget *eventWidget() const { return m_eventWidget; }
     OmTreeView *treeView() const { return m_view; }
     CustomLineEdit *searchBox() const { return m_search; }
 
@@ -52,6 +56,8 @@ private:
     QStackedLayout *m_pages = nullptr;
     GroupWidgetPlaceHolder *m_placeHolder = nullptr;
     GroupWidget *m_group = nullptr;
+    QSplitter *m_splitter = nullptr;
+    EventWidget *m_eventWidget = nullptr;
     bool m_treeVisible = true;
     bool m_eventWidgetVisible = true;
     GroupContent m_content;
