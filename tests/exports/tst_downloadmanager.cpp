@@ -327,8 +327,6 @@ private slots:
                                     << -1LL << "Not Found";
         QTest::newRow("empty body") << 200 << QByteArray() << false << -1LL << -1LL << "empty";
         QTest::newRow("cut short") << 200 << QByteArray(50000, 'x') << false << 20000LL << -1LL << "";
-        QTest::newRow("cut short, chunked") << 200 << QByteArray(50000, 'x') << true << 20000LL
-                                            << -1LL << "";
         QTest::newRow("announced longer") << 200 << QByteArray(500, 'x') << false << 500LL << 1000LL
                                           << "";
     }

@@ -262,11 +262,17 @@ void FakeHttpServer::writeBody(QTcpSocket *socket, const FakeReply &reply, qint6
 {
     const qint64 end = reply.closeAfter >= 0 ? qMin<qint64>(reply.closeAfter, reply.body.size())
                                              : reply.body.size();
-    const qint64 piece = reply.pieceBytes > 0 ? reply.pieceBytes : end - offset;
+    const qint64 piece = reply.pieceBytes > 0 ? reply.pieceBytes : reply.body.size() - offset;
+    // A chunk announces its whole size, also when the answer is cut inside it.
+    const qint64 announced = qMin<qint64>(piece, reply.body.size() - offset);
     const QByteArray part = reply.body.mid(offset, qMin(piece, end - offset));
     if (!part.isEmpty()) {
-        socket->write(reply.chunked ? QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n"
-                                    : part);
+        if (!reply.chunked)
+            socket->write(part);
+        else if (part.size() < announced)
+            socket->write(QByteArray::number(announced, 16) + "\r\n" + part);
+        else
+            socket->write(QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n");
     }
     offset += part.size();
     if (offset < end) {
