@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "omdesklist.h"
 #include "profileauthdialog.h"
+#include "profilefilecheck.h"
 #include "profilemanager.h"
 #include "profilesettings.h"
 #include "runmodes.h"
@@ -16,13 +17,21 @@
 namespace {
 
 // The first run: a "Default" profile, filled once from the previous client's configuration.
-void createFirstProfile(ProfileManager &profiles, ProfileSettings &store)
+// Returns why it could not be created, or an empty text.
+QString createFirstProfile(ProfileManager &profiles, ProfileSettings &store)
 {
     const Profile first(QCoreApplication::translate("master", "Default"));
-    if (!profiles.create(first))
-        return;
+    if (!profiles.create(first)) {
+        const QString problem = ProfileFileCheck::problem(first.fileName());
+        const QString message = problem.isEmpty()
+            ? QCoreApplication::translate("ProfileFileCheck", "The profile %1 could not be created.").arg(first.name())
+            : ProfileFileCheck::message(first.fileName(), problem);
+        qWarning("%s", qPrintable(message));
+        return message;
+    }
     store.setFileName(first.fileName());
     store.importPreviousClientConfig();
+    return QString();
 }
 
 // The profile to open without asking: the only one, or the one named on the command line.
@@ -66,6 +75,23 @@ void restoreWindows(App &app, const ProfileSettings &store, const AppArguments &
 
 } // namespace
 
+bool openChosenProfile(Profile &chosen, ProfileSettings &store)
+{
+    for (;;) {
+        store.setFileName(chosen.fileName());
+        store.setPassword(chosen.password());
+        if (store.load())
+            return true;
+        // The store loaded nothing, so nothing of it is written.
+        const QString problem = ProfileFileCheck::problem(chosen.fileName(), chosen.password());
+        const QString message = problem.isEmpty()
+            ? QCoreApplication::translate("ProfileFileCheck", "The profile %1 could not be opened.").arg(chosen.name())
+            : ProfileFileCheck::message(chosen.fileName(), problem);
+        if (!ProfileAuthDialog::login(chosen, false, message))
+            return false;
+    }
+}
+
 int runInteractiveRoad(App &app, const QString &password)
 {
     const AppArguments &arguments = *app.appArguments();
@@ -75,21 +101,18 @@ int runInteractiveRoad(App &app, const QString &password)
     registerIconFont();
     loadTranslations();
 
+    QString notice;
     if (profiles.count() == 0)
-        createFirstProfile(profiles, *store);
+        notice = createFirstProfile(profiles, *store);
 
     Profile chosen = preselectedProfile(profiles, arguments, password);
     bool proved = false;
     if (!arguments.isSet(QStringLiteral("ask-profile")) && chosen.isValid())
         proved = ProfileSettings(chosen.fileName()).tryPassword(chosen.password());
-    if (!proved && !ProfileAuthDialog::login(chosen, false)) {
+    if ((!proved && !ProfileAuthDialog::login(chosen, false, notice)) || !openChosenProfile(chosen, *store)) {
         delete store;
         return 0;
     }
-
-    store->setFileName(chosen.fileName());
-    store->setPassword(chosen.password());
-    store->load();
     app.setProfileSettings(store);
     applyStyle();
     loadTranslations();

@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "apparguments.h"
+#include "clientroads.h"
 #include "look.h"
 #include "omserverlist.h"
 #include "profileauthdialog.h"
@@ -28,10 +29,7 @@ bool openProfile(const ProfileManager &profiles, const AppArguments &arguments, 
     const bool open = chosen.isValid() && !ProfileSettings(chosen.fileName()).needsPassword();
     if (!open && !ProfileAuthDialog::login(chosen, false))
         return false;
-    store.setFileName(chosen.fileName());
-    store.setPassword(chosen.password());
-    store.load();
-    return true;
+    return openChosenProfile(chosen, store);
 }
 
 } // namespace

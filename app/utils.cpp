@@ -1,6 +1,7 @@
 #include "utils.h"
 
 #include "appstate.h"
+#include "atomicfilewriter.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -220,9 +221,7 @@ bool createDesktopShortcut(const QString &program, const QString &folder, const 
     fileName.replace(QLatin1Char('/'), QLatin1Char('_'));
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
         fileName.prepend(QLatin1Char('_'));
-    QFile file(dir.filePath(fileName + QStringLiteral(".desktop")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    const QString path = dir.filePath(fileName + QStringLiteral(".desktop"));
     const QString exec = execProgram(desktopEntryValue(program)) + QLatin1Char(' ')
         + QString(desktopEntryValue(arguments)).replace(QLatin1Char('%'), QStringLiteral("%%"));
     QString content;
@@ -231,13 +230,11 @@ bool createDesktopShortcut(const QString &program, const QString &folder, const 
     content += QStringLiteral("Name=") + desktopEntryValue(name) + QLatin1Char('\n');
     content += QStringLiteral("Exec=") + exec + QLatin1Char('\n');
     content += QStringLiteral("Icon=") + desktopEntryValue(icon) + QLatin1Char('\n');
-    const QByteArray bytes = content.toUtf8();
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                        | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                        | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    return written;
+    // A shortcut rewritten over an older one is replaced whole; launchers need it executable.
+    return AtomicFileWriter::writeFile(path, content.toUtf8(),
+                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                           | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                           | QFileDevice::ReadOther | QFileDevice::ExeOther);
 }
 
 } // namespace Utils

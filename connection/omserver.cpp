@@ -198,9 +198,12 @@ QString OmServer::storedCredentials() const
 
 void OmServer::readStoredCredentials(const QString &logPass)
 {
+    m_unreadLogPass.clear();
     const QByteArray bytes = QByteArray::fromBase64(logPass.toLatin1());
-    if (bytes.size() <= PrefixLength)
+    if (bytes.size() <= PrefixLength) {
+        m_unreadLogPass = logPass;
         return;
+    }
     const QByteArray prefix = bytes.left(PrefixLength);
     const QByteArray cipherText = bytes.mid(PrefixLength);
 
@@ -213,8 +216,10 @@ void OmServer::readStoredCredentials(const QString &logPass)
         if (!(decryptData(cipherText, QString::fromUtf8(prefix), older)
               && credentialsFromUtf8(older, credentials))) {
             // Values written as Latin-1 by earlier versions.
-            if (!underProfileKey || !plain.contains(':'))
+            if (!underProfileKey || !plain.contains(':')) {
+                m_unreadLogPass = logPass;
                 return;
+            }
             credentials = QString::fromLatin1(plain);
         }
     }
@@ -246,7 +251,9 @@ QJsonValue OmServer::toJson() const
         object.insert("treeWidth", m_treeWidth);
     if (m_eventsHeight > 0)
         object.insert("eventsHeight", m_eventsHeight);
-    const QString logPass = storedCredentials();
+    const bool credentialsSet = !m_url.userName().isEmpty() || !m_url.password().isEmpty();
+    const QString logPass = !credentialsSet && !m_unreadLogPass.isEmpty() ? m_unreadLogPass
+                                                                           : storedCredentials();
     if (!logPass.isEmpty())
         object.insert("logPass", logPass);
     object.insert("sslCertificates", chainToJson(m_sslCertificates));

@@ -1,7 +1,8 @@
 #include "cryptedsettings.h"
 
+#include "atomicfilewriter.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 CryptedSettings::CryptedSettings(const char *const *keyNames, const char *const *signalNames,
                                  int keyCount, QObject *parent)
@@ -66,13 +67,11 @@ bool CryptedSettings::encryptToFile(const QByteArray &plainText)
     if (!encryptData(plainText, cipherKey(), cipherText))
         return false;
 
-    QSaveFile file(fileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (file.write(cipherText) != cipherText.size()) {
-        file.cancelWriting();
+    // Replaced whole and readable by its owner only; a failed write leaves the previous file.
+    QString error;
+    if (!AtomicFileWriter::writeFile(fileName(), cipherText, AtomicFileWriter::OwnerOnly, &error)) {
+        qWarning("The file %s could not be saved: %s", qPrintable(fileName()), qPrintable(error));
         return false;
     }
-    // A failed commit leaves the previous file in place, so it is a failed save.
-    return file.commit();
+    return true;
 }

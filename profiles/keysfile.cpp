@@ -1,13 +1,15 @@
 #include "keysfile.h"
 
 #include "appstate.h"
+#include "atomicfilewriter.h"
 #include "configfolders.h"
 #include "cipher.h"
 #include "profilemanager.h"
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -33,7 +35,9 @@ KeysFile::KeysFile(const QString &path) : m_path(path)
 
 KeysFile::~KeysFile()
 {
-    save();
+    // An unchanged store is left as it is on disk, damaged or not.
+    if (m_changed)
+        save();
 }
 
 KeysFile *KeysFile::instance()
@@ -52,42 +56,85 @@ void KeysFile::destroyInstance()
 bool KeysFile::load()
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists()) {
+        m_fileState = FileState::Missing;
         return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("The key store %s cannot be read: %s", qPrintable(m_path),
+                 qPrintable(file.errorString()));
+        m_fileState = FileState::Damaged;
+        return false;
+    }
     const QByteArray bytes = file.readAll();
     file.close();
 
     QDataStream stream(bytes);
     quint64 magic = 0;
     stream >> magic;
-    if (stream.status() != QDataStream::Ok || magic != Magic)
+    if (stream.status() != QDataStream::Ok || magic != Magic) {
+        qWarning("The key store %s is not a key store; it is kept as it is", qPrintable(m_path));
+        m_fileState = FileState::Damaged;
         return false;
+    }
     qint32 version = 0;
     stream >> version;
     stream.setVersion(QDataStream::Qt_5_0);
     qint32 count = 0;
     stream >> count;
 
-    m_keys.clear();
-    QStringList names;
-    for (qint32 i = 0; i < count && !stream.atEnd(); ++i) {
+    QHash<QString, QPair<QByteArray, QByteArray>> keys;
+    QHash<QString, bool> locked;
+    bool complete = stream.status() == QDataStream::Ok;
+    for (qint32 i = 0; complete && i < count; ++i) {
         QString name;
         QByteArray master;
         QByteArray profile;
         stream >> name >> master >> profile;
-        if (stream.status() != QDataStream::Ok)
-            break;
-        m_keys.insert(name, qMakePair(profile, master));
+        complete = stream.status() == QDataStream::Ok;
+        if (complete)
+            keys.insert(name, qMakePair(profile, master));
     }
-    m_locked.clear();
-    for (qint32 i = 0; i < count && !stream.atEnd(); ++i) {
+    for (qint32 i = 0; complete && i < count; ++i) {
         QString name;
-        bool locked = false;
-        stream >> name >> locked;
-        if (stream.status() != QDataStream::Ok)
-            break;
-        m_locked.insert(name, locked);
+        bool flag = false;
+        stream >> name >> flag;
+        complete = stream.status() == QDataStream::Ok;
+        if (complete)
+            locked.insert(name, flag);
     }
+
+    if (!complete) {
+        qWarning("The key store %s is cut short: %d of %d keys could be read; it is kept as it is",
+                 qPrintable(m_path), int(keys.size()), int(count));
+        m_fileState = FileState::Damaged;
+        // What could be read serves until something better is known; what is held stays.
+        if (m_keys.isEmpty()) {
+            m_keys = keys;
+            m_locked = locked;
+        }
+        return false;
+    }
+    m_keys = keys;
+    m_locked = locked;
+    m_fileState = FileState::Complete;
+    m_changed = false;
+    return true;
+}
+
+bool KeysFile::setDamagedFileAside()
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = QStringLiteral("%1.damaged-%2").arg(m_path, stamp);
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = QStringLiteral("%1.damaged-%2-%3").arg(m_path, stamp).arg(n);
+    if (!QFile::rename(m_path, aside)) {
+        qWarning("The damaged key store %s could not be set aside; it is not overwritten",
+                 qPrintable(m_path));
+        return false;
+    }
+    qWarning("The damaged key store %s was kept as %s; a new one is written",
+             qPrintable(m_path), qPrintable(aside));
     return true;
 }
 
@@ -95,24 +142,29 @@ bool KeysFile::save()
 {
     if (importingConfig())
         return false;
+    if (m_fileState == FileState::Damaged && QFileInfo::exists(m_path) && !setDamagedFileAside())
+        return false;
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QDataStream stream(&file);
-    stream << Magic << Version << qint32(m_keys.size());
-    const QStringList names = m_keys.keys();
-    for (const QString &name : names) {
-        const auto &pair = m_keys.value(name);
-        stream << name << pair.second << pair.first;
+    QByteArray bytes;
+    {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << Magic << Version << qint32(m_keys.size());
+        const QStringList names = m_keys.keys();
+        for (const QString &name : names) {
+            const auto &pair = m_keys.value(name);
+            stream << name << pair.second << pair.first;
+        }
+        for (const QString &name : names)
+            stream << name << m_locked.value(name, false);
     }
-    for (const QString &name : names)
-        stream << name << m_locked.value(name, false);
-    if (stream.status() != QDataStream::Ok) {
-        file.cancelWriting();
+    QString error;
+    if (!AtomicFileWriter::writeFile(m_path, bytes, AtomicFileWriter::OwnerOnly, &error)) {
+        qWarning("The key store %s could not be saved: %s", qPrintable(m_path), qPrintable(error));
         return false;
     }
-    return file.commit();
+    m_fileState = FileState::Complete;
+    m_changed = false;
+    return true;
 }
 
 QString KeysFile::key(const QString &profileName, const QString &profilePassword) const
@@ -136,6 +188,7 @@ bool KeysFile::setKey(const QString &profileName, const QString &profilePassword
     if (!encryptData(plain, master, underMaster) || !encryptData(plain, profilePassword, underProfile))
         return false;
     m_keys.insert(profileName, qMakePair(underProfile, underMaster));
+    m_changed = true;
     return true;
 }
 
@@ -143,6 +196,13 @@ void KeysFile::removeKey(const QString &profileName)
 {
     m_keys.remove(profileName);
     m_locked.remove(profileName);
+    m_changed = true;
+}
+
+void KeysFile::setLocked(const QString &profileName, bool locked)
+{
+    m_locked.insert(profileName, locked);
+    m_changed = true;
 }
 
 bool KeysFile::changeMasterPassword(const QString &oldMaster, const QString &newMaster)
@@ -154,5 +214,6 @@ bool KeysFile::changeMasterPassword(const QString &oldMaster, const QString &new
         if (decryptData(it->second, oldMaster, plain) && encryptData(plain, newMaster, underNew))
             it->second = underNew;
     }
+    m_changed = true;
     return save();
 }

@@ -1,6 +1,7 @@
 #include "masterdialog.h"
 
 #include "mastersettings.h"
+#include "profilefilecheck.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -81,6 +82,19 @@ void MasterDialog::fail(const QString &message, QLineEdit *field)
     field->setFocus(Qt::OtherFocusReason);
 }
 
+QString MasterDialog::checkFailure(const QString &wrongPassword) const
+{
+    if (!m_store)
+        return wrongPassword;
+    // A damaged file refuses every password: say so rather than blame the password.
+    const QString problem = ProfileFileCheck::masterProblem(m_store->fileName());
+    if (problem.isEmpty())
+        return wrongPassword;
+    const QString message = ProfileFileCheck::masterMessage(m_store->fileName(), problem);
+    qWarning("%s", qPrintable(message));
+    return message;
+}
+
 void MasterDialog::accept()
 {
     const QString password = m_passwordEdit->text();
@@ -97,13 +111,13 @@ void MasterDialog::accept()
         if (password.isEmpty())
             return fail(tr("Password can't be blank."), m_passwordEdit);
         if (!m_store || !m_store->checkPassword(password))
-            return fail(tr("Password is not valid."), m_passwordEdit);
+            return fail(checkFailure(tr("Password is not valid.")), m_passwordEdit);
         break;
     case Change:
         if (password.isEmpty())
             return fail(tr("The current password can't be blank."), m_passwordEdit);
         if (!m_store || !m_store->checkPassword(password))
-            return fail(tr("The current password is not valid."), m_passwordEdit);
+            return fail(checkFailure(tr("The current password is not valid.")), m_passwordEdit);
         if (newPassword.isEmpty())
             return fail(tr("The new password can't be blank."), m_newPasswordEdit);
         if (newPassword != confirmation)

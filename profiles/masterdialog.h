@@ -24,6 +24,8 @@ public:
     void accept() override;
 
 private:
+    // The text for a password the master file refused.
+    QString checkFailure(const QString &wrongPassword) const;
     void setupUi();
     void fail(const QString &message, QLineEdit *field);
 

@@ -1,5 +1,6 @@
 #include "profileauthdialog.h"
 
+#include "profilefilecheck.h"
 #include "profilemanager.h"
 #include "profilemanagerdialog.h"
 #include "profilesettings.h"
@@ -25,9 +26,10 @@ ProfileAuthDialog::ProfileAuthDialog(const Profile &profile, bool managementWith
     updateProfiles();
 }
 
-bool ProfileAuthDialog::login(Profile &profile, bool managementWithheld)
+bool ProfileAuthDialog::login(Profile &profile, bool managementWithheld, const QString &notice)
 {
     ProfileAuthDialog dialog(profile, managementWithheld);
+    dialog.setNotice(notice);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     profile = dialog.profile();
@@ -55,6 +57,14 @@ void ProfileAuthDialog::setupUi()
     m_passwordEdit->setObjectName(QStringLiteral("password"));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
     layout->addWidget(m_passwordEdit);
+
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("error"));
+    m_errorLabel->setStyleSheet(QStringLiteral("color: red;"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setVisible(false);
+    layout->addWidget(m_errorLabel);
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(tr("Login"), QDialogButtonBox::AcceptRole);
@@ -84,10 +94,30 @@ void ProfileAuthDialog::updateProfiles()
     m_profileCombo->setCurrentText(m_profile.name());
 }
 
+void ProfileAuthDialog::setNotice(const QString &notice)
+{
+    m_notice = notice;
+    showFileProblem(QString());
+}
+
+QString ProfileAuthDialog::errorText() const
+{
+    return m_errorLabel->text();
+}
+
+void ProfileAuthDialog::showFileProblem(const QString &message)
+{
+    const QString text = message.isEmpty() ? m_notice : message;
+    m_errorLabel->setText(text);
+    m_errorLabel->setVisible(!text.isEmpty());
+}
+
 void ProfileAuthDialog::onProfileChanged(const QString &name)
 {
     const Profile profile = m_profileManager->profile(name);
     const ProfileSettings store(profile.fileName());
+    const QString problem = profile.isNull() ? QString() : ProfileFileCheck::problem(profile.fileName());
+    showFileProblem(problem.isEmpty() ? QString() : ProfileFileCheck::message(profile.fileName(), problem));
     if (store.needsPassword()) {
         m_passwordEdit->setEnabled(true);
         m_passwordEdit->selectAll();
@@ -104,7 +134,16 @@ void ProfileAuthDialog::accept()
     const QString password = m_passwordEdit->text();
     const Profile profile = m_profileManager->profile(name);
     ProfileSettings store(profile.fileName());
-    if (!store.tryPassword(password)) {
+    if (profile.isNull() || !store.tryPassword(password)) {
+        // A file that cannot be opened says why; a wrong password is answered by the field alone.
+        const QString problem =
+            profile.isNull() ? QString() : ProfileFileCheck::problem(profile.fileName(), password);
+        QString message;
+        if (!problem.isEmpty()) {
+            message = ProfileFileCheck::message(profile.fileName(), problem);
+            qWarning("%s", qPrintable(message));
+        }
+        showFileProblem(message);
         m_passwordEdit->selectAll();
         m_passwordEdit->setFocus(Qt::OtherFocusReason);
         return;

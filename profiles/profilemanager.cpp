@@ -125,6 +125,14 @@ bool ProfileManager::createEntry(const Profile &profile)
     if (!isUsableName(profile.name()) || contains(profile.name()))
         return false;
 
+    // A file already there belongs to someone (another process, or a profile not listed because
+    // it cannot be written): giving the name a new key would lock its owner out of its credentials.
+    const QFileInfo existing(profile.fileName());
+    if (existing.exists() || existing.isSymLink()) {
+        qWarning("The profile %s is not created: the file %s exists already",
+                 qPrintable(profile.name()), qPrintable(profile.fileName()));
+        return false;
+    }
     ProfileSettings store(profile.fileName());
     store.setPassword(profile.password());
     KeysFile *keys = KeysFile::instance();

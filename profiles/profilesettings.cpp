@@ -12,6 +12,7 @@
 #include "omserverlist.h"
 #include "omwebsite.h"
 #include "previousclientimport.h"
+#include "profilefilecheck.h"
 #include "profilejson.h"
 #include "profilemanager.h"
 #include "utils.h"
@@ -23,7 +24,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <unistd.h>
 
 static_assert(ProfileSettings::InterfaceFontSize == Utils::InterfaceFontSizeKey,
               "the font scaling of the helpers reads this key");
@@ -180,21 +180,6 @@ bool masterUnlocked()
     return manager.hasMaster() && manager.isMasterUnlocked();
 }
 
-// An empty file or "{}" is a new profile; any other text that is not a JSON object is a damaged
-// profile, which is neither opened nor overwritten.
-bool parseProfileText(const QByteArray &text, QJsonObject &object)
-{
-    object = QJsonObject();
-    if (text.trimmed().isEmpty())
-        return true;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return false;
-    object = document.object();
-    return true;
-}
-
 bool healthCheckMatches(const QJsonObject &profile, const QString &password)
 {
     const QByteArray health = QByteArray::fromBase64(
@@ -313,15 +298,15 @@ bool ProfileSettings::checkPassword(const QString &password) const
         QByteArray plain;
         return decryptFile(password, &plain) && plain.startsWith(QByteArray::fromHex("4f4d434c"));
     }
-    if (masterUnlocked())
-        return true;
-
     QFile file(fileName());
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    // A damaged file opens for nobody, not even in master mode: it would load as an empty profile.
     QJsonObject profile;
-    if (!parseProfileText(file.readAll(), profile))
+    if (!ProfileFileCheck::parse(file.readAll(), profile))
         return false;
+    if (masterUnlocked())
+        return true;
     return profile.isEmpty() || healthCheckMatches(profile, password);
 }
 
@@ -332,16 +317,24 @@ bool ProfileSettings::load()
 
 bool ProfileSettings::loadJson()
 {
-    if (!m_file.isOpen() && !m_file.open(QIODevice::ReadWrite))
+    // Never created here: a profile whose file is gone is not an empty profile.
+    if (!m_file.isOpen() && !m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        warnUnreadable();
         return false;
+    }
     const bool master = masterUnlocked();
     m_file.seek(0);
     const QByteArray text = m_file.readAll();
     m_file.seek(0);
 
     QJsonObject profile;
-    if (!parseProfileText(text, profile)
-        || (!master && !profile.isEmpty() && !healthCheckMatches(profile, password()))) {
+    QString damage;
+    if (!ProfileFileCheck::parse(text, profile, &damage)) {
+        qWarning("%s", qPrintable(ProfileFileCheck::message(fileName(), damage)));
+        closeFile();
+        return false;
+    }
+    if (!master && !profile.isEmpty() && !healthCheckMatches(profile, password())) {
         closeFile();
         return false;
     }
@@ -391,11 +384,20 @@ void ProfileSettings::readWebsites(const QJsonObject &profile, int version)
     m_lastWebsiteId = highestId(websites);
 }
 
+void ProfileSettings::warnUnreadable() const
+{
+    const QString problem = ProfileFileCheck::problem(fileName(), password());
+    if (!problem.isEmpty())
+        qWarning("%s", qPrintable(ProfileFileCheck::message(fileName(), problem)));
+}
+
 bool ProfileSettings::loadLegacy()
 {
     const QString legacyPath = fileName();
-    if (!importLegacy())
+    if (!importLegacy()) {
+        warnUnreadable();
         return false;
+    }
 
     const QString jsonPath = legacyPath.chopped(ExtensionLength) + QStringLiteral(".omjs");
     setFileName(jsonPath);
@@ -508,16 +510,13 @@ bool ProfileSettings::save()
 
 bool ProfileSettings::writeFile(const QByteArray &text)
 {
-    if (!m_file.isOpen() && !m_file.open(QIODevice::ReadWrite))
+    // Replaced whole, under the lock held throughout: a crash leaves the old file or the new one.
+    QString error;
+    if (!m_file.replaceContents(text, &error)) {
+        qWarning("The profile file %s could not be saved: %s", qPrintable(fileName()), qPrintable(error));
         return false;
-    // A file created just now: whoever locked it first owns it.
-    if (!m_file.holdsLock() && !m_file.lock(QtLockedFile::WriteLock, false))
-        return false;
-    // Written in place, under the lock held throughout, so no other client slips in between.
-    if (!m_file.seek(0) || m_file.write(text) != text.size() || !m_file.resize(text.size())
-        || !m_file.flush())
-        return false;
-    return ::fsync(m_file.handle()) == 0;
+    }
+    return true;
 }
 
 bool ProfileSettings::importPreviousClientConfig()

@@ -140,6 +140,8 @@ private:
     bool loadLegacy();
     void readWebsites(const QJsonObject &profile, int version);
     bool writeFile(const QByteArray &text);
+    // Logs why the file could not be loaded, when the file itself is at fault.
+    void warnUnreadable() const;
     void moveToBackup(const QString &legacyPath);
     QJsonObject toJson() const;
 

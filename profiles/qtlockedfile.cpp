@@ -1,8 +1,10 @@
 #include "qtlockedfile.h"
 
+#include "atomicfilewriter.h"
+
 #include <QDebug>
+#include <QFileInfo>
 #include <QHash>
-#include <QPair>
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +14,7 @@
 
 namespace {
 
-// One entry per locked file of this process: a descriptor of its own holding the operating
+// One entry per locked path of this process: a descriptor of its own holding the operating
 // system's lock at the strongest mode any holder asked for.
 struct LockEntry
 {
@@ -22,11 +24,9 @@ struct LockEntry
     QtLockedFile::LockMode osMode = QtLockedFile::NoLock;
 };
 
-using LockKey = QPair<quint64, quint64>;
-
-QHash<LockKey, LockEntry> &registry()
+QHash<QString, LockEntry> &registry()
 {
-    static QHash<LockKey, LockEntry> entries;
+    static QHash<QString, LockEntry> entries;
     return entries;
 }
 
@@ -59,6 +59,17 @@ QtLockedFile::LockMode requiredMode(const LockEntry &entry)
     return QtLockedFile::NoLock;
 }
 
+// Whether the descriptor's file is the one the path names now: a file replaced since it was
+// opened can be locked, but locking it protects nothing.
+bool isCurrentFile(int fd, const QString &path)
+{
+    struct stat opened;
+    struct stat current;
+    if (::fstat(fd, &opened) != 0 || ::stat(QFile::encodeName(path).constData(), &current) != 0)
+        return false;
+    return opened.st_dev == current.st_dev && opened.st_ino == current.st_ino;
+}
+
 } // namespace
 
 QtLockedFile::QtLockedFile() = default;
@@ -69,6 +80,11 @@ QtLockedFile::~QtLockedFile()
 {
     if (isOpen())
         unlock();
+}
+
+QString QtLockedFile::lockKey() const
+{
+    return QFileInfo(fileName()).absoluteFilePath();
 }
 
 bool QtLockedFile::open(OpenMode mode)
@@ -93,14 +109,16 @@ bool QtLockedFile::lock(LockMode mode, bool block)
     if (m_lockMode != NoLock)
         unlock();
 
-    struct stat info;
-    if (::fstat(handle(), &info) != 0) {
-        warnFcntl("lock", errno);
-        return false;
-    }
-    const LockKey key(quint64(info.st_dev), quint64(info.st_ino));
+    const QString key = lockKey();
     auto &entries = registry();
     const bool existed = entries.contains(key);
+    if (!existed && !isCurrentFile(handle(), key)) {
+        // Replaced since it was opened here: lock what the path names now.
+        const OpenMode openedMode = openMode();
+        QFile::close();
+        if (!QFile::open(openedMode))
+            return false;
+    }
     LockEntry &entry = entries[key];
     if (!existed) {
         entry.fd = ::fcntl(handle(), F_DUPFD_CLOEXEC, 0);
@@ -113,7 +131,12 @@ bool QtLockedFile::lock(LockMode mode, bool block)
     }
 
     if (mode > entry.osMode) {
-        const int error = setOsLock(entry.fd, mode, block);
+        int error = setOsLock(entry.fd, mode, block);
+        // Another process replaced the file between the open and the lock: the lock is stale.
+        if (error == 0 && !existed && !isCurrentFile(entry.fd, key)) {
+            setOsLock(entry.fd, NoLock, true);
+            error = EAGAIN;
+        }
         if (error != 0) {
             if (entry.readers == 0 && entry.writers == 0) {
                 ::close(entry.fd);
@@ -130,8 +153,7 @@ bool QtLockedFile::lock(LockMode mode, bool block)
     else
         ++entry.readers;
 
-    m_device = key.first;
-    m_inode = key.second;
+    m_lockKey = key;
     m_lockMode = mode;
     return true;
 }
@@ -146,8 +168,7 @@ bool QtLockedFile::unlock()
         return true;
 
     auto &entries = registry();
-    const LockKey key(m_device, m_inode);
-    auto it = entries.find(key);
+    auto it = entries.find(m_lockKey);
     if (it != entries.end()) {
         LockEntry &entry = it.value();
         if (m_lockMode == WriteLock)
@@ -171,5 +192,54 @@ bool QtLockedFile::unlock()
         }
     }
     m_lockMode = NoLock;
+    return true;
+}
+
+bool QtLockedFile::replaceContents(const QByteArray &bytes, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QString key = lockKey();
+    if (m_lockMode != WriteLock && QFileInfo::exists(key))
+        return fail(QStringLiteral("the file is not locked for writing"));
+
+    AtomicFileWriter writer(fileName());
+    if (!writer.open() || !writer.write(bytes))
+        return fail(writer.errorString());
+    // The new file is locked before it takes the old one's place, so that no other client can
+    // take it in between; nobody else knows it yet, so the lock cannot be refused.
+    const int fd = ::fcntl(writer.handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    const int lockError = setOsLock(fd, WriteLock, false);
+    if (lockError != 0) {
+        ::close(fd);
+        return fail(QString::fromLocal8Bit(std::strerror(lockError)));
+    }
+    if (!writer.commit()) {
+        ::close(fd);
+        return fail(writer.errorString());
+    }
+
+    auto &entries = registry();
+    LockEntry &entry = entries[key];
+    // The old file is gone from the folder: its lock protects nothing any more.
+    if (entry.fd >= 0)
+        ::close(entry.fd);
+    entry.fd = fd;
+    entry.osMode = WriteLock;
+    if (m_lockMode == NoLock) {
+        ++entry.writers;
+        m_lockMode = WriteLock;
+        m_lockKey = key;
+    }
+
+    if (isOpen())
+        QFile::close();
+    if (!QFile::open(QIODevice::ReadWrite))
+        return fail(errorString());
     return true;
 }

@@ -3,9 +3,10 @@
 #include <QFile>
 
 // A file with an advisory whole-file lock that binds other processes only. The lock is an
-// open-file-description lock shared by every QtLockedFile of this process on the same file, so
+// open-file-description lock shared by every QtLockedFile of this process on the same path, so
 // opening and closing the file elsewhere in the process (password checks, temporary stores) never
-// drops it, and two holders in one process both succeed.
+// drops it, and two holders in one process both succeed. The file is rewritten by replacing it
+// whole, the lock moving to the new file before it takes the old one's place.
 class QtLockedFile : public QFile
 {
     Q_OBJECT
@@ -25,8 +26,14 @@ public:
     bool holdsLock() const { return m_lockMode != NoLock; }
     LockMode heldLockMode() const { return m_lockMode; }
 
+    // Writes the file anew through a save file (a crash leaves the old one) and keeps, or for a
+    // file that did not exist takes, the write lock on the new file. Needs the write lock when the
+    // file exists. On success the file is open read-write on the new content.
+    bool replaceContents(const QByteArray &bytes, QString *error = nullptr);
+
 private:
+    QString lockKey() const;
+
     LockMode m_lockMode = NoLock;
-    quint64 m_device = 0;
-    quint64 m_inode = 0;
+    QString m_lockKey;
 };

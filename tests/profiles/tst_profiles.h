@@ -37,6 +37,17 @@ private slots:
     void lockSurvivesOwnReopening();
     void savedServerCredentialsUseTheStoreKey();
 
+    // Nothing of a profile is lost: interrupted saves, damaged files, lost keys.
+    void interruptedSaveKeepsOldOrNew();
+    void damagedProfileIsNamed_data();
+    void damagedProfileIsNamed();
+    void unusableFolderIsNamed();
+    void damagedKeyStoreIsKeptAside_data();
+    void damagedKeyStoreIsKeptAside();
+    void damagedMasterFileIsNamed();
+    void unreadableCredentialsAreKept();
+    void createRefusesAnExistingFile();
+
     // Profiles and their manager.
     void scanFolder();
     void createEditRemove();

@@ -11,6 +11,7 @@
 #include "omwebsite.h"
 #include "profilesettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -403,14 +404,14 @@ void TestProfiles::saveIsCheckedAndWrites()
     }
     QCOMPARE(fileBytes(path), before);
 
-    // A write that fails is reported.
-    const QString full = profilePath(QStringLiteral("full"));
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), full));
-    ProfileSettings store(full);
-    QVERIFY(store.file().open(QIODevice::ReadWrite));
-    QVERIFY(store.file().lock(QtLockedFile::WriteLock, false));
+    // A write that fails is reported. The file is replaced through a save file beside the one a
+    // link names, so a link into a folder that does not exist makes the write fail (even for root,
+    // whom permissions do not stop).
+    const QString nowhere = profilePath(QStringLiteral("nowhere"));
+    QVERIFY(QFile::link(QDir(QDir::tempPath()).filePath(QStringLiteral("om-missing-folder/x.omjs")), nowhere));
+    ProfileSettings store(nowhere);
     QVERIFY(!store.save());
-    store.closeFile();
+    QVERIFY(!store.file().holdsLock());
 }
 
 void TestProfiles::lockAgainstOtherProcess()
