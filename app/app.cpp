@@ -49,12 +49,38 @@ QString ensuredFolder(const QString &path)
 
 } // namespace
 
-App::App(int &argc, char **argv) : QApplication(argc, argv)
+void App::setIdentity()
 {
     setOrganizationName(QStringLiteral("Ormelian SAS"));
     setOrganizationDomain(QStringLiteral("ormelian.com"));
     setApplicationName(QStringLiteral("Ormelian Client"));
     setApplicationVersion(QStringLiteral("v2.5.75"));
+}
+
+void App::startLog()
+{
+    qInstallMessageHandler(logMessageHandler);
+    qDebug().noquote() << "Application started at" << QDateTime::currentDateTime().toString(Qt::TextDate);
+}
+
+void App::endIfAsked(int argc, char **argv)
+{
+    QStringList words;
+    for (int i = 0; i < argc; ++i)
+        words.append(QString::fromLocal8Bit(argv[i]));
+    if (!AppArguments::endsEarly(words))
+        return;
+    // Enough of an application for the help text and the log, and no display.
+    int count = argc;
+    QCoreApplication core(count, argv);
+    setIdentity();
+    startLog();
+    const AppArguments arguments(AppArguments::withoutGuiOptions(core.arguments()));
+}
+
+App::App(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setIdentity();
     setWindowIcon(QIcon(QStringLiteral(":/images/ormelian-client")));
     theApp = this;
     ClientShell::setInstance(this);
@@ -66,8 +92,7 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     registerOmServerListMetaType();
     registerGroupContentMetaType();
 
-    qInstallMessageHandler(logMessageHandler);
-    qDebug().noquote() << "Application started at" << QDateTime::currentDateTime().toString(Qt::TextDate);
+    startLog();
 
     m_arguments = new AppArguments(this);
     AppState::setArguments(m_arguments);

@@ -28,6 +28,9 @@ class App : public QApplication, public ClientShell
 public:
     // Parses the command line: help, version and a malformed command line end the process here.
     App(int &argc, char **argv);
+    // Ends the process as the constructor would for help, version or a malformed command line,
+    // but before anything needs a display.
+    static void endIfAsked(int argc, char **argv);
     ~App() override;
 
     static App *instance();
@@ -93,6 +96,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static void setIdentity();
+    // The log handler and the first line of every start.
+    static void startLog();
+
     AppArguments *m_arguments = nullptr;
     GlobalSettings *m_globalSettings = nullptr;
     ProfileSettings *m_profileSettings = nullptr;

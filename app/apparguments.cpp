@@ -9,15 +9,21 @@ AppArguments::AppArguments(QCoreApplication *application) : AppArguments(applica
 
 AppArguments::AppArguments(const QStringList &arguments) : m_parser(new QCommandLineParser)
 {
-    m_parser->addHelpOption();
-    m_parser->addVersionOption();
+    declareOptions(*m_parser);
+    m_parser->process(arguments);
+}
 
-    const auto flag = [this](const char *name, const QString &description) {
-        m_parser->addOption(QCommandLineOption(QString::fromLatin1(name), description));
+void AppArguments::declareOptions(QCommandLineParser &parser)
+{
+    parser.addHelpOption();
+    parser.addVersionOption();
+
+    const auto flag = [&parser](const char *name, const QString &description) {
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name), description));
     };
-    const auto valued = [this](const char *name, const QString &description, const QString &valueName,
-                               const QString &defaultValue = QString()) {
-        m_parser->addOption(QCommandLineOption(QString::fromLatin1(name), description, valueName, defaultValue));
+    const auto valued = [&parser](const char *name, const QString &description, const QString &valueName,
+                                  const QString &defaultValue = QString()) {
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name), description, valueName, defaultValue));
     };
 
     flag("ask-profile", tr("Prompt the user to choose a profile."));
@@ -34,8 +40,46 @@ AppArguments::AppArguments(const QStringList &arguments) : m_parser(new QCommand
     valued("import", tr("import config folder"), tr("folder path"));
     valued("password", tr("Profile password"), tr("password"));
     flag("safe", tr("Safe mode"));
+}
 
-    m_parser->process(arguments);
+bool AppArguments::endsEarly(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    declareOptions(parser);
+    if (!parser.parse(withoutGuiOptions(arguments)))
+        return true;
+    return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
+        || parser.isSet(QStringLiteral("version"));
+}
+
+QStringList AppArguments::withoutGuiOptions(const QStringList &arguments)
+{
+    // Qt's GUI and widget applications take these, with one dash or two.
+    static const QStringList valued{"platform", "platformpluginpath", "platformtheme", "plugin",
+                                    "qwindowgeometry", "geometry", "qwindowtitle", "title",
+                                    "qwindowicon", "icon", "session", "display", "name", "style",
+                                    "stylesheet", "qmljsdebugger"};
+    static const QStringList flags{"reverse", "widgetcount", "testability", "nograb", "dograb", "sync"};
+    QStringList kept;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &word = arguments.at(i);
+        if (i == 0 || !word.startsWith(QLatin1Char('-')) || word == QLatin1String("--")) {
+            kept.append(word);
+            continue;
+        }
+        QString name = word.mid(word.startsWith(QLatin1String("--")) ? 2 : 1);
+        const bool attached = name.contains(QLatin1Char('='));
+        name = name.section(QLatin1Char('='), 0, 0);
+        if (valued.contains(name)) {
+            if (!attached)
+                ++i;
+            continue;
+        }
+        if (flags.contains(name))
+            continue;
+        kept.append(word);
+    }
+    return kept;
 }
 
 AppArguments::~AppArguments()

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace ConfigFolders {
 
 QString ensured(const QString &path)
@@ -16,7 +18,14 @@ QString configDir()
 {
     const QString home = qEnvironmentVariable("HOME");
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
-    return ensured(QStringLiteral("%1/.config/%2").arg(home, program));
+    const QString path = ensured(QStringLiteral("%1/.config/%2").arg(home, program));
+    // The key store and the profiles in it are for the user alone; a folder made open by an
+    // earlier version is closed again.
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0)
+        ::chmod(encoded.constData(), info.st_mode & 0700);
+    return path;
 }
 
 QString profilesDir()

@@ -6,6 +6,7 @@
 // when missing; every call computes the path again, so a test's HOME takes effect at once.
 namespace ConfigFolders {
 
+// Readable by its owner only.
 QString configDir();
 QString profilesDir();
 QString logsDir();

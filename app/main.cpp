@@ -93,6 +93,8 @@ int main(int argc, char **argv)
     // Hardware decoding where the NVIDIA driver is present; the viewers probe it on first use.
     GpuBackend::install(std::make_unique<NvidiaGpuBackend>());
 
+    // "--help" and "--version" work in a terminal without a display.
+    App::endIfAsked(argc, argv);
     const QString handedPassword = RunModes::takeHandedPassword();
 
     int exitCode = 0;

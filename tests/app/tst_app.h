@@ -26,6 +26,9 @@ private slots:
     void versionAndHelp();
     void malformedCommandLine_data();
     void malformedCommandLine();
+    void optionsWithoutDisplay_data();
+    void optionsWithoutDisplay();
+    void privateFiles();
     void supervisorRestartsUntilCleanExit();
 
     // Settings store.

@@ -170,7 +170,11 @@ void TestLook::languageCode_data()
     QTest::newRow("2") << "en_US" << 2 << "fr";
     QTest::newRow("3") << "en_US" << 3 << "es";
     QTest::newRow("unknown value") << "it_IT" << 7 << "it";
-    QTest::newRow("locale without country") << "C" << 0 << "C";
+    // The C and POSIX locales name no language: English, not "C" in every request.
+    QTest::newRow("C locale") << "C" << 0 << "en";
+    QTest::newRow("POSIX locale") << "POSIX" << -2 << "en";
+    QTest::newRow("C locale, French chosen") << "C" << 2 << "fr";
+    QTest::newRow("language without country") << "de" << 0 << "de";
 }
 
 void TestLook::languageCode()
@@ -203,6 +207,7 @@ void TestLook::translationsFollowLanguage_data()
                                                  << "PCM uncompressed";
     QTest::newRow("language without files") << "de_DE" << 0 << "de" << "Default" << "&Yes"
                                             << "PCM uncompressed";
+    QTest::newRow("C locale") << "C" << 0 << "en" << "Default" << "&Yes" << "PCM uncompressed";
 }
 
 void TestLook::translationsFollowLanguage()

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList words(const char *text)
@@ -249,6 +251,67 @@ void TestApp::malformedCommandLine()
     const QByteArray log = readFile(home.path() + QStringLiteral("/.config/omclient/logs/log"));
     QVERIFY(log.contains("Application started at"));
     QVERIFY(!log.contains(arguments.last().toUtf8()));
+}
+
+void TestApp::optionsWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("--help") << words("--help") << 0 << "--screen <server-url[|screen]>";
+    QTest::newRow("--version") << words("--version") << 0 << "Ormelian Client v2.5.75\n";
+    QTest::newRow("Qt's own option kept out") << words("-platform xcb --version") << 0 << "Ormelian Client v2.5.75\n";
+    QTest::newRow("unknown option") << words("--no-such-option") << 1 << "Unknown option 'no-such-option'.";
+}
+
+void TestApp::optionsWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+
+    // A terminal without any display: the GUI application could not start.
+    QProcessEnvironment noDisplay;
+    noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
+    noDisplay.insert(QStringLiteral("DISPLAY"), QString());
+    noDisplay.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
+    QTemporaryDir home;
+    const OmTest::ClientRun run = OmTest::runClient(arguments, home.path(), noDisplay);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, exitCode);
+    const QString text = QString::fromUtf8(exitCode == 0 ? run.standardOutput : run.standardError);
+    QVERIFY2(text.contains(output), qPrintable(text));
+    // The start is still in the log.
+    QVERIFY(readFile(home.path() + QStringLiteral("/.config/omclient/logs/log")).contains("Application started at"));
+}
+
+void TestApp::privateFiles()
+{
+    // What an earlier version left: an open folder and an open key store.
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral(".config/omclient"));
+    QVERIFY(QDir().mkpath(config));
+    QVERIFY(QFile::setPermissions(config, QFileDevice::Permissions(0x7755)));
+    const QString keys = config + QStringLiteral("/keys");
+    {
+        QFile file(keys);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream stream(&file);
+        stream << Q_UINT64_C(0x4F4D434C2D4B4559) << qint32(132469) << qint32(0);
+    }
+    QVERIFY(QFile::setPermissions(keys, QFileDevice::Permissions(0x6644)));
+
+    // The first run creates "Default" (and saves the key store), then waits in its window.
+    const OmTest::ClientRun run = OmTest::runClient(words("--no-restore"), home.path(), QProcessEnvironment(), 5000);
+    QVERIFY(!run.finished);
+    const auto mode = [](const QString &path) {
+        struct stat info;
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    QCOMPARE(mode(config), 0700);
+    QCOMPARE(mode(keys), 0600);
+    QCOMPARE(mode(config + QStringLiteral("/profiles/Default.omjs")), 0600);
 }
 
 void TestApp::supervisorRestartsUntilCleanExit()
