@@ -16,8 +16,10 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE Om CACHE STRING "Build type" FORCE)
 endif()
 # Light optimisation, assertions kept: quick to build, fast enough to decode video in tests.
+# Qt defines QT_NO_DEBUG for every build type but Debug, which would compile Q_ASSERT out.
 set(CMAKE_C_FLAGS_OM "-O1")
 set(CMAKE_CXX_FLAGS_OM "-O1")
+add_compile_definitions($<$<CONFIG:Om>:QT_FORCE_ASSERTS>)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 

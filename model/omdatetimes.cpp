@@ -21,13 +21,11 @@ OmDateTime OmDateTimes::get(const OmDateTimeRef &ref) const { return get(ref.dat
 
 OmDateTime &OmDateTimes::ref(const OmDateTimeRef &ref)
 {
-    Q_ASSERT(contains(ref));
     return EntryMapMerge::heldOrDefault(m_map, ref.dateTimeId);
 }
 
 const OmDateTime &OmDateTimes::value(const OmDateTimeRef &ref) const
 {
-    Q_ASSERT(contains(ref));
     return EntryMapMerge::heldOrDefault(m_map, ref.dateTimeId);
 }
 

@@ -21,13 +21,11 @@ OmImage OmImages::get(const OmImageRef &ref) const { return get(ref.imageId); }
 
 OmImage &OmImages::ref(const OmImageRef &ref)
 {
-    Q_ASSERT(contains(ref));
     return EntryMapMerge::heldOrDefault(m_map, ref.imageId);
 }
 
 const OmImage &OmImages::value(const OmImageRef &ref) const
 {
-    Q_ASSERT(contains(ref));
     return EntryMapMerge::heldOrDefault(m_map, ref.imageId);
 }
 

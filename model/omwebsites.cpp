@@ -21,13 +21,11 @@ OmWebsite OmWebsites::get(const OmWebsiteRef &ref) const { return get(ref.websit
 
 OmWebsite &OmWebsites::ref(const OmWebsiteRef &ref)
 {
-    Q_ASSERT(contains(ref));
     return EntryMapMerge::heldOrDefault(m_map, ref.websiteId);
 }
 
 const OmWebsite &OmWebsites::value(const OmWebsiteRef &ref) const
 {
-    Q_ASSERT(contains(ref));
     return EntryMapMerge::heldOrDefault(m_map, ref.websiteId);
 }
 

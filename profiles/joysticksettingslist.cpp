@@ -6,6 +6,16 @@
 
 namespace {
 
+// What a lookup of an absent identifier gets instead of an element past the end: a fresh entry
+// of its own, reset at every miss, so that writes to it change nothing of the list.
+JoystickSettings &missingJoystickSettings(const QUuid &serverId)
+{
+    qWarning("No joystick binding for %s", qPrintable(serverId.toString()));
+    static JoystickSettings entry;
+    entry = JoystickSettings();
+    return entry;
+}
+
 void registerJoystickTypes()
 {
     qRegisterMetaType<JoystickSettings>("JoystickSettings");
@@ -33,14 +43,16 @@ JoystickSettings JoystickSettingsList::settings(const QUuid &serverId) const
 JoystickSettings &JoystickSettingsList::entryRef(const QUuid &serverId)
 {
     const int index = indexOf(serverId);
-    Q_ASSERT(index >= 0);
+    if (index < 0)
+        return missingJoystickSettings(serverId);
     return (*this)[index];
 }
 
 const JoystickSettings &JoystickSettingsList::entryRef(const QUuid &serverId) const
 {
     const int index = indexOf(serverId);
-    Q_ASSERT(index >= 0);
+    if (index < 0)
+        return missingJoystickSettings(serverId);
     return at(index);
 }
 

@@ -15,7 +15,7 @@ public:
     bool contains(const QUuid &serverId) const { return indexOf(serverId) != -1; }
     JoystickSettings settings(const QUuid &serverId) const;
 
-    // The identifier must be in the list.
+    // The identifier should be in the list; an absent one gets a placeholder whose changes are lost.
     JoystickSettings &entryRef(const QUuid &serverId);
     const JoystickSettings &entryRef(const QUuid &serverId) const;
 

@@ -8,6 +8,16 @@
 
 namespace {
 
+// What a lookup of an absent identifier gets instead of an element past the end: a fresh entry
+// of its own, reset at every miss, so that writes to it change nothing of the list.
+OmDesk &missingOmDesk(const QUuid &id)
+{
+    qWarning("No desk for %s", qPrintable(id.toString()));
+    static OmDesk entry;
+    entry = OmDesk();
+    return entry;
+}
+
 void registerDeskTypes()
 {
     qRegisterMetaType<OmDesk>("OmDesk");
@@ -50,14 +60,16 @@ OmDesk OmDeskList::deskByName(const QString &name) const
 OmDesk &OmDeskList::deskRef(const QUuid &id)
 {
     const int index = indexOfId(id);
-    Q_ASSERT(index >= 0);
+    if (index < 0)
+        return missingOmDesk(id);
     return (*this)[index];
 }
 
 const OmDesk &OmDeskList::deskRef(const QUuid &id) const
 {
     const int index = indexOfId(id);
-    Q_ASSERT(index >= 0);
+    if (index < 0)
+        return missingOmDesk(id);
     return at(index);
 }
 

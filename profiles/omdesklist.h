@@ -22,7 +22,7 @@ public:
     bool containsName(const QString &name) const { return indexOfName(name) != -1; }
     OmDesk deskByName(const QString &name) const;
 
-    // The identifier must be in the list.
+    // The identifier should be in the list; an absent one gets a placeholder whose changes are lost.
     OmDesk &deskRef(const QUuid &id);
     const OmDesk &deskRef(const QUuid &id) const;
 

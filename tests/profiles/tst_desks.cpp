@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -49,6 +50,12 @@ void TestProfiles::desksLookupsAndJson()
     edited.deskRef(list.at(0).id).name = QStringLiteral("renamed");
     QCOMPARE(edited.at(0).name, QStringLiteral("renamed"));
     QCOMPARE(list.at(0).name, QStringLiteral("zeta"));
+    // An identifier the list does not hold gets a null placeholder; renaming it changes nothing.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No desk for ")));
+    edited.deskRef(QUuid::createUuid()).name = QStringLiteral("lost");
+    QCOMPARE(edited.size(), list.size());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No desk for ")));
+    QVERIFY(std::as_const(edited).deskRef(QUuid::createUuid()).isNull());
 
     // JSON round trip, then the degraded forms.
     OmDeskList back;

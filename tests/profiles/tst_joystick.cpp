@@ -8,6 +8,7 @@
 #include <QDataStream>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -73,6 +74,14 @@ void TestProfiles::joystickLookups()
     QCOMPARE(list.size(), 1);
     list.entryRef(QUuid()).setAction(9, 16);
     QCOMPARE(list.action(9, other), 16);
+
+    // An absent server gets a placeholder, not an element past the end; writing it changes nothing.
+    const JoystickSettingsList before = list;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No joystick binding for ")));
+    list.entryRef(QUuid::createUuid()).setAction(9, 3);
+    QCOMPARE(list.toJson(), before.toJson());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No joystick binding for ")));
+    QCOMPARE(std::as_const(list).entryRef(QUuid::createUuid()).action(9), 0);
 }
 
 void TestProfiles::joystickJsonAndStreams()
