@@ -9,6 +9,7 @@
 #include "omconnection.h"
 #include "omtest.h"
 #include "playerbar.h"
+#include "settledwaits.h"
 #include "v1cameras.h"
 #include "v1indexconnection.h"
 
@@ -19,6 +20,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 namespace {
 
@@ -116,6 +118,9 @@ QByteArray cameraList()
                "playRecordsAllowed": true}]})";
 }
 
+using SettledWaits::answersHandled;
+using SettledWaits::noTimerRunning;
+
 } // namespace
 
 class TestPlayback : public QObject
@@ -170,6 +175,10 @@ private slots:
 private:
     // Opens the channel to the test player up to its "init" answer.
     void openChannel();
+    // Returns once every command the player has made has reached the peer: its coalescing
+    // timers have fired, and "autojump off", sent at once after them, has arrived (the channel
+    // keeps the order). The marker is not among the commands returned.
+    QList<QByteArray> allSentCommands();
 
     FakeHttpServer *m_http = nullptr;
     FakePlaybackPeer *m_peer = nullptr;
@@ -211,10 +220,27 @@ void TestPlayback::openChannel()
     m_peer->script("init", {"init"});
     QSignalSpy loading(m_player, &PlayerConnection::isLoadingChanged);
     // Values set just before are sent by their coalescing timers only once the channel is ready.
-    QTest::qWait(30);
+    QTRY_VERIFY(noTimerRunning(m_player, LegacyPlayerConnection::CoalesceDelayMs));
     m_player->connectToServer();
     QTRY_VERIFY_WITH_TIMEOUT(loading.size() >= 2 && !m_player->isLoading(), 5000);
     QVERIFY(m_player->isReady());
+}
+
+QList<QByteArray> TestPlayback::allSentCommands()
+{
+    if (!QTest::qWaitFor([this] { return noTimerRunning(m_player, LegacyPlayerConnection::CoalesceDelayMs); })) {
+        QTest::qFail("the coalescing timers keep running", __FILE__, __LINE__);
+        return {QByteArray("(timers running)")};
+    }
+    const qsizetype markers = m_peer->commands().count("autojump off");
+    m_player->setAutoJump(false);
+    if (!QTest::qWaitFor([&] { return m_peer->commands().count("autojump off") == markers + 1; })) {
+        QTest::qFail("the marker did not arrive", __FILE__, __LINE__);
+        return {QByteArray("(no marker)")};
+    }
+    QList<QByteArray> commands = m_peer->commands();
+    commands.removeAll("autojump off");
+    return commands;
 }
 
 void TestPlayback::barUpdate_data()
@@ -376,7 +402,7 @@ void TestPlayback::tcpOpening()
     QSignalSpy ready(m_player, &PlayerConnection::ready);
     QSignalSpy loading(m_player, &PlayerConnection::isLoadingChanged);
     // The coalesced commands find the channel closed and send nothing.
-    QTest::qWait(30);
+    QTRY_VERIFY(noTimerRunning(m_player, LegacyPlayerConnection::CoalesceDelayMs));
 
     m_player->connectToServer();
     QTRY_COMPARE_WITH_TIMEOUT(m_peer->commands().size(), 5, 5000);
@@ -400,11 +426,9 @@ void TestPlayback::tcpCoalescing()
     m_peer->clearCommands();
 
     m_player->setFreq(5);
-    QTest::qWait(5);
     m_player->setFreq(7);
-    QTRY_COMPARE(m_peer->commands().size(), 1);
-    QTest::qWait(30);
-    QCOMPARE(m_peer->commands(), QList<QByteArray>{"freq 7"});
+    QCOMPARE(allSentCommands(), QList<QByteArray>{"freq 7"});
+    m_peer->clearCommands();
 
     // Without a frequency of its own the channel asks for the recording's.
     QSignalSpy recordFreq(m_player, &PlayerConnection::recordFreqChanged);
@@ -412,27 +436,23 @@ void TestPlayback::tcpCoalescing()
     QVERIFY(recordFreq.wait());
     QCOMPARE(recordFreq.at(0).at(0).toInt(), 25);
     m_player->setFreq(0);
-    QTRY_COMPARE(m_peer->commands().size(), 2);
-    QCOMPARE(m_peer->commands().at(1), QByteArray("freq 25"));
+    QCOMPARE(allSentCommands(), QList<QByteArray>{"freq 25"});
+    m_peer->clearCommands();
 
     m_peer->push("rfreq 0");
     QVERIFY(recordFreq.wait());
     m_player->setFreq(0);
     m_player->setStep(3);
     m_player->setStep(4);
-    QTRY_COMPARE(m_peer->commands().size(), 3);
-    QTest::qWait(30);
-    QCOMPARE(m_peer->commands().at(2), QByteArray("step 4"));
-    QCOMPARE(m_peer->commands().size(), 3);
+    QCOMPARE(allSentCommands(), QList<QByteArray>{"step 4"});
+    m_peer->clearCommands();
 
-    // Interval changes come out as one init command with the last values.
+    // Interval changes come out as one init command with the last values; every "init" answer
+    // is followed by the step in force.
     m_player->setInterval(utc(5000), utc(6000), utc(5500));
     m_player->setInterval(utc(7000), utc(8000), QDateTime());
-    QTRY_VERIFY(m_peer->commands().size() >= 4);
-    QCOMPARE(m_peer->commands().at(3), QByteArray("init regul 12 7000 8000 0 7000000"));
-    // Every "init" answer is followed by the step in force.
-    QTRY_COMPARE(m_peer->commands().size(), 5);
-    QCOMPARE(m_peer->commands().at(4), QByteArray("step 4"));
+    QTRY_COMPARE(m_peer->commands("step").size(), 1);
+    QCOMPARE(allSentCommands(), (QList<QByteArray>{"init regul 12 7000 8000 0 7000000", "step 4"}));
 }
 
 void TestPlayback::tcpGoTo()
@@ -444,19 +464,17 @@ void TestPlayback::tcpGoTo()
 
     m_player->goTo(utcMs(1500250));
     m_player->goTo(utcMs(1600750));
-    QTRY_COMPARE(m_peer->commands().size(), 1);
-    QTest::qWait(30);
-    QCOMPARE(m_peer->commands(), QList<QByteArray>{"time 1600"});
+    QCOMPARE(allSentCommands(), QList<QByteArray>{"time 1600"});
+    m_peer->clearCommands();
 
     m_peer->push("capabilities player timems sync");
     QTRY_VERIFY(m_player->isMillisecond());
     m_player->goTo(utcMs(1700750));
-    QTRY_COMPARE(m_peer->commands().size(), 2);
-    QCOMPARE(m_peer->commands().at(1), QByteArray("timems 1700750"));
+    QCOMPARE(allSentCommands(), QList<QByteArray>{"timems 1700750"});
+    m_peer->clearCommands();
     m_player->goToStart();
     m_player->goToEnd();
-    QTRY_COMPARE(m_peer->commands().size(), 4);
-    QCOMPARE(m_peer->commands().mid(2), (QList<QByteArray>{"timems 1000000", "timems 2000000"}));
+    QCOMPARE(allSentCommands(), (QList<QByteArray>{"timems 1000000", "timems 2000000"}));
 }
 
 void TestPlayback::tcpAnswers()
@@ -494,8 +512,7 @@ void TestPlayback::tcpAnswers()
     QCOMPARE(intervals.at(0).at(0).toDateTime(), utc(100));
     QCOMPARE(intervals.at(0).at(1).toDateTime(), utc(200));
     QCOMPARE(m_player->currentTime(), utc(100));
-    QTest::qWait(40);
-    QVERIFY(m_peer->commands("init").isEmpty());
+    QVERIFY(allSentCommands().isEmpty());
 
     pushAll({"id 5", "idle", "load extra"});
     QCOMPARE(urls.size(), 0);
@@ -649,10 +666,7 @@ void TestPlayback::tcpEmptySpanAndRefusals()
     m_player->setMask(QStringLiteral("00\rplay stop"));
     m_player->setBarType(7);
     m_player->setAutoJump(true);
-    QTRY_COMPARE(m_peer->commands().size(), 4);
-    QTest::qWait(30);
-    QCOMPARE(m_peer->commands(),
-             (QList<QByteArray>{"", "span time 300", "mask 0011", "autojump on"}));
+    QCOMPARE(allSentCommands(), (QList<QByteArray>{"", "span time 300", "mask 0011", "autojump on"}));
     QCOMPARE(m_peer->rawInput().mid(rawBefore, 1), QByteArray(1, '\0'));
     QCOMPARE(m_player->mask(), QStringLiteral("0011"));
     QCOMPARE(m_player->barType(), int(RegularBar));
@@ -722,11 +736,13 @@ void TestPlayback::tcpReconnects()
     QTRY_COMPARE_WITH_TIMEOUT(m_peer->connectionCount(), 3, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 2, 5000);
 
-    // After disconnectFromServer nothing reopens.
+    // After disconnectFromServer nothing reopens: the channel is closed on both sides and no
+    // reconnection is pending.
     m_player->disconnectFromServer();
-    QTest::qWait(LegacyPlayerConnection::ReconnectDelayMs + 300);
+    QTRY_COMPARE(m_peer->clientCount(), 0);
+    QTRY_VERIFY(!m_player->isOpen());
+    QVERIFY(noTimerRunning(m_player, LegacyPlayerConnection::ReconnectDelayMs));
     QCOMPARE(m_peer->connectionCount(), 3);
-    QVERIFY(!m_player->isOpen());
 }
 
 void TestPlayback::tcpRetriesFailedOpening()
@@ -779,9 +795,9 @@ void TestPlayback::v1IndexJob()
     QCOMPARE(states.last().at(0).toInt(), 2);
     QVERIFY(!index->isIndexing());
     QCOMPARE(index->progress(), 0.0);
-    const int polls = m_http->count(QString::fromLatin1(FakeIndexingRoutes::JobPath));
-    QTest::qWait(V1IndexConnection::PollMs * 2);
-    QCOMPARE(m_http->count(QString::fromLatin1(FakeIndexingRoutes::JobPath)), polls);
+    // No poll is pending or in flight any more.
+    QTRY_VERIFY(answersHandled(m_connection));
+    QVERIFY(!qobject_cast<V1IndexConnection *>(index)->isPolling());
 }
 
 void TestPlayback::v1IndexEnds_data()
@@ -837,7 +853,7 @@ void TestPlayback::v1IndexCancel()
     // A failed cancellation leaves the job followed.
     index->stopIndexing();
     QTRY_COMPARE(m_http->requests(QString::fromLatin1(FakeIndexingRoutes::JobPath)).size(), 1);
-    QTest::qWait(100);
+    QTRY_VERIFY(answersHandled(m_connection));
     QVERIFY(index->isIndexing());
     QCOMPARE(states.size(), 1);
 
@@ -861,7 +877,7 @@ void TestPlayback::v1IndexWithoutLocation()
     QSignalSpy states(index, &IndexConnection::isIndexingChanged);
     index->startIndexing(CameraId, utc(1000), utc(2000));
     QTRY_COMPARE(m_http->count(QStringLiteral("/api/v1/cameras/12/indexing")), 1);
-    QTest::qWait(200);
+    QTRY_VERIFY(answersHandled(m_connection));
     QCOMPARE(states.size(), 0);
     QVERIFY(!index->isIndexing());
     QVERIFY(!index->isPolling());
@@ -893,11 +909,10 @@ void TestPlayback::legacyIndexJob()
     QCOMPARE(index->processes().size(), 2);
     QVERIFY(index->isIndexing());
 
-    // The same job again sends nothing.
-    const int sent = m_http->count(QStringLiteral("/lib/js/procs.php"));
+    // The same job again sends nothing: no request leaves.
+    QTRY_VERIFY(answersHandled(m_connection));
     index->startIndexing(CameraId, utc(1000), utc(2000));
-    QTest::qWait(50);
-    QCOMPARE(m_http->count(QStringLiteral("/lib/js/procs.php")), sent);
+    QVERIFY(answersHandled(m_connection));
 
     // The job has left the server's list: it has ended.
     routes.setProcessLines({});
@@ -946,10 +961,11 @@ void TestPlayback::legacyIndexStopBeforePid()
     index->startIndexing(CameraId, utc(1000), utc(2000));
     QTRY_COMPARE(m_http->count(QStringLiteral("/lib/js/procs.php")), 1);
     // No kill may go out for pid 0; it goes once the pid is known.
+    // A kill would leave at once: the stop must add no request.
+    const qsizetype pending = m_connection->findChildren<QNetworkReply *>().size();
     index->stopIndexing();
     QVERIFY(!index->isIndexing());
-    QTest::qWait(100);
-    QCOMPARE(m_http->count(QStringLiteral("/lib/js/procs.php")), 1);
+    QCOMPARE(m_connection->findChildren<QNetworkReply *>().size(), pending);
     QTRY_COMPARE_WITH_TIMEOUT(m_http->count(QStringLiteral("/lib/js/procs.php")), 2, 3000);
     QCOMPARE(m_http->requests(QStringLiteral("/lib/js/procs.php")).at(1).queryItem(QStringLiteral("req")), QStringLiteral("kill"));
     QCOMPARE(m_http->requests(QStringLiteral("/lib/js/procs.php")).at(1).queryItem(QStringLiteral("pids")), QStringLiteral("77"));
@@ -965,14 +981,14 @@ void TestPlayback::legacyIndexIgnoresFailedList()
     index->_doListProcsRequest();
     QTRY_COMPARE(index->currentJob().pid, 4242);
     QTRY_COMPARE(m_http->count(QStringLiteral("/lib/js/procs.php")), 2);
-    QTest::qWait(50);
+    QTRY_VERIFY(answersHandled(m_connection));
     QVERIFY(index->isIndexing());
 
     // Nor does a failed list.
     routes.setListStatus(500);
     index->_doListProcsRequest();
     QTRY_COMPARE(m_http->count(QStringLiteral("/lib/js/procs.php")), 3);
-    QTest::qWait(50);
+    QTRY_VERIFY(answersHandled(m_connection));
     QVERIFY(index->isIndexing());
     QCOMPARE(states.size(), 1);
 }

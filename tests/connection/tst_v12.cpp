@@ -9,6 +9,7 @@
 #include "omcameras.h"
 #include "omprotects.h"
 #include "omtest.h"
+#include "settledwaits.h"
 #include "v11connection.h"
 #include "v12connection.h"
 #include "v12playerconnection.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebSocket>
+
+#include <algorithm>
 
 namespace {
 
@@ -203,7 +206,10 @@ void TestV12::playerNeedsV12Connection()
     m_owned.append(v11);
     V12PlayerConnection player(v11);
     player.connectToServer();
-    QTest::qWait(200);
+    // Nothing was started: no socket is opening and no reconnection is pending.
+    const QWebSocket *socket = player.findChild<QWebSocket *>();
+    QVERIFY(!socket || socket->state() == QAbstractSocket::UnconnectedState);
+    QVERIFY(SettledWaits::noTimerRunning(&player, LegacyPlayerConnection::ReconnectDelayMs));
     QCOMPARE(m_player->connectionCount(), 0);
     QCOMPARE(player.streamUrl(), QString());
     QVERIFY(player.channelUrl().isEmpty());
@@ -230,8 +236,11 @@ void TestV12::playerCloseStream()
     QCOMPARE(m_player->connectionCount(), 2);
     QCOMPARE(urls.at(1).at(0).toString(), urls.at(0).at(0).toString());
 
+    // Closed for good: closed on both sides, no reconnection pending.
     player->disconnectFromServer();
-    QTest::qWait(LegacyPlayerConnection::ReconnectDelayMs + 300);
+    QTRY_COMPARE(m_player->clientCount(), 0);
+    QTRY_VERIFY(!player->isOpen());
+    QVERIFY(SettledWaits::noTimerRunning(player, LegacyPlayerConnection::ReconnectDelayMs));
     QCOMPARE(m_player->connectionCount(), 2);
 }
 
@@ -308,8 +317,15 @@ void TestV12::playerRetriesFailedOpening()
     TestV12Connection *connection = newConnection(m_http->url());
     connection->readLoginAnswer(services(QStringLiteral("ws"), port), 8000);
     PlayerConnection *player = connection->newPlayerConnection();
+    QSignalSpy states(player, &PlayerConnection::stateChanged);
     player->connectToServer();
-    QTest::qWait(LegacyPlayerConnection::ReconnectDelayMs * 2 + 200);
+    // Two refused openings, the second after the reconnection delay.
+    const auto attempts = [&] {
+        return std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant> &args) {
+            return args.at(0).value<QAbstractSocket::SocketState>() == QAbstractSocket::ConnectingState;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(attempts() >= 2, 5000);
     QVERIFY(!player->isOpen());
     QVERIFY(m_player->listenWebSocket(QSslCertificate(), QSslKey(), port));
     QTRY_VERIFY_WITH_TIMEOUT(player->isOpen(), 5000);
@@ -374,7 +390,7 @@ void TestV12::playerAnswersAndRefusals()
     player->setCameraRef(OmCameraRef(connection->rootId(), 0, CameraId));
     player->setBarLength(6);
     // The coalesced init of the bar length goes out while the channel is closed.
-    QTest::qWait(30);
+    QTRY_VERIFY(SettledWaits::noTimerRunning(player, LegacyPlayerConnection::CoalesceDelayMs));
     QSignalSpy errors(player, &PlayerConnection::errorChanged);
     QSignalSpy bars(player, &PlayerConnection::barDataChanged);
     QSignalSpy intervals(player, &PlayerConnection::intervalChanged);
@@ -412,9 +428,8 @@ void TestV12::playerAnswersAndRefusals()
     // A mask that carries a line end would add a command of its own.
     player->setMask(QStringLiteral("01\nplay stop"));
     player->setMask(QStringLiteral("0011"));
-    QTRY_COMPARE(m_player->commands().size(), 1);
-    QTest::qWait(40);
-    QCOMPARE(m_player->commands(), QList<QByteArray>{"mask 0011"});
+    // A command of the refused mask would come before this one, the channel keeping the order.
+    QTRY_COMPARE(m_player->commands(), QList<QByteArray>{"mask 0011"});
     QCOMPARE(errors.size(), 0);
 }
 
@@ -442,7 +457,9 @@ void TestV12::playerCameraChange()
     player->disconnectFromServer();
     QTRY_VERIFY(!player->isOpen());
     player->setCameraRef(OmCameraRef(connection->rootId(), 0, CameraId));
-    QTest::qWait(LegacyPlayerConnection::ReconnectDelayMs + 300);
+    const QWebSocket *socket = player->findChild<QWebSocket *>();
+    QVERIFY(!socket || socket->state() == QAbstractSocket::UnconnectedState);
+    QVERIFY(SettledWaits::noTimerRunning(player, LegacyPlayerConnection::ReconnectDelayMs));
     QCOMPARE(m_player->connectionCount(), 2);
 }
 

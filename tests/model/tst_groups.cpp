@@ -4,6 +4,7 @@
 #include "legacygroups.h"
 #include "legacyscreens.h"
 #include "omtest.h"
+#include "settledwaits.h"
 #include "v12groups.h"
 #include "v12maps.h"
 #include "v1screens.h"
@@ -86,7 +87,8 @@ public:
 
 private:
     QUrl m_server;
-    QNetworkAccessManager m_network;
+    // A child, so that its replies are found among the connection's.
+    QNetworkAccessManager m_network{this};
 };
 
 } // namespace
@@ -234,7 +236,7 @@ private slots:
         connection.answer("/api/v1/groups", {status, body, QNetworkReply::NetworkError(error)});
         groups.fetch();
         QTRY_COMPARE(connection.requests.count(), 2);
-        QTest::qWait(20);
+        QTRY_VERIFY(SettledWaits::answersHandled(&connection));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(groups.count(), 1);
         connection.answer("/api/v1/groups", {200, json({{"groups", QJsonArray{}}})});
@@ -329,7 +331,8 @@ private slots:
         int calls = 0;
         groups.remove(group, context, [&](const QString &) { ++calls; });
         delete context;
-        QTest::qWait(20);
+        // The answer comes and its reply is released, without a call.
+        QTRY_VERIFY(SettledWaits::answersHandled(&connection));
         QCOMPARE(calls, 0);
     }
 };
@@ -401,7 +404,7 @@ private slots:
         QVERIFY(spy.wait(2000));
         screens.fetch();
         QTRY_COMPARE(connection.requests.count(), 2);
-        QTest::qWait(20);
+        QTRY_VERIFY(SettledWaits::answersHandled(&connection));
         QCOMPARE(spy.count(), 1);
         connection.answer("/api/v1/screens", {200, list(2)});
         screens.fetch();
@@ -425,7 +428,7 @@ private slots:
         connection.answer("/api/v1.2/maps", {500, {}, QNetworkReply::InternalServerError});
         maps.fetch();
         QTRY_COMPARE(connection.requests.count(), 1);
-        QTest::qWait(20);
+        QTRY_VERIFY(SettledWaits::answersHandled(&connection));
         QCOMPARE(has.count(), 0);
 
         const QJsonArray list{QJsonObject{{"uuid", "a/b"}, {"name", "Plan"}},
@@ -544,7 +547,7 @@ private slots:
         routes.setGroupsReply(g, 500, "{\"groups\":[]}");
         groups->fetch();
         QTRY_COMPARE(server.count(FakeGroupRoutes::groupsPath(g)), 2);
-        QTest::qWait(50);
+        QTRY_VERIFY(SettledWaits::answersHandled(&connection));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(groups->count(), 2);
     }
@@ -819,7 +822,7 @@ private slots:
         routes.setScreensReply(g, 200, "<html>busy</html>");
         screens->fetch();
         QTRY_COMPARE(server.count(FakeGroupRoutes::screensPath(g)), 2);
-        QTest::qWait(50);
+        QTRY_VERIFY(SettledWaits::answersHandled(&connection));
         QCOMPARE(spy.count(), 1);
         QVERIFY(screens->contains(wall));
     }
@@ -859,7 +862,7 @@ private slots:
         routes.setMapsReply(503, "{}");
         maps.fetch();
         QTRY_COMPARE(server.count("/api/v1.2/maps"), 3);
-        QTest::qWait(50);
+        QTRY_VERIFY(SettledWaits::answersHandled(&connection));
         QCOMPARE(maps.count(), 1);
         QCOMPARE(maps.mapOfCamera(5, 0).uuid(), QString("st-5"));
     }
@@ -879,7 +882,8 @@ private slots:
         routes.setMapItems("plan-1", QJsonArray{QJsonObject{{"id", "40"}}});
         maps.fetch();
         QTRY_COMPARE(maps.get("plan-1", -1).cameras(), (QList<OmMap::CameraPair>{{40, 0}}));
-        QTest::qWait(400);
+        // The stale answer, held back by the server, arrives and is handled: it changes nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(SettledWaits::answersHandled(&connection), 5000);
         QCOMPARE(maps.get("plan-1", -1).cameras(), (QList<OmMap::CameraPair>{{40, 0}}));
     }
 

@@ -453,13 +453,24 @@ void TestViewerCore::queueDisableNeverLosesWakeUp()
     // repeated often to give the race many chances.
     for (int i = 0; i < 10000; ++i) {
         VideoPacketQueue queue(64);
-        std::thread consumer([&queue] {
+        std::atomic<bool> stopped{false};
+        std::thread consumer([&queue, &stopped] {
             std::unique_ptr<VideoPacket> out;
             while (queue.Dequeue(out) != DequeueResult::Stopped) {
             }
+            stopped = true;
         });
         queue.SetEnabled(false);
+        // A lost wake-up leaves the consumer waiting for good: it shows as a failure here,
+        // not as a hang. A second disabling wakes it so that it can be joined.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!stopped && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const bool lost = !stopped;
+        if (lost)
+            queue.SetEnabled(false);
         consumer.join();
+        QVERIFY2(!lost, qPrintable(QStringLiteral("wake-up lost in round %1").arg(i)));
     }
 }
 
