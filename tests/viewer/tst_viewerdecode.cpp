@@ -822,8 +822,9 @@ void TestViewerDecode::sourceReplaysFileAfterEnd()
     timer.start();
     recorder.source.Start(media("clip.mjpeg").toStdString());
     QVERIFY(recorder.collectUntil(
+        // Up to the first picture of the replay, which the checks below read.
         [&] {
-            return recorder.countVideo(PacketType::Format) >= 2;
+            return recorder.countVideo(PacketType::Format) >= 2 && recorder.video.size() > 28;
         },
         5000));
     recorder.source.Stop();
