@@ -90,6 +90,8 @@ int main(int argc, char **argv)
     QSurfaceFormat format;
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
+    // The embedded web views share OpenGL contexts with the application's widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Hardware decoding where the NVIDIA driver is present; the viewers probe it on first use.
     GpuBackend::install(std::make_unique<NvidiaGpuBackend>());
 

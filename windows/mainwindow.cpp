@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
+#include "aboutdialog.h"
 #include "clientshell.h"
+#include "helpwindow.h"
 #include "context.h"
 #include "settingsdialog.h"
 #include "servertab.h"
@@ -17,6 +19,12 @@ MainWindow::MainWindow()
     QMenu *mainMenu = menuBar()->addMenu(tr("&Menu"));
     mainMenu->addAction(tr("&Options..."), this, &MainWindow::showOptions);
     mainMenu->addAction(tr("Joystick"), this, &MainWindow::showJoystickSettings);
+    mainMenu->addAction(tr("&About Ormelian Client..."), this, [this] { AboutDialog(this).exec(); });
+    mainMenu->addAction(tr("Help"), this, [] {
+        HelpWindow *help = HelpWindow::instance();
+        help->show();
+        help->activateWindow();
+    });
     if (ClientShell *shell = ClientShell::instance())
         shell->addWindow(this);
 }

@@ -1,23 +1,43 @@
 #pragma once
 
-#include <QUrl>
+#include <QAuthenticator>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <QAuthenticator>
+class WebPage;
 
-// The application's embedded web view: a page of its own on the default web profile. A view made
-// with the authentication-prompt flag 0 leaves credential requests to its owner, through
-// authenticationRequired.
+// The client's embedded web view: made by create, it shows untrusted pages through a WebPage,
+// offers a reload when the render process ends, opens script dialogs in a popup window and
+// leaves drags to the widget that holds it.
 class WebView : public QWebEngineView
 {
     Q_OBJECT
 
 public:
+    // A view with its page on the default profile; authenticationPrompt 0 leaves HTTP
+    // credentials to the owner, through authenticationRequired.
     static WebView *create(int authenticationPrompt, QWidget *parent = nullptr);
 
+    explicit WebView(QWidget *parent = nullptr);
+
+    void setPage(WebPage *page);
+    WebPage *webPage() const { return m_page; }
+    void relayActionEnabled(QWebEnginePage *page, QWebEnginePage::WebAction action);
+    bool isActionEnabled(QWebEnginePage::WebAction action) const;
+
 signals:
+    void showRecord(QUrl url);
+    void webActionEnabledChanged(QWebEnginePage::WebAction webAction, bool enabled);
+    void devToolsRequested(QWebEnginePage *source);
     void authenticationRequired(QUrl requestUrl, QAuthenticator *auth);
 
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    QWebEngineView *createWindow(QWebEnginePage::WebWindowType type) override;
+
 private:
-    explicit WebView(QWidget *parent);
+    void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+
+    WebPage *m_page = nullptr;
 };

@@ -2,6 +2,16 @@
 
 #include "omtest.h"
 
+#include <QApplication>
 #include <QTest>
 
-OM_TEST_MAIN(TestWindows)
+int main(int argc, char **argv)
+{
+    OmTest::useTemporaryHome();
+    // As the client starts: the web views share OpenGL contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestWindows tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}

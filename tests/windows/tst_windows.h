@@ -14,4 +14,18 @@ private slots:
     void joystickPercent();
     void joystickAxesAndButtons();
     void joystickHotPlug();
+
+    // About dialog and help window
+    void licenceLanguage_data();
+    void licenceLanguage();
+    void licenceOpensAPrivateCopy();
+    void helpWindowIsOne();
+
+    // Embedded web views
+    void navigationRule_data();
+    void navigationRule();
+    void permissionQuestions();
+    void loadSequence();
+    void pageSettingsAndWindows();
+    void engineLinksAndCredentials();
 };

@@ -1,0 +1,275 @@
+#include "tst_windows.h"
+
+#include "aboutdialog.h"
+#include "fakehttpserver.h"
+#include "appstate.h"
+#include "helpwindow.h"
+#include "omserverlist.h"
+#include "omwebengineview.h"
+#include "profilesettings.h"
+#include "webpage.h"
+#include "webview.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+namespace {
+
+// Catches what the client asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+struct Profile
+{
+    ProfileSettings settings;
+    Profile() { AppState::setProfileStore(&settings); }
+    ~Profile() { AppState::setProfileStore(nullptr); }
+};
+
+} // namespace
+
+void TestWindows::licenceLanguage_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("system") << 0 << "fr_FR" << "fr";
+    QTest::newRow("german system") << 0 << "de_DE" << "de";
+    QTest::newRow("english") << 1 << "fr_FR" << "en";
+    QTest::newRow("french") << 2 << "en_GB" << "fr";
+    QTest::newRow("spanish has the english one") << 3 << "es_ES" << "en";
+}
+
+void TestWindows::licenceLanguage()
+{
+    QFETCH(int, setting);
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    Profile profile;
+    profile.settings.setValue(ProfileSettings::Language, setting);
+    QCOMPARE(AboutDialog::licenceLanguage(locale), language);
+}
+
+void TestWindows::licenceOpensAPrivateCopy()
+{
+    Profile profile;
+    UrlCatcher catcher;
+    AboutDialog dialog;
+    QStringList buttons;
+    for (QAbstractButton *button : dialog.buttons())
+        buttons << button->text();
+    QVERIFY(buttons.contains(QStringLiteral("User licence agreement")));
+
+    profile.settings.setValue(ProfileSettings::Language, 2);
+    QVERIFY(dialog.openLicence());
+    QVERIFY(dialog.openLicence());
+    QCOMPARE(catcher.opened.size(), 2);
+    const QString copy = catcher.opened.last().toLocalFile();
+    QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("licence-ormelian-fr.pdf"));
+    QVERIFY(QFileInfo(copy).path() != QDir::tempPath());
+    QCOMPARE(QFileInfo(QFileInfo(copy).path()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+             QFileDevice::Permissions());
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("%PDF-"));
+
+    // A language without a licence only leaves a warning.
+    profile.settings.setValue(ProfileSettings::Language, 0);
+    if (AboutDialog::licenceLanguage(QLocale::system().name()) != QLatin1String("en")
+        && AboutDialog::licenceLanguage(QLocale::system().name()) != QLatin1String("fr")) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Impossible d'ouvrir le fichier ressource"));
+        QVERIFY(!dialog.openLicence());
+        QCOMPARE(catcher.opened.size(), 2);
+    }
+}
+
+void TestWindows::helpWindowIsOne()
+{
+    HelpWindow *help = HelpWindow::instance();
+    QCOMPARE(HelpWindow::instance(), help);
+    QCOMPARE(help->windowTitle(), QStringLiteral("Help"));
+    const QString page = HelpWindow::pageHtml();
+    QVERIFY(page.startsWith(QLatin1String("<!DOCTYPE html><html></head><body><div><b>I - Raccourcis globaux</b><br/>")));
+    QVERIFY(page.contains(QStringLiteral("&emsp;/CODEVUECAMERA/ ==> Appel d’une caméra dans la Cellule active<br/>")));
+    QVERIFY(page.endsWith(QLatin1String("de l'intervalle<br/><br/></div></body></html>")));
+    QCOMPARE(page.count(QLatin1String("<br/>")), 49);
+    QVERIFY(!help->view()->webPage()->authenticationPrompt());
+}
+
+void TestWindows::navigationRule_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("navigation");
+    const int click = QWebEnginePage::NavigationTypeLinkClicked;
+    const int typed = QWebEnginePage::NavigationTypeOther;
+    const int load = int(WebPage::Navigation::Load);
+    const int show = int(WebPage::Navigation::ShowRecord);
+    const int refuse = int(WebPage::Navigation::Refuse);
+    QTest::newRow("player link of a saved server") << "http://vms.example/player?cam=3" << click << show;
+    QTest::newRow("player path below") << "https://VMS.example/player/live" << click << show;
+    QTest::newRow("capital P loads") << "http://vms.example/Player?cam=3" << click << load;
+    QTest::newRow("other page") << "http://vms.example/index.html" << click << load;
+    // A page must not drive the player by itself or for a server the operator did not save.
+    QTest::newRow("scripted redirect") << "http://vms.example/player?cam=3" << typed << refuse;
+    QTest::newRow("another host") << "http://evil.example/player?cam=3" << click << refuse;
+    QTest::newRow("encoded path") << "http://vms.example/%70layer" << click << show;
+}
+
+void TestWindows::navigationRule()
+{
+    QFETCH(QString, url);
+    QFETCH(int, type);
+    QFETCH(int, navigation);
+    const QStringList hosts{QStringLiteral("vms.example")};
+    QCOMPARE(int(WebPage::navigation(QUrl(url), QWebEnginePage::NavigationType(type), hosts)), navigation);
+}
+
+void TestWindows::permissionQuestions()
+{
+    QCOMPARE(WebPage::permissionQuestion(QWebEnginePage::Geolocation),
+             QStringLiteral("Allow %1 to access your location information?"));
+    QCOMPARE(WebPage::permissionQuestion(QWebEnginePage::MediaAudioVideoCapture),
+             QStringLiteral("Allow %1 to access your microphone and webcam?"));
+    QCOMPARE(WebPage::permissionQuestion(QWebEnginePage::DesktopAudioVideoCapture),
+             QStringLiteral("Allow %1 to capture audio and video of your desktop?"));
+    QVERIFY(!WebPage::permissionQuestion(QWebEnginePage::Notifications).isEmpty());
+    // Anything the table does not name is denied without a question.
+    QVERIFY(WebPage::permissionQuestion(QWebEnginePage::Feature(99)).isEmpty());
+}
+
+void TestWindows::loadSequence()
+{
+    using Step = WebLoadSequence::Step;
+    WebLoadSequence sequence;
+    const QUrl a(QStringLiteral("http://a/")), b(QStringLiteral("http://b/")), c(QStringLiteral("http://c/")),
+        d(QStringLiteral("http://d/"));
+    QCOMPARE(sequence.load(a), Step::Load);
+    QCOMPARE(sequence.target(), a);
+    QCOMPARE(sequence.state(), WebLoadSequence::Loading);
+    // Three addresses while loading: stop once, then the blank page, then only the last.
+    QCOMPARE(sequence.load(b), Step::Stop);
+    QCOMPARE(sequence.load(c), Step::Nothing);
+    QCOMPARE(sequence.finished(), Step::LoadBlank);
+    QCOMPARE(sequence.state(), WebLoadSequence::Clearing);
+    QCOMPARE(sequence.load(d), Step::Nothing);
+    QCOMPARE(sequence.started(), Step::Nothing);
+    QCOMPARE(sequence.finished(), Step::Load);
+    QCOMPARE(sequence.target(), d);
+    QCOMPARE(sequence.finished(), Step::Nothing);
+    QCOMPARE(sequence.state(), WebLoadSequence::Idle);
+    // A load the page starts itself, and one that hangs.
+    QCOMPARE(sequence.started(), Step::Nothing);
+    QCOMPARE(sequence.state(), WebLoadSequence::Loading);
+    QCOMPARE(sequence.timedOut(), Step::Stop);
+    QCOMPARE(sequence.finished(), Step::Nothing);
+    QCOMPARE(sequence.timedOut(), Step::Nothing);
+    QVERIFY(sequence.pending().isEmpty());
+}
+
+void TestWindows::pageSettingsAndWindows()
+{
+    WebView *view = WebView::create(1);
+    WebPage *page = view->webPage();
+    QCOMPARE(page->parent(), view);
+    QCOMPARE(page->authenticationPrompt(), 1);
+    QVERIFY(!page->settings()->testAttribute(QWebEngineSettings::PluginsEnabled));
+    QVERIFY(!page->settings()->testAttribute(QWebEngineSettings::DnsPrefetchEnabled));
+    QVERIFY(page->settings()->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
+
+    struct Opener : WebView
+    {
+        using WebView::createWindow;
+    };
+    Opener *opener = static_cast<Opener *>(view);
+    QVERIFY(!opener->createWindow(QWebEnginePage::WebBrowserWindow));
+    QVERIFY(!opener->createWindow(QWebEnginePage::WebBrowserTab));
+    QWebEngineView *popup = opener->createWindow(QWebEnginePage::WebDialog);
+    QVERIFY(popup);
+    QVERIFY(qobject_cast<WebView *>(popup));
+    popup->window()->close();
+    delete view;
+
+    // A view that goes while it loads does not wait for the load.
+    auto *loading = new OmWebEngineView;
+    loading->load(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    delete loading;
+    QVERIFY(elapsed.elapsed() < 1000);
+}
+
+void TestWindows::engineLinksAndCredentials()
+{
+    FakeHttpServer http;
+    QVERIFY(http.listen());
+    Profile profile;
+    OmServer saved;
+    saved.setName(QStringLiteral("vms"));
+    saved.setUrl(http.url());
+    profile.settings.setValue(ProfileSettings::Servers, QVariant::fromValue(OmServerList{saved}));
+    QUrl player = http.url();
+    player.setPath(QStringLiteral("/player"));
+    player.setQuery(QStringLiteral("cam=3"));
+    FakeReply html;
+    html.headers = {{"Content-Type", "text/html"}};
+    html.body = "<html><body style=\"margin:0\"><a id=\"l\" style=\"display:block;width:100%;height:300px\" href=\""
+                + player.toEncoded() + "\">play</a></body></html>";
+    http.route("GET", QStringLiteral("/page"), html);
+    FakeReply locked;
+    locked.status = 401;
+    locked.headers = {{"WWW-Authenticate", "Basic realm=\"cams\""}};
+    http.route("GET", QStringLiteral("/locked"), locked);
+
+    // The operator's click on a player link of a saved server opens the recording, not the page.
+    WebView *view = WebView::create(0);
+    view->resize(400, 300);
+    view->show();
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    QSignalSpy records(view, &WebView::showRecord);
+    QUrl page = http.url();
+    page.setPath(QStringLiteral("/page"));
+    view->load(page);
+    QVERIFY(loaded.wait(20000));
+    // The player of a server the operator did not save is refused; a click on the saved
+    // server's link shows the recording.
+    QUrl stranger = player;
+    stranger.setHost(QStringLiteral("localhost"));
+    view->page()->runJavaScript(QStringLiteral("window.location.href = '%1';").arg(stranger.toString()));
+    QTest::qWait(500);
+    QCOMPARE(records.size(), 0);
+    QCOMPARE(view->url(), page);
+    view->page()->runJavaScript(QStringLiteral("document.getElementById('l').click();"));
+    QTRY_COMPARE_WITH_TIMEOUT(records.size(), 1, 10000);
+    QCOMPARE(records.first().first().toUrl(), player);
+    QCOMPARE(view->url(), page);
+    QVERIFY(http.requests(QStringLiteral("/player")).isEmpty());
+
+    // A view whose owner answers credentials asks nothing itself.
+    QSignalSpy asked(view, &WebView::authenticationRequired);
+    QUrl protectedPage = http.url();
+    protectedPage.setPath(QStringLiteral("/locked"));
+    view->load(protectedPage);
+    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 10000);
+    QVERIFY(!QApplication::activeModalWidget());
+    delete view;
+}
+
+#include "tst_webviews.moc"

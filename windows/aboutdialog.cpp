@@ -1,0 +1,79 @@
+#include "aboutdialog.h"
+
+#include "profilesettings.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+AboutDialog::AboutDialog(QWidget *parent) : QMessageBox(parent)
+{
+    QPushButton *close = addButton(tr("Close"), QMessageBox::HelpRole);
+    QPushButton *licence = addButton(tr("User licence agreement"), QMessageBox::AcceptRole);
+    connect(close, &QPushButton::clicked, this, &QMessageBox::close);
+    connect(licence, &QPushButton::clicked, this, [this] { openLicence(); });
+    setWindowTitle(tr("About Ormelian Client"));
+    setIconPixmap(QPixmap(QStringLiteral(":/images/about")));
+    setText(tr("<b>%1</b> %2<br/>Built on %3 at %4.<br/><br/>Copyright Ormelian SAS. All rights reserved.")
+                .arg(QCoreApplication::applicationName().toHtmlEscaped(),
+                     QCoreApplication::applicationVersion().toHtmlEscaped(), QStringLiteral(__DATE__),
+                     QStringLiteral(__TIME__)));
+}
+
+QString AboutDialog::licenceLanguage(const QString &systemLocaleName)
+{
+    QString code = systemLocaleName.section(QLatin1Char('_'), 0, 0);
+    if (const ProfileSettings *profile = ProfileSettings::current()) {
+        switch (profile->value(ProfileSettings::Language, 0).toInt()) {
+        case 1:
+        case 3: // no Spanish licence: the English one
+            code = QStringLiteral("en");
+            break;
+        case 2:
+            code = QStringLiteral("fr");
+            break;
+        default:
+            break;
+        }
+    }
+    return code;
+}
+
+QString AboutDialog::licenceFolder()
+{
+    // Not the shared temporary folder, where another user could put a file or link of the
+    // same name in its place.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/licence");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+bool AboutDialog::openLicence()
+{
+    const QString name = QStringLiteral("licence-ormelian-%1.pdf").arg(licenceLanguage(QLocale::system().name()));
+    const QString resource = QStringLiteral(":/licence/%1").arg(name);
+    const QString copy = licenceFolder() + QLatin1Char('/') + name;
+    QFile source(resource);
+    if (!source.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Impossible d'ouvrir le fichier ressource : " + resource;
+        return false;
+    }
+    QSaveFile target(copy);
+    if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 || !target.commit()) {
+        qWarning().noquote() << "Impossible de créer un fichier temporaire : " + copy;
+        return false;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(copy))) {
+        qWarning("Impossible d'ouvrir le fichier PDF avec l'application par défaut.");
+        return false;
+    }
+    return true;
+}

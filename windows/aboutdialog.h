@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QMessageBox>
+
+// The about box: the program, its version and build time, and the user licence agreement.
+class AboutDialog : public QMessageBox
+{
+    Q_OBJECT
+
+public:
+    explicit AboutDialog(QWidget *parent = nullptr);
+
+    // Copies the licence of the language to a private folder and opens it in the desktop's
+    // PDF viewer; false, with a warning in the log, when that failed.
+    bool openLicence();
+    // "en", "fr", … : the system's language unless the profile chooses one.
+    static QString licenceLanguage(const QString &systemLocaleName);
+    // Where the licence copies go: a folder of this user only.
+    static QString licenceFolder();
+};
