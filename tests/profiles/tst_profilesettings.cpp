@@ -1,5 +1,6 @@
 #include "tst_profiles.h"
 
+#include "lockholder.h"
 #include "app.h"
 #include "cipher.h"
 #include "joysticksettingslist.h"
@@ -54,31 +55,6 @@ QJsonObject readProfile(const QString &path)
 {
     return QJsonDocument::fromJson(fileBytes(path)).object();
 }
-
-// The helper program holding a profile's lock in another process.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString &path)
-    {
-        m_process.start(QStringLiteral("%1/tests/lockholder").arg(qEnvironmentVariable("OM_TEST_BINARY_DIR")),
-                        {path});
-        if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000))
-            m_answer = m_process.readLine().trimmed();
-    }
-    ~LockHolder()
-    {
-        m_process.write("\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    QByteArray answer() const { return m_answer; }
-
-private:
-    QProcess m_process;
-    QByteArray m_answer;
-};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "tst_settingsdialog.h"
 
+#include "lockholder.h"
 #include "appstate.h"
 #include "clientshell.h"
 #include "fakeconnection.h"
@@ -72,30 +73,6 @@ public:
 
 private:
     QString m_root;
-};
-
-// Another process holding the profile's lock.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString &path)
-    {
-        m_process.start(QStringLiteral("%1/tests/lockholder").arg(qEnvironmentVariable("OM_TEST_BINARY_DIR")), {path});
-        if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000))
-            m_answer = m_process.readLine().trimmed();
-    }
-    ~LockHolder()
-    {
-        m_process.write("\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    QByteArray answer() const { return m_answer; }
-
-private:
-    QProcess m_process;
-    QByteArray m_answer;
 };
 
 template <typename T>
