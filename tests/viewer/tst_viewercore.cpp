@@ -46,7 +46,9 @@ void fill(VideoPacketQueue &queue, int count)
 class CountedFrame : public DecodedVideoFrame
 {
 public:
-    explicit CountedFrame(std::atomic<int> *deleted) : m_deleted(deleted) {}
+    explicit CountedFrame(std::atomic<int> *deleted, int64_t timestamp = 0, uint64_t bytes = 0)
+        : DecodedVideoFrame(timestamp, bytes), m_deleted(deleted)
+    {}
     ~CountedFrame() override { ++*m_deleted; }
 
 private:
@@ -57,6 +59,15 @@ void fillFrames(DecodedVideoQueue &queue, int count, std::atomic<int> *deleted)
 {
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<DecodedVideoFrame> frame = std::make_unique<CountedFrame>(deleted);
+        QVERIFY(queue.Enqueue(frame));
+    }
+}
+
+// Pictures of the given timestamps (and 1000 bytes each).
+void fillTimedFrames(DecodedVideoQueue &queue, const QList<qint64> &timestamps, std::atomic<int> *deleted)
+{
+    for (qint64 timestamp : timestamps) {
+        std::unique_ptr<DecodedVideoFrame> frame = std::make_unique<CountedFrame>(deleted, timestamp, 1000);
         QVERIFY(queue.Enqueue(frame));
     }
 }
@@ -91,6 +102,33 @@ protected:
 private:
     mutable std::mutex m_mutex;
     QStringList m_cycles;
+};
+
+// A decoder that turns every data packet into one picture of 1000 bytes stamped with the
+// packet's time, as a real decoder hands them over.
+class PictureDecoder : public VideoDecoder
+{
+public:
+    PictureDecoder(VideoPacketQueue *packets, DecodedVideoQueue *pictures, std::atomic<int> *deleted)
+        : VideoDecoder(packets, pictures), m_deleted(deleted)
+    {}
+    ~PictureDecoder() override { stopThread(); }
+    int decoded() const { return m_decoded; }
+
+protected:
+    void DecodeVideoData(const VideoPacket &packet) override
+    {
+        std::unique_ptr<DecodedVideoFrame> frame
+            = std::make_unique<CountedFrame>(m_deleted, packet.timestamp, 1000);
+        EnqueuePicture(frame);
+        ++m_decoded;
+    }
+    void CreateDecoder() override {}
+    void DestroyDecoder() override {}
+
+private:
+    std::atomic<int> *m_deleted;
+    std::atomic<int> m_decoded{0};
 };
 
 // A decoder that records what the base asks of it.
@@ -187,6 +225,11 @@ private slots:
     void queueActivityTime();
     void queueClearDeletesElements();
     void queueDisableWakesBlockedConsumer();
+    void queueCountsBytes();
+    void queueMakeRoom_data();
+    void queueMakeRoom();
+    void queueTakesLatestDue_data();
+    void queueTakesLatestDue();
     void queueDisableNeverLosesWakeUp();
     void queueConcurrentTransfer();
 
@@ -201,6 +244,8 @@ private slots:
 
     void decoderStaleOutput_data();
     void decoderStaleOutput();
+    void decoderPictureBudget_data();
+    void decoderPictureBudget();
     void decoderFlushAndFormat();
     void decoderEndsOnDisabledQueue();
     void decoderStatusText();
@@ -426,6 +471,103 @@ void TestViewerCore::queueClearDeletesElements()
         fillFrames(queue, 3, &deleted);
     }
     QCOMPARE(deleted.load(), 8); // the destructor deletes what is left
+}
+
+// Every way out of the queue gives the element's bytes back.
+void TestViewerCore::queueCountsBytes()
+{
+    std::atomic<int> deleted{0};
+    DecodedVideoQueue queue(128);
+    fillTimedFrames(queue, {1, 2, 3, 4}, &deleted);
+    QCOMPARE(queue.Bytes(), uint64_t(4000));
+    std::unique_ptr<DecodedVideoFrame> taken = queue.TryDequeue();
+    QCOMPARE(queue.Bytes(), uint64_t(3000));
+    QCOMPARE(queue.Dequeue(taken), DequeueResult::Taken);
+    QCOMPARE(queue.Bytes(), uint64_t(2000));
+    queue.Clear();
+    QCOMPARE(queue.Bytes(), uint64_t(0));
+
+    VideoPacketQueue packets(64);
+    for (int i = 0; i < 57; ++i) {
+        auto packet = videoPacket(PacketType::Data, PacketFlag::HasTimestamp, i + 1, 100);
+        QVERIFY(packets.Enqueue(packet));
+    }
+    QCOMPARE(packets.Bytes(), uint64_t(5700));
+    QCOMPARE(packets.DequeueAlternate(), 6u);
+    QCOMPARE(packets.Bytes(), uint64_t(5100));
+}
+
+void TestViewerCore::queueMakeRoom_data()
+{
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<quint64>("budget");
+    QTest::addColumn<int>("dropped");
+
+    QTest::newRow("fits") << 5 << quint64(1000) << quint64(6000) << 0;
+    QTest::newRow("one too many") << 6 << quint64(1000) << quint64(6000) << 1;
+    QTest::newRow("a larger picture") << 6 << quint64(3000) << quint64(6000) << 3;
+    QTest::newRow("larger than the budget") << 6 << quint64(9000) << quint64(6000) << 6;
+}
+
+// The oldest pictures make room; the newest are kept.
+void TestViewerCore::queueMakeRoom()
+{
+    QFETCH(int, waiting);
+    QFETCH(quint64, bytes);
+    QFETCH(quint64, budget);
+    QFETCH(int, dropped);
+
+    std::atomic<int> deleted{0};
+    DecodedVideoQueue queue(128);
+    QList<qint64> timestamps;
+    for (int i = 1; i <= waiting; ++i)
+        timestamps << i;
+    fillTimedFrames(queue, timestamps, &deleted);
+    QCOMPARE(int(queue.MakeRoom(bytes, budget)), dropped);
+    QCOMPARE(deleted.load(), dropped);
+    QCOMPARE(int(queue.Count()), waiting - dropped);
+    QCOMPARE(queue.Bytes(), uint64_t(waiting - dropped) * 1000);
+    if (dropped < waiting)
+        QCOMPARE(queue.TryDequeue()->timestamp(), int64_t(dropped + 1));
+}
+
+void TestViewerCore::queueTakesLatestDue_data()
+{
+    QTest::addColumn<QList<qint64>>("timestamps");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<qint64>("taken");
+    QTest::addColumn<int>("skipped");
+
+    const QList<qint64> waiting{100, 140, 180, 220, 260};
+    QTest::newRow("none due") << waiting << qint64(50) << qint64(100) << 0;
+    QTest::newRow("only the front due") << waiting << qint64(139) << qint64(100) << 0;
+    QTest::newRow("the second due") << waiting << qint64(140) << qint64(140) << 1;
+    QTest::newRow("three due") << waiting << qint64(200) << qint64(180) << 2;
+    QTest::newRow("all due") << waiting << qint64(9000) << qint64(260) << 4;
+    QTest::newRow("one waiting") << QList<qint64>{100} << qint64(9000) << qint64(100) << 0;
+}
+
+// A consumer that fell behind takes the newest picture that is due, never one that is not.
+void TestViewerCore::queueTakesLatestDue()
+{
+    QFETCH(QList<qint64>, timestamps);
+    QFETCH(qint64, now);
+    QFETCH(qint64, taken);
+    QFETCH(int, skipped);
+
+    std::atomic<int> deleted{0};
+    DecodedVideoQueue queue(128);
+    fillTimedFrames(queue, timestamps, &deleted);
+    uint32_t passedOver = 99;
+    std::unique_ptr<DecodedVideoFrame> frame = queue.TryDequeueLatest(
+        [now](const DecodedVideoFrame &next) { return next.timestamp() <= now; }, passedOver);
+    QVERIFY(frame);
+    QCOMPARE(frame->timestamp(), int64_t(taken));
+    QCOMPARE(int(passedOver), skipped);
+    QCOMPARE(deleted.load(), skipped);
+    QCOMPARE(int(queue.Count()), int(timestamps.size()) - skipped - 1);
+    QCOMPARE(queue.Bytes(), queue.Count() * 1000);
 }
 
 void TestViewerCore::queueDisableWakesBlockedConsumer()
@@ -739,6 +881,51 @@ void TestViewerCore::decoderStaleOutput()
     QCOMPARE(int(pictures.Count()), left);
     QCOMPARE(deleted.load(), waiting - left);
     packets.SetEnabled(false); // as the engine does before stopping
+    decoder.Stop();
+}
+
+void TestViewerCore::decoderPictureBudget_data()
+{
+    QTest::addColumn<int>("rateNum");
+    QTest::addColumn<int>("rateDen");
+    QTest::addColumn<int>("kept");
+
+    QTest::newRow("25 fps") << 25 << 1 << 8;
+    QTest::newRow("30000/1001") << 30000 << 1001 << 10;
+    QTest::newRow("no rate") << 0 << 0 << 8;
+    QTest::newRow("5 fps") << 5 << 1 << 4;
+    QTest::newRow("absurd rate") << 90000 << 1 << 20;
+}
+
+// With nobody taking, a decoder keeps only the newest few pictures: the display's hold-back
+// at the stream's rate, not 128 pictures.
+void TestViewerCore::decoderPictureBudget()
+{
+    QFETCH(int, rateNum);
+    QFETCH(int, rateDen);
+    QFETCH(int, kept);
+
+    VideoPacketQueue packets(64);
+    DecodedVideoQueue pictures(128);
+    std::atomic<int> deleted{0};
+    PictureDecoder decoder(&packets, &pictures, &deleted);
+    decoder.Start();
+    std::unique_ptr<VideoPacket> format = videoPacket(PacketType::Format);
+    format->format.codec = VideoCodec::H264;
+    format->format.frameRateNum = rateNum;
+    format->format.frameRateDen = rateDen;
+    QVERIFY(packets.Enqueue(format));
+    const int sent = 40;
+    for (int i = 1; i <= sent; ++i) {
+        std::unique_ptr<VideoPacket> data = videoPacket(PacketType::Data, PacketFlag::HasTimestamp, i, 16);
+        QVERIFY(packets.Enqueue(data));
+    }
+    QTRY_COMPARE(decoder.decoded(), sent);
+    QCOMPARE(int(pictures.Count()), kept);
+    QCOMPARE(pictures.Bytes(), uint64_t(kept) * 1000);
+    QCOMPARE(deleted.load(), sent - kept);
+    QCOMPARE(pictures.TryDequeue()->timestamp(), int64_t(sent - kept + 1));
+    packets.SetEnabled(false);
     decoder.Stop();
 }
 

@@ -474,9 +474,15 @@ void TestViewerDecode::decodesLikeFfmpeg()
     VideoPipeline pipeline;
     pipeline.decoder.Start();
     pipeline.feed(videoFormat(codec, 320, 240));
-    for (int i = 0; i < stream.packets.size(); ++i)
+    // Taken as they come, as a display would: the decoder keeps only the newest few pictures
+    // waiting.
+    QList<Picture> pictures;
+    for (int i = 0; i < stream.packets.size(); ++i) {
         pipeline.feed(videoData(stream.packets[i], (i + 1) * 40000, PacketFlag::HasTimestamp));
-    const QList<Picture> pictures = takePictures(pipeline.pictures, stream.packets.size(), 10000);
+        QTRY_COMPARE(pipeline.packets.Count(), uint64_t(0));
+        pictures += takePictures(pipeline.pictures, int(pipeline.pictures.Count()), 1000);
+    }
+    pictures += takePictures(pipeline.pictures, int(stream.packets.size() - pictures.size()), 10000);
     QVERIFY2(pictures.size() >= stream.packets.size() - 2,
              qPrintable(QString::number(pictures.size())));
 

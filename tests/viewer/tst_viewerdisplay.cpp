@@ -35,7 +35,7 @@ const QRgb White = qRgb(255, 255, 255);
 std::unique_ptr<DecodedVideoFrame> quadrantFrame(int width, int height, int64_t timestamp)
 {
     AVFrame *picture = av_frame_alloc();
-    av_image_alloc(picture->data, picture->linesize, width, height, AV_PIX_FMT_BGRA, 32);
+    const int bytes = av_image_alloc(picture->data, picture->linesize, width, height, AV_PIX_FMT_BGRA, 32);
     for (int y = 0; y < height; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(picture->data[0] + y * picture->linesize[0]);
         for (int x = 0; x < picture->linesize[0] / 4; ++x) {
@@ -46,7 +46,7 @@ std::unique_ptr<DecodedVideoFrame> quadrantFrame(int width, int height, int64_t 
     }
     picture->width = picture->linesize[0] / 4;
     picture->height = height;
-    return std::make_unique<FfmpegDecodedFrame>(picture, timestamp);
+    return std::make_unique<FfmpegDecodedFrame>(picture, timestamp, uint64_t(bytes));
 }
 
 // The pixel with its alpha ignored.
@@ -181,6 +181,7 @@ private slots:
     void lateness_data();
     void lateness();
     void lateWindowRestarts();
+    void fallenBehindShowsNewestDue();
     void framesPerSecond();
     void statusText();
 
@@ -293,6 +294,36 @@ void TestViewerDisplay::lateWindowRestarts()
     QCOMPARE(bench.display.windowFrames(), int64_t(1));
     QCOMPARE(bench.display.lateFrames(), int64_t(0));
     QCOMPARE(bench.display.meanLate(), int64_t(0));
+}
+
+// A display that fell behind passes over every picture a later due one supersedes, in one
+// step, and never jumps ahead to a picture that is not due yet.
+void TestViewerDisplay::fallenBehindShowsNewestDue()
+{
+    TestClock clock(10000000);
+    QtBench bench;
+    bench.display.setClockOffset(0);
+    for (int i = 0; i < 20; ++i) {
+        std::unique_ptr<DecodedVideoFrame> frame = quadrantFrame(64, 48, 9000000 + i * 40000);
+        QVERIFY(bench.queue.Enqueue(frame));
+    }
+    QVERIFY(bench.display.Render());
+    bench.display.AdvanceRing();
+    QCOMPARE(bench.display.ReadImage()->timestamp, int64_t(9760000));
+    QCOMPARE(bench.display.skippedFrames(), uint64_t(19));
+    QCOMPARE(bench.queue.Count(), uint64_t(0));
+    QCOMPARE(bench.queue.Bytes(), uint64_t(0));
+
+    // Due at 10.1 s and 10.14 s: nothing is passed over.
+    for (int64_t timestamp : {9900000, 9940000}) {
+        std::unique_ptr<DecodedVideoFrame> frame = quadrantFrame(64, 48, timestamp);
+        QVERIFY(bench.queue.Enqueue(frame));
+    }
+    QVERIFY(bench.display.Render());
+    bench.display.AdvanceRing();
+    QCOMPARE(bench.display.ReadImage()->timestamp, int64_t(9900000));
+    QCOMPARE(bench.display.skippedFrames(), uint64_t(19));
+    QCOMPARE(bench.queue.Count(), uint64_t(1));
 }
 
 void TestViewerDisplay::framesPerSecond()

@@ -193,6 +193,8 @@ private slots:
     void metadataOnly();
     void streamToPicture();
     void showCountDelaysPainting();
+    void unreadableJpegKeepsDecoding();
+    void stalledAndSlowDisplayStayCurrent();
     void hardwareFallback();
 
 private:
@@ -409,6 +411,91 @@ void TestViewerEngine::showCountDelaysPainting()
     painter.step(engine, false); // one clear step starts the count again
     painter.step(engine, true);
     QCOMPARE(painter.colours(), 1);
+    engine.Stop();
+}
+
+// One image of unreadable size in the middle of an H.264 stream changes nothing: the pictures
+// after it are decoded and shown as before.
+void TestViewerEngine::unreadableJpegKeepsDecoding()
+{
+    if (!m_clip.ok)
+        QSKIP("ffmpeg with libx264 is not available");
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() * 1000;
+    QList<QByteArray> packets = W::fromAnnexB('H', m_clip.stream, 320, 240, 25, start);
+    const int jpegAt = 12;
+    const int64_t afterJpeg = start + (jpegAt - 2) * 40000; // packets 0 and 1: header, parameters
+    packets.insert(jpegAt, W::jpeg(QByteArray("\xFF\xD8\xFF\xD9", 4)));
+    HttpMediaServer server;
+    server.setScript(HttpMediaServer::paced(packets, 25), false);
+
+    HwViewer engine(nullptr);
+    engine.setWindowSize(320, 240);
+    QVERIFY(engine.Start(streamUrl(server.port()).toStdString(), false, false));
+    Painter painter;
+    QSet<int64_t> shownAfter;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 4000 && shownAfter.size() < 30) {
+        painter.step(engine);
+        if (const DisplayImage *shown = engine.display()->ReadImage()) {
+            if (shown->timestamp > afterJpeg)
+                shownAfter.insert(shown->timestamp);
+        }
+        QTest::qWait(10);
+    }
+    QVERIFY2(shownAfter.size() >= 30, qPrintable(QString::number(shownAfter.size())));
+    QCOMPARE(engine.sourceVideoFormat().codec, int32_t(VideoCodec::H264));
+    QVERIFY(QString::fromStdString(engine.videoDecoderStatus()).contains("codec=H264 coded_size=320x240"));
+    engine.Stop();
+}
+
+// A display that takes nothing holds a few pictures, not 128; a display slower than the
+// stream shows pictures that are current, not ever older ones.
+void TestViewerEngine::stalledAndSlowDisplayStayCurrent()
+{
+    if (!m_clip.ok)
+        QSKIP("ffmpeg with libx264 is not available");
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() * 1000;
+    HttpMediaServer server;
+    server.setScript(HttpMediaServer::paced(W::fromAnnexB('H', m_clip.stream.repeated(3), 320, 240, 25, start), 25),
+                     false);
+    HwViewer engine(nullptr);
+    engine.setWindowSize(320, 240);
+    QVERIFY(engine.Start(streamUrl(server.port()).toStdString(), false, false));
+    DecodedVideoQueue &pictures = engine.decodedVideoQueue();
+    const uint64_t pictureBytes = 320 * 240 * 4;
+
+    // Stalled: the display takes nothing for 1.4 s (short of the stale-output rule).
+    uint64_t mostWaiting = 0;
+    uint64_t mostBytes = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1400) {
+        mostWaiting = std::max(mostWaiting, pictures.Count());
+        mostBytes = std::max(mostBytes, pictures.Bytes());
+        QTest::qWait(5);
+    }
+    QVERIFY2(mostWaiting >= 6 && mostWaiting <= 8, qPrintable(QString::number(mostWaiting)));
+    QVERIFY(mostBytes <= 8 * pictureBytes);
+
+    // Slow: one render step every 150 ms, about six pictures a second of a 25 fps stream.
+    Painter painter;
+    int64_t worstLatency = 0;
+    int steps = 0;
+    timer.restart();
+    while (timer.elapsed() < 2500) {
+        painter.step(engine);
+        const DisplayImage *shown = engine.display()->ReadImage();
+        if (shown && timer.elapsed() > 500)
+            worstLatency = std::max<int64_t>(worstLatency, QDateTime::currentMSecsSinceEpoch() * 1000 - shown->timestamp);
+        mostWaiting = std::max(mostWaiting, pictures.Count());
+        ++steps;
+        QTest::qWait(150);
+    }
+    QVERIFY(steps >= 10);
+    QVERIFY2(worstLatency < 600000, qPrintable(QString::number(worstLatency)));
+    QVERIFY(engine.display()->skippedFrames() >= 10);
+    QVERIFY(mostWaiting <= 8);
     engine.Stop();
 }
 

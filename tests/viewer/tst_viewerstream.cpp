@@ -105,6 +105,8 @@ private slots:
     void audioHeader();
     void audioFrame();
     void jpegImages();
+    void unreadableJpegKeepsTheFormat_data();
+    void unreadableJpegKeepsTheFormat();
     void callbacksAndControlTexts();
     void shortPacketsAreDropped_data();
     void shortPacketsAreDropped();
@@ -368,6 +370,8 @@ void TestViewerStream::jpegImages()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG");
 
+    source.feed(W::jpeg(QByteArray("\xFF\xD8\xFF\xD9", 4))); // no size to read: dropped
+    QCOMPARE(source.videoFormat().codec, int32_t(VideoCodec::None));
     source.feed(W::jpeg(jpeg));
     source.feed(W::control("flush"));
     source.feed(W::jpeg(jpeg));
@@ -384,6 +388,53 @@ void TestViewerStream::jpegImages()
     QCOMPARE(packets[1]->flags, 0x15u);
     QCOMPARE(payloadOf(*packets[1]), jpeg);
     QCOMPARE(packets[2]->flags, 0x17u);
+}
+
+void TestViewerStream::unreadableJpegKeepsTheFormat_data()
+{
+    QTest::addColumn<bool>("webSocket");
+    QTest::addColumn<QByteArray>("image");
+    QTest::newRow("http, no frame header") << false << QByteArray("\xFF\xD8\xFF\xD9", 4);
+    QTest::newRow("http, not a JPEG") << false << QByteArray("garbage");
+    QTest::newRow("websocket, no frame header") << true << QByteArray("\xFF\xD8\xFF\xD9", 4);
+}
+
+// An image whose size cannot be read in an H.264 stream is dropped; the H.264 frames after it
+// still go to the H.264 decoder, whichever carrier brings them.
+void TestViewerStream::unreadableJpegKeepsTheFormat()
+{
+    QFETCH(bool, webSocket);
+    QFETCH(QByteArray, image);
+
+    const QList<QByteArray> stream{W::videoHeader('H', 320, 240, 25), W::videoFrame('H', 'I', 1000000, "one"),
+                                   W::jpeg(image), W::videoFrame('H', 'P', 1040000, "two")};
+    Pipeline pipeline;
+    LogCapture capture;
+    HttpMediaServer httpServer;
+    WsMediaServer wsServer{QString()};
+    std::unique_ptr<OrmelianVideoSource> source;
+    if (webSocket) {
+        source = std::make_unique<WSOrmelianVideoSource>(&pipeline.video, &pipeline.audio);
+        source->Start(QString("ws://127.0.0.1:%1/s").arg(wsServer.port()).toStdString());
+        QTRY_COMPARE(wsServer.openClients(), 1);
+        QTRY_COMPARE(source->connectionState(), int32_t(AudioVideoSource::Connected));
+        wsServer.sendAll(stream);
+    } else {
+        httpServer.setScript({{HttpMediaServer::okHeader() + stream.join(), 0}}, false);
+        source = std::make_unique<OrmelianVideoSource>(&pipeline.video, &pipeline.audio);
+        source->Start(url(httpServer.port()).toStdString());
+    }
+    QTRY_COMPARE(pipeline.video.Count(), uint64_t(3));
+    QTest::qWait(50);
+    auto packets = pipeline.takeVideo();
+    QCOMPARE(int(packets.size()), 3);
+    QCOMPARE(packets[0]->type, int32_t(PacketType::Format));
+    QCOMPARE(payloadOf(*packets[1]), QByteArray("one"));
+    QCOMPARE(payloadOf(*packets[2]), QByteArray("two"));
+    QCOMPARE(source->videoFormat().codec, int32_t(VideoCodec::H264));
+    QCOMPARE(source->videoFormat().right, 320);
+    QCOMPARE(capture.count("ignoring jpeg image with invalid size 0x0"), 1);
+    source->Stop();
 }
 
 void TestViewerStream::callbacksAndControlTexts()
@@ -640,16 +691,31 @@ void TestViewerStream::httpSilenceTimeout()
         + W::videoFrame('H', 'I', 1000000, "a");
     if (pfreq)
         start += W::control("pfreq");
-    server.setScript({{start, 0}}, false);
+    // Audio does not end a silence of the video; the next video frame does.
+    server.setScript({{start, 0},
+                      {W::audioHeader('d', 1, 8000) + W::audioFrame(2000000, "x"), 3700},
+                      {W::videoFrame('H', 'P', 5000000, "b"), 500}},
+                     false);
     Pipeline pipeline;
     OrmelianVideoSource source(&pipeline.video, &pipeline.audio);
     SourceRecorder recorder(source);
     LogCapture capture;
     source.Start(url(server.port()).toStdString());
-    QTest::qWait(3600);
+    QTest::qWait(3900);
     QCOMPARE(capture.count("video stream timeout"), pfreq ? 0 : 1);
     QCOMPARE(recorder.statuses().count("0 status 0 local_disconn 0 0"), pfreq ? 0 : 1);
+    QCOMPARE(source.connectionState(),
+             int32_t(pfreq ? AudioVideoSource::Connected : AudioVideoSource::Disconnected));
     QCOMPARE(server.connections(), 1); // the connection stays open
+
+    // The stream is back with its next video packet.
+    QTRY_COMPARE(source.connectionState(), int32_t(AudioVideoSource::Connected));
+    const QStringList expected = pfreq ? QStringList{"0 status 0 local_connect 0 0", "0 status 0 local_connect 0 0"}
+                                       : QStringList{"0 status 0 local_connect 0 0", "0 status 0 local_disconn 0 0",
+                                                     "0 status 0 local_connect 0 0"};
+    QTRY_COMPARE(recorder.statuses().filter("local_"), expected);
+    QVERIFY(source.lastVideoPacketTime() != 0);
+    QCOMPARE(server.connections(), 1);
     source.Stop();
 }
 

@@ -1,8 +1,10 @@
 #include "decodergeometry.h"
 #include "decoderoverlays.h"
 #include "hwdecoderwidget.h"
+#include "httpmediaserver.h"
 #include "hwviewer.h"
 #include "mediafixtures.h"
+#include "mediapacketwriter.h"
 #include "omtest.h"
 #include "omviewer.h"
 #include "statusline.h"
@@ -28,6 +30,24 @@ QRect boxOf(const QImage &image, QRgb colour)
             if ((image.pixel(x, y) | 0xff000000) == (colour | 0xff000000))
                 box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// A 320x240 JPEG image of one colour.
+QByteArray colouredJpeg(Qt::GlobalColor colour)
+{
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    return jpeg;
+}
+
+QRgb centreOf(OmViewer &viewer)
+{
+    const QImage frame = viewer.view()->grabFramebuffer();
+    return frame.pixel(frame.width() / 2, frame.height() / 2);
 }
 
 } // namespace
@@ -64,6 +84,7 @@ private slots:
     void showsTheStream();
     void showsTheStreamWithOpenGL();
     void reportsFromOtherThreads();
+    void showsTheStreamAgainAfterTimeout();
     void iconBytesAreCopied();
     void clickAndDoubleClick();
     void selectionDrag();
@@ -597,6 +618,40 @@ void TestViewerWidget::reportsFromOtherThreads()
     QVERIFY(view->isConnected());
     QCOMPARE(view->statusIconName(), QString());
     QCOMPARE(status.count(), 2);
+}
+
+// After a stream time-out the cell goes dark with the connection-error icon; the next video
+// packet brings the connection and the pictures back.
+void TestViewerWidget::showsTheStreamAgainAfterTimeout()
+{
+    const QByteArray red = MediaPacketWriter::jpeg(colouredJpeg(Qt::red));
+    const QByteArray blue = MediaPacketWriter::jpeg(colouredJpeg(Qt::blue));
+    QList<HttpMediaServer::Step> script{{HttpMediaServer::okHeader(), 0}};
+    for (int i = 0; i < 25; ++i)
+        script.append({red, 40});
+    script.append({blue, 3600}); // silence: the source times out after 3 s
+    for (int i = 0; i < 100; ++i)
+        script.append({blue, 40});
+    HttpMediaServer server;
+    server.setScript(script, false);
+
+    OmViewer viewer(0);
+    viewer.resize(320, 240);
+    viewer.setUrl(QString("http://127.0.0.1:%1/live/1").arg(server.port()));
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    HwDecoderWidget *view = viewer.view();
+    QTRY_VERIFY_WITH_TIMEOUT(qRed(centreOf(viewer)) > 200 && qBlue(centreOf(viewer)) < 60, 3000);
+    QVERIFY(view->isConnected());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isConnected(), 5000);
+    QCOMPARE(view->statusIconName(), QString("ic_conn_error"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(view->isConnected(), 3000);
+    QCOMPARE(view->statusIconName(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(qBlue(centreOf(viewer)) > 200 && qRed(centreOf(viewer)) < 60, 3000);
+    QCOMPARE(server.connections(), 1);
+    viewer.stop();
 }
 
 void TestViewerWidget::iconBytesAreCopied()

@@ -8,7 +8,8 @@
 CudaDecodedFrame::CudaDecodedFrame(dllapi::cuda::CUcontext context, dllapi::cuda::CUdeviceptr pixels,
                                    int32_t size, int64_t timestamp, int32_t width, int32_t height,
                                    int32_t displayWidth, int32_t displayHeight)
-    : m_context(context), m_pixels(pixels), m_size(size), m_timestamp(timestamp), m_width(width),
+    : DecodedVideoFrame(timestamp, size > 0 ? uint64_t(size) : 0), m_context(context),
+      m_pixels(pixels), m_size(size), m_width(width),
       m_height(height), m_displayWidth(displayWidth), m_displayHeight(displayHeight)
 {
 }

@@ -23,7 +23,6 @@ public:
 
     dllapi::cuda::CUdeviceptr pixels() const { return m_pixels; }
     int32_t size() const { return m_size; }
-    int64_t timestamp() const { return m_timestamp; }
     int32_t width() const { return m_width; }
     int32_t height() const { return m_height; }
     int32_t displayWidth() const { return m_displayWidth; }
@@ -33,7 +32,6 @@ private:
     dllapi::cuda::CUcontext m_context;
     dllapi::cuda::CUdeviceptr m_pixels;
     int32_t m_size;
-    int64_t m_timestamp;
     int32_t m_width;
     int32_t m_height;
     int32_t m_displayWidth;

@@ -390,7 +390,7 @@ void CudaVideoDecoder::HandlePictureDisplay(const CUVIDPARSERDISPINFO &display)
                                                         m_displayHeight));
                 if (frame) {
                     // A refused frame frees its pixels as it goes.
-                    m_decodedVideo->Enqueue(frame);
+                    EnqueuePicture(frame);
                 } else {
                     cuMemFree_v2(pixels);
                     OMV_LOG(3, "cannot allocate cuda decoded frame");

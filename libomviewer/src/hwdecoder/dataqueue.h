@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -30,9 +31,18 @@ inline bool isSparedFromThinning(const AudioPacket &) { return false; }
 inline bool isSparedFromThinning(const DecodedVideoFrame &) { return false; }
 inline bool isSparedFromThinning(const DecodedAudioFrame &) { return false; }
 
+// Memory an element holds, for the queues' byte count.
+inline uint64_t queuedBytes(const VideoPacket &packet) { return packet.size; }
+inline uint64_t queuedBytes(const AudioPacket &packet) { return packet.size; }
+inline uint64_t queuedBytes(const DecodedVideoFrame &frame) { return frame.bytes(); }
+inline uint64_t queuedBytes(const DecodedAudioFrame &frame)
+{
+    return frame.Size() > 0 ? uint64_t(frame.Size()) : 0;
+}
+
 // Bounded FIFO between exactly one producer thread and one consumer thread. The element
-// count, the enabled flag and the last consumer activity are atomics so that capacity checks
-// and statistics need no lock.
+// count, the bytes the elements hold, the enabled flag and the last consumer activity are
+// atomics so that capacity checks and statistics need no lock.
 template <typename T>
 class DataQueue
 {
@@ -45,6 +55,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_count = 0;
+        m_bytes = 0;
         m_items.clear();
     }
 
@@ -57,6 +68,7 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_lastActivity == 0)
                 m_lastActivity = wallClockMicros();
+            m_bytes += queuedBytes(*element);
             m_items.push_back(std::move(element));
             ++m_count;
         }
@@ -77,9 +89,7 @@ public:
         m_lastActivity = wallClockMicros();
         if (m_items.empty())
             return DequeueResult::Nothing;
-        element = std::move(m_items.front());
-        m_items.pop_front();
-        --m_count;
+        element = takeFrontLocked();
         return DequeueResult::Taken;
     }
 
@@ -92,10 +102,43 @@ public:
         m_lastActivity = wallClockMicros();
         if (m_items.empty())
             return nullptr;
-        std::unique_ptr<T> element = std::move(m_items.front());
-        m_items.pop_front();
-        --m_count;
-        return element;
+        return takeFrontLocked();
+    }
+
+    // As TryDequeue, but first drops every element that a later one supersedes: while the
+    // second element is already due (isDue(second) is true), the front goes. A consumer that
+    // fell behind thus catches up in one take instead of working through the backlog.
+    // `skipped` receives the number dropped.
+    template <typename IsDue>
+    std::unique_ptr<T> TryDequeueLatest(IsDue isDue, uint32_t &skipped)
+    {
+        skipped = 0;
+        if (!m_enabled || m_count == 0)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lastActivity = wallClockMicros();
+        while (m_items.size() > 1 && isDue(**std::next(m_items.begin()))) {
+            takeFrontLocked();
+            ++skipped;
+        }
+        if (m_items.empty())
+            return nullptr;
+        return takeFrontLocked();
+    }
+
+    // Drops the oldest elements until `bytes` more fit within `budget` bytes (or nothing is
+    // left). Returns the number dropped.
+    uint32_t MakeRoom(uint64_t bytes, uint64_t budget)
+    {
+        if (m_bytes + bytes <= budget)
+            return 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        uint32_t dropped = 0;
+        while (!m_items.empty() && m_bytes + bytes > budget) {
+            takeFrontLocked();
+            ++dropped;
+        }
+        return dropped;
     }
 
     void Clear()
@@ -146,6 +189,7 @@ public:
                 ++it;
                 continue;
             }
+            m_bytes -= queuedBytes(**it);
             it = m_items.erase(it);
             --m_count;
             ++dropped;
@@ -160,6 +204,7 @@ public:
     }
 
     uint64_t Count() const { return m_count; }
+    uint64_t Bytes() const { return m_bytes; }
     uint32_t Capacity() const { return m_capacity; }
     bool IsEnabled() const { return m_enabled; }
     int64_t LastActivity() const { return m_lastActivity; }
@@ -168,8 +213,18 @@ private:
     void clearLocked()
     {
         m_count = 0;
+        m_bytes = 0;
         m_lastActivity = 0;
         m_items.clear();
+    }
+
+    std::unique_ptr<T> takeFrontLocked()
+    {
+        std::unique_ptr<T> element = std::move(m_items.front());
+        m_items.pop_front();
+        --m_count;
+        m_bytes -= queuedBytes(*element);
+        return element;
     }
 
     const uint32_t m_capacity;
@@ -178,6 +233,7 @@ private:
     std::condition_variable m_condition;
     std::atomic<bool> m_enabled{true};
     std::atomic<uint64_t> m_count{0};
+    std::atomic<uint64_t> m_bytes{0};
     std::atomic<int64_t> m_lastActivity{0};
 };
 

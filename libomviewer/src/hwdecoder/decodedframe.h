@@ -2,11 +2,22 @@
 
 #include <cstdint>
 
-// Consumers find the concrete picture type with dynamic_cast.
+// Consumers find the concrete picture type with dynamic_cast. The presentation time and the
+// memory a picture holds are the same for every kind, so the queue and the displays read them
+// here.
 class DecodedVideoFrame
 {
 public:
+    explicit DecodedVideoFrame(int64_t timestamp = 0, uint64_t bytes = 0)
+        : pictureTimestamp(timestamp), pictureBytes(bytes)
+    {}
     virtual ~DecodedVideoFrame() = default;
+    int64_t timestamp() const { return pictureTimestamp; }
+    uint64_t bytes() const { return pictureBytes; }
+
+private:
+    int64_t pictureTimestamp;
+    uint64_t pictureBytes;
 };
 
 class DecodedAudioFrame

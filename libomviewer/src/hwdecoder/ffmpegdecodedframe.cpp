@@ -5,8 +5,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-FfmpegDecodedFrame::FfmpegDecodedFrame(AVFrame *picture, int64_t timestamp)
-    : picture(picture), pictureTimestamp(timestamp)
+FfmpegDecodedFrame::FfmpegDecodedFrame(AVFrame *picture, int64_t timestamp, uint64_t planeBytes)
+    : DecodedVideoFrame(timestamp, planeBytes), picture(picture)
 {}
 
 FfmpegDecodedFrame::~FfmpegDecodedFrame()

@@ -11,8 +11,9 @@ struct AVFrame;
 class FfmpegDecodedFrame : public DecodedVideoFrame
 {
 public:
-    // Takes ownership of picture, whose first plane was allocated with av_image_alloc.
-    FfmpegDecodedFrame(AVFrame *picture, int64_t timestamp);
+    // Takes ownership of picture, whose first plane (planeBytes long) was allocated with
+    // av_image_alloc.
+    FfmpegDecodedFrame(AVFrame *picture, int64_t timestamp, uint64_t planeBytes);
     ~FfmpegDecodedFrame() override;
 
     FfmpegDecodedFrame(const FfmpegDecodedFrame &) = delete;
@@ -22,12 +23,10 @@ public:
     int height() const;
     int displayWidth() const { return width(); }
     int displayHeight() const { return height(); }
-    int64_t timestamp() const { return pictureTimestamp; }
 
     bool lockPlane(uint8_t *&data, int &rowLength) const;
     bool unlockPlane() const { return true; }
 
 private:
     AVFrame *picture;
-    int64_t pictureTimestamp;
 };

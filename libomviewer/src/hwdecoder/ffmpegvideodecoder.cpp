@@ -227,8 +227,8 @@ void FfmpegVideoDecoder::convertAndEnqueue(int64_t timestamp)
     converted->width = converted->linesize[0] / 4;
     converted->height = height;
 
-    std::unique_ptr<DecodedVideoFrame> frame(new (std::nothrow)
-                                                 FfmpegDecodedFrame(converted, timestamp));
+    std::unique_ptr<DecodedVideoFrame> frame(
+        new (std::nothrow) FfmpegDecodedFrame(converted, timestamp, uint64_t(planeSize)));
     if (!frame) {
         Logger::log(__FILE__, __LINE__, "DecodeVideoData", 3,
                     "cannot allocate ffmpeg decoded frame");
@@ -236,7 +236,7 @@ void FfmpegVideoDecoder::convertAndEnqueue(int64_t timestamp)
         av_frame_free(&converted);
         return;
     }
-    m_decodedVideo->Enqueue(frame);
+    EnqueuePicture(frame);
 }
 
 std::string FfmpegVideoDecoder::statusText() const

@@ -426,7 +426,9 @@ void OrmelianVideoSource::decodeJpeg(const uint8_t *packet, uint32_t length)
         uint32_t width = 0;
         uint32_t height = 0;
         jpegImageSize(image, length > uint32_t(INT_MAX) ? INT_MAX : int(length), width, height);
-        if (uint64_t(width) * height * 4 > uint64_t(INT32_MAX)) {
+        // An image whose size cannot be read says nothing about the stream: switching to it
+        // would send every later frame to a JPEG decoder of size 0x0.
+        if (width == 0 || height == 0 || uint64_t(width) * height * 4 > uint64_t(INT32_MAX)) {
             OMV_LOG(3, "ignoring jpeg image with invalid size " + std::to_string(width) + "x"
                            + std::to_string(height));
             return;
@@ -488,6 +490,11 @@ void OrmelianVideoSource::HandleControlText(const std::string &text)
 
 void OrmelianVideoSource::queueVideo(std::unique_ptr<VideoPacket> &packet)
 {
+    // Video after a time-out: the stream is back, and the viewer must show it again.
+    if (m_timedOut && packet->type != PacketType::EndOfStream && packet->type != PacketType::Flush) {
+        m_timedOut = false;
+        SetConnected();
+    }
     EnqueueVideoPacket(packet); // a refused packet is deleted with the pointer
 }
 
@@ -628,6 +635,7 @@ void OrmelianVideoSource::CheckTimeout()
     if (last != 0 && wallClockMicros() - last > StreamTimeoutMicros) {
         OMV_LOG(3, "video stream timeout");
         SetDisconnected();
+        m_timedOut = true;
     }
 }
 
@@ -677,6 +685,7 @@ void OrmelianVideoSource::resetForAnswer()
     m_headerParsed = false;
     m_flushPending = false;
     m_timeoutDisabled = false;
+    m_timedOut = false;
 }
 
 void OrmelianVideoSource::DemuxThread()

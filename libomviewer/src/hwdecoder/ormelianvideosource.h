@@ -81,4 +81,6 @@ private:
     std::atomic<int> m_httpStatus{0};
     std::atomic<bool> m_flushPending{false};
     std::atomic<bool> m_timeoutDisabled{false};
+    // Set by a stream time-out until the next video packet reports the connection again.
+    bool m_timedOut = false;
 };

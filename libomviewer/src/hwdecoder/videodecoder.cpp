@@ -2,6 +2,8 @@
 
 #include "logger.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -107,6 +109,24 @@ void VideoDecoder::setLastFailure(int64_t seconds, const std::string &text)
         m_lastFailureText = text;
     }
     m_lastFailureTime = seconds;
+}
+
+uint64_t VideoDecoder::pictureBudget(uint64_t pictureBytes) const
+{
+    const VideoFormat format = videoFormat();
+    double rate = 25.0; // what the servers' JPEG streams claim, and a fair guess without a rate
+    if (format.frameRateNum > 0 && format.frameRateDen > 0)
+        rate = std::min(double(format.frameRateNum) / format.frameRateDen, MaxBudgetRate);
+    const auto pictures = uint64_t(std::ceil(rate * double(HoldBackMicros) / 1000000.0));
+    return std::max(pictures, MinPicturesAhead) * pictureBytes;
+}
+
+bool VideoDecoder::EnqueuePicture(std::unique_ptr<DecodedVideoFrame> &frame)
+{
+    if (!frame)
+        return false;
+    m_decodedVideo->MakeRoom(frame->bytes(), pictureBudget(frame->bytes()));
+    return m_decodedVideo->Enqueue(frame);
 }
 
 void VideoDecoder::DecodeThread()

@@ -35,11 +35,21 @@ public:
     // Display-idle limit and picture count of the stale-output rule.
     static constexpr int64_t StaleOutputMicros = 1500000;
     static constexpr uint64_t StaleOutputPictures = 10;
+    // The decoded pictures a viewer keeps: what the display holds back (its input delay of
+    // 200 to 250 ms) plus a frame or two, at the stream's rate, weighed in bytes.
+    static constexpr int64_t HoldBackMicros = 320000;
+    static constexpr uint64_t MinPicturesAhead = 4;
+    static constexpr double MaxBudgetRate = 60.0;
+    uint64_t pictureBudget(uint64_t pictureBytes) const;
 
 protected:
     // Decodes one data packet and enqueues the resulting pictures.
     virtual void DecodeVideoData(const VideoPacket &packet) = 0;
     void DecodeThread();
+    // Queues a finished picture within pictureBudget: the oldest waiting pictures make room,
+    // since a display that let them pile up would only skip them. False when refused (the
+    // picture stays with the caller).
+    bool EnqueuePicture(std::unique_ptr<DecodedVideoFrame> &frame);
     // Builds the codec for videoFormat() and the configuration.
     virtual void CreateDecoder() = 0;
     // Releases the codec; harmless when there is none.

@@ -214,8 +214,17 @@ bool VideoDisplay::HoldFrame()
 {
     if (!m_frameQueue->IsEnabled() || m_frameQueue->Count() == 0)
         return false;
-    if (!m_heldFrame)
-        m_heldFrame = m_frameQueue->TryDequeue();
+    if (!m_heldFrame) {
+        // A picture is skipped when the next one is due already: shown one by one, late
+        // pictures would keep the display as far behind as the queue is long.
+        const int64_t now = wallClockMicros();
+        const int64_t delay = m_inputDelay - m_clockOffset;
+        uint32_t skipped = 0;
+        m_heldFrame = m_frameQueue->TryDequeueLatest(
+            [now, delay](const DecodedVideoFrame &next) { return next.timestamp() + delay <= now; },
+            skipped);
+        m_skippedFrames += skipped;
+    }
     return m_heldFrame != nullptr;
 }
 

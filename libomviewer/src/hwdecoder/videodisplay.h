@@ -77,6 +77,8 @@ public:
     int64_t lateFrames() const { return m_lateFrames; }
     int64_t windowFrames() const { return m_windowFrames; }
     int64_t meanLate() const { return m_meanLate; }
+    // Pictures passed over because a later one was due already.
+    uint64_t skippedFrames() const { return m_skippedFrames; }
     int32_t imageMode() const { return m_imageMode; }
     const QImage &keptImage() const { return m_keptImage; }
     const QString &snapshotPath() const { return m_snapshotPath; }
@@ -86,8 +88,9 @@ protected:
     // rebuilds the ring on a size change and stamps the write image. Returns the software
     // frame now to be placed into the returned write image, or null.
     FfmpegDecodedFrame *IntakeFrame(DisplayImage *&writeImage);
-    // Takes a frame from the queue unless one is held; false while the queue is disabled or
-    // empty (even with a frame held) or when nothing came.
+    // Takes a frame from the queue unless one is held, passing over every picture that a
+    // later due one supersedes; false while the queue is disabled or empty (even with a frame
+    // held) or when nothing came.
     bool HoldFrame();
     // Rebuilds the ring when the held frame's sizes differ (or the ring is incomplete), then
     // stamps the write image with the frame's timestamp and updates the timing. Returns the
@@ -132,6 +135,7 @@ protected:
     int64_t m_lateFrames = 0;
     int64_t m_windowFrames = 0;
     int64_t m_meanLate = 0;
+    uint64_t m_skippedFrames = 0;
     int32_t m_aspectRatio = -1;
     int32_t m_flashCount = 3;
     QString m_snapshotPath;
