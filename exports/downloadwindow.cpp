@@ -1,10 +1,68 @@
 #include "downloadwindow.h"
 
+#include "clientshell.h"
+#include "downloadchooser.h"
+#include "downloadmanager.h"
+#include "downloadwindowitem.h"
+#include "profilesettings.h"
+#include "utils.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
 namespace {
+
 DownloadWindow *theInstance = nullptr;
+
+QString askWithDialog(QWidget *parent)
+{
+    const ClientShell *shell = ClientShell::instance();
+    const QString start = shell ? shell->exportDir()
+                                : QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return QFileDialog::getExistingDirectory(parent, DownloadWindow::tr("Download Directory"),
+                                             QDir(start).absolutePath(),
+                                             QFileDialog::ShowDirsOnly);
 }
 
-DownloadWindow::DownloadWindow() = default;
+DownloadWindow::DirectoryChooser &directoryChooser()
+{
+    static DownloadWindow::DirectoryChooser chooser = askWithDialog;
+    return chooser;
+}
+
+double fontFactor()
+{
+    const ProfileSettings *settings = ProfileSettings::current();
+    return settings ? settings->value(ProfileSettings::InterfaceFontSize, 1.0).toDouble() : 1.0;
+}
+
+} // namespace
+
+DownloadWindow::DownloadWindow()
+{
+    setWindowTitle(tr("Downloads"));
+    const double factor = fontFactor();
+    setMinimumWidth(int(400 * factor));
+    resize(int(450 * factor), int(450 * factor));
+    Utils::setScaledFont(this, 11);
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("content"));
+    contentLayout = new QVBoxLayout(content);
+    contentLayout->setDirection(QBoxLayout::BottomToTop);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addStretch();
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(scroll);
+}
 
 DownloadWindow *DownloadWindow::instance()
 {
@@ -17,4 +75,72 @@ void DownloadWindow::destroyInstance()
 {
     delete theInstance;
     theInstance = nullptr;
+}
+
+QString DownloadWindow::chooseDirectory(QWidget *parent)
+{
+    return directoryChooser()(parent);
+}
+
+void DownloadWindow::setDirectoryChooser(const DirectoryChooser &chooser)
+{
+    directoryChooser() = chooser ? chooser : DirectoryChooser(askWithDialog);
+}
+
+void DownloadWindow::addItem(QWidget *item)
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setLineWidth(1);
+    contentLayout->addWidget(line);
+    contentLayout->addWidget(item);
+    m_items.append(item);
+}
+
+bool DownloadWindow::addVideo(const OmVideo &video)
+{
+    OmVideo job = video;
+    QString zipPassword;
+    QString directory;
+    bool archiveAfterDownload = true;
+    if (job.parameter(QStringLiteral("id")).toInt() != 0) {
+        archiveAfterDownload = false;
+        directory = chooseDirectory(this);
+        if (directory.isEmpty())
+            return false;
+    } else {
+        DownloadChooser chooser(job, this);
+        if (chooser.exec() != QDialog::Accepted)
+            return false;
+        if (chooser.isDiskCopy())
+            job.setParameter(QStringLiteral("diskId"), chooser.diskId());
+        job.setParameter(QStringLiteral("protected"), chooser.isProtected());
+        const ProfileSettings *settings = ProfileSettings::current();
+        const auto stored = [settings](int key, int fallback) {
+            return qint64(settings ? settings->value(key, fallback).toInt() : fallback);
+        };
+        if (chooser.fileType() == 1)
+            job.setParameter(QStringLiteral("maxSize"), stored(ProfileSettings::ExportSize, 60));
+        else if (chooser.fileType() == 2)
+            job.setParameter(QStringLiteral("maxLen"), stored(ProfileSettings::ExportLength, 600));
+        job.setParameter(QStringLiteral("comment"), chooser.comment());
+        // The password is never a job parameter: it stays in this process's memory.
+        if (chooser.isZip())
+            zipPassword = chooser.password();
+        archiveAfterDownload = !chooser.isDuplicate();
+        if (!chooser.isDiskCopy()) {
+            directory = chooseDirectory(this);
+            if (directory.isEmpty())
+                return false;
+        }
+    }
+    auto *item = new DownloadWindowItem(job, directory, this);
+    item->downloadManager()->zipPassword = zipPassword;
+    item->setArchiveAfterDownload(archiveAfterDownload);
+    addItem(item);
+    show();
+    raise();
+    activateWindow();
+    return true;
 }

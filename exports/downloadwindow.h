@@ -1,17 +1,42 @@
 #pragma once
 
+#include "omvideo.h"
+
+#include <QList>
 #include <QWidget>
 
-// The single window listing the downloads of the session.
+#include <functional>
+
+class QVBoxLayout;
+
+// The one window of the session's export jobs, newest first: each job asks what to do with
+// its interval and where to put the files, then becomes a row that runs its generation,
+// download and the archiving of the server's copy. Closing it only hides it.
 class DownloadWindow : public QWidget
 {
     Q_OBJECT
 
 public:
+    using DirectoryChooser = std::function<QString(QWidget *parent)>;
+
     static DownloadWindow *instance();
-    // Deletes the window when it was ever created.
+    // Deletes the window, its rows and their jobs, when it was ever created.
     static void destroyInstance();
+
+    // Adds a job; false when the operator gave up in a dialog. An export the server already
+    // has (a non-zero "id") skips the options and is never archived afterwards.
+    bool addVideo(const OmVideo &video);
+    void addItem(QWidget *item);
+    QList<QWidget *> items() const { return m_items; }
+
+    // The folder for a download, empty when the operator cancelled.
+    static QString chooseDirectory(QWidget *parent);
+    // Replaces the folder dialog; an empty function restores it.
+    static void setDirectoryChooser(const DirectoryChooser &chooser);
 
 private:
     DownloadWindow();
+
+    QVBoxLayout *contentLayout = nullptr;
+    QList<QWidget *> m_items;
 };

@@ -4,6 +4,7 @@
 #include "clientshell.h"
 #include "helpwindow.h"
 #include "context.h"
+#include "downloadwindow.h"
 #include "settingsdialog.h"
 #include "servertab.h"
 #include "serverwidget.h"
@@ -24,6 +25,12 @@ MainWindow::MainWindow()
         HelpWindow *help = HelpWindow::instance();
         help->show();
         help->activateWindow();
+    });
+    mainMenu->addAction(tr("Show Previous &Downloads..."), this, [] {
+        DownloadWindow *downloads = DownloadWindow::instance();
+        downloads->show();
+        downloads->raise();
+        downloads->activateWindow();
     });
     if (ClientShell *shell = ClientShell::instance())
         shell->addWindow(this);

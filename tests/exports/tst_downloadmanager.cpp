@@ -3,6 +3,7 @@
 
 #include "downloadfilename.h"
 #include "downloadmanager.h"
+#include "nameprompts.h"
 #include "v11exports.h"
 #include "zippacker.h"
 
@@ -16,26 +17,6 @@
 #include <quazip/quazipfile.h>
 
 namespace {
-
-// Answers the managers' name prompts from a list and keeps what they asked; a null answer is
-// a cancelled prompt. Without answers left, the prompt is accepted as proposed.
-struct Prompts
-{
-    Prompts()
-    {
-        DownloadManager::setNamePrompt([this](const QString &, const QString &label,
-                                              const QString &text, bool *ok) {
-            asked.append({label, text});
-            const QString answer = answers.isEmpty() ? text : answers.takeFirst();
-            *ok = !answer.isNull();
-            return answer;
-        });
-    }
-    ~Prompts() { DownloadManager::setNamePrompt(DownloadManager::NamePrompt()); }
-
-    QStringList answers;
-    QList<QPair<QString, QString>> asked;
-};
 
 struct DownloadFixture : ServerFixture
 {
@@ -231,7 +212,7 @@ private slots:
     void singleFileUnderAFreeNameWithTheAuthentication()
     {
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         fixture.write("export.mkv", "older");
         fixture.write("export-1.mkv", "older");
         fixture.serve("recorded video");
@@ -270,7 +251,7 @@ private slots:
         QFETCH(QByteArray, header);
         QFETCH(QString, expected);
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         FakeReply reply{200, "v", {}, 0};
         if (!header.isEmpty())
             reply.headers.append({"Content-Disposition", "attachment; filename=\"" + header + "\""});
@@ -297,7 +278,7 @@ private slots:
         QFETCH(bool, chunked);
         QFETCH(int, pieceBytes);
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         QByteArray body(100000, 'v');
         for (int i = 0; i < body.size(); ++i)
             body[i] = char('a' + i % 26);
@@ -340,7 +321,7 @@ private slots:
         QFETCH(qint64, announced);
         QFETCH(QString, message);
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         FakeReply reply{status, body, {{"Content-Disposition", "attachment; filename=\"export.mkv\""}}, 0};
         reply.chunked = chunked;
         reply.closeAfter = closeAfter;
@@ -365,7 +346,7 @@ private slots:
     void destinationThatCannotBeCreatedStopsTheTransfer()
     {
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         fixture.serve(QByteArray(1 << 20, 'x'));
         DownloadManager manager;
         QSignalSpy errors(&manager, &DownloadManager::error);
@@ -384,7 +365,7 @@ private slots:
     void splitExportFileByFile()
     {
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         const OmVideo stale = fixture.multiple({"a.mkv", "b.mkv", "c.mkv"});
         DownloadManager manager;
         QSignalSpy finished(&manager, &DownloadManager::finished);
@@ -404,7 +385,7 @@ private slots:
     void splitExportRefreshFailures()
     {
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         DownloadManager manager;
         QSignalSpy errors(&manager, &DownloadManager::error);
         const OmVideo stale = fixture.multiple({});
@@ -422,7 +403,7 @@ private slots:
     void cancellingTheThirdFileRemovesTheWholeExport()
     {
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         const OmVideo stale = fixture.multiple({"a.mkv", "b.mkv", "c.mkv"});
         fixture.server.route("GET", "/downloads/41", [](const FakeRequest &request) {
             const QString name = request.queryItem("fileName");
@@ -449,7 +430,7 @@ private slots:
     void destroyedDuringATransferLeavesNothing()
     {
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         FakeReply reply{200, QByteArray(200000, 'x'),
                         {{"Content-Disposition", "attachment; filename=\"export.mkv\""}}, 0};
         reply.pieceBytes = 1000;
@@ -467,7 +448,7 @@ private slots:
     void singleFilePackedWithThePassword()
     {
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         fixture.write("export.mkv.zip", "an older archive");
         fixture.serve("recorded video");
         DownloadManager manager;
@@ -494,7 +475,7 @@ private slots:
     void renameNeverTakesAnotherFile()
     {
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         fixture.write("taken.mkv", "someone else's");
         fixture.serve("recorded video");
         prompts.answers = QStringList({"taken.mkv", QString()});
@@ -515,7 +496,7 @@ private slots:
     void typedNamesStayInTheFolder()
     {
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         fixture.serve("recorded video");
         prompts.answers = QStringList({"../outside.mkv"});
         DownloadManager manager;
@@ -529,7 +510,7 @@ private slots:
     void splitExportPackedUnderTheTypedName()
     {
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         const OmVideo stale = fixture.multiple({"a.mkv", "b.mkv"});
         prompts.answers = QStringList({"gate.zip"});
         DownloadManager manager;
@@ -552,7 +533,7 @@ private slots:
     void cancelledZipPromptKeepsTheFiles()
     {
         DownloadFixture fixture;
-        Prompts prompts;
+        NamePrompts prompts;
         const OmVideo stale = fixture.multiple({"a.mkv"});
         prompts.answers = QStringList({QString()});
         DownloadManager manager;

@@ -1,0 +1,599 @@
+#include "exportssuites.h"
+#include "modaldriver.h"
+#include "nameprompts.h"
+#include "serverfixture.h"
+
+#include "appstate.h"
+#include "downloadchooser.h"
+#include "downloadwindow.h"
+#include "downloadwindowitem.h"
+#include "fakecameras.h"
+#include "generatemanager.h"
+#include "profilesettings.h"
+#include "v11exports.h"
+#include "v12connection.h"
+#include "v12protects.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// A v1.2 connection as its login made it, with the capabilities a test chooses.
+class MultiFileConnection : public V12Connection
+{
+public:
+    explicit MultiFileConnection(bool multifiles) : V12Connection(ServerFixture::serverRecord(), nullptr)
+    {
+        m_capabilities.exportsMultifiles = multifiles;
+    }
+};
+
+// A server with exports and protections, camera 12 "Gate" allowed both, and a folder.
+struct WindowFixture : ServerFixture
+{
+    WindowFixture()
+    {
+        exports = new V11Exports(&connection, &connection);
+        connection.setExports(exports);
+        connection.setProtects(new V12Protects(&connection, &connection));
+        connection.addCamera(12, "Gate <b>north</b>", true, true);
+        connection.addCamera(13, "Yard", true, false);
+        DownloadWindow::setDirectoryChooser([this](QWidget *) {
+            ++directoryQuestions;
+            return directoryAnswer;
+        });
+        DownloadWindowItem::setFolderOpener([this](const QUrl &folder) { opened << folder; });
+        directoryAnswer = folder.path();
+    }
+
+    ~WindowFixture()
+    {
+        DownloadWindow::destroyInstance();
+        DownloadWindow::setDirectoryChooser(DownloadWindow::DirectoryChooser());
+        DownloadWindowItem::setFolderOpener(DownloadWindowItem::FolderOpener());
+    }
+
+    OmVideo job(int cameraId = 12, QChar type = QChar('r'))
+    {
+        OmVideo video(&connection);
+        video.setParameter("cameraId", cameraId);
+        video.setParameter("from", at(10));
+        video.setParameter("to", at(10, 5));
+        if (!type.isNull())
+            video.setParameter("type", type);
+        return video;
+    }
+
+    // Generation of export 41 done at the second poll, its file served, the archive accepted.
+    void serveWholeJob()
+    {
+        const QJsonObject created = FakeExportRoutes::exportObject(41, 12, 0);
+        routes.acceptCreate(created);
+        routes.scriptProgress(created, {50, 100});
+        routes.setFile("/downloads/41", FakeReply{200, "recorded video",
+                                                  {{"Content-Disposition", "attachment; filename=\"export.mkv\""}}, 0});
+        routes.acceptArchive(41);
+    }
+
+    int count(const QByteArray &method, const QString &path) const
+    {
+        int n = 0;
+        for (const FakeRequest &request : server.requests(path))
+            n += request.method == method;
+        return n;
+    }
+
+    DownloadWindowItem *item(int index = 0) const
+    {
+        return qobject_cast<DownloadWindowItem *>(DownloadWindow::instance()->items().value(index));
+    }
+
+    static QString status(const DownloadWindowItem *item)
+    {
+        return item->findChild<QLabel *>("status")->text();
+    }
+
+    static QString glyph(const DownloadWindowItem *item)
+    {
+        return item->findChild<QToolButton *>("button")->text();
+    }
+
+    V11Exports *exports = nullptr;
+    QTemporaryDir folder;
+    QString directoryAnswer;
+    int directoryQuestions = 0;
+    QList<QUrl> opened;
+    NamePrompts prompts;
+};
+
+template<class T>
+T *child(QWidget *parent, const char *name)
+{
+    T *widget = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!widget)
+        qWarning("no child %s", name);
+    return widget;
+}
+
+void validate(QWidget *dialog)
+{
+    child<QPushButton>(dialog, "validate")->click();
+}
+
+const QString cross = QString(QChar(0x81));
+const QString tray = QString(QChar(0x85));
+const QString folderArrow = QString(QChar(0x92));
+
+} // namespace
+
+class TestDownloadWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_profile = new ProfileSettings;
+        AppState::setProfileStore(m_profile);
+    }
+
+    void cleanup()
+    {
+        AppState::setProfileStore(nullptr);
+        delete m_profile;
+    }
+
+    void chooserFirstState()
+    {
+        WindowFixture fixture;
+        DownloadChooser chooser(fixture.job(13));
+        QVERIFY(child<QRadioButton>(&chooser, "mkv")->isChecked());
+        QVERIFY(child<QPushButton>(&chooser, "validate")->isEnabled());
+        QVERIFY(child<QLineEdit>(&chooser, "password")->isHidden());
+        QVERIFY(child<QLineEdit>(&chooser, "confirmation")->isHidden());
+        QCOMPARE(child<QLineEdit>(&chooser, "password")->echoMode(), QLineEdit::Password);
+        // Camera 13 may not be protected, and a fake connection is not a v1.2 one.
+        QVERIFY(!child<QCheckBox>(&chooser, "protect")->isEnabled());
+        QVERIFY(!child<QRadioButton>(&chooser, "disk")->isEnabled());
+        QVERIFY(child<QWidget>(&chooser, "fileTypeGroup")->isHidden());
+        QCOMPARE(chooser.fileType(), 0);
+        child<QRadioButton>(&chooser, "noExport")->setChecked(true);
+        QVERIFY(!child<QPushButton>(&chooser, "validate")->isEnabled());
+    }
+
+    void chooserNamesTheCameraAndTrack_data()
+    {
+        QTest::addColumn<int>("cameraId");
+        QTest::addColumn<QChar>("type");
+        QTest::addColumn<QString>("camera");
+        QTest::addColumn<QString>("track");
+        QTest::newRow("regular") << 12 << QChar('r') << "Gate <b>north</b>" << "Regular Recordings";
+        QTest::newRow("alarm") << 12 << QChar('a') << "Gate <b>north</b>" << "Alarms Recordings";
+        QTest::newRow("no type") << 12 << QChar() << "Gate <b>north</b>" << "Alarms Recordings";
+        QTest::newRow("unknown camera") << 99 << QChar('r') << "(unknown)" << "Regular Recordings";
+    }
+
+    void chooserNamesTheCameraAndTrack()
+    {
+        QFETCH(int, cameraId);
+        QFETCH(QChar, type);
+        QFETCH(QString, camera);
+        QFETCH(QString, track);
+        WindowFixture fixture;
+        DownloadChooser chooser(fixture.job(cameraId, type));
+        const QList<QLabel *> labels = chooser.findChildren<QLabel *>();
+        QCOMPARE(labels.at(0)->text(), camera);
+        QCOMPARE(labels.at(0)->textFormat(), Qt::PlainText);
+        QVERIFY(labels.at(1)->text().contains(track));
+    }
+
+    void passwordRule_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("strong");
+        QTest::newRow("upper, six lower, !") << "Abcdefg!" << true;
+        QTest::newRow("no upper") << "abcdefg!" << false;
+        QTest::newRow("letter for the special") << "Abcdefgh" << false;
+        QTest::newRow("opening bracket") << "Abcdefg[" << true;
+        QTest::newRow("closing bracket") << "Abcdefg]" << true;
+        QTest::newRow("seven characters") << "Abcde!g" << false;
+        QTest::newRow("digit") << "Abcdefg1" << false;
+        QTest::newRow("asterisk") << "Abcdefg*" << false;
+        QTest::newRow("hyphen") << "Abcdefg-" << false;
+        QTest::newRow("full stop") << "Abcdefg." << false;
+        QTest::newRow("no lower") << "ABCDEFG!" << false;
+        QTest::newRow("non-ASCII letters") << QString::fromUtf8("Éabcdef+") << true;
+        QTest::newRow("long and mixed") << "xY_zzzzzzzzzzzz" << true;
+    }
+
+    void passwordRule()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, strong);
+        QCOMPARE(DownloadChooser::isPasswordStrong(password), strong);
+    }
+
+    void passwordChecksInTheDialog()
+    {
+        WindowFixture fixture;
+        DownloadChooser chooser(fixture.job());
+        chooser.show();
+        child<QRadioButton>(&chooser, "zip")->setChecked(true);
+        QVERIFY(child<QLineEdit>(&chooser, "password")->isVisible());
+        QLabel *error = child<QLabel>(&chooser, "error");
+        child<QLineEdit>(&chooser, "password")->setText("Abcdefg!");
+        child<QLineEdit>(&chooser, "confirmation")->setText("Abcdefg?");
+        validate(&chooser);
+        QCOMPARE(error->text(), QString("Password mismatch"));
+        QVERIFY(error->isVisible());
+        QVERIFY(chooser.isVisible());
+        child<QLineEdit>(&chooser, "confirmation")->setText("Abcdefg!");
+        child<QLineEdit>(&chooser, "password")->setText("abcdefg!");
+        child<QLineEdit>(&chooser, "confirmation")->setText("abcdefg!");
+        validate(&chooser);
+        QVERIFY(error->text().startsWith("password must have minimum 8 characters"));
+        QVERIFY(chooser.isVisible());
+        // Back to a plain file, the error goes and the choice is accepted.
+        child<QRadioButton>(&chooser, "mkv")->setChecked(true);
+        QVERIFY(error->isHidden());
+        validate(&chooser);
+        QCOMPARE(chooser.result(), int(QDialog::Accepted));
+        QVERIFY(!chooser.isZip());
+    }
+
+    void protectOnlyRoadSendsOnceAndClosesOnSuccess()
+    {
+        WindowFixture fixture;
+        fixture.server.route("POST", FakeExportRoutes::precordsPath(2),
+                             FakeReply{200, "{\"precord\":{\"cameraId\":12}}", {}, 200});
+        DownloadChooser chooser(fixture.job());
+        chooser.show();
+        QCheckBox *protect = child<QCheckBox>(&chooser, "protect");
+        QVERIFY(protect->isEnabled());
+        child<QRadioButton>(&chooser, "noExport")->setChecked(true);
+        protect->setChecked(true);
+        child<QLineEdit>(&chooser, "comment")->setText("broken gate");
+        ModalDriver driver;
+        driver.then([&driver](QWidget *box) {
+            driver.seen << static_cast<QMessageBox *>(box)->text();
+            static_cast<QMessageBox *>(box)->accept();
+        });
+        validate(&chooser);
+        QVERIFY(!child<QPushButton>(&chooser, "validate")->isEnabled());
+        chooser.accept();
+        QTRY_VERIFY(!chooser.isVisible());
+        QCOMPARE(chooser.result(), int(QDialog::Rejected));
+        QCOMPARE(driver.seen, QStringList({"Protection achieved with success."}));
+        QCOMPARE(fixture.count("POST", FakeExportRoutes::precordsPath(2)), 1);
+        const QJsonObject sent = QJsonDocument::fromJson(
+            fixture.last(FakeExportRoutes::precordsPath(2)).body).object().value("precord").toObject();
+        QCOMPARE(sent.value("comment").toString(), QString("broken gate"));
+        QCOMPARE(fixture.count("POST", FakeExportRoutes::exportsPath()), 0);
+    }
+
+    void failedProtectionKeepsTheDialogOpen()
+    {
+        WindowFixture fixture;
+        fixture.routes.answer("POST", FakeExportRoutes::precordsPath(2), 500);
+        DownloadChooser chooser(fixture.job());
+        chooser.show();
+        child<QRadioButton>(&chooser, "noExport")->setChecked(true);
+        child<QCheckBox>(&chooser, "protect")->setChecked(true);
+        ModalDriver driver;
+        driver.then([&driver](QWidget *box) {
+            driver.seen << static_cast<QMessageBox *>(box)->text();
+            static_cast<QMessageBox *>(box)->accept();
+        });
+        validate(&chooser);
+        QTRY_VERIFY(driver.done());
+        QTRY_VERIFY(child<QPushButton>(&chooser, "validate")->isEnabled());
+        QVERIFY(chooser.isVisible());
+        QCOMPARE(driver.seen, QStringList({"Error protecting sequence."}));
+        QVERIFY(child<QCheckBox>(&chooser, "protect")->isChecked());
+    }
+
+    void disksOffered()
+    {
+        WindowFixture fixture;
+        fixture.routes.setDisks({QJsonObject{{"id", "usb1"}, {"name", "Key"}, {"totalSpace", 8000000000LL}}});
+        DownloadChooser chooser(fixture.job());
+        QComboBox *disks = child<QComboBox>(&chooser, "disks");
+        QTRY_COMPARE(disks->count(), 1);
+        QCOMPARE(disks->itemText(0), QString("Key (7.45 GB)"));
+        QVERIFY(child<QRadioButton>(&chooser, "disk")->isEnabled());
+        child<QRadioButton>(&chooser, "disk")->setChecked(true);
+        QCOMPARE(chooser.diskId(), QString("usb1"));
+        QVERIFY(chooser.isDiskCopy());
+    }
+
+    void fileTypeOnlyOnMultiFileServersAndSplitValuesStored_data()
+    {
+        QTest::addColumn<bool>("multifiles");
+        QTest::newRow("v1.2 with multi-files") << true;
+        QTest::newRow("v1.2 without") << false;
+    }
+
+    void fileTypeOnlyOnMultiFileServersAndSplitValuesStored()
+    {
+        QFETCH(bool, multifiles);
+        MultiFileConnection connection(multifiles);
+        OmVideo job(&connection);
+        job.setParameter("cameraId", 12);
+        {
+            DownloadChooser chooser(job);
+            QCOMPARE(child<QWidget>(&chooser, "fileTypeGroup")->isHidden(), !multifiles);
+            if (!multifiles)
+                return;
+            QComboBox *type = child<QComboBox>(&chooser, "fileType");
+            QSpinBox *split = child<QSpinBox>(&chooser, "splitValue");
+            type->setCurrentIndex(1);
+            QCOMPARE(split->value(), 60);
+            QCOMPARE(child<QLabel>(&chooser, "unit")->text(), QString("Mo"));
+            type->setCurrentIndex(2);
+            QCOMPARE(split->value(), 600);
+            QCOMPARE(child<QLabel>(&chooser, "unit")->text(), QString("s"));
+            split->setValue(900);
+            validate(&chooser);
+            QCOMPARE(chooser.result(), int(QDialog::Accepted));
+            QCOMPARE(chooser.fileType(), 2);
+        }
+        QCOMPARE(m_profile->value(ProfileSettings::ExportLength).toInt(), 900);
+        DownloadChooser again(job);
+        child<QComboBox>(&again, "fileType")->setCurrentIndex(2);
+        QCOMPARE(child<QSpinBox>(&again, "splitValue")->value(), 900);
+    }
+
+    void oneJobFromStartToFinish()
+    {
+        WindowFixture fixture;
+        fixture.serveWholeJob();
+        ModalDriver driver;
+        driver.then([](QWidget *chooser) {
+            child<QLineEdit>(chooser, "comment")->setText("gate");
+            validate(chooser);
+        });
+        QVERIFY(DownloadWindow::instance()->addVideo(fixture.job()));
+        QCOMPARE(fixture.directoryQuestions, 1);
+        DownloadWindowItem *item = fixture.item();
+        QVERIFY(item);
+        QVERIFY(DownloadWindow::instance()->isVisible());
+        QSignalSpy downloaded(item, &DownloadWindowItem::downloaded);
+        QVERIFY(downloaded.wait(8000));
+        QTRY_COMPARE(fixture.count("PUT", FakeExportRoutes::exportPath(41)), 1);
+        QTRY_COMPARE(WindowFixture::glyph(item), folderArrow);
+        QCOMPARE(WindowFixture::status(item), QString("Finished - 120.56 KB"));
+        QCOMPARE(fixture.last(FakeExportRoutes::exportPath(41)).query, QByteArray("rmprec=true"));
+        const QJsonObject created = QJsonDocument::fromJson(
+            fixture.last(FakeExportRoutes::exportsPath()).body).object().value("export").toObject();
+        QCOMPARE(created.value("comment").toString(), QString("gate"));
+        QCOMPARE(created.value("protected").toBool(true), false);
+        QVERIFY(!created.contains("diskId"));
+        QVERIFY(!created.contains("maxSize") && !created.contains("maxLen"));
+        QCOMPARE(QFile(fixture.folder.filePath("export.mkv")).size(), 14);
+
+        // The button then opens the folder, and the row stays downloaded.
+        item->findChild<QToolButton *>("button")->click();
+        QTRY_COMPARE(fixture.opened.size(), 1);
+        QCOMPARE(fixture.opened.first(), QUrl::fromLocalFile(fixture.folder.path()));
+        QTRY_COMPARE(WindowFixture::glyph(item), folderArrow);
+    }
+
+    void existingFinishedExportIsNeitherCreatedNorArchived()
+    {
+        WindowFixture fixture;
+        fixture.serveWholeJob();
+        const OmVideo existing = fixture.exports->readVideo(FakeExportRoutes::exportObject(41, 12, 100));
+        QVERIFY(DownloadWindow::instance()->addVideo(existing));
+        QCOMPARE(fixture.directoryQuestions, 1);
+        DownloadWindowItem *item = fixture.item();
+        QSignalSpy downloaded(item, &DownloadWindowItem::downloaded);
+        QVERIFY(downloaded.wait(5000));
+        QTest::qWait(100);
+        QCOMPARE(fixture.count("POST", FakeExportRoutes::exportsPath()), 0);
+        QCOMPARE(fixture.count("PUT", FakeExportRoutes::exportPath(41)), 0);
+        QCOMPARE(fixture.count("GET", FakeExportRoutes::exportPath(41)), 0);
+    }
+
+    void cancelledDialogsAddNothing()
+    {
+        WindowFixture fixture;
+        ModalDriver driver;
+        driver.then([](QWidget *chooser) { child<QPushButton>(chooser, "cancel")->click(); });
+        QVERIFY(!DownloadWindow::instance()->addVideo(fixture.job()));
+        driver.then([](QWidget *chooser) { validate(chooser); });
+        fixture.directoryAnswer.clear();
+        QVERIFY(!DownloadWindow::instance()->addVideo(fixture.job()));
+        QVERIFY(DownloadWindow::instance()->items().isEmpty());
+        QTest::qWait(50);
+        // Only the dialogs' own question for the server's disks.
+        for (const FakeRequest &request : fixture.server.requests())
+            QCOMPARE(request.path, FakeExportRoutes::disksPath());
+    }
+
+    void diskCopyStopsAtGeneratedUntilAFolderIsChosen()
+    {
+        WindowFixture fixture;
+        fixture.serveWholeJob();
+        fixture.routes.setDisks({QJsonObject{{"id", "usb1"}, {"name", "Key"}, {"totalSpace", 1000}}});
+        ModalDriver driver;
+        driver.then([](QWidget *chooser) {
+            QTRY_VERIFY(child<QRadioButton>(chooser, "disk")->isEnabled());
+            child<QRadioButton>(chooser, "disk")->setChecked(true);
+            child<QCheckBox>(chooser, "duplicate")->setChecked(true);
+            validate(chooser);
+        });
+        QVERIFY(DownloadWindow::instance()->addVideo(fixture.job()));
+        QCOMPARE(fixture.directoryQuestions, 0);
+        DownloadWindowItem *item = fixture.item();
+        QSignalSpy generated(item, &DownloadWindowItem::generated);
+        QVERIFY(generated.wait(5000));
+        QTRY_COMPARE(WindowFixture::glyph(item), tray);
+        QCOMPARE(WindowFixture::status(item), QString("Finished - 120.56 KB"));
+        QTest::qWait(100);
+        QCOMPARE(fixture.server.count("/downloads/41"), 0);
+        const QJsonObject created = QJsonDocument::fromJson(
+            fixture.last(FakeExportRoutes::exportsPath()).body).object().value("export").toObject();
+        QCOMPARE(created.value("diskId").toString(), QString("usb1"));
+
+        QSignalSpy downloaded(item, &DownloadWindowItem::downloaded);
+        item->findChild<QToolButton *>("button")->click();
+        QVERIFY(downloaded.wait(5000));
+        QCOMPARE(fixture.directoryQuestions, 1);
+        QTest::qWait(100);
+        // A duplicate was asked for: the server's copy stays.
+        QCOMPARE(fixture.count("PUT", FakeExportRoutes::exportPath(41)), 0);
+    }
+
+    void cancelAndResumeGeneration()
+    {
+        WindowFixture fixture;
+        const QJsonObject created = FakeExportRoutes::exportObject(41, 12, 0);
+        fixture.routes.acceptCreate(created);
+        fixture.routes.scriptProgress(created, {30});
+        fixture.routes.acceptDelete(41);
+        ModalDriver driver;
+        driver.then([](QWidget *chooser) { validate(chooser); });
+        DownloadWindow::instance()->addVideo(fixture.job());
+        DownloadWindowItem *item = fixture.item();
+        QTRY_COMPARE(WindowFixture::status(item), QString("Generating export: 30%"));
+        QCOMPARE(item->findChild<QProgressBar *>("progress")->value(), 30);
+        QToolButton *button = item->findChild<QToolButton *>("button");
+        QCOMPARE(button->text(), cross);
+        button->click();
+        QTRY_COMPARE(WindowFixture::status(item), QString("Canceled"));
+        QCOMPARE(button->text(), tray);
+        QCOMPARE(fixture.count("DELETE", FakeExportRoutes::exportPath(41)), 1);
+        QVERIFY(item->findChild<QProgressBar *>("progress")->isHidden());
+
+        button->click();
+        QTRY_COMPARE(fixture.count("POST", FakeExportRoutes::exportsPath()), 2);
+        QCOMPARE(button->text(), cross);
+        QCOMPARE(item->findChild<QProgressBar *>("progress")->value(), 0);
+        item->generateManager()->cancel();
+    }
+
+    void cancelAndResumeDownload()
+    {
+        WindowFixture fixture;
+        FakeReply slow{200, QByteArray(100000, 'x'), {{"Content-Disposition", "attachment; filename=\"export.mkv\""}}, 0};
+        slow.pieceBytes = 1000;
+        slow.pieceMs = 20;
+        fixture.routes.setFile("/downloads/41", slow);
+        const OmVideo existing = fixture.exports->readVideo(FakeExportRoutes::exportObject(41, 12, 100));
+        DownloadWindow::instance()->addVideo(existing);
+        DownloadWindowItem *item = fixture.item();
+        QTRY_VERIFY(WindowFixture::status(item).startsWith("Remaining time: "));
+        QToolButton *button = item->findChild<QToolButton *>("button");
+        QCOMPARE(button->text(), cross);
+        button->click();
+        QTRY_COMPARE(WindowFixture::status(item), QString("Canceled"));
+        QCOMPARE(button->text(), tray);
+        QCOMPARE(QDir(fixture.folder.path()).entryList(QDir::Files), QStringList());
+
+        fixture.routes.setFile("/downloads/41", FakeReply{200, "short", {{"Content-Disposition", "attachment; filename=\"export.mkv\""}}, 0});
+        QSignalSpy downloaded(item, &DownloadWindowItem::downloaded);
+        button->click();
+        QVERIFY(downloaded.wait(5000));
+        QCOMPARE(QDir(fixture.folder.path()).entryList(QDir::Files), QStringList({"export.mkv"}));
+    }
+
+    void failedProtectionStaysOnTheRow()
+    {
+        WindowFixture fixture;
+        fixture.serveWholeJob();
+        fixture.routes.answer("POST", FakeExportRoutes::precordsPath(2), 403, "{\"error\":\"no right to protect\"}");
+        ModalDriver driver;
+        driver.then([](QWidget *chooser) {
+            child<QCheckBox>(chooser, "protect")->setChecked(true);
+            validate(chooser);
+        });
+        DownloadWindow::instance()->addVideo(fixture.job());
+        DownloadWindowItem *item = fixture.item();
+        QSignalSpy downloaded(item, &DownloadWindowItem::downloaded);
+        QVERIFY(downloaded.wait(8000));
+        QLabel *protection = item->findChild<QLabel *>("protection");
+        QVERIFY(!protection->isHidden());
+        QVERIFY(protection->text().contains("no right to protect"));
+    }
+
+    void failedArchiveIsShown()
+    {
+        WindowFixture fixture;
+        fixture.serveWholeJob();
+        fixture.routes.answer("PUT", FakeExportRoutes::exportPath(41), 409, "{\"error\":\"export in use\"}");
+        ModalDriver driver;
+        driver.then([](QWidget *chooser) { validate(chooser); });
+        driver.then([&driver](QWidget *box) {
+            driver.seen << static_cast<QMessageBox *>(box)->text();
+            static_cast<QMessageBox *>(box)->accept();
+        });
+        DownloadWindow::instance()->addVideo(fixture.job());
+        QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 8000);
+        QCOMPARE(driver.seen, QStringList({"export in use"}));
+        QTRY_COMPARE(WindowFixture::glyph(fixture.item()), folderArrow);
+    }
+
+    void newestJobOnTop()
+    {
+        WindowFixture fixture;
+        for (int id : {1, 2, 3}) {
+            fixture.routes.setFile(QStringLiteral("/downloads/%1").arg(id), FakeReply{200, "v", {}, 0});
+            QVERIFY(DownloadWindow::instance()->addVideo(
+                fixture.exports->readVideo(FakeExportRoutes::exportObject(id, 12, 100))));
+        }
+        DownloadWindow *window = DownloadWindow::instance();
+        QTRY_VERIFY(window->isVisible());
+        QCoreApplication::processEvents();
+        const QList<QWidget *> items = window->items();
+        QCOMPARE(items.size(), 3);
+        QVERIFY(items.at(2)->y() < items.at(1)->y());
+        QVERIFY(items.at(1)->y() < items.at(0)->y());
+    }
+
+    void rowWithoutConnectionIsUnknown()
+    {
+        OmVideo job;
+        job.setParameter("cameraId", 12);
+        job.setParameter("p100", 100);
+        DownloadWindowItem item(job, QString());
+        QCOMPARE(item.findChild<QLabel *>("camera")->text(), QString("(unknown)"));
+        QVERIFY(!item.findChild<QLabel *>("track"));
+    }
+
+    void remainingTimeTexts_data()
+    {
+        QTest::addColumn<QTime>("remaining");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("an hour") << QTime(1, 0) << "1 hour(s)";
+        QTest::newRow("hour and minutes") << QTime(2, 5, 10) << "2 hour(s) 5 minute(s)";
+        QTest::newRow("minutes") << QTime(0, 3, 59) << "3 minute(s)";
+        QTest::newRow("seconds") << QTime(0, 0, 45) << "45 second(s)";
+        QTest::newRow("under a second") << QTime(0, 0, 0, 400) << "0 second(s)";
+    }
+
+    void remainingTimeTexts()
+    {
+        QFETCH(QTime, remaining);
+        QFETCH(QString, text);
+        QCOMPARE(DownloadWindowItem::remainingText(remaining), text);
+    }
+
+private:
+    ProfileSettings *m_profile = nullptr;
+};
+
+EXPORTS_SUITE(TestDownloadWindow);
+
+#include "tst_downloadwindow.moc"
