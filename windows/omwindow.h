@@ -13,4 +13,13 @@ public:
 public slots:
     virtual void joystickButtonPressed(int button);
     virtual void joystickAxesMoved(int x, int y, int z);
+
+signals:
+    // After a change of the window state: back from minimised (or any change that leaves the
+    // window not minimised), and minimised. The cells start and stop their video on them.
+    void shownNormal();
+    void shownMinimized();
+
+protected:
+    void changeEvent(QEvent *event) override;
 };

@@ -1,0 +1,588 @@
+#include "cell.h"
+
+#include "appstate.h"
+#include "blinkanimation.h"
+#include "blinkanimations.h"
+#include "borderoverlay.h"
+#include "cellfactory.h"
+#include "celloption.h"
+#include "cellspinner.h"
+#include "clientshell.h"
+#include "context.h"
+#include "emptycell.h"
+#include "grouplayout.h"
+#include "grouplayoutitem.h"
+#include "groupwidget.h"
+#include "joysticksettingslist.h"
+#include "ommenu.h"
+#include "omconnection.h"
+#include "omwindow.h"
+#include "profilesettings.h"
+#include "utils.h"
+
+#include <QDataStream>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QChar MenuGlyph(0x0080);
+const QChar EnlargeGlyph(0x0088);
+const QChar ShrinkGlyph(0x0089);
+
+const char FocusedStyle[] =
+    "#header QLabel#title QToolTip{color: #ffffff; background-color: #2a82da; border: 1px solid white;}"
+    "#header QLabel#title{background-color : %1;}";
+const char UnfocusedStyle[] =
+    "#header QLabel#title QToolTip{color: #ffffff; background-color: #2a82da; border: 1px solid white;}"
+    "#header QLabel#title{background-color : transparent;}";
+
+QVariant setting(int key, const QVariant &defaultValue = QVariant())
+{
+    const ProfileSettings *profile = ProfileSettings::current();
+    return profile ? profile->value(key, defaultValue) : defaultValue;
+}
+
+} // namespace
+
+Cell::Cell(const QSharedPointer<Context> &context, QWidget *parent) : QWidget(parent), m_context(context)
+{
+    if (m_context)
+        connect(m_context.data(), &Context::serverChanged, this, [this] { updateBackground(); });
+    if (ProfileSettings *profile = ProfileSettings::current())
+        connect(profile, &ProfileSettings::cellWithoutBgColorChanged, this, [this] { updateBackground(); });
+}
+
+Cell::~Cell()
+{
+    disconnect(m_fontSizeConnection);
+    disconnect(m_blinkConnection);
+}
+
+Cell *Cell::create(int type, const QSharedPointer<Context> &context, QWidget *parent)
+{
+    // 16 and 18 are made only by the mosaic editor and by a cell's change of type; 6 is the
+    // older number of 13.
+    if (type < 0 || type > 17 || type == 16)
+        return nullptr;
+    return CellFactory::make(type == 6 ? 13 : type, context, parent);
+}
+
+bool Cell::switchType(int)
+{
+    return false;
+}
+
+Cell *Cell::clone(QWidget *parent)
+{
+    Cell *copy = create(type(), m_context, parent);
+    if (!copy)
+        return nullptr;
+    copy->setupUi();
+    copy->restoreState(saveState());
+    return copy;
+}
+
+void Cell::refresh()
+{
+    setupUi();
+}
+
+QJsonValue Cell::saveState() const
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_4);
+    stream << m_options;
+    return QJsonObject{{QStringLiteral("focusable"), m_focusable},
+                       {QStringLiteral("focus"), m_omFocus},
+                       {QStringLiteral("movingGroupFocus"), m_movingGroupFocus},
+                       {QStringLiteral("options"), QString::fromLatin1(bytes.toBase64())}};
+}
+
+void Cell::restoreState(const QJsonValue &state)
+{
+    const QJsonObject object = state.toObject();
+    setFocusable(object.value(QStringLiteral("focusable")).toBool());
+    setOmFocus(object.value(QStringLiteral("focus")).toBool());
+    setMovingGroupFocus(object.value(QStringLiteral("movingGroupFocus")).toBool());
+    const QByteArray bytes =
+        QByteArray::fromBase64(object.value(QStringLiteral("options")).toString().toLatin1());
+    QDataStream stream(bytes);
+    // A fixed version: the bytes must read the same whatever Qt the program is built with.
+    stream.setVersion(QDataStream::Qt_6_4);
+    QHash<int, QVariant> options;
+    stream >> options;
+    m_options = stream.status() == QDataStream::Ok ? options : QHash<int, QVariant>();
+}
+
+GroupLayout *Cell::groupLayout() const
+{
+    if (GroupWidget *group = groupWidget())
+        return group->groupLayout();
+    if (parentWidget())
+        return qobject_cast<GroupLayout *>(parentWidget()->layout());
+    return nullptr;
+}
+
+bool Cell::omFocus() const
+{
+    return m_omFocus;
+}
+
+void Cell::setOmFocus(bool focus)
+{
+    if (!inGroupWidget() || !hasLayout() || !m_focusable || focus == m_omFocus)
+        return;
+    if (focus) {
+        if (Cell *focused = groupWidget()->focusedCell(); focused && focused != this)
+            focused->clearOmFocus();
+    } else {
+        setMovingGroupFocus(false);
+    }
+    m_omFocus = focus;
+    m_focusOverlay->setVisible(focus && frameOnFocusEnabled());
+    setStyleSheet(focusStyleSheet());
+    if (focus)
+        m_focusOverlay->raise();
+    updateTitleStyle();
+}
+
+QString Cell::focusStyleSheet() const
+{
+    if (m_omFocus)
+        return QString::fromLatin1(FocusedStyle).arg(m_focusOverlay->color().name());
+    return QString::fromLatin1(UnfocusedStyle);
+}
+
+void Cell::stop()
+{
+}
+
+bool Cell::hasLayout() const
+{
+    return layout() != nullptr;
+}
+
+bool Cell::frameOnFocusEnabled() const
+{
+    return setting(ProfileSettings::InterfaceFrameOnFocusEnabled, true).toBool();
+}
+
+bool Cell::inGroupWidget() const
+{
+    return groupWidget() != nullptr;
+}
+
+bool Cell::setupUi()
+{
+    if (hasLayout())
+        return false;
+
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(100);
+    m_refreshTimer->setSingleShot(true);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { refresh(); });
+
+    titleLabel = new QLabel(this);
+    titleLabel->setObjectName(QStringLiteral("title"));
+
+    menuButton = new QToolButton(this);
+    menuButton->setObjectName(QStringLiteral("icon"));
+    menuButton->setFont(AppState::iconFont(13));
+    menuButton->setText(MenuGlyph);
+    menuButton->setToolTip(tr("Cell Menu"));
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setMenu(createMenu());
+
+    enlargeButton = new QToolButton(this);
+    enlargeButton->setObjectName(QStringLiteral("icon"));
+    enlargeButton->setFont(AppState::iconFont(13));
+    enlargeButton->setText(EnlargeGlyph);
+    enlargeButton->setToolTip(tr("Enlarge Cell"));
+    enlargeButton->setCheckable(true);
+    connect(this, &Cell::shown, this, &Cell::updateEnlargeVisibility);
+    connect(enlargeButton, &QToolButton::clicked, this, [this] { toggleEnlarged(); });
+
+    headerRightLayout = new QHBoxLayout;
+    headerLeftLayout = new QHBoxLayout;
+    headerCentreLayout = new QHBoxLayout;
+    m_headerLayout = new QHBoxLayout;
+    for (QHBoxLayout *part : {headerRightLayout, headerLeftLayout, headerCentreLayout, m_headerLayout}) {
+        part->setContentsMargins(0, 0, 0, 0);
+        part->setSpacing(0);
+    }
+    m_headerLayout->addLayout(headerLeftLayout, 1);
+    m_headerLayout->addLayout(headerCentreLayout, 0);
+    m_headerLayout->addLayout(headerRightLayout, 1);
+    headerLeftLayout->addWidget(titleLabel);
+    headerLeftLayout->addStretch();
+    headerRightLayout->addStretch();
+    headerRightLayout->addWidget(enlargeButton);
+    headerRightLayout->addWidget(menuButton);
+
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("header"));
+    m_header->setAutoFillBackground(true);
+    m_header->setContentsMargins(0, 0, 0, 0);
+    m_header->setLayout(m_headerLayout);
+
+    m_content = new QWidget(this);
+    m_content->setPalette(QPalette(QColor(71, 71, 71)));
+    m_content->setAutoFillBackground(true);
+    m_content->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(0);
+
+    m_spinner = new CellSpinner(this);
+
+    auto *cellLayout = new QVBoxLayout;
+    cellLayout->setContentsMargins(0, 0, 0, 0);
+    cellLayout->setSpacing(0);
+    cellLayout->addWidget(m_header, 0);
+    cellLayout->addWidget(m_content, 1);
+    cellLayout->addWidget(m_spinner, 1);
+    m_spinner->hide();
+    setLayout(cellLayout);
+
+    setAcceptDrops(true);
+
+    if (ProfileSettings *profile = ProfileSettings::current())
+        connect(profile, &ProfileSettings::cellsBlinkingChanged, this, &Cell::onCellsBlinkingChanged);
+
+    if (auto *top = qobject_cast<OmWindow *>(window())) {
+        connect(top, &OmWindow::shownNormal, this, &Cell::shown);
+        connect(top, &OmWindow::shownMinimized, this, &Cell::hidden);
+    }
+
+    m_focusOverlay = new BorderOverlay(this);
+    m_focusOverlay->setObjectName(QStringLiteral("focusOverlay"));
+    m_focusOverlay->setColor(
+        QColor::fromString(setting(ProfileSettings::CellBorderColor, QStringLiteral("#95c3c2")).toString()));
+    m_focusOverlay->hide();
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        // Nothing of the cell is touched after the menu: an entry may have replaced it.
+        if (QMenu *menu = menuButton->menu())
+            menu->exec(mapToGlobal(position));
+    });
+
+    setTextWidth(menuButton, 25);
+    setTextWidth(enlargeButton, 25);
+    setTextWidth(titleLabel, titleLabel->fontMetrics().horizontalAdvance(titleLabel->text()) + 20);
+
+    if (ProfileSettings *profile = ProfileSettings::current())
+        m_fontSizeConnection = connect(profile, &ProfileSettings::fontSizeChanged, this, [this] { applyFontSizes(); });
+
+    addScaledFont(menuButton, 11);
+    addScaledFont(enlargeButton, 11);
+    addScaledFont(titleLabel, 11);
+    return true;
+}
+
+QMenu *Cell::createMenu()
+{
+    auto *closeAction = new QAction(tr("Close Cell"), this);
+    closeAction->setVisible(inGroupWidget());
+    connect(closeAction, &QAction::triggered, this, [this] { close(); });
+    auto *menu = new OmMenu(this);
+    menu->addAction(closeAction);
+    addScaledFont(menu, 11);
+    return menu;
+}
+
+void Cell::updateTitleStyle()
+{
+}
+
+void Cell::movingGroupFocusChanged()
+{
+}
+
+void Cell::handleShortcut(const QKeySequence &)
+{
+}
+
+void Cell::joystickAxesMoved(int, int, int)
+{
+}
+
+void Cell::joystickButtonPressed(int button)
+{
+    const auto bindings = setting(ProfileSettings::Joystick).value<JoystickSettingsList>();
+    const QUuid serverId = m_context ? m_context->server().id() : QUuid();
+    // 14: "Expand or shrink the cell"; the other actions belong to the subclasses.
+    if (bindings.action(button, serverId) == 14)
+        toggleEnlarged();
+}
+
+void Cell::updateBackground()
+{
+    if (!m_content)
+        return;
+    const QColor color = setting(ProfileSettings::CellWithoutBgColor, false).toBool() || !m_context
+        ? QColor(Qt::black) : m_context->server().colorInfo().color;
+    const QString sheet = QStringLiteral("background-color:%1;").arg(color.name());
+    m_content->setStyleSheet(sheet);
+    m_spinner->setStyleSheet(sheet);
+}
+
+void Cell::clickEnlargeButton()
+{
+    if (enlargeButton)
+        enlargeButton->click();
+}
+
+void Cell::applyFontSizes()
+{
+    for (auto it = m_fontBaseSizes.cbegin(); it != m_fontBaseSizes.cend(); ++it)
+        Utils::setScaledFont(it.key(), it.value());
+}
+
+void Cell::addScaledFont(QWidget *widget, int basePixelSize)
+{
+    if (!widget)
+        return;
+    if (!m_fontBaseSizes.contains(widget))
+        connect(widget, &QObject::destroyed, this, [this, widget] { m_fontBaseSizes.remove(widget); });
+    m_fontBaseSizes.insert(widget, basePixelSize);
+}
+
+void Cell::toggleEnlarged()
+{
+    GroupLayout *grid = groupWidget() ? groupLayout() : nullptr;
+    GroupLayoutItem *item = grid ? grid->itemForWidget(this) : nullptr;
+    if (!item)
+        return;
+    if (grid->zoomedItem() == item) {
+        enlargeButton->setToolTip(tr("Enlarge Cell"));
+        enlargeButton->setText(EnlargeGlyph);
+        grid->setZoomedItem(nullptr);
+    } else {
+        enlargeButton->setToolTip(tr("Shrink Cell"));
+        enlargeButton->setText(ShrinkGlyph);
+        grid->setZoomedItem(item);
+    }
+    setOmFocus(true);
+}
+
+void Cell::close()
+{
+    GroupWidget *group = groupWidget();
+    GroupLayout *grid = group ? groupLayout() : nullptr;
+    if (grid && grid->count() == 1) {
+        group->clear();
+        return;
+    }
+    replaceByEmptyCell();
+}
+
+void Cell::replaceByEmptyCell()
+{
+    if (GroupLayoutItem *item = layoutItem())
+        item->setWidget(new EmptyCell(m_context, parentWidget()), true);
+}
+
+void Cell::updateHeaderLayout()
+{
+    if (option(CellOption::HideMenu).toBool() || !m_header)
+        return;
+    const int available = m_header->width();
+    int used = menuButton->property("textWidth").toInt();
+    for (QWidget *widget : std::as_const(headerWidgets)) {
+        const QVariant visibled = widget->property("visibled");
+        if (visibled.isValid() && !visibled.toBool())
+            continue;
+        const int claimed = used + widget->property("textWidth").toInt();
+        if (claimed > available) {
+            widget->hide();
+        } else {
+            widget->show();
+            used = claimed;
+        }
+    }
+}
+
+GroupWidget *Cell::groupWidget() const
+{
+    return qobject_cast<GroupWidget *>(parentWidget());
+}
+
+GroupLayoutItem *Cell::layoutItem() const
+{
+    GroupLayout *grid = groupLayout();
+    return grid ? grid->itemForWidget(const_cast<Cell *>(this)) : nullptr;
+}
+
+int Cell::position() const
+{
+    GroupLayoutItem *item = layoutItem();
+    return item ? item->index() : -1;
+}
+
+void Cell::clearOmFocus()
+{
+    setOmFocus(false);
+}
+
+void Cell::setMovingGroupFocus(bool on)
+{
+    if (!m_focusable || on == m_movingGroupFocus)
+        return;
+    if (on)
+        setOmFocus(true);
+    m_movingGroupFocus = on;
+    movingGroupFocusChanged();
+}
+
+void Cell::setTitleOverlayShown(bool shown)
+{
+    m_titleOverlayShown = shown;
+    refresh();
+}
+
+void Cell::setTitle(const QString &text)
+{
+    if (!titleLabel)
+        return;
+    titleLabel->setText(QLatin1Char(' ') + text);
+    setTextWidth(titleLabel, titleLabel->fontMetrics().horizontalAdvance(titleLabel->text()) + 20);
+}
+
+QString Cell::title() const
+{
+    return titleLabel ? titleLabel->text() : QString();
+}
+
+void Cell::setToolTip(const QString &text)
+{
+    if (titleLabel)
+        titleLabel->setToolTip(text);
+}
+
+void Cell::setLoading(bool loading)
+{
+    setupUi();
+    bool headerVisible = true;
+    if (OmConnection *connection = m_context ? m_context->connection() : nullptr) {
+        const bool enabled = connection->mode() == 1
+            ? setting(ProfileSettings::PassiveCellHeadersEnabled, false).toBool()
+            : setting(ProfileSettings::CellHeadersEnabled, true).toBool();
+        headerVisible = enabled && !loading;
+    }
+    m_header->setVisible(headerVisible);
+    m_content->setVisible(!loading);
+    m_spinner->setVisible(loading);
+    setContextMenuPolicy(headerVisible ? Qt::NoContextMenu : Qt::CustomContextMenu);
+}
+
+bool Cell::isLoading() const
+{
+    return m_spinner && m_spinner->isVisible();
+}
+
+bool Cell::isJoystickConnected() const
+{
+    GroupWidget *group = groupWidget();
+    return group && group->isJoystickConnected();
+}
+
+void Cell::blinkHeader(bool on, const QColor &color)
+{
+    if (on && setting(ProfileSettings::CellsBlinking).toBool()) {
+        if (m_blinkAnimation && m_blinkAnimation->endValue().value<QColor>() == color)
+            return;
+        disconnect(m_blinkConnection);
+        m_blinkAnimation = BlinkAnimations::instance()->animation(color);
+        m_blinkConnection = connect(m_blinkAnimation, &QVariantAnimation::valueChanged, this,
+                                    [this](const QVariant &value) { applyHeaderColor(value.value<QColor>()); });
+        return;
+    }
+    disconnect(m_blinkConnection);
+    m_blinkAnimation = nullptr;
+    applyHeaderColor(QColor());
+}
+
+void Cell::applyHeaderColor(const QColor &color)
+{
+    if (!m_header)
+        return;
+    if (color.isValid()) {
+        m_header->setAutoFillBackground(true);
+        QPalette palette = m_header->palette();
+        palette.setBrush(QPalette::All, QPalette::Window, QBrush(color, Qt::SolidPattern));
+        m_header->setPalette(palette);
+        return;
+    }
+    // The resting background; the focus rule of the cell's style sheet stays as it is.
+    m_header->setPalette(QPalette());
+    setStyleSheet(focusStyleSheet());
+}
+
+void Cell::setOption(int key, const QVariant &value)
+{
+    const auto it = m_options.constFind(key);
+    if (it != m_options.constEnd() && it.value() == value && it.value().metaType() == value.metaType())
+        return;
+    m_options.insert(key, value);
+    if (ClientShell *shell = ClientShell::instance())
+        shell->scheduleSave();
+}
+
+void Cell::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (!m_omFocus)
+        setOmFocus(true);
+}
+
+void Cell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!hasLayout())
+        return;
+    m_focusOverlay->resize(size());
+    if (m_refreshOnResize)
+        m_refreshTimer->start();
+}
+
+void Cell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    emit shown();
+}
+
+void Cell::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    emit hidden();
+}
+
+void Cell::updateEnlargeVisibility()
+{
+    const GroupLayout *grid = groupLayout();
+    const bool visible = inGroupWidget() && (!grid || grid->count() > 1);
+    enlargeButton->setVisible(visible);
+    enlargeButton->setProperty("visibled", visible);
+}
+
+void Cell::onCellsBlinkingChanged()
+{
+    if (!setting(ProfileSettings::CellsBlinking).toBool())
+        blinkHeader(false, QColor());
+}
+
+void Cell::setTextWidth(QWidget *widget, int width)
+{
+    widget->setProperty("textWidth", width);
+}

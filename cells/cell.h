@@ -1,0 +1,177 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QPoint>
+#include <QSharedPointer>
+#include <QVariant>
+#include <QWidget>
+
+class BorderOverlay;
+class CellSpinner;
+class Context;
+class GroupLayout;
+class GroupLayoutItem;
+class GroupWidget;
+class OmCameraRef;
+class OmDateTimeRef;
+class OmDeviceRef;
+class OmImageRef;
+class OmMapRef;
+class OmScreenRef;
+class OmWebsiteRef;
+class QHBoxLayout;
+class QKeySequence;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+class QVariantAnimation;
+
+// The tile of a mosaic. Every cell has a header (title, buttons shown by priority while they fit,
+// enlarge and menu buttons), a content area that the subclass fills, a busy box shown while the
+// content loads, and a frame that marks the one cell of its mosaic that has the focus. It belongs
+// to one server through the context it is built with, carries the options its mosaic gives it,
+// and saves and restores its state as JSON.
+class Cell : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool omFocus READ omFocus WRITE setOmFocus)
+
+public:
+    Cell(const QSharedPointer<Context> &context, QWidget *parent);
+    ~Cell() override;
+
+    // A new cell of that type number, not built, with no options and no object; null for a number
+    // the factory does not make (16, 18 and anything outside 0 to 17, or a type whose class is
+    // not part of this program).
+    static Cell *create(int type, const QSharedPointer<Context> &context, QWidget *parent);
+
+    virtual int type() const = 0;
+    // Replaces the cell in its slot by a cell of another type; the base cell cannot.
+    virtual bool switchType(int type);
+    // A new cell of the same type and server holding this cell's state, in no slot.
+    virtual Cell *clone(QWidget *parent);
+    // Builds the interface when it is not built yet; subclasses then update what they show.
+    virtual void refresh();
+    virtual QJsonValue saveState() const;
+    virtual void restoreState(const QJsonValue &state);
+    virtual GroupLayout *groupLayout() const;
+    virtual bool omFocus() const;
+    virtual void setOmFocus(bool focus);
+    virtual void stop();
+    virtual bool hasLayout() const;
+    virtual bool frameOnFocusEnabled() const;
+    virtual bool inGroupWidget() const;
+    // Builds the interface once; true when it was built now.
+    virtual bool setupUi();
+    virtual QMenu *createMenu();
+    virtual void updateTitleStyle();
+    virtual void movingGroupFocusChanged();
+    virtual void handleShortcut(const QKeySequence &keys);
+    virtual void joystickAxesMoved(int x, int y, int z);
+    virtual void joystickButtonPressed(int button);
+    virtual void updateBackground();
+    virtual void clickEnlargeButton();
+    virtual void applyFontSizes();
+    virtual void toggleEnlarged();
+    // Closing empties a one-slot mosaic, or puts an empty cell into this cell's slot.
+    virtual void close();
+    virtual void updateHeaderLayout();
+
+    QSharedPointer<Context> context() const { return m_context; }
+    GroupWidget *groupWidget() const;
+    GroupLayoutItem *layoutItem() const;
+    int position() const;
+    void replaceByEmptyCell();
+
+    bool isFocusable() const { return m_focusable; }
+    void setFocusable(bool focusable) { m_focusable = focusable; }
+    void clearOmFocus();
+    bool hasMovingGroupFocus() const { return m_omFocus && m_movingGroupFocus; }
+    void setMovingGroupFocus(bool on);
+    bool refreshOnResize() const { return m_refreshOnResize; }
+    void setRefreshOnResize(bool on) { m_refreshOnResize = on; }
+    bool isTitleOverlayShown() const { return m_titleOverlayShown; }
+    void setTitleOverlayShown(bool shown);
+
+    // The title is shown after one space; title() gives it back with that space.
+    void setTitle(const QString &text);
+    QString title() const;
+    void setToolTip(const QString &text);
+    void setLoading(bool loading);
+    bool isLoading() const;
+    QVBoxLayout *contentLayout() const { return m_contentLayout; }
+    QHBoxLayout *headerLayout() const { return m_headerLayout; }
+    bool isJoystickConnected() const;
+    // Blinks the header in the colour while the CellsBlinking setting is on; off (or an invalid
+    // colour) brings back its resting background.
+    void blinkHeader(bool on, const QColor &color);
+
+    QVariant option(int key) const { return m_options.value(key); }
+    bool hasOption(int key) const { return m_options.contains(key); }
+    // Stores the option; a real change asks for a save of the application state.
+    void setOption(int key, const QVariant &value);
+    // Replaces all options (a mosaic handing its item's options); no save.
+    void setOptions(const QHash<int, QVariant> &options) { m_options = options; }
+    const QHash<int, QVariant> &options() const { return m_options; }
+
+signals:
+    void shown();
+    void hidden();
+    void contentChanged();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+    // Enters a widget whose font follows the InterfaceFontSize setting.
+    void addScaledFont(QWidget *widget, int basePixelSize);
+    void applyHeaderColor(const QColor &color);
+    QWidget *headerWidget() const { return m_header; }
+    QWidget *contentWidget() const { return m_content; }
+    CellSpinner *spinner() const { return m_spinner; }
+    BorderOverlay *focusOverlay() const { return m_focusOverlay; }
+    QVariantAnimation *blinkAnimation() const { return m_blinkAnimation; }
+
+    QLabel *titleLabel = nullptr;
+    QToolButton *menuButton = nullptr;
+    QToolButton *enlargeButton = nullptr;
+    QHBoxLayout *headerRightLayout = nullptr;
+    QHBoxLayout *headerLeftLayout = nullptr;
+    QHBoxLayout *headerCentreLayout = nullptr;
+    // Header widgets shown by priority while they fit, filled by subclasses.
+    QList<QWidget *> headerWidgets;
+    QPoint dragStartPosition;
+
+private:
+    void updateEnlargeVisibility();
+    void onCellsBlinkingChanged();
+    QString focusStyleSheet() const;
+    static void setTextWidth(QWidget *widget, int width);
+
+    QSharedPointer<Context> m_context;
+    bool m_focusable = false;
+    bool m_omFocus = false;
+    BorderOverlay *m_focusOverlay = nullptr;
+    bool m_movingGroupFocus = false;
+    bool m_refreshOnResize = false;
+    QTimer *m_refreshTimer = nullptr;
+    bool m_titleOverlayShown = false;
+    QHash<int, QVariant> m_options;
+    QHBoxLayout *m_headerLayout = nullptr;
+    QVBoxLayout *m_contentLayout = nullptr;
+    CellSpinner *m_spinner = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_content = nullptr;
+    QVariantAnimation *m_blinkAnimation = nullptr;
+    QMetaObject::Connection m_blinkConnection;
+    QMetaObject::Connection m_fontSizeConnection;
+    QMap<QWidget *, int> m_fontBaseSizes;
+};
