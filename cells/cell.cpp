@@ -319,7 +319,9 @@ void Cell::joystickAxesMoved(int, int, int)
 
 void Cell::joystickButtonPressed(int button)
 {
-    const auto bindings = setting(ProfileSettings::Joystick).value<JoystickSettingsList>();
+    const ProfileSettings *profile = ProfileSettings::current();
+    const JoystickSettingsList bindings = profile
+        ? profile->valueAs<JoystickSettingsList>(ProfileSettings::Joystick) : JoystickSettingsList();
     const QUuid serverId = m_context ? m_context->server().id() : QUuid();
     // 14: "Expand or shrink the cell"; the other actions belong to the subclasses.
     if (bindings.action(button, serverId) == 14)

@@ -57,13 +57,13 @@ public:
     // A new cell of the same type and server holding this cell's state, in no slot.
     virtual Cell *clone(QWidget *parent);
     // Builds the interface when it is not built yet; subclasses then update what they show.
-    virtual void refresh();
+    Q_INVOKABLE virtual void refresh();
     virtual QJsonValue saveState() const;
     virtual void restoreState(const QJsonValue &state);
     virtual GroupLayout *groupLayout() const;
     virtual bool omFocus() const;
     virtual void setOmFocus(bool focus);
-    virtual void stop();
+    Q_INVOKABLE virtual void stop();
     virtual bool hasLayout() const;
     virtual bool frameOnFocusEnabled() const;
     virtual bool inGroupWidget() const;

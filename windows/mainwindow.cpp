@@ -5,6 +5,7 @@
 #include "helpwindow.h"
 #include "context.h"
 #include "downloadwindow.h"
+#include "groupwidget.h"
 #include "settingsdialog.h"
 #include "servertab.h"
 #include "serverwidget.h"
@@ -13,9 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QJsonArray>
+#include <QStackedWidget>
 
-MainWindow::MainWindow()
+MainWindow::MainWindow() : m_panes(new QStackedWidget(this))
 {
+    setCentralWidget(m_panes);
     setAttribute(Qt::WA_DeleteOnClose);
     QMenu *mainMenu = menuBar()->addMenu(tr("&Menu"));
     mainMenu->addAction(tr("&Options..."), this, &MainWindow::showOptions);
@@ -92,12 +95,17 @@ void MainWindow::setCurrentTabIndex(int index)
 {
     if (index >= 0 && index < m_tabs.size())
         m_currentIndex = index;
+    showCurrentPane();
 }
 
 int MainWindow::addServerTab(const OmServer &server)
 {
-    m_tabs.append(new ServerTab(server, this));
+    auto *tab = new ServerTab(server, this);
+    m_tabs.append(tab);
+    if (tab->widget())
+        m_panes->addWidget(tab->widget());
     m_currentIndex = int(m_tabs.size()) - 1;
+    showCurrentPane();
     return m_currentIndex;
 }
 
@@ -108,12 +116,34 @@ void MainWindow::closeTabsOfServer(const OmServer &server)
             delete m_tabs.takeAt(i);
     }
     m_currentIndex = qMin(m_currentIndex, int(m_tabs.size()) - 1);
+    showCurrentPane();
 }
 
 void MainWindow::showNextTab()
 {
     if (m_tabs.size() > 1)
         m_currentIndex = (m_currentIndex + 1) % int(m_tabs.size());
+    showCurrentPane();
+}
+
+void MainWindow::showCurrentPane()
+{
+    if (ServerTab *tab = currentServerTab(); tab && tab->widget())
+        m_panes->setCurrentWidget(tab->widget());
+}
+
+void MainWindow::joystickButtonPressed(int button)
+{
+    ServerTab *tab = currentServerTab();
+    if (GroupWidget *group = tab && tab->widget() ? tab->widget()->findChild<GroupWidget *>() : nullptr)
+        group->onJoystickButton(button);
+}
+
+void MainWindow::joystickAxesMoved(int x, int y, int z)
+{
+    ServerTab *tab = currentServerTab();
+    if (GroupWidget *group = tab && tab->widget() ? tab->widget()->findChild<GroupWidget *>() : nullptr)
+        group->onJoystickAxes(x, y, z);
 }
 
 void MainWindow::setHeadVisibility()

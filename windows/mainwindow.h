@@ -6,6 +6,7 @@
 #include <QList>
 
 class OmServer;
+class QStackedWidget;
 class ServerTab;
 
 // A main window of the client: tabs of servers, each with its mosaic.
@@ -40,8 +41,15 @@ public slots:
     void showOptions();
     // The joystick bindings of the current tab's server (all the options without a connection).
     void showJoystickSettings();
+    // The joystick reaches the mosaic of the current tab.
+    void joystickButtonPressed(int button) override;
+    void joystickAxesMoved(int x, int y, int z) override;
 
 private:
+    void showCurrentPane();
+
     QList<ServerTab *> m_tabs;
     int m_currentIndex = -1;
+    // The panes of the tabs; the current tab's is shown.
+    QStackedWidget *m_panes = nullptr;
 };
