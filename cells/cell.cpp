@@ -347,17 +347,23 @@ void Cell::clickEnlargeButton()
 
 void Cell::applyFontSizes()
 {
-    for (auto it = m_fontBaseSizes.cbegin(); it != m_fontBaseSizes.cend(); ++it)
-        Utils::setScaledFont(it.key(), it.value());
+    for (const auto &[widget, baseSize] : std::as_const(m_fontBaseSizes)) {
+        if (widget)
+            Utils::setScaledFont(widget, baseSize);
+    }
 }
 
 void Cell::addScaledFont(QWidget *widget, int basePixelSize)
 {
     if (!widget)
         return;
-    if (!m_fontBaseSizes.contains(widget))
-        connect(widget, &QObject::destroyed, this, [this, widget] { m_fontBaseSizes.remove(widget); });
-    m_fontBaseSizes.insert(widget, basePixelSize);
+    for (auto &entry : m_fontBaseSizes) {
+        if (entry.first == widget) {
+            entry.second = basePixelSize;
+            return;
+        }
+    }
+    m_fontBaseSizes.append({widget, basePixelSize});
 }
 
 void Cell::toggleEnlarged()

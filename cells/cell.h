@@ -3,12 +3,14 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QList>
-#include <QMap>
 #include <QMetaObject>
 #include <QPoint>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QVariant>
 #include <QWidget>
+
+#include <utility>
 
 class BorderOverlay;
 class CellSpinner;
@@ -173,5 +175,7 @@ private:
     QVariantAnimation *m_blinkAnimation = nullptr;
     QMetaObject::Connection m_blinkConnection;
     QMetaObject::Connection m_fontSizeConnection;
-    QMap<QWidget *, int> m_fontBaseSizes;
+    // Widgets whose font follows InterfaceFontSize, with their base pixel size; a widget that
+    // went away is skipped.
+    QList<std::pair<QPointer<QWidget>, int>> m_fontBaseSizes;
 };

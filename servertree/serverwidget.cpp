@@ -41,11 +41,17 @@ ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *pare
 
     m_pages = new QStackedLayout(mosaic);
     m_placeHolder = new GroupWidgetPlaceHolder(m_context, mosaic);
-    m_group = new GroupWidget(mosaic);
+    m_group = new GroupWidget(m_context, mosaic);
     m_pages->addWidget(m_placeHolder);
     m_pages->addWidget(m_group);
     connect(m_placeHolder, &GroupWidgetPlaceHolder::layoutClicked, this,
             [this](const Layout &layout) { setContent(GroupContent::fromLayout(layout)); });
+    // A mosaic emptied from one of its cells shows the preset layouts again.
+    connect(m_group, &GroupWidget::cleared, this, [this] {
+        m_content = GroupContent();
+        m_pages->setCurrentWidget(m_placeHolder);
+        emit contentChanged();
+    });
 }
 
 ServerWidget::~ServerWidget()
@@ -119,6 +125,7 @@ void ServerWidget::setEventWidgetVisible(bool visible)
 void ServerWidget::setContent(const GroupContent &content)
 {
     m_content = content;
+    m_group->setContent(content);
     m_pages->setCurrentWidget(content.isLayoutEmpty() ? static_cast<QWidget *>(m_placeHolder) : m_group);
     emit contentChanged();
 }

@@ -29,6 +29,7 @@ public:
         ++refreshes;
         Cell::refresh();
     }
+    void joystickAxesMoved(int x, int y, int z) override { axes << QList<int>{x, y, z}; }
 
     using Cell::blinkAnimation;
     using Cell::contentWidget;
@@ -41,6 +42,7 @@ public:
     using Cell::titleLabel;
 
     int refreshes = 0;
+    QList<QList<int>> axes;
 
 private:
     int m_type;

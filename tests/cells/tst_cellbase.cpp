@@ -8,13 +8,18 @@
 #include "celloption.h"
 #include "emptycell.h"
 #include "joysticksettingslist.h"
+#include "mainwindow.h"
 #include "omwindow.h"
+#include "groupwidgetplaceholder.h"
+#include "servertab.h"
+#include "serverwidget.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStackedLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -67,6 +72,8 @@ private slots:
     void background();
     void joystickEnlarges();
     void windowStateRelayed();
+    void serverPaneShowsTheMosaic();
+    void windowJoystickReachesTheFocusedCell();
     void factoryTable_data();
     void factoryTable();
     void cloneKeepsStateButNoSlot();
@@ -170,17 +177,17 @@ void TestCellBase::closeCell()
 {
     QFETCH(QList<QList<int>>, rows);
     MosaicFixture mosaic(rows);
-    const int slots = mosaic.group.groupLayout()->count();
+    const int slotCount = mosaic.group.groupLayout()->count();
     QList<QPointer<TestCell>> cells;
-    for (int slot = 0; slot < slots; ++slot)
+    for (int slot = 0; slot < slotCount; ++slot)
         cells << mosaic.put(slot);
     mosaic.group.show();
     QSignalSpy cleared(&mosaic.group, &GroupWidget::cleared);
 
-    const int closed = slots - 1;
+    const int closed = slotCount - 1;
     cells.at(closed)->close();
     mosaic.processDeferredDeletes();
-    if (slots == 1) {
+    if (slotCount == 1) {
         QCOMPARE(cleared.count(), 1);
         return;
     }
@@ -226,7 +233,7 @@ void TestCellBase::enlargeAndShrink()
 
 void TestCellBase::enlargeHiddenInOneSlot()
 {
-    MosaicFixture mosaic({{0}});
+    MosaicFixture mosaic(QList<QList<int>>{{0}});
     TestCell *cell = mosaic.put(0);
     mosaic.group.show();
     QVERIFY(!cell->enlargeButton->isVisibleTo(cell));
@@ -458,12 +465,82 @@ void TestCellBase::windowStateRelayed()
     auto *cell = new TestCell(server.context, &window);
     window.setCentralWidget(cell);
     cell->setupUi();
+    QSignalSpy normal(&window, &OmWindow::shownNormal);
+    QSignalSpy minimized(&window, &OmWindow::shownMinimized);
     QSignalSpy shown(cell, &Cell::shown);
     QSignalSpy hidden(cell, &Cell::hidden);
+
     window.setWindowState(Qt::WindowMinimized);
-    QCOMPARE(hidden.count(), 1);
+    QCOMPARE(minimized.count(), 1);
+    QCOMPARE(normal.count(), 0);
     window.setWindowState(Qt::WindowNoState);
-    QVERIFY(shown.count() >= 1);
+    QCOMPARE(normal.count(), 1);
+    window.setWindowState(Qt::WindowFullScreen);
+    QCOMPARE(normal.count(), 1);
+    QCOMPARE(minimized.count(), 1);
+
+    // The cell follows its window's signals.
+    const int hiddenBefore = int(hidden.count());
+    const int shownBefore = int(shown.count());
+    emit window.shownMinimized();
+    emit window.shownNormal();
+    QCOMPARE(hidden.count(), hiddenBefore + 1);
+    QCOMPARE(shown.count(), shownBefore + 1);
+}
+
+void TestCellBase::serverPaneShowsTheMosaic()
+{
+    TestServer server;
+    ServerWidget pane(server.context);
+    pane.setContent(GroupContent::fromLayout(Layout(QList<QList<int>>{{0, 1}})));
+    GroupWidget *group = pane.groupWidget();
+    QCOMPARE(group->groupLayout()->count(), 2);
+    auto *first = qobject_cast<Cell *>(group->groupLayout()->widgetAt(0));
+    QVERIFY(first);
+    QCOMPARE(first->type(), 0);
+    QCOMPARE(first->context(), server.context);
+    QCOMPARE(pane.findChild<QStackedLayout *>()->currentWidget(), group);
+
+    // Closing the cell of a one-slot mosaic shows the preset layouts again.
+    pane.setContent(GroupContent::fromLayout(Layout(QList<QList<int>>{{0}})));
+    qobject_cast<Cell *>(group->groupLayout()->widgetAt(0))->close();
+    QVERIFY(pane.content().isLayoutEmpty());
+    QCOMPARE(pane.findChild<QStackedLayout *>()->currentWidget(), static_cast<QWidget *>(pane.placeHolder()));
+    MosaicFixture::processDeferredDeletes();
+}
+
+void TestCellBase::windowJoystickReachesTheFocusedCell()
+{
+    TestServer server;
+    auto *window = new MainWindow;
+    ServerTab *tab = window->serverTab(window->addServerTab(server.context->server()));
+    QVERIFY(tab);
+    tab->widget()->setContent(GroupContent::fromLayout(Layout(QList<QList<int>>{{0, 1}})));
+    GroupWidget *group = tab->widget()->groupWidget();
+    auto *cell = new TestCell(tab->context(), group);
+    group->groupLayout()->item(1)->setWidget(cell, true);
+    window->show();
+    JoystickSettings bindings;
+    bindings.setAction(2, 14);
+    m_profile->set(ProfileSettings::Joystick, QVariant::fromValue(JoystickSettingsList{bindings}));
+
+    window->joystickAxesMoved(10, 20, 30);
+    QVERIFY(cell->axes.isEmpty());
+    cell->setOmFocus(true);
+    window->joystickAxesMoved(10, 20, 30);
+    QCOMPARE(cell->axes.size(), 1);
+    QCOMPARE(cell->axes.first(), (QList<int>{10, 20, 30}));
+    window->joystickButtonPressed(2);
+    QCOMPARE(group->groupLayout()->zoomedItem(), group->groupLayout()->item(1));
+    // In navigation mode the axes move the focus, not the camera.
+    cell->setMovingGroupFocus(true);
+    window->joystickAxesMoved(1, 1, 1);
+    QCOMPARE(cell->axes.size(), 1);
+
+    // Another window stays in the list, so that closing this one does not end the session.
+    m_profile->shell().windows.prepend(nullptr);
+    delete window;
+    MosaicFixture::processDeferredDeletes();
 }
 
 void TestCellBase::factoryTable_data()
