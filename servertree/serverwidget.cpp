@@ -41,6 +41,10 @@ ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *pare
 
     m_pages = new QStackedLayout(mosaic);
     m_placeHolder = new GroupWidgetPlaceHolder(m_context, mosaic);
+    // The chooser may not keep a small window (an alarm pop-up) from its size while a mosaic
+    // shows: a hidden page of the stack still counts in its minimum size.
+    m_placeHolder->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    m_placeHolder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_group = new GroupWidget(m_context, mosaic);
     m_pages->addWidget(m_placeHolder);
     m_pages->addWidget(m_group);
