@@ -5,6 +5,7 @@
 #include "helpwindow.h"
 #include "context.h"
 #include "downloadwindow.h"
+#include "exportswindow.h"
 #include "groupwidget.h"
 #include "settingsdialog.h"
 #include "servertab.h"
@@ -34,6 +35,13 @@ MainWindow::MainWindow() : m_panes(new QStackedWidget(this))
         downloads->show();
         downloads->raise();
         downloads->activateWindow();
+    });
+    // The exports of the current tab's server and of its cluster.
+    mainMenu->addAction(tr("&Exports..."), this, [this] {
+        const ServerTab *tab = currentServerTab();
+        const QSharedPointer<Context> context = tab ? tab->context() : QSharedPointer<Context>();
+        if (context && context->connection())
+            ExportsWindow::open(context->connection(), true);
     });
     if (ClientShell *shell = ClientShell::instance())
         shell->addWindow(this);

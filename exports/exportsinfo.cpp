@@ -1,0 +1,98 @@
+#include "exportsinfo.h"
+
+#include "profilesettings.h"
+#include "webview.h"
+
+#include <QCalendar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+
+namespace {
+
+const char styleAttribute[] = "style=\"border: 1px solid black; border-collapse: collapse\"";
+
+double fontFactor()
+{
+    const ProfileSettings *settings = ProfileSettings::current();
+    return settings ? settings->value(ProfileSettings::InterfaceFontSize, 1.0).toDouble() : 1.0;
+}
+
+} // namespace
+
+QString ExportsInfo::reportHtml(const OmVideo &video, const QString &source,
+                                const QString &dateFormat)
+{
+    const QString style = QString::fromLatin1(styleAttribute);
+    QString rows;
+    for (const OmVideo::Md5Sum &sum : video.md5Sums()) {
+        rows += QStringLiteral("<tr><td %1>%2</td><td %1>%3</td></tr>")
+                    .arg(style, sum.path.toHtmlEscaped(), sum.sum.toHtmlEscaped());
+    }
+    const QString format = dateFormat + QStringLiteral(" hh:mm");
+    const QCalendar gregorian(QCalendar::System::Gregorian);
+    // One substitution pass: a "%2" in a name stays as it is.
+    return tr("<html><head></head><body><p>Source : <b>%1</b></p><p>Start : <b>%2</b></p>"
+              "<p>End : <b>%3</b></p><table %4 align=\"center\" cellpadding=10><thead><th %4>File</th>"
+              "<th %4>Sum</th></thead><tbody>%5</tbody></table></body></html>")
+        .arg(source.toHtmlEscaped(), video.from().toString(format, gregorian),
+             video.to().toString(format, gregorian), style, rows);
+}
+
+ExportsInfo::ExportsInfo(const OmVideo &video, const QString &source, QWidget *parent)
+    : QDialog(parent), m_video(video), m_printer(std::make_unique<QPrinter>(QPrinter::ScreenResolution))
+{
+    const ProfileSettings *settings = ProfileSettings::current();
+    const QString dateFormat = settings
+        ? settings->value(ProfileSettings::DateFormat, QStringLiteral("dd/MM/yyyy")).toString()
+        : QStringLiteral("dd/MM/yyyy");
+    m_html = reportHtml(m_video, source, dateFormat);
+
+    m_view = WebView::create(1, this);
+    // The page is only read: no script of any kind runs in it.
+    m_view->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setHtml(m_html, QUrl());
+    connect(m_view, &QWebEngineView::printFinished, this, [this](bool) {
+        m_printing = false;
+        m_printButton->setEnabled(true);
+    });
+
+    const double f = fontFactor();
+    m_printButton = new QPushButton(tr("Print"), this);
+    m_printButton->setObjectName(QStringLiteral("print"));
+    m_printButton->setFixedSize(int(80 * f), int(50 * f));
+    connect(m_printButton, &QPushButton::clicked, this, &ExportsInfo::print);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 10);
+    layout->addWidget(m_view, 0);
+    layout->addWidget(m_printButton, 1, Qt::AlignRight);
+}
+
+ExportsInfo::~ExportsInfo() = default;
+
+void ExportsInfo::done(int result)
+{
+    // The page prints into the printer while the job runs: it must not go before.
+    if (m_printing)
+        return;
+    QDialog::done(result);
+}
+
+void ExportsInfo::print()
+{
+    if (m_printing)
+        return;
+    QPrintDialog dialog(m_printer.get(), this);
+    dialog.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_printing = true;
+    m_printButton->setEnabled(false);
+    m_view->print(m_printer.get());
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "omvideo.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class ExportsServer;
+class OmConnection;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QScrollArea;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+class QTimer;
+class QVBoxLayout;
+
+// The exports a server keeps (or a whole cluster, from the server's menu), filtered by
+// cameras, dates and comment; one row per export that is not archived. At most one window per
+// connection; it closes when its connection goes away.
+class ExportsWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Shows the connection's window, made when needed; nothing when no searched connection
+    // offers exports.
+    static void open(OmConnection *connection, bool includeNodes);
+
+    ExportsWindow(OmConnection *connection, bool includeNodes);
+
+    QList<QWidget *> items() const { return m_items; }
+    QList<ExportsServer *> servers() const { return m_servers; }
+
+signals:
+    void loading();
+    void loaded();
+
+public slots:
+    void doSearch();
+
+private:
+    void scheduleSearch();
+    void addServer(OmConnection *connection);
+    void addItem(QWidget *item);
+    void removeItem(QWidget *item);
+    void clearItems();
+    void setupUi();
+    void fillCameraModel();
+    void onCommentFilter(const QString &text);
+    void onSearched(const QList<OmVideo> &exports, ExportsServer *server, quint64 generation);
+    // A bound with its seconds and milliseconds set to 0; null when its edit is off.
+    static QDateTime bound(const QDateTimeEdit *edit);
+
+    QPointer<OmConnection> connection;
+    QTimer *searchTimer = nullptr;
+    QListView *cameraList = nullptr;
+    QDateTimeEdit *fromEdit = nullptr;
+    QDateTimeEdit *toEdit = nullptr;
+    QVBoxLayout *contentLayout = nullptr;
+    QList<QWidget *> m_items;
+    QList<ExportsServer *> m_servers;
+    int pendingSearches = 0;
+    QStandardItemModel *cameraModel = nullptr;
+    QSortFilterProxyModel *cameraProxy = nullptr;
+    QLineEdit *commentFilter = nullptr;
+    QScrollArea *scrollArea = nullptr;
+    QLabel *loadingLabel = nullptr;
+    // Stamps each search, so that the answers of an aborted one are left out.
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCursor>
+#include <QDateTime>
+
+#include "omcameraref.h"
+
+class OmCamera;
+class QLabel;
+class QPoint;
+class QWidget;
+
+// A recorded interval dragged from a row onto a cell: the camera's reference with the start
+// time and the duration, under "application/vnd.ormelian.cameraref", and the hand cursors.
+class RowDrag
+{
+public:
+    // The camera's reference with the start time and the duration in seconds.
+    static OmCameraRef timedRef(const OmCamera &camera, const QDateTime &from, const QDateTime &to);
+    static QByteArray payload(const OmCamera &camera, const QDateTime &from, const QDateTime &to);
+    // A move farther than the platform's drag distance (Manhattan) starts a drag.
+    static bool isDragStart(const QPoint &pressPos, const QPoint &pos);
+    static QCursor openHand();
+    static QCursor closedHand();
+    // Drags the payload with the label's picture, with the move action only.
+    static void start(QWidget *source, QLabel *label, const QByteArray &payload);
+};

@@ -1,0 +1,42 @@
+#include "rowplayback.h"
+
+#include "groupcontent.h"
+#include "mainwindow.h"
+#include "omcamera.h"
+#include "rowdrag.h"
+#include "omconnection.h"
+#include "servertab.h"
+#include "serverwidget.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+constexpr int recordsCellType = 5;
+
+} // namespace
+
+MainWindow *RowPlayback::open(OmConnection *connection, const OmCamera &camera,
+                              const QDateTime &from, const QDateTime &to)
+{
+    if (!connection)
+        return nullptr;
+    auto *window = new MainWindow;
+    OmConnection *master = connection->master() ? connection->master() : connection;
+    if (ServerTab *tab = window->serverTab(window->addServerTab(master->server()))) {
+        if (ServerWidget *pane = tab->widget()) {
+            pane->setTreeVisible(false);
+            pane->setEventWidgetVisible(false);
+            pane->setContent(GroupContent::fromCameraRef(RowDrag::timedRef(camera, from, to),
+                                                         camera.name(), recordsCellType));
+        }
+    }
+    window->resize(640, 360);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
+                                                screen->geometry()));
+    window->show();
+    return window;
+}
