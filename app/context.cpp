@@ -40,10 +40,16 @@ bool profileFlag(int key)
 
 Context::Context(QObject *parent) : QObject(parent), m_trustQuestions(new TrustQuestions)
 {
+    m_saveServerTimer.setSingleShot(true);
+    m_saveServerTimer.setInterval(SaveServerDelayMs);
+    connect(&m_saveServerTimer, &QTimer::timeout, this, &Context::saveRecordInProfile);
 }
 
 Context::~Context()
 {
+    // A change still waiting for its write is not lost with the last tab of the server.
+    if (m_saveServerTimer.isActive())
+        saveRecordInProfile();
     if (m_trustQuestions->open == 0)
         return;
     // A certificate question of this context is still open: what its reply belongs to outlives
@@ -223,13 +229,21 @@ void Context::saveRecordInProfile()
     if (!settings)
         return;
     OmServerList servers = settings->valueAs<OmServerList>(ProfileSettings::Servers);
-    const int index = indexOfServerName(servers, m_server.name());
+    int index = indexOfServerId(servers, m_server.id());
     if (index < 0)
+        index = indexOfServerName(servers, m_server.name());
+    // Compared as saved: equality of records leaves out some saved values (the console height).
+    if (index < 0 || servers.at(index).toJson() == m_server.toJson())
         return;
     servers[index] = m_server;
     settings->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
     if (ClientShell *shell = ClientShell::instance())
         shell->scheduleSave();
+}
+
+void Context::saveServerSoon()
+{
+    m_saveServerTimer.start();
 }
 
 void Context::onSslErrors(QNetworkReply *reply, QList<QSslError> errors, QString serverName)

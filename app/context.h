@@ -12,6 +12,7 @@
 #include <QSharedPointer>
 #include <QSslError>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -51,6 +52,12 @@ public:
     // Installs the record and moves it to the end of the profile's saved servers, replacing the
     // entries named oldName.
     void updateServer(const OmServer &server, const QString &oldName);
+
+    // Stores the record in the profile's saved servers, in its place, once changes have come to
+    // rest: a splitter drag or a column resize writes once, not at every step. The profile is
+    // written only when the record differs from the saved entry.
+    void saveServerSoon();
+    static constexpr int SaveServerDelayMs = 500;
 
     QObject *model(const QString &className) const;
     bool registerModel(QObject *model);
@@ -106,4 +113,5 @@ private:
     QMap<ServerTab *, QList<QMetaObject::Connection>> m_popupHooks;
     int m_popupWindowCount = 0;
     QSharedPointer<TrustQuestions> m_trustQuestions;
+    QTimer m_saveServerTimer;
 };

@@ -259,9 +259,11 @@ void SearchDialog::takeItem(int index)
     QLayoutItem *item = m_grid->takeAt(index);
     if (!item)
         return;
+    // The widget goes once the event that removes it has been handled: it may be its sender.
     if (QWidget *widget = item->widget()) {
         m_fontSizes.remove(widget);
-        delete widget;
+        widget->hide();
+        widget->deleteLater();
     }
     delete item;
 }

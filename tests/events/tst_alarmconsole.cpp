@@ -3,7 +3,11 @@
 #include "alarmserver.h"
 #include "context.h"
 #include "detailsview.h"
+#include "eventfilterdialog.h"
 #include "eventfilterproxymodel.h"
+#include "eventpreviewwidget.h"
+#include "omserverlist.h"
+#include "profilesettings.h"
 #include "eventlistitem.h"
 #include "eventlistmodel.h"
 #include "eventwidget.h"
@@ -12,7 +16,14 @@
 #include "qtreeevent.h"
 #include "searcheventlistwidget.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
+#include <QToolButton>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -73,6 +84,14 @@ private slots:
     void historyDetailsByTime();
     void connectorStaysOnePathSegment();
     void refusedDetailsAreAskedOnceMore();
+    void splitterShares_data();
+    void splitterShares();
+    void startsInLiveMode();
+    void dateCriterionMovesToTheHistory();
+    void filterButtonKeepsItsState();
+    void sideAreaStates();
+    void fontsFollowTheSetting();
+    void heightIsSavedOnceAtRest();
 
 private:
     std::unique_ptr<EventWidget> console();
@@ -214,6 +233,206 @@ void TestAlarmConsole::refusedDetailsAreAskedOnceMore()
     const int again = details->loadCount();
     emit details->authenticationRequired(asked, &auth);
     QCOMPARE(details->loadCount(), again + 1);
+}
+
+void TestAlarmConsole::splitterShares_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::newRow("910") << 910 << QList<int>{400, 10, 100, 100, 300};
+    QTest::newRow("100") << 100 << QList<int>{40, 10, 10, 10, 30};
+    QTest::newRow("narrow") << 5 << QList<int>{-2, 10, 0, 0, -1};
+}
+
+void TestAlarmConsole::splitterShares()
+{
+    QFETCH(int, width);
+    QFETCH(QList<int>, sizes);
+    QCOMPARE(EventWidget::splitterSizes(width), sizes);
+}
+
+void TestAlarmConsole::startsInLiveMode()
+{
+    const auto pane = console();
+    QVERIFY(pane->liveList()->isVisible());
+    QVERIFY(!pane->searchList()->isVisible());
+    QVERIFY(pane->preview()->isVisible());
+    QVERIFY(!pane->filterDialog()->isVisible());
+    QVERIFY(!pane->detailsView()->isVisible());
+    QVERIFY(pane->collapseButton()->isVisible());
+    QCOMPARE(pane->splitter()->count(), 5);
+    QCOMPARE(pane->splitter()->widget(2), pane->detailsView());
+    QCOMPARE(pane->splitter()->widget(3), pane->preview());
+    QCOMPARE(pane->splitter()->widget(4), pane->filterDialog());
+    QVERIFY(!pane->filterDialog()->isWindow());
+    QCOMPARE(pane->title()->text(), QStringLiteral("Alarms Console"));
+    QVERIFY(pane->liveButton()->isChecked());
+    QVERIFY(!pane->filterButton()->isChecked());
+    QCOMPARE(pane->collapseButton()->text(), QString(QChar(0x8E)));
+    // The dialog offers the live list's fields.
+    QStringList fields;
+    for (QAction *action : pane->filterDialog()->fieldMenu()->actions())
+        fields.append(action->text());
+    QCOMPARE(fields, (QStringList{"Camera", "Date", "Server"}));
+    // The live button follows the list's live mode.
+    pane->liveButton()->click();
+    QVERIFY(!pane->liveList()->liveMode());
+}
+
+void TestAlarmConsole::dateCriterionMovesToTheHistory()
+{
+    const auto pane = console();
+    EventFilterDialog *dialog = pane->filterDialog();
+    const auto add = [dialog](const QString &field) {
+        for (QAction *action : dialog->fieldMenu()->actions()) {
+            if (action->text() == field)
+                action->trigger();
+        }
+    };
+    add(QStringLiteral("Camera"));
+    dialog->findChild<QLineEdit *>()->setText(QStringLiteral("hall"));
+    dialog->findChild<QPushButton *>(QStringLiteral("applyBtn"))->click();
+    QVERIFY(pane->liveList()->isVisible());
+    QVERIFY(pane->liveButton()->isEnabled());
+    QVERIFY(pane->filterButton()->isChecked());
+    QCOMPARE(pane->liveList()->proxy()->criterias().size(), 1);
+
+    m_server->master.clearRequests();
+    add(QStringLiteral("Date"));
+    dialog->findChild<QPushButton *>(QStringLiteral("applyBtn"))->click();
+    QVERIFY(pane->searchList()->isVisible());
+    QVERIFY(!pane->liveList()->isVisible());
+    QVERIFY(!pane->liveButton()->isEnabled());
+    QVERIFY(pane->filterButton()->isChecked());
+    // The history is asked for the camera up to the end of the range.
+    const auto searches = [this] {
+        QList<FakeRequest> found;
+        for (const FakeRequest &request : m_server->master.requests(QString::fromLatin1(AlarmServer::HistoryPath))) {
+            if (request.query.contains("cameraId"))
+                found.append(request);
+        }
+        return found;
+    };
+    QTRY_COMPARE(searches().size(), 1);
+    const FakeRequest asked = searches().first();
+    QCOMPARE(asked.queryItem(QStringLiteral("cameraId")), QStringLiteral("12"));
+    QVERIFY(!asked.queryItem(QStringLiteral("to")).isEmpty());
+
+    dialog->findChild<QPushButton *>(QStringLiteral("resetBtn"))->click();
+    QVERIFY(pane->liveList()->isVisible());
+    QVERIFY(!pane->searchList()->isVisible());
+    QVERIFY(pane->liveButton()->isEnabled());
+    QVERIFY(!pane->filterButton()->isChecked());
+}
+
+void TestAlarmConsole::filterButtonKeepsItsState()
+{
+    const auto pane = console();
+    EventFilterDialog *dialog = pane->filterDialog();
+    pane->filterButton()->click();
+    QVERIFY(!pane->filterButton()->isChecked());
+    QVERIFY(dialog->isVisible());
+    dialog->fieldMenu()->actions().first()->trigger();
+    dialog->findChild<QPushButton *>(QStringLiteral("applyBtn"))->click();
+    QVERIFY(pane->filterButton()->isChecked());
+    QVERIFY(!dialog->isVisible());
+    pane->filterButton()->click();
+    QVERIFY(pane->filterButton()->isChecked());
+    QVERIFY(dialog->isVisible());
+    dialog->findChild<QPushButton *>(QStringLiteral("exitBtn"))->click();
+    QVERIFY(pane->filterButton()->isChecked());
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(pane->preview()->isVisible());
+}
+
+void TestAlarmConsole::sideAreaStates()
+{
+    const auto pane = console();
+    LiveEventListWidget &list = *pane->liveList();
+    m_server->masterControl.push("event alarm-metadata 12 0 1700000000 1 x ev-7 door-1");
+    QTRY_COMPARE(list.model()->rowCount(), 1);
+    selectRow(list, 0);
+    QVERIFY(pane->detailsView()->isVisible());
+
+    // The filter dialog takes the place of the preview and of the details.
+    pane->filterButton()->click();
+    QVERIFY(!pane->detailsView()->isVisible());
+    QVERIFY(!pane->preview()->isVisible());
+    QCOMPARE(pane->collapseButton()->text(), QString(QChar(0x8D)));
+    pane->filterButton()->click();
+    QVERIFY(pane->detailsView()->isVisible());
+    QVERIFY(pane->preview()->isVisible());
+
+    // The collapse button takes both away and brings both back.
+    pane->collapseButton()->click();
+    QVERIFY(!pane->preview()->isVisible());
+    QVERIFY(!pane->detailsView()->isVisible());
+    QCOMPARE(pane->collapseButton()->text(), QString(QChar(0x8D)));
+    pane->collapseButton()->click();
+    QVERIFY(pane->preview()->isVisible());
+    QVERIFY(pane->detailsView()->isVisible());
+
+    // Without details, the view stays hidden through the collapse and the dialog.
+    list.view()->selectionModel()->clearSelection();
+    pane->onShowDetails(nullptr);
+    QVERIFY(!pane->detailsView()->isVisible());
+    pane->collapseButton()->click();
+    pane->collapseButton()->click();
+    QVERIFY(!pane->detailsView()->isVisible());
+    pane->filterButton()->click();
+    pane->filterDialog()->findChild<QPushButton *>(QStringLiteral("exitBtn"))->click();
+    QVERIFY(!pane->detailsView()->isVisible());
+    QVERIFY(pane->preview()->isVisible());
+}
+
+void TestAlarmConsole::fontsFollowTheSetting()
+{
+    ProfileSettings *settings = ProfileSettings::current();
+    settings->setValue(ProfileSettings::InterfaceFontSize, 1.0);
+    const auto pane = console();
+    QCOMPARE(pane->title()->font().pixelSize(), 11);
+    QCOMPARE(pane->liveButton()->font().pixelSize(), 13);
+    QCOMPARE(pane->filterButton()->font().pixelSize(), 13);
+    QCOMPARE(pane->liveButton()->font().family(), QStringLiteral("VeZirere"));
+    settings->setValue(ProfileSettings::InterfaceFontSize, 1.5);
+    QCOMPARE(pane->title()->font().pixelSize(), 16);
+    QCOMPARE(pane->liveButton()->font().pixelSize(), 16);
+    QCOMPARE(pane->filterButton()->font().pixelSize(), 16);
+    settings->setValue(ProfileSettings::InterfaceFontSize, QVariant());
+}
+
+void TestAlarmConsole::heightIsSavedOnceAtRest()
+{
+    ProfileSettings *settings = ProfileSettings::current();
+    OmServer before;
+    before.setName(QStringLiteral("Before"));
+    OmServer after;
+    after.setName(QStringLiteral("After"));
+    settings->setValue(ProfileSettings::Servers,
+                       QVariant::fromValue(OmServerList{before, m_server->context->server(), after}));
+    QSignalSpy serversChanged(settings, &ProfileSettings::serversChanged);
+    const auto pane = console();
+    for (int height = 120; height <= 250; height += 10) {
+        pane->resize(910, height);
+        QCoreApplication::processEvents();
+    }
+    // At once in memory; in the saved servers once the drag has come to rest.
+    QCOMPARE(m_server->context->server().eventsHeight(), 250);
+    QTRY_COMPARE(serversChanged.size(), 1);
+    QTest::qWait(Context::SaveServerDelayMs + 100);
+    QCOMPARE(serversChanged.size(), 1);
+    const OmServerList saved = settings->valueAs<OmServerList>(ProfileSettings::Servers);
+    QCOMPARE(saved.size(), 3);
+    // The entry stays in its place.
+    QCOMPARE(saved.at(1).name(), QStringLiteral("Srv"));
+    QCOMPARE(saved.at(1).eventsHeight(), 250);
+    QCOMPARE(saved.at(2).name(), QStringLiteral("After"));
+
+    // The same height again writes nothing.
+    pane->resize(800, 250);
+    QTest::qWait(Context::SaveServerDelayMs + 100);
+    QCOMPARE(serversChanged.size(), 1);
+    settings->setValue(ProfileSettings::Servers, QVariant());
 }
 
 EVENT_SUITE(TestAlarmConsole);
