@@ -36,6 +36,8 @@ EventListWidget::EventListWidget(const QSharedPointer<Context> &context, QWidget
 
     m_loadMoreButton = new QPushButton(tr("Load More Results"), this);
     m_loadMoreButton->setObjectName(QStringLiteral("loadmore"));
+    // A narrow console (a pop-up window's) cuts the text rather than widening the window.
+    m_loadMoreButton->setMinimumWidth(1);
     connect(m_loadMoreButton, &QPushButton::clicked, this, [this] { loadMore(); });
 
     auto *layout = new QVBoxLayout(this);

@@ -17,10 +17,13 @@ EventPreviewWidget::EventPreviewWidget(const QSharedPointer<Context> &context, Q
     layout->setSpacing(0);
     m_imageLabel = new ImageLabel(this);
     m_imageLabel->setAlignment(Qt::AlignCenter);
+    // The picture follows the area, smaller as well as larger: its size sets no minimum.
+    m_imageLabel->setMinimumSize(1, 1);
     m_imageLabel->setText(tr("(alarm preview)"));
     layout->addWidget(m_imageLabel, 1);
     applyFontSize();
     setFrameStyle(0);
+    setMinimumSize(10, 10);
     setStyleSheet(QStringLiteral("background-color:#474747;"));
     if (ProfileSettings *settings = ProfileSettings::current())
         m_fontConnection = connect(settings, &ProfileSettings::fontSizeChanged, this,

@@ -158,6 +158,8 @@ QWidget *EventWidget::buildConsoleBar()
     m_title = new QLabel(tr("Alarms Console"), bar);
     m_title->setObjectName(QStringLiteral("consoleLabel"));
     m_title->setAlignment(Qt::AlignCenter);
+    // As the list's button: a narrow console cuts the title rather than widening its window.
+    m_title->setMinimumWidth(1);
     setPixelSize(m_title, int(11 * fontFactor()));
     m_filterButton = glyphButton(QStringLiteral("filter"), FilterGlyph, tr("Event filter"), bar);
     connect(m_filterButton, &QToolButton::clicked, this, &EventWidget::onFilterClicked);

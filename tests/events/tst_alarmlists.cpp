@@ -309,6 +309,8 @@ void TestAlarmLists::capEvictsOldestFirst()
 {
     setCapacity(3);
     const auto list = liveList();
+    // The first history page is on its way from the start.
+    QTRY_VERIFY(m_server->master.count(QString::fromLatin1(AlarmServer::HistoryPath)) >= 1);
     for (uint time : {1700000001u, 1700000002u, 1700000003u})
         m_server->masterControl.push("event alarm 12 1 " + QByteArray::number(time) + " 1");
     QTRY_COMPARE(list->model()->rowCount(), 3);
