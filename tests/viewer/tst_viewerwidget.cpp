@@ -8,8 +8,10 @@
 #include "omtest.h"
 #include "omviewer.h"
 #include "statusline.h"
+#include "videodisplay.h"
 
 #include <QBuffer>
+#include <QGridLayout>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QSignalSpy>
@@ -85,6 +87,7 @@ private slots:
     void showsTheStreamWithOpenGL();
     void reportsFromOtherThreads();
     void showsTheStreamAgainAfterTimeout();
+    void showsPicturesAgainAfterHiding();
     void iconBytesAreCopied();
     void clickAndDoubleClick();
     void selectionDrag();
@@ -652,6 +655,59 @@ void TestViewerWidget::showsTheStreamAgainAfterTimeout()
     QTRY_VERIFY_WITH_TIMEOUT(qBlue(centreOf(viewer)) > 200 && qRed(centreOf(viewer)) < 60, 3000);
     QCOMPARE(server.connections(), 1);
     viewer.stop();
+}
+
+// Viewers go on showing their streams after a paint that never came and after their window
+// was hidden and shown again: every render loop survives.
+void TestViewerWidget::showsPicturesAgainAfterHiding()
+{
+    const QByteArray red = MediaPacketWriter::jpeg(colouredJpeg(Qt::red));
+    QList<HttpMediaServer::Step> script{{HttpMediaServer::okHeader(), 0}};
+    for (int i = 0; i < 1000; ++i)
+        script.append({red, 40});
+    std::vector<std::unique_ptr<HttpMediaServer>> servers;
+    QWidget window;
+    auto *grid = new QGridLayout(&window);
+    std::vector<OmViewer *> viewers;
+    for (int i = 0; i < 4; ++i) {
+        servers.push_back(std::make_unique<HttpMediaServer>());
+        servers.back()->setScript(script, false);
+        auto *viewer = new OmViewer(0);
+        grid->addWidget(viewer, i / 2, i % 2);
+        viewers.push_back(viewer);
+    }
+    window.resize(640, 480);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (size_t i = 0; i < viewers.size(); ++i)
+        viewers[i]->setUrl(QString("http://127.0.0.1:%1/live/1").arg(servers[i]->port()));
+    auto shown = [](OmViewer *viewer) {
+        const HwViewer *engine = viewer->view()->engine();
+        return engine && engine->display() ? engine->display()->frameCount() : 0u;
+    };
+    for (OmViewer *viewer : viewers)
+        QTRY_VERIFY_WITH_TIMEOUT(shown(viewer) > 10, 5000);
+
+    // A paint request that comes to nothing, as when a window shown again is only flushed once
+    // it is mapped: the render loop must not wait for that paint to go on.
+    HwDecoderWidget *view = viewers[0]->view();
+    view->setAttribute(Qt::WA_UpdatesDisabled, true);
+    QTest::qWait(300);
+    const uint32_t frozen = shown(viewers[0]);
+    view->setAttribute(Qt::WA_UpdatesDisabled, false); // quietly, without a repaint of its own
+    QTRY_VERIFY_WITH_TIMEOUT(shown(viewers[0]) > frozen + 5, 3000);
+
+    for (int round = 0; round < 10; ++round) {
+        window.hide();
+        QTest::qWait(300 + 37 * round);
+        window.show();
+        std::vector<uint32_t> before;
+        for (OmViewer *viewer : viewers)
+            before.push_back(shown(viewer));
+        for (size_t i = 0; i < viewers.size(); ++i)
+            QTRY_VERIFY2_WITH_TIMEOUT(shown(viewers[i]) > before[i] + 5,
+                                      qPrintable(QString("round %1, viewer %2").arg(round).arg(i)), 3000);
+    }
 }
 
 void TestViewerWidget::iconBytesAreCopied()

@@ -243,10 +243,16 @@ void HwDecoderWidget::setUrl(const QString &url)
 
 void HwDecoderWidget::onUpdate()
 {
-    if (isVisible())
+    if (isVisible()) {
         update();
-    else if (m_engine && m_engine->isRunning() && m_renderTimer)
+        // A paint request can come to nothing (a window shown again but not yet mapped is only
+        // flushed when it is): the loop stays armed at its resting pace, and paintGL re-arms it
+        // sooner. Without this the cell would stay frozen for good.
+        if (m_renderTimer)
+            m_renderTimer->start(RestingDelayMs);
+    } else if (m_engine && m_engine->isRunning() && m_renderTimer) {
         m_renderTimer->start(10);
+    }
 }
 
 QSize HwDecoderWidget::enginePictureSize() const

@@ -37,6 +37,9 @@ public:
     using MetadataCallback
         = std::function<void(long tvsec, long tvusec, char type, const QString &text)>;
 
+    // The render loop's pace while there is nothing to show.
+    static constexpr int RestingDelayMs = 100;
+
     HwDecoderWidget(OmViewer *owner, QWidget *parent = nullptr);
     ~HwDecoderWidget() override;
 

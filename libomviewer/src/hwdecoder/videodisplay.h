@@ -71,6 +71,8 @@ public:
     uint32_t frameWidth() const { return m_frameWidth; }
     uint32_t frameHeight() const { return m_frameHeight; }
     uint32_t fps() const { return m_fps; }
+    // Pictures placed into the ring since the start: each is painted at the next step.
+    uint32_t frameCount() const { return m_frameCount; }
     int64_t inputDelay() const { return m_inputDelay; }
     int32_t contrastSteps() const { return m_contrastSteps; }
     int32_t brightnessSteps() const { return m_brightnessSteps; }
