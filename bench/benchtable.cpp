@@ -1,0 +1,66 @@
+#include "benchtable.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const char RowFormat[] = "%-14s %-44s %10s %-11s %s\n";
+
+QString quoted(QString text)
+{
+    return '"' + text.replace('"', "\"\"") + '"';
+}
+
+} // namespace
+
+BenchTable::BenchTable()
+{
+    std::printf(RowFormat, "measurement", "case", "value", "unit", "note");
+    std::fflush(stdout);
+}
+
+QString BenchTable::valueText(double value)
+{
+    if (std::isnan(value))
+        return "n/a";
+    return QString::number(value, 'f', std::fabs(value) >= 100 ? 0 : std::fabs(value) >= 10 ? 1 : 2);
+}
+
+void BenchTable::add(const QString &measurement, const QString &item, double value,
+                     const QString &unit, const QString &note)
+{
+    m_rows.append({measurement, item, value, unit, note});
+    std::printf(RowFormat, qPrintable(measurement), qPrintable(item), qPrintable(valueText(value)),
+                qPrintable(unit), qPrintable(note));
+    std::fflush(stdout);
+}
+
+bool BenchTable::writeCsv(const QString &path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out << "measurement,case,value,unit,note\n";
+    for (const Row &r : m_rows)
+        out << quoted(r.measurement) << ',' << quoted(r.item) << ',' << valueText(r.value) << ','
+            << quoted(r.unit) << ',' << quoted(r.note) << '\n';
+    return true;
+}
+
+bool BenchTable::writeMarkdown(const QString &path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out << "| measurement | case | value | unit | note |\n|---|---|---:|---|---|\n";
+    for (const Row &r : m_rows)
+        out << "| " << r.measurement << " | " << r.item << " | " << valueText(r.value) << " | "
+            << r.unit << " | " << r.note << " |\n";
+    return true;
+}

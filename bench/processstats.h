@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <pthread.h>
+#include <sys/types.h>
+
+// CPU time (user + system) and resident memory, of this process, of one of its threads and of
+// another process.
+class ProcessStats
+{
+public:
+    static double cpuSeconds();
+    static double threadCpuSeconds(pthread_t thread);
+    // Of another process, from /proc; -1 when it cannot be read.
+    static double processCpuSeconds(pid_t pid);
+    static uint64_t residentBytes();
+    // Runs a program to its end with its output discarded; the CPU it used, -1 on failure.
+    static double runForCpuSeconds(const QString &program, const QStringList &arguments);
+};
