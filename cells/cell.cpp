@@ -14,13 +14,26 @@
 #include "grouplayoutitem.h"
 #include "groupwidget.h"
 #include "joysticksettingslist.h"
+#include "legacycellstate.h"
+#include "omcameraref.h"
+#include "omcameras.h"
+#include "omdatetimeref.h"
+#include "omdeviceref.h"
+#include "omimageref.h"
+#include "ommapref.h"
+#include "omscreenref.h"
+#include "omwebsiteref.h"
 #include "ommenu.h"
 #include "omconnection.h"
 #include "omwindow.h"
 #include "profilesettings.h"
 #include "utils.h"
 
+#include <QApplication>
 #include <QDataStream>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -44,6 +57,61 @@ const char FocusedStyle[] =
 const char UnfocusedStyle[] =
     "#header QLabel#title QToolTip{color: #ffffff; background-color: #2a82da; border: 1px solid white;}"
     "#header QLabel#title{background-color : transparent;}";
+
+Cell::PresetOfSource &presetReader()
+{
+    static Cell::PresetOfSource reader;
+    return reader;
+}
+
+void scheduleSave()
+{
+    if (ClientShell *shell = ClientShell::instance())
+        shell->scheduleSave();
+}
+
+// The references a cell takes, in the order in which they decide a drop; the first four are
+// bound to a server.
+enum class Dropped { Camera, Device, Screen, Map, Website, Image, DateTime, Nothing };
+
+Dropped droppedKind(const QMimeData *data)
+{
+    if (!data)
+        return Dropped::Nothing;
+    const std::pair<const char *, Dropped> kinds[] = {
+        {OmCameraRef::mimeType, Dropped::Camera},   {OmDeviceRef::mimeType, Dropped::Device},
+        {OmScreenRef::mimeType, Dropped::Screen},   {OmMapRef::mimeType, Dropped::Map},
+        {OmWebsiteRef::mimeType, Dropped::Website}, {OmImageRef::mimeType, Dropped::Image},
+        {OmDateTimeRef::mimeType, Dropped::DateTime},
+    };
+    for (const auto &[type, kind] : kinds) {
+        if (data->hasFormat(QLatin1String(type)))
+            return kind;
+    }
+    return Dropped::Nothing;
+}
+
+// The root server of a server-bound reference in the data; null for the others.
+QUuid droppedRoot(const QMimeData *data, Dropped kind)
+{
+    switch (kind) {
+    case Dropped::Camera:
+        return OmCameraRef::fromByteArray(data->data(QLatin1String(OmCameraRef::mimeType))).rootId();
+    case Dropped::Device:
+        return OmDeviceRef::fromByteArray(data->data(QLatin1String(OmDeviceRef::mimeType))).rootId();
+    case Dropped::Screen:
+        return OmScreenRef::fromByteArray(data->data(QLatin1String(OmScreenRef::mimeType))).rootId();
+    case Dropped::Map:
+        return OmMapRef::fromByteArray(data->data(QLatin1String(OmMapRef::mimeType))).rootId();
+    default:
+        return QUuid();
+    }
+}
+
+bool isServerBound(Dropped kind)
+{
+    return kind == Dropped::Camera || kind == Dropped::Device || kind == Dropped::Screen || kind == Dropped::Map;
+}
 
 QVariant setting(int key, const QVariant &defaultValue = QVariant())
 {
@@ -74,6 +142,16 @@ Cell *Cell::create(int type, const QSharedPointer<Context> &context, QWidget *pa
     if (type < 0 || type > 17 || type == 16)
         return nullptr;
     return CellFactory::make(type == 6 ? 13 : type, context, parent);
+}
+
+QJsonValue Cell::stateFromLegacy(const QByteArray &bytes, int type)
+{
+    return LegacyCellState::convert(bytes, type);
+}
+
+void Cell::setPresetOfSource(const PresetOfSource &reader)
+{
+    presetReader() = reader;
 }
 
 bool Cell::switchType(int)
@@ -165,6 +243,11 @@ QString Cell::focusStyleSheet() const
 
 void Cell::stop()
 {
+}
+
+void Cell::forwardDropEvent(QDropEvent *event)
+{
+    dropEvent(event);
 }
 
 bool Cell::hasLayout() const
@@ -299,6 +382,148 @@ QMenu *Cell::createMenu()
     menu->addAction(closeAction);
     addScaledFont(menu, 11);
     return menu;
+}
+
+bool Cell::isSameServer(QObject *source) const
+{
+    const auto *other = qobject_cast<const Cell *>(source);
+    if (!other || !other->m_context || !m_context)
+        return false;
+    return other->m_context->server().id() == m_context->server().id();
+}
+
+bool Cell::swapWith(QObject *source)
+{
+    if (!isSameServer(source))
+        return false;
+    auto *other = qobject_cast<Cell *>(source);
+    GroupLayoutItem *mine = layoutItem();
+    GroupLayoutItem *theirs = other->layoutItem();
+    // A cell without a slot (one of a pop-up window) cannot change places.
+    if (!mine || !theirs)
+        return false;
+    mine->takeWidget();
+    if (theirs != mine)
+        theirs->takeWidget();
+    theirs->setWidget(this, true);
+    if (theirs != mine)
+        mine->setWidget(other, true);
+    return true;
+}
+
+bool Cell::acceptsDrop(const QMimeData *data, QObject *source) const
+{
+    if (!inGroupWidget())
+        return false;
+    if (isSameServer(source))
+        return true;
+    const Dropped kind = droppedKind(data);
+    if (kind == Dropped::Nothing)
+        return false;
+    return !isServerBound(kind) || (m_context && droppedRoot(data, kind) == m_context->server().id());
+}
+
+bool Cell::handleDrop(const QMimeData *data, QObject *source)
+{
+    bool accepted = false;
+    const Dropped kind = droppedKind(data);
+    if (!inGroupWidget()) {
+        accepted = false;
+    } else if (swapWith(source)) {
+        accepted = true;
+    } else if (kind != Dropped::Nothing
+               && (!isServerBound(kind) || (m_context && droppedRoot(data, kind) == m_context->server().id()))) {
+        Cell *opened = nullptr;
+        switch (kind) {
+        case Dropped::Camera: {
+            const auto ref = OmCameraRef::fromByteArray(data->data(QLatin1String(OmCameraRef::mimeType)));
+            const QString preset = presetReader() ? presetReader()(source) : QString();
+            OmConnection *connection = m_context->connection();
+            OmCameras *cameras = connection ? connection->cameras() : nullptr;
+            if (!preset.isEmpty() && cameras)
+                cameras->ptzGotoPreset(ref, preset, 3);
+            opened = openCamera(ref);
+            break;
+        }
+        case Dropped::Device:
+            opened = openDevice(OmDeviceRef::fromByteArray(data->data(QLatin1String(OmDeviceRef::mimeType))));
+            break;
+        case Dropped::Screen:
+            opened = openScreen(OmScreenRef::fromByteArray(data->data(QLatin1String(OmScreenRef::mimeType))));
+            break;
+        case Dropped::Map:
+            opened = openMap(OmMapRef::fromByteArray(data->data(QLatin1String(OmMapRef::mimeType))));
+            break;
+        case Dropped::Website:
+            opened = openWebsite(OmWebsiteRef::fromByteArray(data->data(QLatin1String(OmWebsiteRef::mimeType))));
+            break;
+        case Dropped::Image:
+            opened = openImage(OmImageRef::fromByteArray(data->data(QLatin1String(OmImageRef::mimeType))));
+            break;
+        case Dropped::DateTime:
+            opened = openDateTime(OmDateTimeRef::fromByteArray(data->data(QLatin1String(OmDateTimeRef::mimeType))));
+            break;
+        case Dropped::Nothing:
+            break;
+        }
+        // A drop is taken only when a cell now shows the object.
+        if (opened)
+            opened->setOmFocus(true);
+        accepted = opened != nullptr;
+    }
+    scheduleSave();
+    return accepted;
+}
+
+Cell *Cell::openInSlot(int type, const QVariant &object)
+{
+    GroupLayoutItem *item = layoutItem();
+    if (!item)
+        return nullptr;
+    Cell *cell = CellFactory::make(type, m_context, parentWidget());
+    if (!cell)
+        return nullptr;
+    if (!CellFactory::bind(cell, object)) {
+        delete cell;
+        return nullptr;
+    }
+    item->setWidget(cell, true);
+    return cell;
+}
+
+Cell *Cell::openCamera(const OmCameraRef &ref)
+{
+    return openInSlot(ref.hasTime() ? 5 : 1, QVariant::fromValue(ref));
+}
+
+Cell *Cell::openDevice(const OmDeviceRef &ref)
+{
+    return openInSlot(CellFactory::deviceType(m_context), QVariant::fromValue(ref));
+}
+
+Cell *Cell::openScreen(const OmScreenRef &ref)
+{
+    return openInSlot(4, QVariant::fromValue(ref));
+}
+
+Cell *Cell::openMap(const OmMapRef &ref)
+{
+    return openInSlot(9, QVariant::fromValue(ref));
+}
+
+Cell *Cell::openWebsite(const OmWebsiteRef &ref)
+{
+    return openInSlot(10, QVariant::fromValue(ref));
+}
+
+Cell *Cell::openImage(const OmImageRef &ref)
+{
+    return openInSlot(7, QVariant::fromValue(ref));
+}
+
+Cell *Cell::openDateTime(const OmDateTimeRef &ref)
+{
+    return openInSlot(12, QVariant::fromValue(ref));
 }
 
 void Cell::updateTitleStyle()
@@ -543,8 +768,54 @@ void Cell::setOption(int key, const QVariant &value)
     if (it != m_options.constEnd() && it.value() == value && it.value().metaType() == value.metaType())
         return;
     m_options.insert(key, value);
-    if (ClientShell *shell = ClientShell::instance())
-        shell->scheduleSave();
+    scheduleSave();
+}
+
+void Cell::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        dragStartPosition = event->position().toPoint();
+}
+
+void Cell::mouseMoveEvent(QMouseEvent *event)
+{
+    if (isDragMove(event)) {
+        startDrag(new QMimeData);
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+bool Cell::isDragMove(const QMouseEvent *event) const
+{
+    return (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - dragStartPosition).manhattanLength() > QApplication::startDragDistance();
+}
+
+void Cell::startDrag(QMimeData *data)
+{
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setDragCursor(QPixmap(QStringLiteral(":/images/cursor-closedhand.png")), Qt::MoveAction);
+    // Nothing of the cell is touched afterwards: the drop may have replaced it.
+    drag->exec(Qt::MoveAction);
+}
+
+void Cell::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptsDrop(event->mimeData(), event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Cell::dropEvent(QDropEvent *event)
+{
+    if (handleDrop(event->mimeData(), event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void Cell::mouseReleaseEvent(QMouseEvent *event)

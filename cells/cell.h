@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 
 class BorderOverlay;
@@ -26,7 +27,10 @@ class OmMapRef;
 class OmScreenRef;
 class OmWebsiteRef;
 class QHBoxLayout;
+class QDragEnterEvent;
+class QDropEvent;
 class QKeySequence;
+class QMimeData;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -52,6 +56,13 @@ public:
     // the factory does not make (16, 18 and anything outside 0 to 17, or a type whose class is
     // not part of this program).
     static Cell *create(int type, const QSharedPointer<Context> &context, QWidget *parent);
+    // The state object of a cell saved by the previous client generation (its binary form).
+    static QJsonValue stateFromLegacy(const QByteArray &bytes, int type);
+
+    // The preset a drag source stands for (a map's preset item), so that a camera dropped from
+    // it is first sent there; registered by the maps folder. Empty for any other source.
+    using PresetOfSource = std::function<QString(const QObject *source)>;
+    static void setPresetOfSource(const PresetOfSource &reader);
 
     virtual int type() const = 0;
     // Replaces the cell in its slot by a cell of another type; the base cell cannot.
@@ -66,17 +77,33 @@ public:
     virtual bool omFocus() const;
     virtual void setOmFocus(bool focus);
     Q_INVOKABLE virtual void stop();
+    // Hands a drop received by a child widget to the cell's own drop handling.
+    virtual void forwardDropEvent(QDropEvent *event);
     virtual bool hasLayout() const;
     virtual bool frameOnFocusEnabled() const;
     virtual bool inGroupWidget() const;
     // Builds the interface once; true when it was built now.
     virtual bool setupUi();
     virtual QMenu *createMenu();
+    // The source is a cell of the same server.
+    virtual bool isSameServer(QObject *source) const;
+    // Exchanges the slots of this cell and the source; true only when both had a slot and the
+    // exchange was done.
+    virtual bool swapWith(QObject *source);
     virtual void updateTitleStyle();
     virtual void movingGroupFocusChanged();
     virtual void handleShortcut(const QKeySequence &keys);
     virtual void joystickAxesMoved(int x, int y, int z);
     virtual void joystickButtonPressed(int button);
+    // Each replaces this cell in its slot by a new cell showing the object and returns it; null,
+    // with nothing changed, without a slot or when no cell class of that kind is at hand.
+    virtual Cell *openCamera(const OmCameraRef &ref);
+    virtual Cell *openDevice(const OmDeviceRef &ref);
+    virtual Cell *openScreen(const OmScreenRef &ref);
+    virtual Cell *openMap(const OmMapRef &ref);
+    virtual Cell *openWebsite(const OmWebsiteRef &ref);
+    virtual Cell *openImage(const OmImageRef &ref);
+    virtual Cell *openDateTime(const OmDateTimeRef &ref);
     virtual void updateBackground();
     virtual void clickEnlargeButton();
     virtual void applyFontSizes();
@@ -122,17 +149,33 @@ public:
     void setOptions(const QHash<int, QVariant> &options) { m_options = options; }
     const QHash<int, QVariant> &options() const { return m_options; }
 
+    // Drag and drop as the events carry them (a test's synthetic event has no source).
+    bool acceptsDrop(const QMimeData *data, QObject *source) const;
+    // Applies the drop and asks for a save of the application state; true when it was taken.
+    bool handleDrop(const QMimeData *data, QObject *source);
+
 signals:
     void shown();
     void hidden();
     void contentChanged();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
+    // Starts a move drag of the data with the cell as its source (blocks until the drop); takes
+    // the data.
+    virtual void startDrag(QMimeData *data);
+    // The left button moved farther than the start distance since it was pressed.
+    bool isDragMove(const QMouseEvent *event) const;
+    // Makes a cell of that type bound to the object and puts it into this cell's slot.
+    Cell *openInSlot(int type, const QVariant &object);
     // Enters a widget whose font follows the InterfaceFontSize setting.
     void addScaledFont(QWidget *widget, int basePixelSize);
     void applyHeaderColor(const QColor &color);

@@ -1,0 +1,218 @@
+#include "cameracell.h"
+
+#include "cellfactory.h"
+#include "context.h"
+#include "grouplayoutitem.h"
+#include "omcameras.h"
+#include "omconnection.h"
+#include "omdeviceref.h"
+#include "profilesettings.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStyle>
+
+namespace {
+
+OmConnection *nodeOf(const QSharedPointer<Context> &context, int nodeId)
+{
+    OmConnection *root = context ? context->connection() : nullptr;
+    return root ? root->nodeConnection(nodeId) : nullptr;
+}
+
+} // namespace
+
+CameraCell::CameraCell(const QSharedPointer<Context> &context, QWidget *parent) : Cell(context, parent)
+{
+    setAcceptDrops(true);
+}
+
+CameraCell::~CameraCell()
+{
+    disconnect(m_waitConnection);
+    disconnect(m_removalConnection);
+}
+
+OmCamera CameraCell::camera() const
+{
+    const OmCameras *collection = cameras();
+    return collection ? collection->get(m_cameraRef) : OmCamera();
+}
+
+bool CameraCell::hasCamera() const
+{
+    const OmCamera shown = camera();
+    return shown.isValid() && shown.id() > 0;
+}
+
+OmConnection *CameraCell::connection() const
+{
+    return nodeOf(context(), m_cameraRef.nodeId());
+}
+
+OmCameras *CameraCell::cameras() const
+{
+    OmConnection *node = connection();
+    return node ? node->cameras() : nullptr;
+}
+
+OmServer CameraCell::server() const
+{
+    const OmConnection *node = connection();
+    return node ? node->server() : OmServer();
+}
+
+bool CameraCell::isKnownCamera(const OmCameraRef &ref) const
+{
+    OmConnection *node = nodeOf(context(), ref.nodeId());
+    const OmCameras *collection = node ? node->cameras() : nullptr;
+    return collection && collection->contains(ref);
+}
+
+bool CameraCell::isWaiting() const
+{
+    return bool(m_waitConnection);
+}
+
+void CameraCell::setCamera(const OmCameraRef &ref)
+{
+    OmConnection *root = context() ? context()->connection() : nullptr;
+    OmConnection *node = root ? root->nodeConnection(ref.nodeId()) : nullptr;
+    OmCameras *collection = node ? node->cameras() : nullptr;
+
+    m_cameraRef = ref;
+    disconnect(m_waitConnection);
+    m_waitConnection = {};
+    // A watcher of an earlier camera would clear this reference on that camera's removal.
+    disconnect(m_removalConnection);
+    m_removalConnection = {};
+
+    if (!ref.isNull()) {
+        const auto bindAgain = [this] { setCamera(m_cameraRef); };
+        if (!root) {
+            if (context())
+                m_waitConnection = connect(context().data(), &Context::connectionChanged, this, bindAgain);
+        } else if (!node) {
+            m_waitConnection = connect(root, &OmConnection::nodesAdded, this, bindAgain);
+        } else if (hasCamera()) {
+            m_removalConnection = connect(collection, &OmCameras::updated, this,
+                                          [this](const OmCameraMap &, const OmCameraMap &,
+                                                 const OmCameraMap &removed) { onCamerasUpdated(removed); });
+        } else if (collection) {
+            m_waitConnection = connect(collection, &OmCameras::updated, this, bindAgain);
+        }
+    }
+
+    const bool waiting = isWaiting();
+    setLoading(waiting);
+    if (m_refreshOnCameraChange && !waiting)
+        refresh();
+    if (!waiting)
+        emit contentChanged();
+}
+
+void CameraCell::onCamerasUpdated(const OmCameraMap &removed)
+{
+    if (!removed.contains(m_cameraRef.cameraId()))
+        return;
+    disconnect(m_removalConnection);
+    m_removalConnection = {};
+    setCamera(OmCameraRef());
+}
+
+void CameraCell::refresh()
+{
+    Cell::refresh();
+    showCameraTitle();
+}
+
+void CameraCell::showCameraTitle()
+{
+    const OmCamera shown = camera();
+    if (!shown.isValid()) {
+        setTitle(tr("<no-camera>"));
+        setToolTip(QString());
+        return;
+    }
+    const ProfileSettings *profile = ProfileSettings::current();
+    const bool withCode = profile ? profile->value(ProfileSettings::InterfaceCodeVueFrameEnabled, true).toBool() : true;
+    if (shown.displayCode() > 0) {
+        const QString prefix = withCode ? QStringLiteral("(%1) ").arg(shown.displayCode()) : QString();
+        setTitle(QStringLiteral("%1%2").arg(prefix, shown.name()));
+    } else {
+        setTitle(shown.name());
+    }
+    setToolTip(tr("%1 camera on %2.").arg(shown.name(), server().name()));
+}
+
+QJsonValue CameraCell::saveState() const
+{
+    QJsonObject state = Cell::saveState().toObject();
+    state.insert(QStringLiteral("cameraRef"), m_cameraRef.toJson());
+    return state;
+}
+
+void CameraCell::restoreState(const QJsonValue &state)
+{
+    Cell::restoreState(state);
+    OmCameraRef ref;
+    ref.fromJson(state.toObject().value(QStringLiteral("cameraRef")));
+    setCamera(ref);
+}
+
+void CameraCell::updateTitleStyle()
+{
+    if (!titleLabel)
+        return;
+    titleLabel->style()->unpolish(titleLabel);
+    titleLabel->style()->polish(titleLabel);
+}
+
+Cell *CameraCell::openCamera(const OmCameraRef &ref)
+{
+    GroupLayoutItem *item = layoutItem();
+    setCamera(ref);
+    // A reference with a time opens the camera's recordings; the cell in the slot is then the
+    // recordings cell that took this one's place.
+    if (ref.hasTime() && type() != 5 && switchType(5))
+        return item ? qobject_cast<Cell *>(item->widget()) : nullptr;
+    return this;
+}
+
+Cell *CameraCell::openDevice(const OmDeviceRef &ref)
+{
+    GroupLayoutItem *item = layoutItem();
+    if (!item)
+        return nullptr;
+    Cell *cell = CellFactory::make(CellFactory::deviceType(context()), context(), parentWidget());
+    if (!cell)
+        return nullptr;
+    if (!CellFactory::bind(cell, QVariant::fromValue(ref)) || !CellFactory::bind(cell, QVariant::fromValue(m_cameraRef))) {
+        delete cell;
+        return nullptr;
+    }
+    item->setWidget(cell, true);
+    return cell;
+}
+
+void CameraCell::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        dragStartPosition = event->position().toPoint();
+        return;
+    }
+    Cell::mousePressEvent(event);
+}
+
+void CameraCell::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_cameraRef.isNull() && isDragMove(event)) {
+        auto *data = new QMimeData;
+        data->setData(QLatin1String(OmCameraRef::mimeType), m_cameraRef.toByteArray());
+        startDrag(data);
+        return;
+    }
+    Cell::mouseMoveEvent(event);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "cell.h"
+#include "omcamera.h"
+#include "omcameraref.h"
+#include "omserver.h"
+
+class OmCameras;
+class OmConnection;
+
+// A cell that shows one camera of its server: it binds a camera reference to the camera
+// collection of the camera's node, waiting behind the busy box for the connection, the node and
+// the camera in turn, follows the camera's removal, titles itself after the camera, keeps the
+// reference in its state and drags the camera out.
+class CameraCell : public Cell
+{
+    Q_OBJECT
+
+public:
+    CameraCell(const QSharedPointer<Context> &context, QWidget *parent);
+    ~CameraCell() override;
+
+    // The camera of the reference as its collection holds it; a default camera without one.
+    virtual OmCamera camera() const;
+    // The one entry for giving the cell a camera; subclasses call it first.
+    virtual void setCamera(const OmCameraRef &ref);
+    virtual bool hasCamera() const;
+
+    const OmCameraRef &cameraRef() const { return m_cameraRef; }
+    // The connection of the camera's node, its camera collection and a copy of its record; null
+    // (a default record) while any of them is missing.
+    OmConnection *connection() const;
+    OmCameras *cameras() const;
+    OmServer server() const;
+    // The node named by the reference holds that camera.
+    bool isKnownCamera(const OmCameraRef &ref) const;
+    // True while the cell waits for a connection, a node or the camera.
+    bool isWaiting() const;
+    void setRefreshOnCameraChange(bool on) { m_refreshOnCameraChange = on; }
+
+    void refresh() override;
+    QJsonValue saveState() const override;
+    void restoreState(const QJsonValue &state) override;
+    void updateTitleStyle() override;
+    Cell *openCamera(const OmCameraRef &ref) override;
+    Cell *openDevice(const OmDeviceRef &ref) override;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+    // Title and tool tip from the camera and its server's record.
+    void showCameraTitle();
+
+private:
+    void onCamerasUpdated(const OmCameraMap &removed);
+
+    OmCameraRef m_cameraRef;
+    QMetaObject::Connection m_waitConnection;
+    QMetaObject::Connection m_removalConnection;
+    bool m_refreshOnCameraChange = true;
+};

@@ -1,0 +1,87 @@
+#include "clusterserver.h"
+
+#include "context.h"
+#include "omcameras.h"
+#include "omconnection.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+QByteArray cameraList(const QJsonArray &cameras)
+{
+    return QJsonDocument(QJsonObject{{"cameras", cameras}}).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject camera(int id, const QString &name, int displayCode = 0)
+{
+    return QJsonObject{{"id", id}, {"name", name}, {"displayCode", displayCode}, {"playLiveAllowed", true},
+                       {"playRecordsAllowed", true}, {"status", 1}};
+}
+
+void prepare(FakeV12Routes &routes, FakeWsControlPeer &control)
+{
+    routes.setServices(control.port(), 1);
+    control.script("login", {"server 20000 3600 a b t t t t"});
+}
+
+bool listsCameras(OmConnection *connection)
+{
+    return connection && connection->state() == OmConnection::Connected && connection->cameras()
+           && connection->cameras()->count() > 0;
+}
+
+} // namespace
+
+ClusterServer::ClusterServer() : context(new Context)
+{
+}
+
+ClusterServer::~ClusterServer()
+{
+    context.reset();
+}
+
+QUuid ClusterServer::rootId() const
+{
+    return m_record.id();
+}
+
+bool ClusterServer::start()
+{
+    if (!master.listen() || !nodeServer.listen() || !masterControl.listen() || !nodeControl.listen())
+        return false;
+    masterRoutes = std::make_unique<FakeV12Routes>(&master);
+    nodeRoutes = std::make_unique<FakeV12Routes>(&nodeServer);
+    prepare(*masterRoutes, masterControl);
+    prepare(*nodeRoutes, nodeControl);
+    master.route("GET", QStringLiteral("/api/v1.2/cameras"), 200, cameraList({camera(12, QStringLiteral("Hall"))}));
+    nodeServer.route("GET", QStringLiteral("/api/v1.2/cameras"), 200,
+                     cameraList({camera(2, QStringLiteral("Shed"), 7)}));
+    masterRoutes->setNodes(QJsonArray{QJsonObject{{"id", NodeId},
+                                                  {"name", "Node"},
+                                                  {"host", "127.0.0.1"},
+                                                  {"httpPort", int(nodeServer.port())},
+                                                  {"tls", false}}},
+                           QStringLiteral("Srv"));
+    nodeRoutes->setNodes(QJsonArray(), QStringLiteral("Node"));
+
+    m_record.setName(QStringLiteral("Srv"));
+    m_record.setUrl(master.url(QStringLiteral("operator"), QStringLiteral("secret")));
+    context->setServer(m_record);
+    context->withConnection([](OmConnection *) {});
+    return QTest::qWaitFor([this] { return listsCameras(connection()) && listsCameras(node()); }, 15000);
+}
+
+OmConnection *ClusterServer::connection() const
+{
+    return context ? context->connection() : nullptr;
+}
+
+OmConnection *ClusterServer::node() const
+{
+    OmConnection *root = connection();
+    return root ? root->nodeConnection(NodeId) : nullptr;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "fakehttpserver.h"
+#include "fakev12routes.h"
+#include "fakewscontrolpeer.h"
+#include "omserver.h"
+
+#include <QJsonArray>
+#include <QSharedPointer>
+
+#include <memory>
+
+class Context;
+class OmConnection;
+
+// A v1.2 server of two nodes on 127.0.0.1: the master "Srv" (camera Hall 12) and the node "Node",
+// node id 2 (camera Shed 2, display code 7), each with its control channel. The context exists
+// from the start; the connection is made only by start().
+class ClusterServer
+{
+public:
+    static constexpr int NodeId = 2;
+
+    ClusterServer();
+    ~ClusterServer();
+
+    // The record's identifier, the root of every reference of this server.
+    QUuid rootId() const;
+    // Gives the context its server, which makes the connection; waits until both nodes list
+    // their cameras.
+    bool start();
+
+    OmConnection *connection() const;
+    OmConnection *node() const;
+
+    FakeHttpServer master;
+    FakeHttpServer nodeServer;
+    FakeWsControlPeer masterControl;
+    FakeWsControlPeer nodeControl;
+    std::unique_ptr<FakeV12Routes> masterRoutes;
+    std::unique_ptr<FakeV12Routes> nodeRoutes;
+    QSharedPointer<Context> context;
+
+private:
+    OmServer m_record;
+};
