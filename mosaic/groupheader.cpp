@@ -7,6 +7,7 @@
 #include "omcameraref.h"
 #include "omconnection.h"
 #include "omgroupref.h"
+#include "ommenu.h"
 #include "profilesettings.h"
 #include "utils.h"
 #include "v12connection.h"
@@ -192,6 +193,9 @@ void GroupHeader::setupUi()
     box->setSpacing(0);
     box->addLayout(row);
     box->addWidget(m_bar);
+    // The row of buttons may not keep a small window (an alarm pop-up) from its size.
+    box->setSizeConstraint(QLayout::SetNoConstraint);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     for (QWidget *widget : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_cycleButton),
                             static_cast<QWidget *>(m_tabs), static_cast<QWidget *>(m_menuButton),
@@ -209,10 +213,12 @@ void GroupHeader::setupUi()
 
 QMenu *GroupHeader::buildMosaicMenu()
 {
-    auto *menu = new QMenu(this);
+    auto *menu = new OmMenu(this);
     m_fontBases.insert(menu, BaseFontSize);
     auto submenu = [&](const QString &title) {
-        QMenu *sub = menu->addMenu(title);
+        auto *sub = new OmMenu(menu);
+        sub->setTitle(title);
+        menu->addMenu(sub);
         m_fontBases.insert(sub, BaseFontSize);
         return sub;
     };

@@ -1,19 +1,9 @@
 #include "grouplayoutitem.h"
 
+#include "cell.h"
 #include "grouplayout.h"
 
-#include <QMetaObject>
 #include <QWidget>
-
-namespace {
-
-// The cell operations the slot needs; cells declare them invokable.
-void callCell(QWidget *cell, const char *method)
-{
-    QMetaObject::invokeMethod(cell, method, Qt::DirectConnection);
-}
-
-} // namespace
 
 GroupLayoutItem::GroupLayoutItem(GroupLayout *layout, int index)
     : QObject(nullptr), QLayoutItem(Qt::Alignment()), m_layout(layout), m_index(index)
@@ -69,14 +59,16 @@ void GroupLayoutItem::setWidget(QWidget *cell, bool notify)
         dispose(m_widget);
     m_widget = cell;
     if (m_widget) {
-        connect(m_widget, SIGNAL(contentChanged()), this, SIGNAL(contentChanged()), Qt::UniqueConnection);
+        if (auto *cell = qobject_cast<Cell *>(m_widget.data()))
+            connect(cell, &Cell::contentChanged, this, &GroupLayoutItem::contentChanged, Qt::UniqueConnection);
         QWidget *host = m_layout ? m_layout->parentWidget() : nullptr;
         if (host && m_widget->parentWidget() != host)
             m_widget->setParent(host);
         m_widget->setGeometry(m_geometry);
         m_widget->show();
         if (notify) {
-            callCell(m_widget, "refresh");
+            if (auto *cell = qobject_cast<Cell *>(m_widget.data()))
+                cell->refresh();
             emit contentChanged();
         }
     } else if (notify) {
@@ -97,7 +89,8 @@ QWidget *GroupLayoutItem::takeWidget()
 void GroupLayoutItem::dispose(QWidget *cell)
 {
     cell->disconnect(this);
-    callCell(cell, "stop");
+    if (auto *held = qobject_cast<Cell *>(cell))
+        held->stop();
     cell->hide();
     cell->deleteLater();
 }

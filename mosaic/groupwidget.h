@@ -2,45 +2,101 @@
 
 #include "groupcontent.h"
 
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
 #include <QSharedPointer>
+#include <QVariant>
 #include <QWidget>
 
 class Cell;
 class Context;
+class GroupHeader;
 class GroupLayout;
+class GroupLayoutItem;
+class LevelItem;
+class RecordsControls;
 
-// The mosaic of cells shown in a server pane: the grid of the shown content, one cell per slot,
-// and the routing of the window's keys and joystick to the cell that has the focus.
+// One mosaic: the cells of a content's current level on a grid under its header, reused when the
+// level or the content changes so that unchanged video keeps playing, and the header's commands
+// carried out on every cell at once.
 class GroupWidget : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit GroupWidget(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
+    ~GroupWidget() override;
 
     QSharedPointer<Context> context() const { return m_context; }
-    const GroupContent &content() const { return m_content; }
-    // Lays out the content's grid with the cells of its first level; an empty content empties
-    // the mosaic.
+    // Building the cells runs the event loop; a content asked for meanwhile is shown afterwards
+    // (the last one wins).
     void setContent(const GroupContent &content);
+    const GroupContent &content() const { return m_content; }
+    // Empties the mosaic; cleared follows once that is done.
     void clear();
     // The grid of cells; cells find their slot and their neighbours through it.
     GroupLayout *groupLayout() const { return m_grid; }
+    GroupHeader *header() const { return m_header; }
+    RecordsControls *controls() const { return m_controls; }
     // The first cell, in slot order, that has the focus; null when none.
     Cell *focusedCell() const;
+    Cell *cellAt(int slot) const;
+    void moveFocus(int dx, int dy);
     bool isJoystickConnected() const;
 
+    // Slots without a cell or with an empty cell.
+    int emptyCellCount() const;
+
+    void setLocked(bool locked);
+    bool isLocked() const { return m_locked; }
+    void onLock(bool lock);
+    void setFullScreen(bool on);
+    void setSynchronized(bool on);
+    bool isSynchronized() const;
+    QString title() const;
+    // Builds the cells of the header's current level; full for a new content.
+    void showLevel(bool full);
+    bool isBusy() const { return m_busy; }
+
 public slots:
-    // Shows or hides the mosaic's header from the cursor position.
+    // Shows or hides the header from the pointer position (full screen) and the window kind.
     void updateHeaderVisibility();
     void onJoystickButton(int button);
     void onJoystickAxes(int x, int y, int z);
 
 signals:
+    void hideTreeRequested();
+    void showTreeRequested();
+    void contentChanged();
     void cleared();
+    void closeTabRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void buildLevel(bool full);
+    void placeSlot(int slot, const LevelItem &item, bool full);
+    void applyItem(GroupLayoutItem *slot, Cell *cell, const LevelItem &item, bool reused);
+    void place(GroupLayoutItem *slot, const QPointer<Cell> &cell, bool notify);
+    // Ends a build and runs what was asked meanwhile.
+    void finishBuild();
+    void runEvents();
+
     QSharedPointer<Context> m_context;
     GroupLayout *m_grid = nullptr;
     GroupContent m_content;
+    GroupHeader *m_header = nullptr;
+    RecordsControls *m_controls = nullptr;
+    bool m_wasMaximized = false;
+    bool m_locked = false;
+    bool m_busy = false;
+
+    // Asked for while a build ran.
+    bool m_hasPendingContent = false;
+    bool m_pendingClear = false;
+    GroupContent m_pendingContent;
+    bool m_pendingLevel = false;
 };

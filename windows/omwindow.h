@@ -10,6 +10,9 @@ class OmWindow : public QMainWindow
 public:
     explicit OmWindow(QWidget *parent = nullptr);
 
+    // The passive screen window shows its mosaics without headers.
+    virtual bool isScreenWindow() const { return false; }
+
 public slots:
     virtual void joystickButtonPressed(int button);
     virtual void joystickAxesMoved(int x, int y, int z);

@@ -19,6 +19,7 @@ public:
 
     QSharedPointer<Context> context() const { return m_context; }
     int screen() const { return m_screen; }
+    bool isScreenWindow() const override { return true; }
 
 private:
     // A context of its own, not shared through the registry.

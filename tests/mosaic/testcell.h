@@ -1,21 +1,22 @@
 #pragma once
 
-#include <QWidget>
+#include "cell.h"
 
 // A stand-in cell for the grid tests: counts what the slot asks of it.
-class TestCell : public QWidget
+class TestCell : public Cell
 {
     Q_OBJECT
 
 public:
-    explicit TestCell(QWidget *parent = nullptr) : QWidget(parent) {}
+    explicit TestCell(QWidget *parent = nullptr, int type = 90) : Cell({}, parent), m_type(type) {}
 
-    Q_INVOKABLE void refresh() { ++refreshes; }
-    Q_INVOKABLE void stop() { ++stops; }
+    int type() const override { return m_type; }
+    void refresh() override { ++refreshes; }
+    void stop() override { ++stops; }
 
     int refreshes = 0;
     int stops = 0;
 
-signals:
-    void contentChanged();
+private:
+    int m_type;
 };
