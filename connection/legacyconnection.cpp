@@ -512,6 +512,7 @@ void LegacyConnection::handleServerLine(const ScamdLine &line)
     const QTimeZone zone(line.intToken(2));
     if (zone.isValid())
         m_timeZone = zone;
+    noteAnnouncedName(line.token(9));
     if (versionBelow(m_serverVersion, QStringLiteral("11.0.3"))
         || versionAtLeast(m_serverVersion, QStringLiteral("13.0.0"))) {
         setError(VersionError);

@@ -193,6 +193,12 @@ bool OmConnection::hasRegExps() const { return false; }
 OmSelections *OmConnection::selections() const { return nullptr; }
 bool OmConnection::hasSelections() const { return false; }
 
+void OmConnection::noteAnnouncedName(const QByteArray &word)
+{
+    if (m_serverName.isEmpty() && word.size() > 1)
+        m_serverName = QString::fromUtf8(word.mid(1));
+}
+
 qint64 OmConnection::serverTimeOffset() const
 {
     return m_serverTimeOffset;

@@ -134,6 +134,8 @@ public:
     const OmServer &server() const { return m_server; }
     void setServer(const OmServer &server);
     QTimeZone timeZone() const { return m_timeZone; }
+    // The name the server announced on its control channel; empty until then.
+    QString serverName() const { return m_serverName; }
     qint64 firstServerTimeOffset() const { return m_firstServerTimeOffset; }
     int mode() const { return m_mode; }
     void setMode(int mode) { m_mode = mode; }
@@ -228,6 +230,9 @@ protected:
     void onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     // The text of the first "Set-Cookie" of a reply, else of the cookie the request carried.
     static QString replySessionCookie(QNetworkReply *reply);
+    // Word 9 of the control channel's "server" line carries the server's name after one lead
+    // character; the first such word longer than that character is kept.
+    void noteAnnouncedName(const QByteArray &word);
     // Stores a measured clock offset; the first one ever measured is kept apart.
     void setServerTimeOffset(qint64 offset);
 
@@ -238,6 +243,7 @@ protected:
     QMap<QString, OmConnection *> m_nodesByName;
     QList<QSslCertificate> m_trustedCertificates;
     QTimeZone m_timeZone;
+    QString m_serverName;
     OmConnection *m_master = nullptr;
     int m_nodeId = 0;
     Error m_error = NoError;

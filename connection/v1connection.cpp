@@ -630,6 +630,7 @@ void V1Connection::handleServerLine(const ScamdLine &line)
     const QTimeZone zone(line.intToken(2));
     if (zone.isValid())
         m_timeZone = zone;
+    noteAnnouncedName(line.token(9));
     m_permissions |= line.permissionFlags();
     onScamdReady();
     setError(NoError);

@@ -20,8 +20,11 @@ ServerTreeModel::ServerTreeModel(const QSharedPointer<Context> &context, QObject
 void ServerTreeModel::onServerChanged()
 {
     const QSharedPointer<Context> server = context();
-    if (server->connection()) {
+    if (OmConnection *connection = server->connection()) {
         setRegExp(QString(), server->server().regExp());
+        // A model made once the connection exists shows it at once.
+        if (rowCount() == 0)
+            showConnection(connection);
         return;
     }
     const int wait = ++m_wait;

@@ -3,15 +3,14 @@
 #include "clientshell.h"
 #include "context.h"
 #include "eventwidget.h"
-#include "contextfactory.h"
-#include "customlineedit.h"
-#include "filteredtreemodel.h"
 #include "groupwidget.h"
 #include "groupwidgetplaceholder.h"
-#include "omtreeview.h"
-#include "servertreemodel.h"
+#include "omconnection.h"
+#include "selectionsbar.h"
+#include "servertree.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -19,13 +18,20 @@
 ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *parent)
     : QWidget(parent), m_context(context)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (m_context)
-        layout->addWidget(buildTree());
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    if (m_context) {
+        m_bar = new SelectionsBar(m_context, this);
+        m_bar->hide();
+        column->addWidget(m_bar);
+        buildTree(row);
+    }
+    column->addLayout(row, 1);
     // The mosaic, with the alarms console under it.
     m_splitter = new QSplitter(Qt::Vertical, this);
-    layout->addWidget(m_splitter, 1);
+    row->addWidget(m_splitter, 1);
     auto *mosaic = new QWidget(m_splitter);
     m_splitter->addWidget(mosaic);
     m_splitter->setStretchFactor(0, 1);
@@ -58,61 +64,35 @@ ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *pare
     });
 }
 
-ServerWidget::~ServerWidget()
+void ServerWidget::buildTree(QLayout *row)
 {
-    // The rows hold the context: the shared model goes once no tab shows the server.
-    if (m_model && !ContextFactory::instance()->contains(m_context->server().id())) {
-        m_context->unregisterModel(m_model);
-        m_model->deleteLater();
-    }
-}
-
-QWidget *ServerWidget::buildTree()
-{
-    auto *tree = new QWidget(this);
-    auto *column = new QVBoxLayout(tree);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_search = new CustomLineEdit(tree);
-    m_search->setPlaceholderText(tr("Search..."));
-    m_search->setClearButtonEnabled(true);
-    column->addWidget(m_search);
-
-    m_model = qobject_cast<ServerTreeModel *>(m_context->model(QStringLiteral("ServerTreeModel")));
-    if (!m_model) {
-        m_model = new ServerTreeModel(m_context);
-        m_context->registerModel(m_model);
-    }
-    m_filter = new FilteredTreeModel(tree);
-    m_filter->setSourceModel(m_model);
-    m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    m_filter->setDynamicSortFilter(true);
-    m_filter->sort(0, Qt::AscendingOrder);
-
-    m_view = new OmTreeView(m_context, tree);
-    m_view->setHeaderHidden(true);
-    m_view->setModel(m_filter);
-    m_view->setDragEnabled(true);
-    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->setRootIndex(m_filter->index(0, 0));
-    m_view->expandAll();
-    column->addWidget(m_view, 1);
-
-    connect(m_model, &QStandardItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
-        if (!parent.isValid())
-            m_view->setRootIndex(m_filter->index(0, 0));
-        m_view->expandAll();
+    m_tree = new ServerTree(m_context, this);
+    // The tool row may be squeezed: the tree keeps no small window (an alarm pop-up) from its
+    // size.
+    m_tree->setMinimumWidth(1);
+    row->addWidget(m_tree);
+    connect(m_tree, &ServerTree::openRequested, this,
+            [this](const GroupContent &content) { setContent(content); });
+    connect(m_bar, &SelectionsBar::selectionChanged, m_tree, &ServerTree::showSelection);
+    connect(m_bar, &SelectionsBar::selectionCount, this, [this](int count) {
+        m_tree->setGroupingsAvailable(count > 0);
+        m_bar->setVisible(count > 0);
     });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_filter->setFilterWildcard(text);
-        m_view->expandAll();
+    const QPointer<ServerWidget> self(this);
+    m_context->withConnection([self](OmConnection *connection) {
+        if (!self)
+            return;
+        connect(connection, &OmConnection::selectionsCreated, self->m_bar, &SelectionsBar::refresh,
+                Qt::UniqueConnection);
+        self->m_bar->refresh();
     });
-    connect(m_search, &CustomLineEdit::escape, m_search, &QLineEdit::clear);
-    return tree;
 }
 
 void ServerWidget::setTreeVisible(bool visible)
 {
     m_treeVisible = visible;
+    if (m_tree)
+        m_tree->setVisible(visible);
     if (ClientShell *shell = ClientShell::instance())
         shell->scheduleSave();
 }

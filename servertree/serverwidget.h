@@ -7,24 +7,23 @@
 
 class Context;
 class EventWidget;
-class CustomLineEdit;
-class FilteredTreeModel;
 class GroupWidget;
 class GroupWidgetPlaceHolder;
-class OmTreeView;
+class QLayout;
 class QSplitter;
 class QStackedLayout;
-class ServerTreeModel;
+class SelectionsBar;
+class ServerTree;
 
-// The pane of a server tab: the server tree, the alarms console and the mosaic. For now the
-// tree is a search line over a view of the server's shared tree model.
+// The pane of a server tab: the folder bar above the server tree, the mosaic and the alarms
+// console under it. For now the requests of the tree and of the console open in the pane's own
+// mosaic.
 class ServerWidget : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit ServerWidget(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
-    ~ServerWidget() override;
 
     bool isTreeVisible() const { return m_treeVisible; }
     bool isEventWidgetVisible() const { return m_eventWidgetVisible; }
@@ -34,8 +33,8 @@ public:
     GroupWidget *groupWidget() const { return m_group; }
     // The alarms console under the mosaic; null without a server.
     EventWidget *eventWidget() const { return m_eventWidget; }
-    OmTreeView *treeView() const { return m_view; }
-    CustomLineEdit *searchBox() const { return m_search; }
+    ServerTree *tree() const { return m_tree; }
+    SelectionsBar *selectionsBar() const { return m_bar; }
 
 public slots:
     void setTreeVisible(bool visible);
@@ -46,13 +45,11 @@ signals:
     void contentChanged();
 
 private:
-    QWidget *buildTree();
+    void buildTree(QLayout *row);
 
     QSharedPointer<Context> m_context;
-    ServerTreeModel *m_model = nullptr;
-    FilteredTreeModel *m_filter = nullptr;
-    OmTreeView *m_view = nullptr;
-    CustomLineEdit *m_search = nullptr;
+    ServerTree *m_tree = nullptr;
+    SelectionsBar *m_bar = nullptr;
     QStackedLayout *m_pages = nullptr;
     GroupWidgetPlaceHolder *m_placeHolder = nullptr;
     GroupWidget *m_group = nullptr;

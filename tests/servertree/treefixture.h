@@ -3,6 +3,7 @@
 #include "context.h"
 #include "fakeconnection.h"
 #include "omcameras.h"
+#include "omcommands.h"
 #include "omdatetimes.h"
 #include "omdevices.h"
 #include "omgroups.h"
@@ -84,6 +85,29 @@ public:
         fresh.insert(device.id(), device);
         replaceDevices(fresh);
     }
+};
+
+class TreeCommands : public OmCommands
+{
+public:
+    explicit TreeCommands(OmConnection *connection) : OmCommands(connection, connection) {}
+    void fetch() override {}
+    bool trigger(const OmCommandRef &ref, const TriggerCallback &) override
+    {
+        triggered.append(ref);
+        return true;
+    }
+    void add(int id, const QString &name)
+    {
+        OmCommand command(connection());
+        command.setId(id);
+        command.setName(name);
+        OmCommandMap fresh = commandMap;
+        fresh.insert(id, command);
+        replaceCommands(fresh);
+    }
+
+    QList<OmCommandRef> triggered;
 };
 
 // The profile's widget lists as a connection sees them, set by the test.
@@ -183,6 +207,21 @@ public:
         setError(error);
     }
     int nodesAddedReceivers() const { return receivers(SIGNAL(nodesAdded(OmConnectionList))); }
+    // The name the server announces on its control channel.
+    void announceName(const QString &name) { noteAnnouncedName("_" + name.toUtf8()); }
+    void setClock(const QTimeZone &zone, qint64 offsetMs)
+    {
+        setTimeZone(zone);
+        setServerTimeOffset(offsetMs);
+    }
+    TreeCommands *offerCommands()
+    {
+        if (!commandList) {
+            commandList = new TreeCommands(this);
+            setCollection<OmCommands>(commandList);
+        }
+        return commandList;
+    }
     // Groupings offered from now on (v1.2 servers).
     TreeSelections *offerSelections()
     {
@@ -234,6 +273,7 @@ public:
     TreeImages *images = nullptr;
     TreeDateTimes *dateTimes = nullptr;
     TreeSelections *groupings = nullptr;
+    TreeCommands *commandList = nullptr;
 };
 
 // An open profile without file for the life of the fixture.

@@ -1,17 +1,26 @@
 #include "context.h"
+#include "fakeauxroutes.h"
 #include "fakecameraroutes.h"
+#include "fakecertificate.h"
 #include "fakegrouproutes.h"
 #include "fakehttpserver.h"
 #include "fakev12routes.h"
 #include "fakewscontrolpeer.h"
 #include "profilesettings.h"
+#include "selectionsbar.h"
+#include "servertree.h"
 #include "servertreeitemnode.h"
+#include "serverwidget.h"
+#include "threedotlabel.h"
 #include "treefixture.h"
 #include "treesuites.h"
 #include "servertreemodel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -23,13 +32,15 @@ struct TestServer
     FakeV12Routes routes{&http};
     FakeWsControlPeer control;
 
-    bool start(const QString &name, const QJsonArray &nodes = QJsonArray())
+    bool start(const QString &name, const QJsonArray &nodes = QJsonArray(),
+               const FakeCertificate &tls = FakeCertificate())
     {
-        if (!http.listen() || !control.listen())
+        if (!http.listen(tls.certificate, tls.key) || !control.listen(tls.certificate, tls.key))
             return false;
-        routes.setServices(control.port(), control.port());
+        routes.setServices(control.port(), control.port(), !tls.certificate.isNull());
         routes.setNodes(nodes, name);
-        control.script("login", {"server 20000 3600 a b t t t t"});
+        // Word 9 of the line announces the server's name after a lead character.
+        control.script("login", {"server 20000 3600 a b t t t t _" + name.toUtf8()});
         return true;
     }
 
@@ -59,6 +70,7 @@ class TestTreeOnServer : public QObject
 
 private slots:
     void clusterRowsMatchTheServersLists();
+    void paneOfATlsServer();
 };
 
 void TestTreeOnServer::clusterRowsMatchTheServersLists()
@@ -121,6 +133,51 @@ void TestTreeOnServer::clusterRowsMatchTheServersLists()
     QCOMPARE(ref.rootId(), record.id());
     QCOMPARE(dock->data(ServerTreeItem::DisplayCodeRole).toInt(), 90);
     QVERIFY(dock->isEnabled());
+    QCOMPARE(context->connection()->serverName(), QStringLiteral("Alpha"));
+    QCOMPARE(context->connection()->nodeConnection(3)->serverName(), QStringLiteral("Far"));
+}
+
+void TestTreeOnServer::paneOfATlsServer()
+{
+    TreeProfile profile;
+    const FakeCertificate certificate = FakeCertificate::generate();
+    TestServer server;
+    QVERIFY(server.start(QStringLiteral("Alpha"), QJsonArray(), certificate));
+    server.answer(FakeCameraRoutes::path(FakeCameraRoutes::V12),
+                  {{"cameras", QJsonArray{FakeCameraRoutes::v1Entry(1, QStringLiteral("Gate"))}}});
+    server.answer(QStringLiteral("/api/v1/exturls"),
+                  {{"exturls", QJsonArray{QJsonObject{{"id", 1}, {"name", "Open gate"}}}}});
+    FakeAuxRoutes aux(&server.http);
+    aux.setFolders({FakeAuxRoutes::folder(QStringLiteral("u-1"), QStringLiteral("Hall"), 1,
+                                          QStringLiteral("2024-05-01T10:00:00"))});
+    server.routes.setServerTime(QDateTime::currentSecsSinceEpoch());
+
+    OmServer record;
+    record.setId(QUuid::createUuid());
+    record.setName(QStringLiteral("Alpha"));
+    record.setUrl(server.http.url(QStringLiteral("operator"), QStringLiteral("secret")));
+    // The chain the operator accepted earlier.
+    record.setSslCertificates({certificate.certificate});
+    QSharedPointer<Context> context(new Context);
+    context->setServer(record);
+    ServerWidget pane(context);
+    ServerTree *tree = pane.tree();
+
+    QTRY_VERIFY_WITH_TIMEOUT(tree->statusLabel()->text().startsWith(QStringLiteral("Connected - ")), 10000);
+    QCOMPARE(tree->statusLabel()->styleSheet(), QStringLiteral("QLabel { color : white; }"));
+    QVERIFY(!tree->statusButton()->isHidden());
+    QCOMPARE(tree->statusButton()->icon().pixmap(16).toImage(),
+             QIcon(QStringLiteral(":/images/lock.svg")).pixmap(16).toImage());
+
+    // The server's commands under its announced name, and its groupings in the folder bar.
+    QTRY_VERIFY_WITH_TIMEOUT(tree->commandsButton()->isEnabled(), 10000);
+    QStringList commands;
+    for (const QAction *action : tree->commandsMenu()->actions())
+        commands.append(action->text());
+    QCOMPARE(commands, QStringList({"Alpha", "Open gate"}));
+    QTRY_COMPARE_WITH_TIMEOUT(pane.selectionsBar()->selectionButtons().size(), 1, 10000);
+    QCOMPARE(pane.selectionsBar()->selectionButtons().first()->text(), QStringLiteral("Hall"));
+    QVERIFY(!tree->showingModeButton()->isHidden());
 }
 
 TREE_SUITE(TestTreeOnServer);

@@ -1,0 +1,29 @@
+#include "sharedservertreemodel.h"
+
+#include "context.h"
+#include "contextfactory.h"
+#include "servertreemodel.h"
+
+namespace SharedServerTreeModel {
+
+ServerTreeModel *take(const QSharedPointer<Context> &context)
+{
+    auto *model = qobject_cast<ServerTreeModel *>(context->model(QStringLiteral("ServerTreeModel")));
+    if (!model) {
+        model = new ServerTreeModel(context);
+        context->registerModel(model);
+    }
+    return model;
+}
+
+void release(const QSharedPointer<Context> &context)
+{
+    if (!context || ContextFactory::instance()->contains(context->server().id()))
+        return;
+    if (QObject *model = context->model(QStringLiteral("ServerTreeModel"))) {
+        context->unregisterModel(model);
+        model->deleteLater();
+    }
+}
+
+} // namespace SharedServerTreeModel

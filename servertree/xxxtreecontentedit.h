@@ -1,0 +1,12 @@
+#pragma once
+
+#include "xxxtreecontent.h"
+
+// A tree of the grouping editor.
+class XXXTreeContentEdit : public XXXTreeContent
+{
+    Q_OBJECT
+
+public:
+    using XXXTreeContent::XXXTreeContent;
+};
