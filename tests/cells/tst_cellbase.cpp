@@ -499,13 +499,13 @@ void TestCellBase::serverPaneShowsTheMosaic()
     QVERIFY(first);
     QCOMPARE(first->type(), 0);
     QCOMPARE(first->context(), server.context);
-    QCOMPARE(pane.findChild<QStackedLayout *>()->currentWidget(), group);
+    QCOMPARE(qobject_cast<QStackedLayout *>(group->parentWidget()->layout())->currentWidget(), group);
 
     // Closing the cell of a one-slot mosaic shows the preset layouts again.
     pane.setContent(GroupContent::fromLayout(Layout(QList<QList<int>>{{0}})));
     qobject_cast<Cell *>(group->groupLayout()->widgetAt(0))->close();
     QVERIFY(pane.content().isLayoutEmpty());
-    QCOMPARE(pane.findChild<QStackedLayout *>()->currentWidget(), static_cast<QWidget *>(pane.placeHolder()));
+    QCOMPARE(qobject_cast<QStackedLayout *>(group->parentWidget()->layout())->currentWidget(), static_cast<QWidget *>(pane.placeHolder()));
     MosaicFixture::processDeferredDeletes();
 }
 
