@@ -22,9 +22,6 @@ QString lookStyleSheet(bool dark);
 // records the language code that HTTP requests send.
 void loadTranslations();
 void loadTranslations(const QString &systemLocaleName);
-// The language code: the system locale name before its first "_" ("en" for the C and POSIX
-// locales, which name none), unless the profile chooses one.
-QString languageCode(const QString &systemLocaleName, const Settings *profile);
 
 // Makes the glyph font "VeZirere" available; call before any window exists.
 bool registerIconFont();

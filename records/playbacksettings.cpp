@@ -1,5 +1,6 @@
 #include "playbacksettings.h"
 
+#include "languagecode.h"
 #include "profilesettings.h"
 
 namespace PlaybackSettings {
@@ -27,21 +28,7 @@ int scaled(double base)
 
 QLocale dateLocale()
 {
-    QString code = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
-    switch (value(ProfileSettings::Language, 0).toInt()) {
-    case 1:
-        code = QStringLiteral("en");
-        break;
-    case 2:
-        code = QStringLiteral("fr");
-        break;
-    case 3:
-        code = QStringLiteral("es");
-        break;
-    default:
-        break;
-    }
-    return QLocale(code);
+    return QLocale(languageCode(QLocale::system().name(), profile()));
 }
 
 bool darkIcons()

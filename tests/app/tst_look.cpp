@@ -1,6 +1,7 @@
 #include "look.h"
 
 #include "app.h"
+#include "languagecode.h"
 #include "omapptest.h"
 #include "profilesettings.h"
 
