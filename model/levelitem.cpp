@@ -12,6 +12,12 @@ bool LevelItem::operator==(const LevelItem &other) const
         && screenRef == other.screenRef && mapRef == other.mapRef && m_options == other.m_options;
 }
 
+OmCameraRef LevelItem::cameraRefOption(const LevelItem &item, int key)
+{
+    const QVariant value = item.option(key);
+    return value.metaType() == QMetaType::fromType<OmCameraRef>() ? value.value<OmCameraRef>() : OmCameraRef();
+}
+
 QUuid LevelItem::rootId() const
 {
     if (!cameraRef.isNull())

@@ -37,6 +37,8 @@ public:
     const QHash<int, QVariant> &options() const { return m_options; }
     void setOption(int key, const QVariant &value) { m_options.insert(key, value); }
     void setOptions(const QHash<int, QVariant> &options) { m_options = options; }
+    // The option as a camera reference; a default reference when it holds none.
+    static OmCameraRef cameraRefOption(const LevelItem &item, int key);
 
     QJsonValue toJson() const;
     void fromJson(const QJsonValue &value);

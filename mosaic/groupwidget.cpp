@@ -1,40 +1,61 @@
 #include "groupwidget.h"
 
+#include "cameracell.h"
 #include "cell.h"
+#include "cellfactory.h"
 #include "celloption.h"
 #include "clientshell.h"
 #include "context.h"
 #include "emptycell.h"
+#include "groupdialog.h"
 #include "groupheader.h"
 #include "grouplayout.h"
 #include "grouplayoutitem.h"
 #include "joystick.h"
 #include "joysticksettingslist.h"
+#include "mosaicmessagebox.h"
+#include "omcameras.h"
 #include "omconnection.h"
 #include "omgroups.h"
 #include "omwindow.h"
 #include "profilesettings.h"
 #include "recordscontrols.h"
+#include "v12groups.h"
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QToolButton>
+#include <QDataStream>
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
 // Cell type numbers the mosaic treats apart.
 constexpr int EmptyType = 0;
 constexpr int LiveType = 1;
+constexpr int AlarmType = 2;
+constexpr int ReplayType = 3;
+constexpr int ScreenType = 4;
 constexpr int RecordsType = 5;
+constexpr int OldDeviceType = 6;
 constexpr int FileType = 7;
 constexpr int MapType = 9;
 constexpr int WebsiteType = 10;
+constexpr int GroupPositionType = 11;
 constexpr int DateTimeType = 12;
+constexpr int DeviceType = 13;
+constexpr int MetadataDeviceType = 14;
+constexpr int MetadataCamType = 15;
 constexpr int WebsiteEditCamType = 17;
+
+// The previous binary state carries data only past this version.
+constexpr quint32 LegacyStateVersion = 0x1FFFF;
 
 // Joystick actions the mosaic handles itself or leaves to the window.
 constexpr int MoveFocusAction = 1;
@@ -47,6 +68,36 @@ constexpr int DeadZone = 20;
 int sign(int value)
 {
     return std::abs(value) <= DeadZone ? 0 : (value < 0 ? -1 : 1);
+}
+
+// The live, live-if-alarm, replay and group-position cells.
+CameraCell *realTimeCell(Cell *cell)
+{
+    auto *camera = qobject_cast<CameraCell *>(cell);
+    if (!camera)
+        return nullptr;
+    const int type = camera->type();
+    return type == LiveType || type == AlarmType || type == ReplayType || type == GroupPositionType ? camera
+                                                                                                    : nullptr;
+}
+
+bool isDeviceType(int type)
+{
+    return type == OldDeviceType || type == DeviceType || type == MetadataDeviceType;
+}
+
+// Kinds whose level item is applied again and placed with notification whenever they stay.
+bool isReappliedType(int type)
+{
+    return type == ScreenType || type == MapType || type == WebsiteType || type == FileType || type == DateTimeType
+        || type == WebsiteEditCamType;
+}
+
+// Kinds a mosaic saved on the server cannot hold.
+bool isPlanOrWidgetType(int type)
+{
+    return type == FileType || type == MapType || type == WebsiteType || type == DateTimeType
+        || type == WebsiteEditCamType;
 }
 
 } // namespace
@@ -67,9 +118,19 @@ GroupWidget::GroupWidget(const QSharedPointer<Context> &context, QWidget *parent
     box->addWidget(m_controls, 0);
 
     connect(m_header, &GroupHeader::levelIndexChanged, this, [this]() { showLevel(false); });
+    connect(m_header, &GroupHeader::recordingsRequested, this, &GroupWidget::switchToRecordings);
+    connect(m_header, &GroupHeader::realTimeRequested, this, &GroupWidget::switchToRealTime);
     connect(m_header, &GroupHeader::fullScreenRequested, this, &GroupWidget::setFullScreen);
     connect(m_header, &GroupHeader::closeTriggered, this, &GroupWidget::clear);
+    connect(m_header, &GroupHeader::groupLiveStream, this, [this]() { setStreamType(LiveType); });
+    connect(m_header, &GroupHeader::groupAlarmStream, this, [this]() { setStreamType(AlarmType); });
+    connect(m_header, &GroupHeader::groupReplayStream, this, [this]() { setStreamType(ReplayType); });
+    connect(m_header, &GroupHeader::groupStartForceRecord, this, [this]() { forceRecording(true); });
+    connect(m_header, &GroupHeader::groupStopForceRecord, this, [this]() { forceRecording(false); });
+    connect(m_header, &GroupHeader::groupAcquitAlarm, this, &GroupWidget::acquitAlarms);
     connect(m_header, &GroupHeader::closeTabRequested, this, &GroupWidget::closeTabRequested);
+    connect(m_header, &GroupHeader::actionGroupMenu, this, &GroupWidget::onGroupMenuAction);
+    connect(m_header, &GroupHeader::saveMosaic, this, &GroupWidget::saveMosaic);
     connect(m_header, &GroupHeader::lock, this, &GroupWidget::onLock);
     connect(m_grid, &GroupLayout::contentChanged, this, &GroupWidget::contentChanged);
     connect(m_grid, &GroupLayout::contentChanged, this, [this]() { m_header->setTitle(title()); });
@@ -136,8 +197,9 @@ void GroupWidget::finishBuild()
         const bool clearing = m_pendingClear;
         m_hasPendingContent = false;
         m_pendingClear = false;
-        // A new content makes the level asked for the old one moot.
+        // A new content makes the level and the cameras asked for the old one moot.
         m_pendingLevel = false;
+        m_pendingCameras.clear();
         setContent(next);
         if (clearing)
             emit cleared();
@@ -146,7 +208,10 @@ void GroupWidget::finishBuild()
     if (m_pendingLevel) {
         m_pendingLevel = false;
         showLevel(false);
+        return;
     }
+    if (!m_pendingCameras.isEmpty())
+        addCamerasToScene(std::exchange(m_pendingCameras, {}));
 }
 
 void GroupWidget::showLevel(bool full)
@@ -199,22 +264,307 @@ void GroupWidget::placeSlot(int index, const LevelItem &item, bool full)
     applyItem(slot, cell, item, reused);
 }
 
-void GroupWidget::applyItem(GroupLayoutItem *slot, Cell *target, const LevelItem &item, bool reused)
+void GroupWidget::applyItem(GroupLayoutItem *slot, const QPointer<Cell> &cell, const LevelItem &item, bool reused)
 {
-    const QPointer<Cell> cell = target;
+    if (qobject_cast<CameraCell *>(cell.data())) {
+        applyCamera(slot, cell, item, reused);
+        return;
+    }
+    const int type = cell->type();
+    const QVariant shown = item.option(CellOption::Content);
+    if (isDeviceType(type) || isReappliedType(type) || type == MetadataCamType) {
+        cell->setOptions(item.options());
+        CellFactory::bind(cell, shown);
+        // A metadata camera cell kept on its slot is not placed again.
+        if (type == MetadataCamType && reused)
+            return;
+        place(slot, cell, !isDeviceType(type) && type != MetadataCamType);
+        return;
+    }
+    // Empty and local-video cells: a kept one stays as it is.
     if (reused)
         return;
     cell->setOptions(item.options());
     place(slot, cell, true);
 }
 
-void GroupWidget::place(GroupLayoutItem *slot, const QPointer<Cell> &cell, bool notify)
+void GroupWidget::applyCamera(GroupLayoutItem *slot, const QPointer<Cell> &cell, const LevelItem &item, bool reused)
 {
+    const OmCameraRef ref = LevelItem::cameraRefOption(item, CellOption::Content);
+    const bool sameCamera = reused && qobject_cast<CameraCell *>(cell)->cameraRef() == ref;
+    cell->setOptions(item.options());
     runEvents();
     if (!cell)
         return;
+    if (sameCamera) {
+        // Unchanged video keeps running; only what the cell shows is updated.
+        cell->refresh();
+        return;
+    }
+    qobject_cast<CameraCell *>(cell)->setCamera(ref);
+    runEvents();
+    place(slot, cell, false);
+}
+
+void GroupWidget::place(GroupLayoutItem *target, const QPointer<Cell> &cell, bool notify)
+{
+    const QPointer<GroupLayoutItem> slot = target;
+    const bool held = slot && slot->widget() == cell;
+    runEvents();
+    // A cell that left its slot while events ran is about to be deleted: it is never put back.
+    if (!cell || !slot || (held && slot->widget() != cell))
+        return;
     slot->setWidget(cell, notify);
     runEvents();
+}
+
+QList<int> GroupWidget::realTimeSlots() const
+{
+    QList<int> found;
+    for (int slot = 0; slot < m_grid->count(); ++slot) {
+        if (realTimeCell(cellAt(slot)))
+            found << slot;
+    }
+    return found;
+}
+
+Cell *GroupWidget::replaceByCamera(int slot, int type, const OmCameraRef &ref)
+{
+    Cell *made = Cell::create(type, m_context, this);
+    auto *camera = qobject_cast<CameraCell *>(made);
+    if (!camera) {
+        delete made;
+        return nullptr;
+    }
+    camera->setCamera(ref);
+    // The slot stops, hides and deletes the cell it held.
+    m_grid->item(slot)->setWidget(camera, true);
+    return camera;
+}
+
+void GroupWidget::switchToRecordings()
+{
+    const QList<int> found = realTimeSlots();
+    if (found.isEmpty())
+        return;
+    for (int slot : found)
+        replaceByCamera(slot, RecordsType, realTimeCell(cellAt(slot))->cameraRef());
+    // One camera keeps its own controls; several play together under the shared bar.
+    if (found.size() >= 2)
+        setSynchronized(true);
+}
+
+void GroupWidget::switchToRealTime()
+{
+    for (int slot = 0; slot < m_grid->count(); ++slot) {
+        auto *camera = qobject_cast<CameraCell *>(cellAt(slot));
+        if (camera && camera->type() == RecordsType)
+            replaceByCamera(slot, LiveType, camera->cameraRef());
+    }
+    setSynchronized(false);
+}
+
+void GroupWidget::setStreamType(int type)
+{
+    for (int slot : realTimeSlots()) {
+        CameraCell *old = realTimeCell(cellAt(slot));
+        if (old->type() == type)
+            continue;
+        const bool focus = old->omFocus();
+        const OmCameraRef ref = old->cameraRef();
+        if (Cell *made = replaceByCamera(slot, type, ref))
+            made->setOmFocus(focus);
+    }
+}
+
+void GroupWidget::forceRecording(bool on)
+{
+    OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    OmCameras *cameras = connection ? connection->cameras() : nullptr;
+    if (!cameras)
+        return;
+    for (int slot : realTimeSlots()) {
+        const OmCamera camera = realTimeCell(cellAt(slot))->camera();
+        if (camera.isValid())
+            cameras->forceRecording(camera.ref(), on);
+    }
+}
+
+void GroupWidget::acquitAlarms()
+{
+    OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    OmCameras *cameras = connection ? connection->cameras() : nullptr;
+    if (!cameras)
+        return;
+    for (int slot : realTimeSlots()) {
+        CameraCell *cell = realTimeCell(cellAt(slot));
+        if (cell->camera().isValid())
+            cameras->acquit(cell->cameraRef());
+    }
+}
+
+void GroupWidget::onGroupMenuAction(int action, const QVariant &value)
+{
+    Q_UNUSED(action)
+    Q_UNUSED(value)
+}
+
+void GroupWidget::toggleCameraObjects()
+{
+    m_header->cameraObjectsAction()->trigger();
+}
+
+void GroupWidget::addCamerasToScene(const QList<OmCameraRef> &cameras)
+{
+    if (cameras.isEmpty())
+        return;
+    if (m_busy) {
+        m_pendingCameras += cameras;
+        return;
+    }
+    m_busy = true;
+    int next = 0;
+    for (int slot = 0; slot < m_grid->count() && next < cameras.size(); ++slot) {
+        const Cell *cell = cellAt(slot);
+        if (cell && cell->type() != EmptyType)
+            continue;
+        Cell *made = Cell::create(LiveType, m_context, this);
+        auto *camera = qobject_cast<CameraCell *>(made);
+        if (!camera) {
+            delete made;
+            break;
+        }
+        LevelItem item;
+        item.setOption(CellOption::Type, LiveType);
+        item.setOption(CellOption::Content, QVariant::fromValue(cameras.at(next)));
+        camera->setOptions(item.options());
+        camera->setCamera(cameras.at(next));
+        m_grid->item(slot)->setWidget(camera, true);
+        ++next;
+        runEvents();
+    }
+    if (next < cameras.size())
+        MosaicMessageBox::warning(this, tr("Warning"),
+                                  tr("Objects could not be placed in the Scene because there were not enough "
+                                     "empty Cells."));
+    emit contentChanged();
+    finishBuild();
+}
+
+QJsonValue GroupWidget::saveState() const
+{
+    QJsonArray cells;
+    for (int slot = 0; slot < m_grid->count(); ++slot) {
+        const Cell *cell = cellAt(slot);
+        cells.append(cell ? QJsonObject{{"type", cell->type()}, {"cell", cell->saveState()}}
+                          : QJsonObject{{"type", -1}, {"cell", QJsonValue()}});
+    }
+    return QJsonObject{{"content", m_content.toJson()}, {"ru", isSynchronized()}, {"cells", cells}};
+}
+
+void GroupWidget::restoreState(const QJsonValue &value)
+{
+    const QJsonObject state = value.toObject();
+    GroupContent content;
+    content.fromJson(state.value("content"));
+    setContent(content);
+    if (state.value("ru").toBool(false))
+        switchToRecordings();
+    const QJsonArray cells = state.value("cells").toArray();
+    // Slots without a saved element keep the cell the content built.
+    for (int slot = 0; slot < m_grid->count() && slot < cells.size(); ++slot) {
+        const QJsonObject saved = cells.at(slot).toObject();
+        const int type = saved.value("type").toInt(0);
+        Cell *cell = cellAt(slot);
+        if (!cell || cell->type() != type)
+            cell = Cell::create(type, m_context, this);
+        if (!cell)
+            continue;
+        cell->restoreState(saved.value("cell"));
+        m_grid->item(slot)->setWidget(cell, true);
+    }
+}
+
+QJsonValue GroupWidget::stateFromLegacy(const QByteArray &bytes)
+{
+    QDataStream stream(bytes);
+    quint32 version = 0;
+    stream >> version;
+    if (stream.status() != QDataStream::Ok || version <= LegacyStateVersion)
+        return QJsonObject();
+    stream.setVersion(13);
+    GroupContent content;
+    bool synchronized = false;
+    stream >> content >> synchronized;
+    QJsonArray cells;
+    for (int i = 0; i < content.layout().count() && stream.status() == QDataStream::Ok; ++i) {
+        qint32 type = 0;
+        QByteArray cell;
+        stream >> type >> cell;
+        if (stream.status() != QDataStream::Ok)
+            break;
+        cells.append(QJsonObject{{"type", type}, {"cell", Cell::stateFromLegacy(cell, type)}});
+    }
+    return QJsonObject{{"content", content.toJson()}, {"ru", synchronized}, {"cells", cells}};
+}
+
+void GroupWidget::saveMosaic()
+{
+    OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    OmGroup group(connection);
+    const Layout grid = m_grid->omLayout();
+    group.setLayout(grid);
+    group.setRows(grid.height());
+    group.setCols(grid.width());
+    group.setPushMode(false);
+    group.setFullScreen(false);
+    group.setStayOnTop(false);
+    Level level;
+    level.setName(QStringLiteral("level 0"));
+    level.setSeconds(10);
+    for (int slot = 0; slot < m_grid->count(); ++slot) {
+        LevelItem item;
+        item.setPos(slot);
+        const Cell *cell = cellAt(slot);
+        const int type = cell ? cell->type() : -1;
+        if (isPlanOrWidgetType(type)) {
+            MosaicMessageBox::critical(this, tr("Error"),
+                                       tr("It is not possible to save a Plan/Widget in a Mosaic. Instead, save "
+                                          "the Desk from the \"Ormelian Client\" menu."));
+            return;
+        }
+        if (type == LiveType || type == AlarmType || type == ReplayType) {
+            for (int key : {CellOption::KeepRatio, CellOption::HideMenu, CellOption::Stream}) {
+                if (cell->hasOption(key))
+                    item.setOption(key, cell->option(key));
+            }
+            item.setOption(CellOption::Type, type);
+            if (const auto *camera = qobject_cast<const CameraCell *>(cell))
+                item.setOption(CellOption::Content, QVariant::fromValue(camera->cameraRef()));
+        }
+        level.addItem(item);
+    }
+    if (!connection || !qobject_cast<V12Groups *>(connection->groups())) {
+        MosaicMessageBox::critical(this, tr("Error"),
+                                   tr("Mosaics can be saved only on a connected server of API version 1.2."));
+        return;
+    }
+    group.setLevels({level});
+
+    GroupDialog dialog(group);
+    dialog.setSaveMode(true);
+    const QPointer<GroupWidget> self(this);
+    const int result = dialog.exec();
+    if (!self || result != QDialog::Accepted)
+        return;
+    // The connection may have been replaced while the dialog was open; the mosaic belongs to
+    // the master server either way.
+    const OmConnection *now = m_context->connection();
+    const OmGroupRef saved = now ? OmGroupRef(now->rootId(), now->nodeId(), dialog.group().id())
+                                 : OmGroupRef(m_context->server().id(), 0, dialog.group().id());
+    m_content.setGroupRef(saved);
+    m_header->setContent(m_content);
+    emit m_grid->contentChanged();
 }
 
 Cell *GroupWidget::cellAt(int slot) const

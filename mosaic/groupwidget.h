@@ -15,6 +15,7 @@ class GroupHeader;
 class GroupLayout;
 class GroupLayoutItem;
 class LevelItem;
+class OmCameraRef;
 class RecordsControls;
 
 // One mosaic: the cells of a content's current level on a grid under its header, reused when the
@@ -44,6 +45,28 @@ public:
     Cell *cellAt(int slot) const;
     void moveFocus(int dx, int dy);
     bool isJoystickConnected() const;
+
+    // The header's "Display cameras objects" entry, as if it were clicked.
+    void toggleCameraObjects();
+    // Replace the cameras' cells by recordings cells, synchronized when there are several, or back.
+    void switchToRecordings();
+    void switchToRealTime();
+    // Replaces real-time cells by cells of that kind: 1 live, 2 live if alarm, 3 replay.
+    void setStreamType(int type);
+    void forceRecording(bool on);
+    void acquitAlarms();
+    // Hands a mosaic menu option to every cell that shows video.
+    void onGroupMenuAction(int action, const QVariant &value);
+    // Puts the cameras into the empty slots in order; warns when they do not all fit.
+    void addCamerasToScene(const QList<OmCameraRef> &cameras);
+
+    // The content, the player mode and one state per slot.
+    QJsonValue saveState() const;
+    void restoreState(const QJsonValue &state);
+    // The state saved by the previous client generation (its binary form).
+    static QJsonValue stateFromLegacy(const QByteArray &bytes);
+    // Saves the shown mosaic on the server as a new server mosaic (the header's save button).
+    void saveMosaic();
 
     // Slots without a cell or with an empty cell.
     int emptyCellCount() const;
@@ -79,8 +102,14 @@ protected:
 private:
     void buildLevel(bool full);
     void placeSlot(int slot, const LevelItem &item, bool full);
-    void applyItem(GroupLayoutItem *slot, Cell *cell, const LevelItem &item, bool reused);
+    void applyItem(GroupLayoutItem *slot, const QPointer<Cell> &cell, const LevelItem &item, bool reused);
+    void applyCamera(GroupLayoutItem *slot, const QPointer<Cell> &cell, const LevelItem &item, bool reused);
+    // Lets events run, then puts the cell into the slot unless the slot changed meanwhile.
     void place(GroupLayoutItem *slot, const QPointer<Cell> &cell, bool notify);
+    // Puts a new camera cell of that type on the camera into the slot; null, nothing changed,
+    // when no cell class of the type is part of the program.
+    Cell *replaceByCamera(int slot, int type, const OmCameraRef &ref);
+    QList<int> realTimeSlots() const;
     // Ends a build and runs what was asked meanwhile.
     void finishBuild();
     void runEvents();
@@ -99,4 +128,5 @@ private:
     bool m_pendingClear = false;
     GroupContent m_pendingContent;
     bool m_pendingLevel = false;
+    QList<OmCameraRef> m_pendingCameras;
 };

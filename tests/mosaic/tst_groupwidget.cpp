@@ -137,9 +137,16 @@ private slots:
     {
         m_profile = std::make_unique<TestProfile>();
         for (int kind : {RecordsKind, MapKind, WebsiteKind, DeviceKind, MetadataKind}) {
-            CellFactory::registerType(kind, [kind](const QSharedPointer<Context> &context, QWidget *parent) {
-                return new KindCell(context, parent, kind);
-            });
+            // Binding an object builds the cell, as the device and map cells do.
+            CellFactory::registerType(
+                kind,
+                [kind](const QSharedPointer<Context> &context, QWidget *parent) {
+                    return new KindCell(context, parent, kind);
+                },
+                [](Cell *cell, const QVariant &) {
+                    cell->refresh();
+                    return true;
+                });
         }
     }
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "cameracell.h"
+#include "cellfactory.h"
+
+#include <QList>
+
+// A camera cell of a registered kind for the mosaic tests (the folders owning the live,
+// recordings and alarm cells are not linked here): counts refreshes and the cameras it is given.
+class TestCameraCell : public CameraCell
+{
+    Q_OBJECT
+
+public:
+    TestCameraCell(const QSharedPointer<Context> &context, QWidget *parent, int kind)
+        : CameraCell(context, parent), m_kind(kind)
+    {
+        setFocusable(true);
+    }
+
+    int type() const override { return m_kind; }
+    void refresh() override
+    {
+        ++refreshes;
+        CameraCell::refresh();
+    }
+    void setCamera(const OmCameraRef &ref) override
+    {
+        ++cameraChanges;
+        CameraCell::setCamera(ref);
+    }
+
+    int refreshes = 0;
+    int cameraChanges = 0;
+
+    // Registers the kinds for the life of the object.
+    class Kinds
+    {
+    public:
+        explicit Kinds(const QList<int> &kinds) : m_kinds(kinds)
+        {
+            for (int kind : kinds) {
+                CellFactory::registerType(kind, [kind](const QSharedPointer<Context> &context, QWidget *parent) {
+                    return new TestCameraCell(context, parent, kind);
+                });
+            }
+        }
+        ~Kinds()
+        {
+            for (int kind : m_kinds)
+                CellFactory::registerType(kind, {});
+        }
+        Kinds(const Kinds &) = delete;
+        Kinds &operator=(const Kinds &) = delete;
+
+    private:
+        QList<int> m_kinds;
+    };
+
+private:
+    int m_kind;
+};
