@@ -61,7 +61,7 @@ FakeHttpServer::FakeHttpServer(QObject *parent) : QObject(parent) {}
 
 FakeHttpServer::~FakeHttpServer() = default;
 
-bool FakeHttpServer::listen(const QSslCertificate &certificate, const QSslKey &key)
+bool FakeHttpServer::listen(const QSslCertificate &certificate, const QSslKey &key, quint16 port)
 {
     m_certificate = certificate;
     m_key = key;
@@ -78,7 +78,7 @@ bool FakeHttpServer::listen(const QSslCertificate &certificate, const QSslKey &k
     }
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this,
             &FakeHttpServer::onNewConnection);
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    return m_server->listen(QHostAddress::LocalHost, port);
 }
 
 quint16 FakeHttpServer::port() const

@@ -63,9 +63,9 @@ public:
     explicit FakeHttpServer(QObject *parent = nullptr);
     ~FakeHttpServer() override;
 
-    // Listens on a random port; with a certificate and key the server speaks TLS.
+    // Listens on the port (a random one when 0); with a certificate and key the server speaks TLS.
     bool listen(const QSslCertificate &certificate = QSslCertificate(),
-                const QSslKey &key = QSslKey());
+                const QSslKey &key = QSslKey(), quint16 port = 0);
     quint16 port() const;
     bool isTls() const { return !m_certificate.isNull(); }
     // "http://127.0.0.1:<port>" or "https://..."; with a user and a password in the user info

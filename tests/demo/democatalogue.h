@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+
+// What the demo server holds: its cameras, mosaics, screen and map, and its one user. The
+// server answers from it and the profile writer opens its mosaics from it, so both agree.
+namespace DemoCatalogue {
+
+struct Camera
+{
+    int id = 0;
+    QString name;
+    bool ptz = false;   // answers pan-tilt-zoom commands and has presets
+    bool alarms = false; // raises an alarm every minute
+};
+
+struct Group
+{
+    int id = 0;
+    QString name;
+    int rows = 0;
+    int cols = 0;
+    QList<int> cameras; // one per cell, in cell order
+};
+
+struct Preset
+{
+    QString id;
+    QString name;
+};
+
+constexpr int ScreenId = 1;
+const QString UserName = QStringLiteral("demo");
+const QString Password = QStringLiteral("demo");
+const QString ServerName = QStringLiteral("Demo server");
+
+QList<Camera> cameras();
+QList<Group> groups();
+Group group(int id);
+// The presets of the pan-tilt-zoom camera in pan order, left to right.
+QList<Preset> presets();
+// The preset the camera looks at first.
+constexpr int HomePreset = 1;
+int ptzCameraId();
+int alarmCameraId();
+
+// The answers of the lists, in the server's form.
+QJsonArray cameraEntries();
+QJsonArray groupEntries();
+QJsonArray screenEntries();
+QJsonArray mapEntries();
+QJsonArray mapItems();
+QString mapUuid();
+
+} // namespace DemoCatalogue

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+// Writes the client's profile "Demo" into a home folder of its own, with the client's own
+// profile classes: the demo server with its credentials (enciphered as the client keeps them)
+// and, for a profile without saved windows, one window that shows the server and a mosaic.
+// An existing profile keeps everything but the server's address and credentials.
+class DemoProfileWriter
+{
+public:
+    struct Options
+    {
+        QString home;          // the HOME the client will run with
+        QUrl url;              // the server, without credentials
+        QString user;
+        QString password;
+        int groupId = 0;       // the mosaic the first window opens; 0 for none
+        QRect geometry;        // of the first window; null for the client's default
+        bool panelsHidden = false; // the first window shows the mosaic alone
+    };
+
+    static constexpr const char *ProfileName = "Demo";
+
+    explicit DemoProfileWriter(const Options &options) : m_options(options) {}
+
+    // Needs the application object; HOME must already be the chosen home.
+    bool write(QString *error);
+
+private:
+    bool writeProfile(QString *error);
+    QByteArray windowState(const QUuid &serverId) const;
+
+    Options m_options;
+};

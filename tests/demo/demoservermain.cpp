@@ -1,0 +1,57 @@
+// omdemoserver: a recording server on 127.0.0.1 for trying the client without one.
+#include "democatalogue.h"
+#include "demoserver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("omdemoserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A demo recording server on 127.0.0.1: cameras with generated pictures, mosaics, a screen "
+        "and a map. The interface listens on the port, the control channel on port + 1 and the "
+        "live streams on port + 2."));
+    parser.addHelpOption();
+    const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
+                                  QStringLiteral("Port of the interface (0: any free ports)."),
+                                  QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption media({QStringLiteral("m"), QStringLiteral("media")},
+                                   QStringLiteral("Folder of the generated clips, kept for the next start."),
+                                   QStringLiteral("folder"),
+                                   QDir::temp().filePath(QStringLiteral("omdemoserver-media")));
+    const QCommandLineOption password(QStringLiteral("password"),
+                                      QStringLiteral("Password of the user \"%1\".").arg(DemoCatalogue::UserName),
+                                      QStringLiteral("password"), DemoCatalogue::Password);
+    parser.addOption(port);
+    parser.addOption(media);
+    parser.addOption(password);
+    parser.process(app);
+
+    bool ok = false;
+    const uint portNumber = parser.value(port).toUInt(&ok);
+    if (!ok || portNumber > 65533) {
+        QTextStream(stderr) << "omdemoserver: not a port: " << parser.value(port) << Qt::endl;
+        return 2;
+    }
+
+    DemoServer server(parser.value(media), parser.value(password));
+    QObject::connect(&server, &DemoServer::failed, &app, [](const QString &error) {
+        QTextStream(stderr) << "omdemoserver: " << error << Qt::endl;
+        QCoreApplication::exit(1);
+    });
+    QObject::connect(&server, &DemoServer::ready, &app, [](const QUrl &url) {
+        QTextStream out(stdout);
+        out << "Demo server listening at " << url.toString() << " for the user \"" << DemoCatalogue::UserName
+            << "\"" << Qt::endl;
+        // The line scripts wait for.
+        out << "ready " << url.toString() << Qt::endl;
+    });
+    server.start(quint16(portNumber));
+    return app.exec();
+}
