@@ -51,6 +51,9 @@ protected:
 
     // Title and tool tip from the camera and its server's record.
     void showCameraTitle();
+    // Names another camera of the same node in place, without binding the cell anew (a stream
+    // that reports the camera it shows).
+    void replaceCameraId(int cameraId) { m_cameraRef = OmCameraRef(m_cameraRef.rootId(), m_cameraRef.nodeId(), cameraId); }
 
 private:
     void onCamerasUpdated(const OmCameraMap &removed);

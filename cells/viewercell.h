@@ -1,0 +1,101 @@
+#pragma once
+
+#include "cameracell.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaObject>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QTimer;
+class QToolButton;
+class ViewerMap;
+
+// The camera cell that shows video: one viewer wrapper configured from the cell's options, tied
+// to the login state of the camera's server (a new session cookie, then a start, on every
+// connection; a stop on every loss), the camera's states read from the viewer's status lines,
+// and the texts drawn over the video (recording warning, focus corners, large title,
+// information and key help). What the viewer plays is chosen by the subclasses.
+class ViewerCell : public CameraCell
+{
+    Q_OBJECT
+
+public:
+    ViewerCell(const QSharedPointer<Context> &context, QWidget *parent);
+    ~ViewerCell() override;
+
+    ViewerMap *viewer() const { return m_viewer; }
+    void saveSnapshot(const QString &path, int mode);
+    bool isMagnifierChecked() const;
+    void toggleMagnifier();
+
+    virtual void updateHeader();
+    virtual void updateViewer();
+    virtual bool infosVisible() const { return m_infosVisible; }
+    virtual void setInfosVisible(bool on);
+    virtual bool helpVisible() const { return m_helpVisible; }
+    virtual void setHelpVisible(bool on);
+    // An option chosen in the mosaic header for all its cells; the subclasses apply it.
+    virtual void applyGroupOption(int key, const QVariant &value);
+    virtual ViewerMap *createViewer();
+    virtual void onViewerStatus(const QString &line);
+    virtual void zoom(int steps);
+    virtual QMenu *createAspectRatioMenu();
+    virtual void updateStatus();
+
+    bool switchType(int type) override;
+    void refresh() override;
+    void stop() override;
+    bool setupUi() override;
+    QMenu *createMenu() override;
+    void movingGroupFocusChanged() override;
+    void handleShortcut(const QKeySequence &keys) override;
+    void updateBackground() override;
+    void setCamera(const OmCameraRef &ref) override;
+
+public slots:
+    void updateInfos();
+    void updateHelp();
+    void toggleInfos();
+    void toggleInfosOfGroup();
+    void changeColorSpace();
+    void adjustContrast(int inc);
+    void adjustBrightness(int inc);
+    void onSnapshotTriggered();
+    void onNewWindowTriggered();
+    void onAspectRatioChanged();
+    void onPipActionOfGroup();
+
+protected:
+    // True for a cell that plays a server mosaic's position, whose stream names the camera it
+    // shows: the status lines then move the cell to that camera. Every other cell keeps the
+    // camera it was given, whatever the stream reports.
+    virtual bool followsStreamCamera() const { return false; }
+    // The time a snapshot of the cell shows: a recordings cell's cursor; null for now.
+    virtual QDateTime snapshotTime() const { return {}; }
+    // The viewer cells of the mosaic holding this cell; empty outside a mosaic.
+    QList<ViewerCell *> viewerCellsOfGroup() const;
+
+    QToolButton *snapshotButton = nullptr;
+    QAction *magnifierAction = nullptr;
+    QActionGroup *aspectRatioGroup = nullptr;
+    QMenu *aspectRatioMenu = nullptr;
+    QAction *snapshotAction = nullptr;
+
+private:
+    void applyCameraLine(const QStringList &words);
+    void applyStatusLine(const QStringList &words);
+    void drawLargeTitle();
+    void clearOverlayLines();
+
+    ViewerMap *m_viewer = nullptr;
+    QMetaObject::Connection m_cookieConnection;
+    QMetaObject::Connection m_startConnection;
+    QMetaObject::Connection m_stopConnection;
+    bool m_infosVisible = false;
+    QTimer *m_infoTimer = nullptr;
+    QList<qulonglong> m_textIds;
+    bool m_helpVisible = false;
+};

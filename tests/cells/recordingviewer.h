@@ -1,0 +1,150 @@
+#pragma once
+
+#include "omviewer.h"
+#include "viewermap.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+// A viewer that plays nothing: it writes what the cell asks of it to a call log, keeps the texts
+// drawn over the video by the viewer's replacement key, and answers sizes the test sets. The
+// width of a drawn text comes from a function of the text and its pixel size.
+class RecordingViewer : public OmViewer
+{
+public:
+    struct Text
+    {
+        int x = 0;
+        int y = 0;
+        QString text;
+        int pos = 0;
+        int size = 0;
+        QColor fg;
+        QColor bg;
+    };
+
+    explicit RecordingViewer(QWidget *parent) : OmViewer(0, parent) {}
+
+    void start() override { calls << QStringLiteral("start"); }
+    void stop() override { calls << QStringLiteral("stop"); }
+    void restart() override { calls << QStringLiteral("restart"); }
+    void setCookie(const QString &cookie) override { calls << QStringLiteral("cookie ") + cookie; m_cookie = cookie; }
+    QString cookie() override { return m_cookie; }
+    void setCredentials(const QString &user, const QString &password, qint64 offset) override
+    {
+        calls << QStringLiteral("credentials %1 %2 %3").arg(user, password).arg(offset);
+    }
+    void setUrl(const QString &url) override
+    {
+        if (url == m_url)
+            return;
+        m_url = url;
+        calls << QStringLiteral("url ") + url;
+    }
+    QString url() override { return m_url; }
+    void setUserAgent(const QString &agent) override { userAgentText = agent; }
+    void setKeepRatio(bool keep) override { keep_ = keep; }
+    bool keepRatio() override { return keep_; }
+    void setMagnifierEnabled(bool on) override { magnifier = on; }
+    bool isMagnifierEnabled() override { return magnifier; }
+    void setUpsideDown(bool on) override { upsideDown = on; }
+    void setZoom(double factor) override { zoomFactor = factor; }
+    double zoom() override { return zoomFactor; }
+    void setBackgroundColor(const QString &name) override { background = name; }
+    QString backgroundColor() override { return background; }
+    int videoWidth() override { return videoSize_.width(); }
+    int videoHeight() override { return videoSize_.height(); }
+    int imageWidth() override { return imageSize.width(); }
+    int imageHeight() override { return imageSize.height(); }
+    int fps() override { return 25; }
+    int frameSize() override { return 20480; }
+    int bandwidth() override { return 512000; }
+    QString codecName() override { return QStringLiteral("H264"); }
+    QString statusReport() override { return report; }
+    int lastTextWidth() override { return m_lastWidth; }
+
+    qulonglong drawText(int x, int y, QString text, int pos, int size, QColor fg, QColor bg) override
+    {
+        const QString key = QStringLiteral("%1-%2-%3-%4").arg(x).arg(y).arg(pos).arg(size);
+        qulonglong handle = m_handles.value(key);
+        if (!handle) {
+            handle = ++m_nextHandle;
+            m_handles.insert(key, handle);
+        }
+        texts.insert(handle, {x, y, text, pos, size, fg, bg});
+        m_lastWidth = textWidth ? textWidth(text, size) : 0;
+        return handle;
+    }
+    void clearText(qulonglong handle) override
+    {
+        texts.remove(handle);
+        for (auto it = m_handles.begin(); it != m_handles.end(); ++it) {
+            if (it.value() == handle) {
+                m_handles.erase(it);
+                break;
+            }
+        }
+    }
+    void clearTexts() override
+    {
+        texts.clear();
+        m_handles.clear();
+    }
+
+    // The texts now over the video that read exactly so.
+    QList<Text> textsReading(const QString &text) const
+    {
+        QList<Text> found;
+        for (const Text &drawn : texts) {
+            if (drawn.text == text)
+                found << drawn;
+        }
+        return found;
+    }
+
+    QStringList calls;
+    QHash<qulonglong, Text> texts;
+    std::function<int(const QString &, int)> textWidth;
+    QString userAgentText;
+    bool keep_ = false;
+    bool magnifier = false;
+    bool upsideDown = false;
+    double zoomFactor = 1.0;
+    QString background;
+    QSize videoSize_;
+    QSize imageSize;
+    QString report;
+
+private:
+    QString m_cookie;
+    QString m_url;
+    QHash<QString, qulonglong> m_handles;
+    qulonglong m_nextHandle = 0;
+    int m_lastWidth = 0;
+};
+
+// Makes every viewer wrapper of its lifetime use a recording viewer; the last one made is kept.
+class RecordingViewers
+{
+public:
+    RecordingViewers()
+    {
+        ViewerMap::setViewerMaker([this](int, QWidget *parent) {
+            auto *viewer = new RecordingViewer(parent);
+            last = viewer;
+            made << viewer;
+            return viewer;
+        });
+    }
+    ~RecordingViewers() { ViewerMap::setViewerMaker({}); }
+    RecordingViewers(const RecordingViewers &) = delete;
+    RecordingViewers &operator=(const RecordingViewers &) = delete;
+
+    static RecordingViewer *of(ViewerMap *map) { return map ? static_cast<RecordingViewer *>(map->omViewer()) : nullptr; }
+
+    QPointer<RecordingViewer> last;
+    QList<QPointer<RecordingViewer>> made;
+};
