@@ -6,6 +6,7 @@
 #include "omcameras.h"
 #include "omconnection.h"
 
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -39,6 +40,13 @@ MapCameraItem::MapCameraItem(const QSharedPointer<Context> &context, MapSvgRende
     MapItem::buildMenu();
 }
 
+// The scene announces the focus leaving a deleted item only after this part of it is gone.
+MapCameraItem::~MapCameraItem()
+{
+    if (QGraphicsScene *s = scene())
+        disconnect(s, nullptr, this, nullptr);
+}
+
 OmCamera MapCameraItem::camera() const
 {
     OmConnection *connection = context() ? context()->connection() : nullptr;
@@ -55,6 +63,11 @@ void MapCameraItem::updateText()
     OmCameras *cameras = connection ? connection->cameras() : nullptr;
     const OmCamera found = camera();
     setText(cameras && cameras->contains(cameraRef) && found.isValid() ? found.name() : QString());
+}
+
+void MapCameraItem::openInNewWindow()
+{
+    emit openRequested(GroupContent::fromCamera(camera(), 1), true);
 }
 
 // Camera ids are per node: an update of another node's camera with the same id is not ours.

@@ -16,6 +16,7 @@ class MapCameraItem : public MapItem
 public:
     MapCameraItem(const QSharedPointer<Context> &context, MapSvgRenderer *renderer,
                   const OmCameraRef &ref, QGraphicsItem *parent = nullptr);
+    ~MapCameraItem() override;
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget = nullptr) override;
@@ -25,6 +26,8 @@ public:
 
     OmCamera camera() const;
     void updateText();
+    // Asks for the camera live in a new window.
+    void openInNewWindow();
 
     void setRange(double r);
     void setDirection(double d);

@@ -1,0 +1,106 @@
+#include "mapgroupitem.h"
+
+#include "context.h"
+#include "mapsvgrenderer.h"
+#include "omgroups.h"
+
+#include <QMimeData>
+
+MapGroupItem::MapGroupItem(const QSharedPointer<Context> &context, MapSvgRenderer *renderer,
+                           const OmGroupRef &ref, QGraphicsItem *parent)
+    : MapItem(context, renderer, parent)
+    , groupRef(ref)
+{
+    setZValue(1.0);
+    m_draggable = true;
+    setAcceptHoverEvents(true);
+    OmConnection *connection = context ? context->connection() : nullptr;
+    if (connection) {
+        // Group ids are per node: each node's collection is followed and the sender told apart.
+        for (OmConnection *node : connection->connections()) {
+            OmGroups *groups = node ? node->groups() : nullptr;
+            if (!groups)
+                continue;
+            connect(groups, &OmGroups::updated, this,
+                    [this, groups](const OmGroupMap &added, const OmGroupMap &updated,
+                                   const OmGroupMap &removed) {
+                        onGroupsUpdated(groups, added, updated, removed);
+                    });
+        }
+    }
+    updateText();
+    buildMenu();
+}
+
+OmGroup MapGroupItem::group() const
+{
+    OmConnection *connection = context() ? context()->connection() : nullptr;
+    OmConnection *node = connection ? connection->nodeConnection(groupRef.nodeId()) : nullptr;
+    OmGroups *groups = node ? node->groups() : nullptr;
+    return groups ? groups->get(groupRef) : OmGroup();
+}
+
+void MapGroupItem::updateText()
+{
+    setText(QString());
+    OmConnection *connection = context() ? context()->connection() : nullptr;
+    OmGroups *groups = connection ? connection->groups() : nullptr;
+    if (!groups || !connection->nodeConnection(groupRef.nodeId()) || !groups->contains(groupRef))
+        return;
+    const OmGroup found = groups->ref(groupRef);
+    if (!found.isNull())
+        setText(found.name());
+}
+
+void MapGroupItem::onGroupsUpdated(const OmGroups *groups, const OmGroupMap &added,
+                                   const OmGroupMap &updated, const OmGroupMap &removed)
+{
+    if (!groups->connection() || groups->connection()->nodeId() != groupRef.nodeId())
+        return;
+    const int id = groupRef.groupId();
+    if (added.contains(id)) {
+        if (!isVisible()) {
+            updateText();
+            show();
+        }
+    } else if (updated.contains(id)) {
+        updateText();
+        update();
+    } else if (removed.contains(id) && isVisible()) {
+        hide();
+    }
+}
+
+void MapGroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    paintIcon(painter, renderer() && blinkCount() % 2 == 0 ? renderer()->group() : nullptr);
+    paintLabel(painter);
+    paintSelection(painter);
+}
+
+void MapGroupItem::mimeData(QMimeData *data)
+{
+    data->setData(QString::fromLatin1(OmGroupRef::mimeType), groupRef.toByteArray());
+}
+
+void MapGroupItem::buildMenu()
+{
+    MapItem::buildMenu();
+    if (!m_locked || editMode)
+        return;
+    connect(menu()->addAction(tr("Open")), &QAction::triggered, this,
+            [this] { emit openInCell(this); });
+    connect(menu()->addAction(tr("Open In New Window")), &QAction::triggered, this,
+            [this] { openGroup(true); });
+}
+
+void MapGroupItem::openGroup(bool inNewWindow)
+{
+    emit openRequested(GroupContent::fromGroup(group()), inNewWindow);
+}
+
+void MapGroupItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    MapItem::mouseDoubleClickEvent(event);
+    openGroup(false);
+}
