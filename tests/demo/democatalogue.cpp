@@ -139,12 +139,20 @@ QJsonArray mapEntries()
 
 QJsonArray mapItems()
 {
+    // Around the building of the plan, looking at it.
+    const struct
+    {
+        int x, y, direction;
+    } places[] = {{150, 60, 90}, {860, 60, 135}, {470, 260, 90}, {60, 470, -45}, {860, 470, -135}, {470, 470, -90}};
     QJsonArray items;
-    int x = 80;
+    int index = 0;
     for (const Camera &camera : cameras()) {
-        items.append(QJsonObject{{"id", QString::number(camera.id)}, {"node", "0"},
-                                 {"x", x}, {"y", 120 + (camera.id % 2) * 140}});
-        x += 110;
+        const auto &place = places[index++ % 6];
+        items.append(QJsonObject{
+            {"type", "camera"},
+            {"properties", QJsonObject{{"id", QString::number(camera.id)}, {"node", "0"}, {"range", 140},
+                                       {"direction", place.direction}, {"angle", 60}}},
+            {"posX", place.x}, {"posY", place.y}, {"width", 40}, {"height", 40}, {"zIndex", 2 + index}});
     }
     return items;
 }

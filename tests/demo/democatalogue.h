@@ -51,6 +51,7 @@ QJsonArray cameraEntries();
 QJsonArray groupEntries();
 QJsonArray screenEntries();
 QJsonArray mapEntries();
+// The cameras placed on the map, as items of its document.
 QJsonArray mapItems();
 QString mapUuid();
 

@@ -47,7 +47,7 @@ void DemoClipMaker::make(const QList<Request> &requests)
 
 QString DemoClipMaker::pathOf(const Request &request) const
 {
-    return QDir(m_mediaDir).filePath(request.key + QStringLiteral(".h264"));
+    return QDir(m_mediaDir).filePath(request.key + (request.still ? QStringLiteral(".png") : QStringLiteral(".h264")));
 }
 
 QStringList DemoClipMaker::arguments(const Request &request, const QString &path)
@@ -56,8 +56,12 @@ QStringList DemoClipMaker::arguments(const Request &request, const QString &path
     QString filters = request.source.section(QLatin1Char(','), 1);
     if (!filters.isEmpty())
         filters += QLatin1Char(',');
-    filters += label(quoted(request.title), QStringLiteral("x=16:y=16"), 30) + QLatin1Char(',')
-               + label(QStringLiteral("'%{pts\\:hms}'"), QStringLiteral("x=16:y=h-th-16"), 24);
+    filters += label(quoted(request.title), QStringLiteral("x=16:y=16"), 30);
+    if (request.still) {
+        return {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", source, "-vf", filters,
+                "-frames:v", "1", "-f", "image2", "-c:v", "png", path + QStringLiteral(".part")};
+    }
+    filters += QLatin1Char(',') + label(QStringLiteral("'%{pts\\:hms}'"), QStringLiteral("x=16:y=h-th-16"), 24);
     return {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
             QStringLiteral("%1=size=%2x%3:rate=%4")
                 .arg(source).arg(DemoClip::Width).arg(DemoClip::Height).arg(DemoClip::FramesPerSecond),
@@ -126,6 +130,10 @@ bool DemoClipMaker::load(const Request &request)
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString());
         return false;
+    }
+    if (request.still) {
+        m_stills.insert(request.key, file.readAll());
+        return true;
     }
     const DemoClip clip(file.readAll());
     if (clip.isEmpty()) {

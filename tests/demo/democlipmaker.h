@@ -21,12 +21,14 @@ public:
         QString key;    // file name without extension
         QString title;  // burnt into the picture
         QString source; // an ffmpeg test source with its options, and filters after a comma
+        bool still = false; // one PNG picture instead of a clip
     };
 
     explicit DemoClipMaker(const QString &mediaDir, QObject *parent = nullptr);
 
     void make(const QList<Request> &requests);
     DemoClip clip(const QString &key) const { return m_clips.value(key); }
+    QByteArray still(const QString &key) const { return m_stills.value(key); }
 
 signals:
     // Every clip is loaded, or `error` says which one failed and why.
@@ -47,4 +49,5 @@ private:
     bool m_done = false;
     QString m_error;
     QHash<QString, DemoClip> m_clips;
+    QHash<QString, QByteArray> m_stills;
 };

@@ -13,6 +13,10 @@
 
 namespace {
 
+const QString PlanKey = QStringLiteral("site-plan");
+constexpr int PlanWidth = 960;
+constexpr int PlanHeight = 540;
+
 QByteArray compact(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -103,6 +107,14 @@ QList<DemoClipMaker::Request> DemoServer::clipRequests()
             hue += 60;
         }
     }
+    // The map's plan: a building on a grid.
+    requests.append({PlanKey, QStringLiteral("Site plan"),
+                     QStringLiteral("color=c=0x1e2a33:s=%1x%2,drawgrid=w=60:h=60:t=1:c=white@0.12,"
+                                    "drawbox=x=120:y=110:w=720:h=320:c=white@0.7:t=6,"
+                                    "drawbox=x=400:y=110:w=160:h=120:c=white@0.5:t=4")
+                         .arg(PlanWidth)
+                         .arg(PlanHeight),
+                     true});
     return requests;
 }
 
@@ -179,11 +191,16 @@ void DemoServer::installRoutes()
     m_http->route("GET", QStringLiteral("/api/v1/exturls"), json(200, {{"exturls", QJsonArray()}}));
     m_http->route("GET", QStringLiteral("/api/v1/screens"), json(200, {{"screens", DemoCatalogue::screenEntries()}}));
     m_http->route("GET", QStringLiteral("/api/v1.2/maps"), json(200, {{"maps", DemoCatalogue::mapEntries()}}));
-    QJsonArray items;
-    for (const QJsonValue &properties : DemoCatalogue::mapItems())
-        items.append(QJsonObject{{"type", "camera"}, {"properties", properties}});
+    const QJsonArray items = DemoCatalogue::mapItems();
     m_http->route("GET", QStringLiteral("/api/v1.2/maps/%1/items").arg(DemoCatalogue::mapUuid()),
                   json(200, {{"items", items}}));
+    const QJsonObject background{{"image", QString::fromLatin1(m_clips->still(PlanKey).toBase64())},
+                                 {"posX", 0}, {"posY", 0}, {"width", PlanWidth}, {"height", PlanHeight},
+                                 {"zIndex", 0}};
+    m_http->route("GET", QStringLiteral("/api/v1.2/maps/%1").arg(DemoCatalogue::mapUuid()),
+                  json(200, {{"map", QJsonObject{{"uuid", DemoCatalogue::mapUuid()}, {"name", "Site plan"},
+                                                 {"scale", 1}, {"items", items},
+                                                 {"backgrounds", QJsonArray{background}}}}}));
     connect(m_http, &FakeHttpServer::requestReceived, this, [](const FakeRequest &request) {
         QTextStream(stdout) << "http: " << request.method << ' ' << request.rawPath
                             << (request.query.isEmpty() ? QByteArray() : "?" + request.query) << Qt::endl;
