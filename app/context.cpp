@@ -321,10 +321,10 @@ void Context::onPopupSoundError()
 
 void Context::showPopupInTab(ServerTab *tab, const OmCamera &camera)
 {
-    MainWindow *window = tab->window();
     if (ServerWidget *pane = tab->widget())
         pane->setContent(GroupContent::fromCamera(camera, 1));
-    window->setCurrentTabIndex(window->indexOfServerTab(tab->widget()));
+    if (auto *window = qobject_cast<MainWindow *>(tab->window()))
+        window->setCurrentTabIndex(window->indexOfServerTab(tab));
 }
 
 void Context::onShowPopup(const OmCamera &camera)
@@ -340,7 +340,7 @@ void Context::onShowPopup(const OmCamera &camera)
 
     const QString key = popupKey(camera);
     if (ServerTab *tab = m_popupTabs.value(key)) {
-        MainWindow *window = tab->window();
+        auto *window = qobject_cast<MainWindow *>(tab->window());
         if (!window)
             return;
         showPopupInTab(tab, camera);
@@ -352,7 +352,7 @@ void Context::onShowPopup(const OmCamera &camera)
     if (profileFlag(ProfileSettings::PopupsInSameWindow) && !m_popupTabs.isEmpty()) {
         const QString lastKey = m_popupTabs.lastKey();
         ServerTab *tab = m_popupTabs.last();
-        MainWindow *window = tab->window();
+        auto *window = qobject_cast<MainWindow *>(tab->window());
         if (!window)
             return;
         if (profileFlag(ProfileSettings::PopupsInSameTab)) {

@@ -1,40 +1,24 @@
 #include "servertab.h"
 
-#include "context.h"
-#include "contextfactory.h"
-#include "mainwindow.h"
 #include "serverwidget.h"
 
-ServerTab::ServerTab(const OmServer &server, MainWindow *window)
-    : QObject(window)
-{
-    setServer(server);
-    m_widget = new ServerWidget(m_context, window);
-}
+#include <QDataStream>
+#include <QJsonObject>
 
-ServerTab::~ServerTab()
+QJsonValue ServerTab::stateFromLegacy(const QByteArray &bytes)
 {
-    // The pane learns from the registry whether another tab still shows the server.
-    if (m_context)
-        ContextFactory::instance()->unregisterTab(m_context->server().id(), this);
-    delete m_widget;
-    m_context.reset();
+    QDataStream stream(bytes);
+    quint32 version = 0;
+    stream >> version;
+    if (version > 0x104FF)
+        stream.setVersion(QDataStream::Qt_5_0);
+    if (version <= 0x1FFFF)
+        return QJsonObject();
+    OmServer server;
+    QByteArray pane;
+    stream >> server >> pane;
+    if (stream.status() != QDataStream::Ok)
+        return QJsonObject();
+    return QJsonObject({{QStringLiteral("serverId"), server.id().toString()},
+                        {QStringLiteral("serverWidget"), ServerWidget::stateFromLegacy(pane)}});
 }
-
-void ServerTab::setServer(const OmServer &server)
-{
-    if (m_context)
-        return;
-    m_server = server;
-    m_context = ContextFactory::instance()->context(server.id());
-    if (!m_context)
-        return;
-    m_context->setServer(server);
-    ContextFactory::instance()->registerTab(server.id(), this);
-}
-
-MainWindow *ServerTab::window() const
-{
-    return qobject_cast<MainWindow *>(parent());
-}
-

@@ -1,5 +1,6 @@
 #include "serverwidget.h"
 
+#include "cell.h"
 #include "clientshell.h"
 #include "context.h"
 #include "eventwidget.h"
@@ -9,7 +10,9 @@
 #include "selectionsbar.h"
 #include "servertree.h"
 
+#include <QDataStream>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -56,6 +59,7 @@ ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *pare
     m_pages->addWidget(m_group);
     connect(m_placeHolder, &GroupWidgetPlaceHolder::layoutClicked, this,
             [this](const Layout &layout) { setContent(GroupContent::fromLayout(layout)); });
+    connect(m_group, &GroupWidget::closeTabRequested, this, &ServerWidget::closeTabRequested);
     // A mosaic emptied from one of its cells shows the preset layouts again.
     connect(m_group, &GroupWidget::cleared, this, [this] {
         m_content = GroupContent();
@@ -112,4 +116,74 @@ void ServerWidget::setContent(const GroupContent &content)
     m_group->setContent(content);
     m_pages->setCurrentWidget(content.isLayoutEmpty() ? static_cast<QWidget *>(m_placeHolder) : m_group);
     emit contentChanged();
+}
+
+bool ServerWidget::isSelectionBarVisible() const
+{
+    return m_bar && m_bar->isVisible();
+}
+
+void ServerWidget::setSelectionBarVisible(bool visible)
+{
+    if (m_bar)
+        m_bar->setVisible(visible);
+    if (ClientShell *shell = ClientShell::instance())
+        shell->scheduleSave();
+}
+
+void ServerWidget::open(const GroupContent &content, bool inNewWindow)
+{
+    if (m_tree)
+        emit m_tree->openRequested(content, inNewWindow);
+}
+
+void ServerWidget::setActive(bool active)
+{
+    if (active)
+        return;
+    if (Cell *cell = m_group->focusedCell())
+        cell->setOmFocus(false);
+}
+
+QString ServerWidget::contentTitle() const
+{
+    return m_pages->currentWidget() == m_group ? m_group->title() : QString();
+}
+
+QJsonValue ServerWidget::saveState() const
+{
+    return QJsonObject({{QStringLiteral("treeHidden"), m_tree ? m_tree->isHidden() : false},
+                        {QStringLiteral("eventHidden"), m_eventWidget ? m_eventWidget->isHidden() : false},
+                        {QStringLiteral("selectionBarHidden"), m_bar ? m_bar->isHidden() : true}});
+}
+
+void ServerWidget::restoreState(const QJsonValue &state)
+{
+    const QJsonObject object = state.toObject();
+    m_treeVisible = !object.value(QStringLiteral("treeHidden")).toBool();
+    m_eventWidgetVisible = !object.value(QStringLiteral("eventHidden")).toBool();
+    if (m_tree)
+        m_tree->setHidden(!m_treeVisible);
+    if (m_eventWidget)
+        m_eventWidget->setHidden(!m_eventWidgetVisible);
+    if (m_bar)
+        m_bar->setHidden(object.value(QStringLiteral("selectionBarHidden")).toBool());
+}
+
+QJsonValue ServerWidget::stateFromLegacy(const QByteArray &bytes)
+{
+    QDataStream stream(bytes);
+    quint32 version = 0;
+    stream >> version;
+    if (version <= 0x1FFFF)
+        return QJsonObject();
+    stream.setVersion(QDataStream::Qt_5_0);
+    bool treeHidden = false;
+    bool eventHidden = false;
+    QByteArray group;
+    QByteArray splitter;
+    stream >> treeHidden >> eventHidden >> group >> splitter;
+    return QJsonObject({{QStringLiteral("treeHidden"), treeHidden},
+                        {QStringLiteral("eventHidden"), eventHidden},
+                        {QStringLiteral("hsplitter"), QString::fromLatin1(splitter.toBase64())}});
 }

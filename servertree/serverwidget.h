@@ -2,6 +2,7 @@
 
 #include "groupcontent.h"
 
+#include <QJsonValue>
 #include <QSharedPointer>
 #include <QWidget>
 
@@ -27,7 +28,13 @@ public:
 
     bool isTreeVisible() const { return m_treeVisible; }
     bool isEventWidgetVisible() const { return m_eventWidgetVisible; }
+    bool isSelectionBarVisible() const;
     GroupContent content() const { return m_content; }
+    QString contentTitle() const;
+    QJsonValue saveState() const;
+    void restoreState(const QJsonValue &state);
+    // A pane state of an older profile, in the binary form, as the JSON state.
+    static QJsonValue stateFromLegacy(const QByteArray &bytes);
     // The page shown while there is no content: the preset layouts.
     GroupWidgetPlaceHolder *placeHolder() const { return m_placeHolder; }
     GroupWidget *groupWidget() const { return m_group; }
@@ -39,10 +46,16 @@ public:
 public slots:
     void setTreeVisible(bool visible);
     void setEventWidgetVisible(bool visible);
+    void setSelectionBarVisible(bool visible);
     void setContent(const GroupContent &content);
+    // Takes the road of a request from the tree: in this pane, or in a new window.
+    void open(const GroupContent &content, bool inNewWindow);
+    // The window's activation: the mosaic's focused cell loses its focus with it.
+    void setActive(bool active);
 
 signals:
     void contentChanged();
+    void closeTabRequested();
 
 private:
     void buildTree(QLayout *row);

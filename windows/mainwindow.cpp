@@ -9,6 +9,7 @@
 #include "groupwidget.h"
 #include "settingsdialog.h"
 #include "servertab.h"
+#include "serverwidgettab.h"
 #include "serverwidget.h"
 
 #include <QCoreApplication>
@@ -93,7 +94,7 @@ ServerTab *MainWindow::serverTab(int index) const
 int MainWindow::indexOfServerTab(QWidget *tab) const
 {
     for (int i = 0; i < m_tabs.size(); ++i) {
-        if (m_tabs.at(i)->widget() == tab)
+        if (m_tabs.at(i) == tab || m_tabs.at(i)->widget() == tab)
             return i;
     }
     return -1;
@@ -108,10 +109,10 @@ void MainWindow::setCurrentTabIndex(int index)
 
 int MainWindow::addServerTab(const OmServer &server)
 {
-    auto *tab = new ServerTab(server, this);
+    ServerTab *tab = ServerWidgetTab::createForServer(server);
+    tab->setWindow(this);
     m_tabs.append(tab);
-    if (tab->widget())
-        m_panes->addWidget(tab->widget());
+    m_panes->addWidget(tab);
     m_currentIndex = int(m_tabs.size()) - 1;
     showCurrentPane();
     return m_currentIndex;
@@ -136,8 +137,8 @@ void MainWindow::showNextTab()
 
 void MainWindow::showCurrentPane()
 {
-    if (ServerTab *tab = currentServerTab(); tab && tab->widget())
-        m_panes->setCurrentWidget(tab->widget());
+    if (ServerTab *tab = currentServerTab())
+        m_panes->setCurrentWidget(tab);
 }
 
 void MainWindow::joystickButtonPressed(int button)
