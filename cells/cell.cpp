@@ -557,11 +557,15 @@ void Cell::updateBackground()
 {
     if (!m_content)
         return;
-    const QColor color = setting(ProfileSettings::CellWithoutBgColor, false).toBool() || !m_context
-        ? QColor(Qt::black) : m_context->server().colorInfo().color;
-    const QString sheet = QStringLiteral("background-color:%1;").arg(color.name());
+    const QString sheet = QStringLiteral("background-color:%1;").arg(backgroundColor().name());
     m_content->setStyleSheet(sheet);
     m_spinner->setStyleSheet(sheet);
+}
+
+QColor Cell::backgroundColor() const
+{
+    return setting(ProfileSettings::CellWithoutBgColor, false).toBool() || !m_context
+        ? QColor(Qt::black) : m_context->server().colorInfo().color;
 }
 
 void Cell::clickEnlargeButton()

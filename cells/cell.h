@@ -179,6 +179,9 @@ protected:
     // Enters a widget whose font follows the InterfaceFontSize setting.
     void addScaledFont(QWidget *widget, int basePixelSize);
     void applyHeaderColor(const QColor &color);
+    // The background of the cell's content: the server's colour, or black when the profile asks
+    // for cells without it.
+    QColor backgroundColor() const;
     QWidget *headerWidget() const { return m_header; }
     QWidget *contentWidget() const { return m_content; }
     CellSpinner *spinner() const { return m_spinner; }

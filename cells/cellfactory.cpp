@@ -1,8 +1,13 @@
 #include "cellfactory.h"
 
 #include "cameracell.h"
+#include "datetimecell.h"
 #include "emptycell.h"
+#include "filecell.h"
 #include "omcameraref.h"
+#include "videocell.h"
+#include "websitecell.h"
+#include "websiteeditcamcell.h"
 
 #include <QHash>
 
@@ -51,6 +56,16 @@ Cell *make(int type, const QSharedPointer<Context> &context, QWidget *parent)
     switch (type) {
     case 0:
         return new EmptyCell(context, parent);
+    case 7:
+        return new FileCell(context, parent);
+    case 8:
+        return new VideoCell(context, parent);
+    case 10:
+        return new WebsiteCell(context, parent);
+    case 12:
+        return new DateTimeCell(context, parent);
+    case 17:
+        return new WebsiteEditCamCell(context, parent);
     default:
         return nullptr;
     }
@@ -62,10 +77,31 @@ bool bind(Cell *cell, const QVariant &object)
         return false;
     if (const Binder binder = registered().value(cell->type()).binder)
         return binder(cell, object);
-    auto *cameraCell = qobject_cast<CameraCell *>(cell);
-    if (cameraCell && object.metaType() == QMetaType::fromType<OmCameraRef>()) {
-        cameraCell->setCamera(object.value<OmCameraRef>());
-        return true;
+    const QMetaType kind = object.metaType();
+    if (kind == QMetaType::fromType<OmCameraRef>()) {
+        if (auto *cameraCell = qobject_cast<CameraCell *>(cell)) {
+            cameraCell->setCamera(object.value<OmCameraRef>());
+            return true;
+        }
+        if (auto *adminCell = qobject_cast<WebsiteEditCamCell *>(cell)) {
+            adminCell->setCamera(object.value<OmCameraRef>());
+            return true;
+        }
+    } else if (kind == QMetaType::fromType<OmImageRef>()) {
+        if (auto *imageCell = qobject_cast<FileCell *>(cell)) {
+            imageCell->setImage(object.value<OmImageRef>());
+            return true;
+        }
+    } else if (kind == QMetaType::fromType<OmWebsiteRef>()) {
+        if (auto *websiteCell = qobject_cast<WebsiteCell *>(cell)) {
+            websiteCell->setWebsite(object.value<OmWebsiteRef>());
+            return true;
+        }
+    } else if (kind == QMetaType::fromType<OmDateTimeRef>()) {
+        if (auto *clock = qobject_cast<DateTimeCell *>(cell)) {
+            clock->setDateTime(object.value<OmDateTimeRef>());
+            return true;
+        }
     }
     return false;
 }

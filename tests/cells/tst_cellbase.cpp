@@ -550,6 +550,11 @@ void TestCellBase::factoryTable_data()
     QTest::newRow("empty") << 0 << 0;
     QTest::newRow("recordings, registered") << 5 << 5;
     QTest::newRow("older device number") << 6 << 13;
+    QTest::newRow("image") << 7 << 7;
+    QTest::newRow("video file") << 8 << 8;
+    QTest::newRow("website") << 10 << 10;
+    QTest::newRow("date-time") << 12 << 12;
+    QTest::newRow("camera administration") << 17 << 17;
     QTest::newRow("device") << 13 << 13;
     QTest::newRow("not registered") << 14 << -1;
     QTest::newRow("editor cell") << 16 << -1;
