@@ -89,7 +89,9 @@ void VideoCell::refresh()
         } else {
             m_videoWidget->show();
             m_player->setSource(url);
-            m_player->play();
+            // A source the player refuses at once has already shown the message: no play.
+            if (m_player->error() == QMediaPlayer::NoError)
+                m_player->play();
         }
     }
     m_videoWidget->setAspectRatioMode(keepRatio ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
