@@ -127,7 +127,7 @@ void TestWebCells::websiteLoadsAndStoresItsZoom()
 {
     std::unique_ptr<WebsiteCell> cell(boundWebsiteCell());
     QTRY_COMPARE_WITH_TIMEOUT(m_http->count(QStringLiteral("/site")), 1, 20000);
-    QCOMPARE(cell->view()->url(), at(*m_http, QStringLiteral("/site")));
+    QTRY_COMPARE_WITH_TIMEOUT(cell->view()->url(), at(*m_http, QStringLiteral("/site")), 10000);
     QCOMPARE(cell->view()->zoomFactor(), 1.25);
     QCOMPARE(cell->title(), QStringLiteral(" Intranet"));
 
@@ -184,8 +184,10 @@ void TestWebCells::websiteFollowsEditsOfItsEntry()
     // Removed from the list: the page stays.
     m_profile->set(ProfileSettings::Websites, QVariant::fromValue(OmWebsiteList()));
     m_websites->set({});
+    QTRY_COMPARE_WITH_TIMEOUT(cell->view()->url(), at(*m_http, QStringLiteral("/other")), 10000);
     QTest::qWait(WebsiteCell::LoadDelayMs * 2);
     QCOMPARE(cell->view()->url(), at(*m_http, QStringLiteral("/other")));
+    QCOMPARE(m_http->count(QStringLiteral("/other")), 1);
 }
 
 void TestWebCells::playerLinksBecomeShowRecord()
