@@ -8,15 +8,11 @@
 
 class ExportsServer;
 class OmConnection;
-class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
-class QListView;
-class QScrollArea;
-class QSortFilterProxyModel;
-class QStandardItemModel;
 class QTimer;
-class QVBoxLayout;
+class ResultList;
+class SearchFilters;
 
 // The exports a server keeps (or a whole cluster, from the server's menu), filtered by
 // cameras, dates and comment; one row per export that is not archived. At most one window per
@@ -49,25 +45,17 @@ private:
     void removeItem(QWidget *item);
     void clearItems();
     void setupUi();
-    void fillCameraModel();
     void onCommentFilter(const QString &text);
     void onSearched(const QList<OmVideo> &exports, ExportsServer *server, quint64 generation);
-    // A bound with its seconds and milliseconds set to 0; null when its edit is off.
-    static QDateTime bound(const QDateTimeEdit *edit);
 
     QPointer<OmConnection> connection;
     QTimer *searchTimer = nullptr;
-    QListView *cameraList = nullptr;
-    QDateTimeEdit *fromEdit = nullptr;
-    QDateTimeEdit *toEdit = nullptr;
-    QVBoxLayout *contentLayout = nullptr;
+    SearchFilters *filters = nullptr;
+    ResultList *resultList = nullptr;
     QList<QWidget *> m_items;
     QList<ExportsServer *> m_servers;
     int pendingSearches = 0;
-    QStandardItemModel *cameraModel = nullptr;
-    QSortFilterProxyModel *cameraProxy = nullptr;
     QLineEdit *commentFilter = nullptr;
-    QScrollArea *scrollArea = nullptr;
     QLabel *loadingLabel = nullptr;
     // Stamps each search, so that the answers of an aborted one are left out.
     quint64 m_generation = 0;

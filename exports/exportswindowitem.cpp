@@ -1,8 +1,8 @@
 #include "exportswindowitem.h"
 
-#include "appstate.h"
 #include "downloadwindow.h"
 #include "exportsinfo.h"
+#include "glyphbutton.h"
 #include "omcameras.h"
 #include "omconnection.h"
 #include "omexports.h"
@@ -17,20 +17,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QToolButton>
-
-namespace {
-
-QToolButton *glyphButton(QWidget *parent, ushort glyph, const QString &tooltip, const char *name)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(AppState::iconFont(13));
-    button->setText(QString(QChar(glyph)));
-    button->setToolTip(tooltip);
-    return button;
-}
-
-} // namespace
 
 ExportsWindowItem::ExportsWindowItem(const OmVideo &video, QWidget *parent)
     : QWidget(parent), m_video(video)
@@ -60,11 +46,11 @@ void ExportsWindowItem::setupUi()
     label = new QLabel(this);
     label->setObjectName(QStringLiteral("label"));
     label->setTextFormat(Qt::RichText);
-    downloadButton = glyphButton(this, 0x85, tr("Download"), "download");
-    cleanButton = glyphButton(this, 0x93, tr("Clean file"), "clean");
-    generateMd5Button = glyphButton(this, 0x86, tr("Generate MD5Sum"), "generateMd5");
-    showMd5Button = glyphButton(this, 0x8C, tr("Show MD5Sum"), "showMd5");
-    QToolButton *playButton = glyphButton(this, 0x97, QString(), "play");
+    downloadButton = GlyphButton::create(this, 0x85, 13, tr("Download"), "download");
+    cleanButton = GlyphButton::create(this, 0x93, 13, tr("Clean file"), "clean");
+    generateMd5Button = GlyphButton::create(this, 0x86, 13, tr("Generate MD5Sum"), "generateMd5");
+    showMd5Button = GlyphButton::create(this, 0x8C, 13, tr("Show MD5Sum"), "showMd5");
+    QToolButton *playButton = GlyphButton::create(this, 0x97, 13, QString(), "play");
     connect(downloadButton, &QToolButton::clicked, this, &ExportsWindowItem::download);
     connect(cleanButton, &QToolButton::clicked, this, &ExportsWindowItem::archive);
     connect(generateMd5Button, &QToolButton::clicked, this, &ExportsWindowItem::md5sum);

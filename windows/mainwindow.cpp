@@ -6,6 +6,8 @@
 #include "context.h"
 #include "downloadwindow.h"
 #include "exportswindow.h"
+#include "protectswindow.h"
+#include "snapshotswindow.h"
 #include "groupwidget.h"
 #include "settingsdialog.h"
 #include "servertab.h"
@@ -43,6 +45,20 @@ MainWindow::MainWindow() : m_panes(new QStackedWidget(this))
         const QSharedPointer<Context> context = tab ? tab->context() : QSharedPointer<Context>();
         if (context && context->connection())
             ExportsWindow::open(context->connection(), true);
+    });
+    // The protected recordings of the current tab's server and of its cluster.
+    mainMenu->addAction(tr("&Protected Recordings..."), this, [this] {
+        const ServerTab *tab = currentServerTab();
+        const QSharedPointer<Context> context = tab ? tab->context() : QSharedPointer<Context>();
+        if (context && context->connection())
+            ProtectsWindow::open(context->connection(), true);
+    });
+    // The snapshots of the current tab's server and of its cluster.
+    mainMenu->addAction(tr("&Snapshots..."), this, [this] {
+        const ServerTab *tab = currentServerTab();
+        const QSharedPointer<Context> context = tab ? tab->context() : QSharedPointer<Context>();
+        if (context && context->connection())
+            SnapshotsWindow::open(context->connection(), true);
     });
     if (ClientShell *shell = ClientShell::instance())
         shell->addWindow(this);

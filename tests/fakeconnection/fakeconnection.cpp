@@ -3,6 +3,7 @@
 #include "fakecameras.h"
 #include "omexports.h"
 #include "omprotects.h"
+#include "omsnapshots.h"
 
 #include <algorithm>
 
@@ -127,4 +128,23 @@ bool FakeConnection::hasProtects(bool inCluster) const
     const OmConnectionList all = connections();
     return std::any_of(all.cbegin(), all.cend(),
                        [](const OmConnection *c) { return c && c->protects(); });
+}
+
+void FakeConnection::setSnapshots(OmSnapshots *snapshots)
+{
+    m_snapshots = snapshots;
+}
+
+OmSnapshots *FakeConnection::snapshots() const
+{
+    return m_snapshots.data();
+}
+
+bool FakeConnection::hasSnapshots(bool inCluster) const
+{
+    if (!inCluster)
+        return snapshots() != nullptr;
+    const OmConnectionList all = connections();
+    return std::any_of(all.cbegin(), all.cend(),
+                       [](const OmConnection *c) { return c && c->snapshots(); });
 }

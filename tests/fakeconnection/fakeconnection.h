@@ -42,6 +42,7 @@ public:
     void setPermissions(int bits) { m_permissions = bits; }
     void setExports(OmExports *exports);
     void setProtects(OmProtects *protects);
+    void setSnapshots(OmSnapshots *snapshots);
     void setAuthQuery(const QUrlQuery &query) { m_authQuery = query; }
     // A camera collection of this connection holding the camera, made on first use.
     FakeCameras *addCamera(int id, const QString &name, bool exportAllowed = true,
@@ -68,8 +69,10 @@ public:
     QUrlQuery authQuery(QUrlQuery *into = nullptr) const override;
     OmExports *exports() const override;
     OmProtects *protects() const override;
+    OmSnapshots *snapshots() const override;
     bool hasExports(bool inCluster = false) const override;
     bool hasProtects(bool inCluster = false) const override;
+    bool hasSnapshots(bool inCluster = false) const override;
     IndexConnection *newIndexConnection(QObject *) override { return nullptr; }
     PlayerConnection *newPlayerConnection(QObject *) override { return nullptr; }
     QString sessionCookie() const override { return {}; }
@@ -89,5 +92,6 @@ private:
     int m_permissions = 0;
     QPointer<OmExports> m_exports;
     QPointer<OmProtects> m_protects;
+    QPointer<OmSnapshots> m_snapshots;
     QUrlQuery m_authQuery;
 };

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "omvideo.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class OmConnection;
+class ProtectsServer;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class ResultList;
+class SearchFilters;
+
+// The recordings a server (or a whole cluster, from the server's menu) protects from being
+// overwritten, filtered by cameras, dates and comment; one row per protected recording. At most
+// one window per connection; it closes when its connection goes away.
+class ProtectsWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Shows the connection's window, made when needed; nothing when no searched connection
+    // offers protected recordings.
+    static void open(OmConnection *connection, bool includeNodes);
+
+    ProtectsWindow(OmConnection *connection, bool includeNodes);
+
+    QList<QWidget *> items() const { return m_items; }
+    QList<ProtectsServer *> servers() const { return m_servers; }
+
+signals:
+    void loading();
+    void loaded();
+
+public slots:
+    void doSearch();
+
+private:
+    void scheduleSearch();
+    void addServer(OmConnection *connection);
+    void addItem(QWidget *item);
+    void removeItem(QWidget *item);
+    void clearItems();
+    void setupUi();
+    void filterItems(const QString &text);
+    void onSearched(const QList<OmVideo> &records, ProtectsServer *server, quint64 generation);
+
+    QPointer<OmConnection> connection;
+    QTimer *searchTimer = nullptr;
+    SearchFilters *filters = nullptr;
+    ResultList *resultList = nullptr;
+    QLabel *loadingLabel = nullptr;
+    QLineEdit *commentFilter = nullptr;
+    QList<QWidget *> m_items;
+    QList<ProtectsServer *> m_servers;
+    int pendingSearches = 0;
+    // Stamps each search, so that the answers of an aborted one are left out.
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,42 @@
+#include "resultlist.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+ResultList::ResultList(QWidget *parent) : QScrollArea(parent)
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("content"));
+    m_layout = new QVBoxLayout(content);
+    m_layout->setDirection(QBoxLayout::BottomToTop);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addStretch();
+    setWidgetResizable(true);
+    setWidget(content);
+}
+
+void ResultList::addRow(QWidget *row)
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setLineWidth(1);
+    m_layout->addWidget(line);
+    m_layout->addWidget(row);
+}
+
+void ResultList::removeRow(QWidget *row)
+{
+    const int index = m_layout->indexOf(row);
+    if (index < 0) {
+        delete row;
+        return;
+    }
+    // The row, then its separator just before it.
+    for (int at : {index, index - 1}) {
+        if (QLayoutItem *entry = m_layout->takeAt(at)) {
+            delete entry->widget();
+            delete entry;
+        }
+    }
+}

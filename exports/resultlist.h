@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QScrollArea>
+
+class QVBoxLayout;
+
+// The result rows of a search window in a scroll area, the newest on top: each row is placed
+// above the older ones, with its separator line under it.
+class ResultList : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit ResultList(QWidget *parent);
+
+    void addRow(QWidget *row);
+    // Deletes the row and its separator; a row not on the list is only deleted.
+    void removeRow(QWidget *row);
+
+private:
+    QVBoxLayout *m_layout = nullptr;
+};

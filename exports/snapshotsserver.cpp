@@ -1,0 +1,61 @@
+#include "snapshotsserver.h"
+
+#include "omconnection.h"
+#include "omsnapshots.h"
+
+#include <QNetworkReply>
+
+SnapshotsServer::SnapshotsServer(OmConnection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+}
+
+bool SnapshotsServer::search(const QString &cameraFilter, const QDateTime &from,
+                             const QDateTime &to, int page)
+{
+    cancel();
+    OmSnapshots *service = m_connection ? m_connection->snapshots() : nullptr;
+    if (!service)
+        return false;
+    const quint64 generation = m_generation;
+    // A failed search answers an empty page: the server then adds nothing and one page.
+    m_reply = service->search(
+        cameraFilter, from, to, page, this,
+        [this, generation](const OmSnapshotList &found, const OmSnapshots::Paging &paging) {
+            if (generation != m_generation)
+                return;
+            m_snapshots.clear();
+            for (auto it = found.crbegin(); it != found.crend(); ++it)
+                m_snapshots.append(*it);
+            m_currentPage = paging.current;
+            m_pageCount = paging.count > 0 ? paging.count : 1;
+            if (QNetworkReply *reply = m_reply.data()) {
+                m_reply = nullptr;
+                reply->deleteLater();
+            }
+            emit loaded();
+        },
+        -1);
+    if (!m_reply) {
+        // The connection refused to send it: an empty answer, as for a failed search.
+        QMetaObject::invokeMethod(this, [this, generation] {
+            if (generation != m_generation)
+                return;
+            m_currentPage = 0;
+            m_pageCount = 1;
+            emit loaded();
+        }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void SnapshotsServer::cancel()
+{
+    ++m_generation;
+    m_snapshots.clear();
+    if (QNetworkReply *reply = m_reply.data()) {
+        m_reply = nullptr;
+        reply->abort();
+        reply->deleteLater();
+    }
+}

@@ -1,0 +1,376 @@
+#include "exportssuites.h"
+#include "modaldriver.h"
+#include "serverfixture.h"
+
+#include "appstate.h"
+#include "fakeauxroutes.h"
+#include "fakecameras.h"
+#include "folderchooser.h"
+#include "profilesettings.h"
+#include "snapshotsserver.h"
+#include "snapshotswindow.h"
+#include "snapshotswindowitem.h"
+#include "v11snapshots.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// What the desktop was asked to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+QString timeAt(int minute)
+{
+    return QStringLiteral("2024-03-01T10:%1:00.000Z").arg(minute, 2, 10, QLatin1Char('0'));
+}
+
+// A snapshot taken at 10:minute, its id the minute.
+QJsonObject snapshotAt(int minute, int cameraId = 3, const QString &report = QString())
+{
+    QJsonObject object = FakeAuxRoutes::snapshot(minute, cameraId, timeAt(minute));
+    if (!report.isEmpty())
+        object.insert("reportUrl", report);
+    return object;
+}
+
+QByteArray page(const QJsonArray &snapshots, int count, int current)
+{
+    return QJsonDocument(QJsonObject{{"snapshots", snapshots},
+                                     {"paging", QJsonObject{{"count", count}, {"current", current}}}})
+        .toJson();
+}
+
+// A master "Main" (camera 3 "Gate") and its node "Annex" (camera 5 "Dock"), each on its own
+// test server with its snapshots.
+struct SnapshotsCluster : ServerFixture
+{
+    SnapshotsCluster() : aux(&server), nodeAux(&nodeServer)
+    {
+        nodeServer.listen();
+        connection.setSnapshots(new V11Snapshots(&connection, &connection));
+        connection.addCamera(3, "Gate");
+        node = connection.addNode("Annex", 2);
+        node->forwardTo(nodeServer.url());
+        node->setAuthQuery(QUrlQuery("auth=t0k"));
+        node->setSnapshots(new V11Snapshots(node, node));
+        node->addCamera(5, "Dock");
+        aux.setSnapshots({}, QJsonObject{{"count", 1}, {"current", 0}});
+        nodeAux.setSnapshots({}, QJsonObject{{"count", 1}, {"current", 0}});
+    }
+
+    QList<FakeRequest> searches() const { return server.requests(FakeAuxRoutes::snapshotsPath()); }
+
+    FakeAuxRoutes aux;
+    FakeHttpServer nodeServer;
+    FakeAuxRoutes nodeAux;
+    FakeConnection *node = nullptr;
+};
+
+// The minutes of the rows as they show, from the top.
+QList<int> shownMinutes(const SnapshotsWindow &window)
+{
+    QList<SnapshotsWindowItem *> rows = window.items();
+    std::sort(rows.begin(), rows.end(), [](const QWidget *a, const QWidget *b) {
+        return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
+    });
+    QList<int> minutes;
+    for (const SnapshotsWindowItem *row : rows)
+        minutes << row->snapshot().time().time().minute();
+    return minutes;
+}
+
+} // namespace
+
+class TestSnapshotsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_profile = new ProfileSettings;
+        AppState::setProfileStore(m_profile);
+    }
+
+    void cleanup()
+    {
+        FolderChooser::setChooser(nullptr);
+        AppState::setProfileStore(nullptr);
+        delete m_profile;
+    }
+
+    void rowsShowInTheServersTimeOrder_data()
+    {
+        QTest::addColumn<bool>("includeNodes");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("one server") << false << QList<int>{10, 20, 30};
+        QTest::newRow("merged cluster") << true << QList<int>{10, 15, 20, 25, 30};
+    }
+
+    void rowsShowInTheServersTimeOrder()
+    {
+        QFETCH(bool, includeNodes);
+        QFETCH(QList<int>, shown);
+        SnapshotsCluster fixture;
+        fixture.aux.setSnapshots({snapshotAt(10), snapshotAt(20), snapshotAt(30)},
+                                 QJsonObject{{"count", 1}, {"current", 0}});
+        fixture.nodeAux.setSnapshots({snapshotAt(15, 5), snapshotAt(25, 5)},
+                                     QJsonObject{{"count", 1}, {"current", 0}});
+        SnapshotsWindow window(&fixture.connection, includeNodes);
+        QSignalSpy loaded(&window, &SnapshotsWindow::loaded);
+        window.show();
+        QTRY_COMPARE(loaded.count(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(shownMinutes(window), shown);
+        QCOMPARE(window.servers().size(), includeNodes ? 2 : 1);
+        QCOMPARE(fixture.searches().first().query, QByteArray("page=0"));
+
+        // The comment filter hides rows, the check marks still reach them.
+        window.findChild<QLineEdit *>("commentFilter")->setText("nothing like it");
+        QVERIFY(std::all_of(window.items().cbegin(), window.items().cend(),
+                            [](const QWidget *row) { return row->isHidden(); }));
+        window.selectAll();
+        QVERIFY(window.items().first()->isChecked());
+    }
+
+    void pagesStopAtTheEnds()
+    {
+        SnapshotsCluster fixture;
+        const QString path = FakeAuxRoutes::snapshotsPath();
+        for (int number = 0; number < 3; ++number)
+            fixture.server.route("GET", path, 200, page({snapshotAt(10 + number)}, 3, number),
+                                 "page=" + QByteArray::number(number));
+        SnapshotsWindow window(&fixture.connection, false);
+        QSignalSpy loaded(&window, &SnapshotsWindow::loaded);
+        auto *label = window.findChild<QLabel *>("page");
+        QTRY_COMPARE(label->text(), QString("1/3"));
+        window.previousPage();
+        QTest::qWait(50);
+        QCOMPARE(fixture.searches().size(), 1);
+
+        window.nextPage();
+        QTRY_COMPARE(label->text(), QString("2/3"));
+        window.nextPage();
+        QTRY_COMPARE(label->text(), QString("3/3"));
+        QCOMPARE(window.items().first()->snapshot().id(), 12);
+        window.nextPage();
+        QTest::qWait(50);
+        QCOMPARE(fixture.searches().size(), 3);
+        window.previousPage();
+        QTRY_COMPARE(label->text(), QString("2/3"));
+        QCOMPARE(fixture.searches().last().query, QByteArray("page=1"));
+
+        // Pages asked for before any answer are not undone by the aborted answers.
+        window.nextPage();
+        window.previousPage();
+        QVERIFY(loaded.wait(3000));
+        QTest::qWait(100);
+        QCOMPARE(window.page(), 1);
+        QCOMPARE(label->text(), QString("2/3"));
+
+        // No count announced reads as one page.
+        fixture.server.route("GET", path, 200, page({}, 0, 0), "page=0");
+        window.findChild<QPushButton *>("refresh")->click();
+        QTRY_COMPARE(label->text(), QString("1/1"));
+    }
+
+    void rowTexts_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("shown");
+        const QString fortyTwo(42, QLatin1Char('x'));
+        QTest::newRow("none") << "" << "<i>No comment.</i>";
+        QTest::newRow("42 characters") << fortyTwo << fortyTwo;
+        QTest::newRow("43 characters") << fortyTwo + "y" << fortyTwo + "...";
+        QTest::newRow("markup, cut before escaped") << QString(40, 'x') + "<b>" << QString(40, 'x') + "&lt;b...";
+    }
+
+    void rowTexts()
+    {
+        QFETCH(QString, comment);
+        QFETCH(QString, shown);
+        SnapshotsCluster fixture;
+        fixture.connection.addCamera(3, "Gate <i>");
+        OmSnapshot snapshot(&fixture.connection);
+        snapshot.fromJson(snapshotAt(10));
+        snapshot.setComment(comment);
+        SnapshotsWindowItem row(snapshot);
+        QCOMPARE(row.labelText(), "<b>Gate &lt;i&gt;</b><br/>01/03/2024 10:10<br>" + shown);
+    }
+
+    void reports_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("pdf") << "/reports/a.pdf" << 200 << true;
+        QTest::newRow("error page") << "/reports/a.pdf" << 404 << false;
+        QTest::newRow("launcher") << "/reports/a.desktop" << 200 << false;
+    }
+
+    void reports()
+    {
+        QFETCH(QString, report);
+        QFETCH(int, status);
+        QFETCH(bool, opened);
+        SnapshotsCluster fixture;
+        fixture.server.route("GET", report, status, status == 200 ? "%PDF-1.4 report" : "<html>missing</html>");
+        OmSnapshot snapshot(&fixture.connection);
+        snapshot.fromJson(snapshotAt(10, 3, report));
+        UrlCatcher desktop;
+        QStringList warnings;
+        ModalDriver driver;
+        if (!opened)
+            driver.then([&warnings](QWidget *modal) {
+                warnings << static_cast<QMessageBox *>(modal)->text();
+                static_cast<QMessageBox *>(modal)->accept();
+            });
+        QString temporary;
+        {
+            SnapshotsWindowItem row(snapshot);
+            QSignalSpy downloaded(&row, &SnapshotsWindowItem::downloaded);
+            row.findChild<QToolButton *>("showReport")->click();
+            QVERIFY(downloaded.wait(3000));
+            QTRY_VERIFY(opened ? desktop.opened.size() == 1 : driver.done());
+            QCOMPARE(fixture.server.count(report), 1);
+            QCOMPARE(row.reportFileName(), "Main_Gate_20240301101000_" + QFileInfo(report).fileName());
+            temporary = row.reportPath();
+            if (status != 200) {
+                QVERIFY(temporary.isEmpty());
+                QVERIFY(warnings.first().contains("Not Found"));
+            } else {
+                QFile copy(temporary);
+                QVERIFY(copy.open(QIODevice::ReadOnly));
+                QCOMPARE(copy.readAll(), QByteArray("%PDF-1.4 report"));
+                // Kept apart from other users' files.
+                QCOMPARE(QFileInfo(QFileInfo(temporary).path()).permissions() & (QFile::ReadOther | QFile::WriteOther),
+                         QFile::Permissions());
+            }
+            if (opened)
+                QCOMPARE(desktop.opened.first(), QUrl::fromLocalFile(temporary));
+            else if (status == 200)
+                QVERIFY(warnings.first().contains("desktop"));
+        }
+        // The temporary copy goes with its row.
+        if (!temporary.isEmpty())
+            QVERIFY(!QFile::exists(temporary));
+    }
+
+    void downloadOfTheCheckedReports()
+    {
+        SnapshotsCluster fixture;
+        fixture.aux.setSnapshots({snapshotAt(10, 3, "/reports/good.pdf"),
+                                  snapshotAt(20, 3, "/reports/broken.pdf"),
+                                  snapshotAt(30, 3, "/reports/there.pdf")},
+                                 QJsonObject{{"count", 1}, {"current", 0}});
+        fixture.server.route("GET", "/reports/good.pdf", FakeReply{200, "good", {}, 150});
+        fixture.server.route("GET", "/reports/broken.pdf", 500, "{\"error\":\"gone\"}");
+        fixture.server.route("GET", "/reports/there.pdf", 200, "new");
+        QTemporaryDir folder;
+        QFile existing(folder.filePath("Main_Gate_20240301103000_there.pdf"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("old");
+        existing.close();
+        int asked = 0;
+        FolderChooser::setChooser([&](QWidget *) {
+            ++asked;
+            return folder.path();
+        });
+        SnapshotsWindow window(&fixture.connection, false);
+        QSignalSpy loaded(&window, &SnapshotsWindow::loaded);
+        window.show();
+        QTRY_COMPARE(window.items().size(), 3);
+
+        QStringList texts;
+        ModalDriver driver;
+        const auto answer = [&texts](QWidget *modal) {
+            texts << static_cast<QMessageBox *>(modal)->text();
+            static_cast<QMessageBox *>(modal)->accept();
+        };
+        driver.then(answer);
+        window.downloadSelected();
+        QTRY_VERIFY(driver.done());
+        QCOMPARE(texts, QStringList({"No selected report !"}));
+        QCOMPARE(asked, 0);
+
+        window.selectAll();
+        driver.then(answer);
+        window.downloadSelected();
+        QVERIFY(window.findChild<QProgressBar *>("progress")->isVisible());
+        QVERIFY(!window.findChild<QWidget *>("actions")->isVisible());
+        QTRY_VERIFY(driver.done());
+        QCOMPARE(texts.last(), QString("Reports copied: 1, already in the folder and left as they were: 1, failed: 1."));
+        QVERIFY(window.findChild<QWidget *>("actions")->isVisible());
+        QVERIFY(!window.findChild<QProgressBar *>("progress")->isVisible());
+        QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        files.sort();
+        QCOMPARE(files, QStringList({"Main_Gate_20240301101000_good.pdf",
+                                     "Main_Gate_20240301103000_there.pdf"}));
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("old"));
+
+        // The failed one is fetched again next time; the others are not.
+        fixture.server.route("GET", "/reports/broken.pdf", 200, "fixed");
+        driver.then(answer);
+        window.downloadSelected();
+        QTRY_VERIFY(driver.done());
+        QCOMPARE(texts.last(), QString("Reports copied: 1, already in the folder and left as they were: 2, failed: 0."));
+        QCOMPARE(fixture.server.count("/reports/good.pdf"), 1);
+        QCOMPARE(fixture.server.count("/reports/broken.pdf"), 2);
+    }
+
+    void oneWindowPerConnectionAndFlag()
+    {
+        SnapshotsCluster fixture;
+        const auto windows = [] {
+            QList<SnapshotsWindow *> found;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *window = qobject_cast<SnapshotsWindow *>(widget))
+                    found << window;
+            return found;
+        };
+        SnapshotsWindow::open(&fixture.connection, false);
+        SnapshotsWindow::open(&fixture.connection, false);
+        QCOMPARE(windows().size(), 1);
+        SnapshotsWindow::open(&fixture.connection, true);
+        QCOMPARE(windows().size(), 2);
+        FakeConnection bare(ServerFixture::serverRecord());
+        SnapshotsWindow::open(&bare, true);
+        QCOMPARE(windows().size(), 2);
+        QCOMPARE(windows().first()->windowTitle(), QString("Main snapshots"));
+        qDeleteAll(windows());
+    }
+
+private:
+    ProfileSettings *m_profile = nullptr;
+};
+
+EXPORTS_SUITE(TestSnapshotsWindow);
+
+#include "tst_snapshotswindow.moc"
