@@ -41,6 +41,14 @@ int DemoLiveServer::cameraIdOf(const QByteArray &path)
     return ok && id > 0 ? id : 0;
 }
 
+int DemoLiveServer::streamIdOf(int cameraId, const QByteArray &path)
+{
+    // The camera list numbers a camera's streams hd, md, ld as 100 × id + 0, 1, 2.
+    const QByteArray slot = path.mid(path.lastIndexOf('/') + 1);
+    const int index = slot == "md" ? 1 : slot == "ld" ? 2 : 0;
+    return cameraId * 100 + index;
+}
+
 void DemoLiveServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
@@ -81,7 +89,7 @@ void DemoLiveServer::onReadyRead(QTcpSocket *socket)
     }
     out << "live: camera " << cameraId << " streaming to a viewer" << Qt::endl;
     ++m_streams;
-    auto *stream = new DemoLiveStream(socket, cameraId, m_feeds, this);
+    auto *stream = new DemoLiveStream(socket, cameraId, streamIdOf(cameraId, path), m_feeds, this);
     connect(stream, &DemoLiveStream::ended, this, [this, stream] {
         --m_streams;
         stream->deleteLater();

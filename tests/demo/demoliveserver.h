@@ -25,6 +25,7 @@ public:
 
     // The camera id named by a request path, or 0.
     static int cameraIdOf(const QByteArray &path);
+    static int streamIdOf(int cameraId, const QByteArray &path);
 
 private:
     void onNewConnection();

@@ -1,11 +1,16 @@
 #include "demolivestream.h"
 
+#include "mediapacketwriter.h"
+
 #include <QDateTime>
+#include <QTime>
 #include <QTcpSocket>
 #include <QTimer>
 
-DemoLiveStream::DemoLiveStream(QTcpSocket *socket, int cameraId, const Feeds &feeds, QObject *parent)
-    : QObject(parent), m_socket(socket), m_cameraId(cameraId), m_feeds(feeds), m_timer(new QTimer(this))
+DemoLiveStream::DemoLiveStream(QTcpSocket *socket, int cameraId, int streamId, const Feeds &feeds,
+                               QObject *parent)
+    : QObject(parent), m_socket(socket), m_cameraId(cameraId), m_streamId(streamId), m_feeds(feeds)
+    , m_timer(new QTimer(this))
 {
     socket->setParent(this);
     connect(socket, &QTcpSocket::disconnected, this, &DemoLiveStream::ended);
@@ -25,6 +30,13 @@ void DemoLiveStream::open(const QString &key)
     m_clip = m_feeds.clip(key);
     m_index = 0;
     m_socket->write(m_clip.opening());
+    // "<time> status <camera>.<stream> connect <recording flags> <alarm>": connected, recording.
+    m_socket->write(MediaPacketWriter::control(
+        QStringLiteral("%1 status %2.%3 connect 1 0")
+            .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")))
+            .arg(m_cameraId)
+            .arg(m_streamId)
+            .toLatin1()));
 }
 
 void DemoLiveStream::onTick()

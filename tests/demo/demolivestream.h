@@ -11,7 +11,8 @@ class QTcpSocket;
 class QTimer;
 
 // One viewer's live stream: the HTTP/1.0 answer, then the camera's clip paced at its frame rate
-// with fresh timestamps, in a loop. When the camera's clip changes (a preset was reached) the
+// with fresh timestamps, in a loop; a status text first tells the viewer which camera and stream
+// it shows and that the camera is connected and recording. When the camera's clip changes (a preset was reached) the
 // stream goes on with the new clip from its first key frame. A viewer that cannot keep up loses
 // pictures up to the next key frame instead of piling them up here.
 class DemoLiveStream : public QObject
@@ -26,7 +27,9 @@ public:
         std::function<DemoClip(const QString &key)> clip;
     };
 
-    DemoLiveStream(QTcpSocket *socket, int cameraId, const Feeds &feeds, QObject *parent = nullptr);
+    // `streamId` is the id the camera list gives the stream.
+    DemoLiveStream(QTcpSocket *socket, int cameraId, int streamId, const Feeds &feeds,
+                   QObject *parent = nullptr);
 
     int cameraId() const { return m_cameraId; }
 
@@ -41,6 +44,7 @@ private:
 
     QTcpSocket *m_socket;
     int m_cameraId;
+    int m_streamId;
     Feeds m_feeds;
     QTimer *m_timer;
     QString m_key;

@@ -185,6 +185,10 @@ void TestDemoServer::liveStream()
     QVERIFY(reader.next(packet));
     QCOMPARE(packet.subtype, 'S');
     QVERIFY(packet.payload.contains(','));
+    // The viewer learns which camera and stream it shows, connected and recording.
+    QVERIFY(reader.next(packet));
+    QCOMPARE(packet.type, 'S');
+    QVERIFY2(packet.payload.contains(" status 1.101 connect 1 0"), packet.payload.constData());
 
     // The pictures start on a key frame, stamped with the current time, 1/15 s apart.
     const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
@@ -236,6 +240,8 @@ void TestDemoServer::presetTurnsTheCamera()
     QVERIFY(turned);
     QVERIFY(reader.next(packet));
     QCOMPARE(packet.subtype, 'S');
+    QVERIFY(reader.next(packet));
+    QCOMPARE(packet.type, 'S');
     QVERIFY(reader.next(packet));
     QCOMPARE(packet.subtype, 'I');
     delete connection;
