@@ -24,8 +24,13 @@ QJsonObject ptzObject()
 
 } // namespace
 
-QList<Camera> cameras()
+QList<Camera> cameras(Site site)
 {
+    if (site == OldSite) {
+        return {{11, QStringLiteral("Old gate"), false, false},
+                {12, QStringLiteral("Old yard"), false, false},
+                {13, QStringLiteral("Old store"), false, false}};
+    }
     return {{1, QStringLiteral("Entrance"), false, false},
             {2, QStringLiteral("Car park"), false, false},
             {3, QStringLiteral("Lobby"), false, false},
@@ -34,15 +39,17 @@ QList<Camera> cameras()
             {6, QStringLiteral("Warehouse"), false, false}};
 }
 
-QList<Group> groups()
+QList<Group> groups(Site site)
 {
+    if (site == OldSite)
+        return {{1, QStringLiteral("Old site overview"), 2, 2, {11, 12, 13}}};
     return {{1, QStringLiteral("Front of site"), 2, 2, {1, 2, 3, 4}},
             {2, QStringLiteral("Whole site"), 3, 3, {1, 2, 3, 4, 5, 6, 1, 2, 3}}};
 }
 
-Group group(int id)
+Group group(int id, Site site)
 {
-    for (const Group &g : groups()) {
+    for (const Group &g : groups(site)) {
         if (g.id == id)
             return g;
     }
@@ -74,10 +81,10 @@ int alarmCameraId()
     return 0;
 }
 
-QJsonArray cameraEntries()
+QJsonArray cameraEntries(Site site)
 {
     QJsonArray entries;
-    for (const Camera &camera : cameras()) {
+    for (const Camera &camera : cameras(site)) {
         QJsonObject entry = FakeCameraRoutes::v1Entry(camera.id, camera.name);
         // Every stream of a camera carries the same clip, at its real size.
         for (const char *slot : {"hd", "md", "ld", "al", "rp"}) {
@@ -92,10 +99,10 @@ QJsonArray cameraEntries()
     return entries;
 }
 
-QJsonArray groupEntries()
+QJsonArray groupEntries(Site site)
 {
     QJsonArray entries;
-    for (const Group &g : groups()) {
+    for (const Group &g : groups(site)) {
         QJsonObject entry = FakeGroupRoutes::v1Group(g.id, g.name);
         QJsonArray layout;
         QJsonArray elements;
@@ -104,6 +111,8 @@ QJsonArray groupEntries()
             for (int col = 0; col < g.cols; ++col) {
                 const int position = row * g.cols + col;
                 cells.append(position);
+                if (position >= g.cameras.size())
+                    continue;
                 elements.append(QJsonObject{{"type", "c"}, {"mode", "v"}, {"position", position},
                                             {"serverId", 0}, {"cameraId", g.cameras.value(position)},
                                             {"keepRatio", true}, {"quality", 2}, {"showMenu", true}});

@@ -31,14 +31,19 @@ struct Preset
     QString name;
 };
 
+// The server of the current generation, and an older one beside it.
+enum Site { Main, OldSite };
+
 constexpr int ScreenId = 1;
 const QString UserName = QStringLiteral("demo");
 const QString Password = QStringLiteral("demo");
 const QString ServerName = QStringLiteral("Demo server");
+const QString OldSiteName = QStringLiteral("Old site");
 
-QList<Camera> cameras();
-QList<Group> groups();
-Group group(int id);
+// Camera ids are unique over both sites, which share one live service.
+QList<Camera> cameras(Site site = Main);
+QList<Group> groups(Site site = Main);
+Group group(int id, Site site = Main);
 // The presets of the pan-tilt-zoom camera in pan order, left to right.
 QList<Preset> presets();
 // The preset the camera looks at first.
@@ -47,8 +52,8 @@ int ptzCameraId();
 int alarmCameraId();
 
 // The answers of the lists, in the server's form.
-QJsonArray cameraEntries();
-QJsonArray groupEntries();
+QJsonArray cameraEntries(Site site = Main);
+QJsonArray groupEntries(Site site = Main);
 QJsonArray screenEntries();
 QJsonArray mapEntries();
 // The cameras placed on the map, as items of its document.

@@ -1,6 +1,8 @@
 #include "democontrolserver.h"
 
 #include <QDateTime>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextStream>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -12,33 +14,46 @@ constexpr int ServerVersion = 130000;
 
 } // namespace
 
-DemoControlServer::DemoControlServer(const DemoCredentials &credentials, QObject *parent)
-    : QObject(parent)
-    , m_credentials(credentials)
-    , m_server(new QWebSocketServer(QStringLiteral("demo control"), QWebSocketServer::NonSecureMode, this))
+DemoControlServer::DemoControlServer(Transport transport, const DemoCredentials &credentials, QObject *parent)
+    : QObject(parent), m_transport(transport), m_credentials(credentials)
 {
-    connect(m_server, &QWebSocketServer::newConnection, this, &DemoControlServer::onNewConnection);
+    if (transport == WebSocket) {
+        m_webSockets = new QWebSocketServer(QStringLiteral("demo control"), QWebSocketServer::NonSecureMode, this);
+        connect(m_webSockets, &QWebSocketServer::newConnection, this, &DemoControlServer::onNewConnection);
+    } else {
+        m_tcp = new QTcpServer(this);
+        connect(m_tcp, &QTcpServer::newConnection, this, &DemoControlServer::onNewConnection);
+    }
 }
 
 bool DemoControlServer::listen(quint16 port)
 {
-    return m_server->listen(QHostAddress::LocalHost, port);
+    return m_webSockets ? m_webSockets->listen(QHostAddress::LocalHost, port)
+                        : m_tcp->listen(QHostAddress::LocalHost, port);
 }
 
 QString DemoControlServer::errorString() const
 {
-    return m_server->errorString();
+    return m_webSockets ? m_webSockets->errorString() : m_tcp->errorString();
 }
 
 quint16 DemoControlServer::port() const
 {
-    return m_server->serverPort();
+    return m_webSockets ? m_webSockets->serverPort() : m_tcp->serverPort();
 }
 
 void DemoControlServer::push(const QString &line)
 {
-    for (QWebSocket *socket : qAsConst(m_loggedIn))
+    for (QObject *client : qAsConst(m_loggedIn))
+        send(client, line);
+}
+
+void DemoControlServer::send(QObject *client, const QString &line) const
+{
+    if (auto *socket = qobject_cast<QWebSocket *>(client))
         socket->sendTextMessage(line + QLatin1Char('\n'));
+    else if (auto *socket = qobject_cast<QTcpSocket *>(client))
+        socket->write(line.toLatin1() + '\n');
 }
 
 QString DemoControlServer::serverLine()
@@ -50,39 +65,59 @@ QString DemoControlServer::serverLine()
         .arg(QDateTime::currentDateTime().offsetFromUtc());
 }
 
+void DemoControlServer::forget(QObject *client)
+{
+    m_loggedIn.removeAll(client);
+    m_buffers.remove(client);
+    client->deleteLater();
+}
+
 void DemoControlServer::onNewConnection()
 {
-    while (QWebSocket *socket = m_server->nextPendingConnection()) {
-        socket->setParent(this);
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, socket](const QString &message) { onMessage(socket, message); });
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-            m_loggedIn.removeAll(socket);
-            socket->deleteLater();
+    if (m_webSockets) {
+        while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
+            socket->setParent(this);
+            connect(socket, &QWebSocket::textMessageReceived, this,
+                    [this, socket](const QString &message) { onLine(socket, message.trimmed()); });
+            connect(socket, &QWebSocket::disconnected, this, [this, socket] { forget(socket); });
+        }
+        return;
+    }
+    while (QTcpSocket *socket = m_tcp->nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            QByteArray &buffer = m_buffers[socket];
+            buffer += socket->readAll();
+            for (int end = buffer.indexOf('\n'); end >= 0; end = buffer.indexOf('\n')) {
+                const QString line = QString::fromLatin1(buffer.left(end)).trimmed();
+                buffer.remove(0, end + 1);
+                onLine(socket, line);
+            }
+            if (buffer.size() > MaxLineBytes)
+                socket->abort();
         });
     }
 }
 
-void DemoControlServer::onMessage(QWebSocket *socket, const QString &message)
+void DemoControlServer::onLine(QObject *client, const QString &line)
 {
-    const QString line = message.trimmed();
     QTextStream out(stdout);
     if (line.startsWith(QLatin1String("login"))) {
         if (m_credentials.checkLoginLine(line)) {
             out << "control: a client logged in" << Qt::endl;
-            if (!m_loggedIn.contains(socket))
-                m_loggedIn.append(socket);
-            socket->sendTextMessage(serverLine() + QLatin1Char('\n'));
+            if (!m_loggedIn.contains(client))
+                m_loggedIn.append(client);
+            send(client, serverLine());
         } else {
             out << "control: login refused" << Qt::endl;
-            socket->sendTextMessage(QStringLiteral("nologin\n"));
+            send(client, QStringLiteral("nologin"));
         }
         return;
     }
-    if (!m_loggedIn.contains(socket))
+    if (!m_loggedIn.contains(client) || line.isEmpty())
         return;
     if (line == QLatin1String("check")) {
-        socket->sendTextMessage(QStringLiteral("check\n"));
+        send(client, QStringLiteral("check"));
         return;
     }
     out << "control: " << line << Qt::endl;

@@ -2,22 +2,26 @@
 
 #include "democredentials.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 
-class QWebSocket;
+class QTcpServer;
 class QWebSocketServer;
 
-// The control channel of the demo server: a WebSocket on 127.0.0.1 that takes the client's login
-// line, answers "server" (or "nologin"), echoes every "check", hands camera commands on and
-// pushes event lines to every client that has logged in.
+// The control channel of a demo server on 127.0.0.1: a WebSocket (the v1.2 generation, one line
+// per text message) or a plain TCP socket (the older ones, lines ended by a line feed). It takes
+// the client's login line, answers "server" (or "nologin"), echoes every "check", hands camera
+// commands on and pushes event lines to every client that has logged in.
 class DemoControlServer : public QObject
 {
     Q_OBJECT
 
 public:
-    DemoControlServer(const DemoCredentials &credentials, QObject *parent = nullptr);
+    enum Transport { WebSocket, Tcp };
+
+    DemoControlServer(Transport transport, const DemoCredentials &credentials, QObject *parent = nullptr);
 
     bool listen(quint16 port);
     QString errorString() const;
@@ -32,11 +36,18 @@ signals:
     void commandReceived(const QStringList &words);
 
 private:
+    static constexpr int MaxLineBytes = 65536;
+
     void onNewConnection();
-    void onMessage(QWebSocket *socket, const QString &message);
+    void onLine(QObject *client, const QString &line);
+    void send(QObject *client, const QString &line) const;
+    void forget(QObject *client);
     static QString serverLine();
 
+    Transport m_transport;
     DemoCredentials m_credentials;
-    QWebSocketServer *m_server;
-    QList<QWebSocket *> m_loggedIn;
+    QWebSocketServer *m_webSockets = nullptr;
+    QTcpServer *m_tcp = nullptr;
+    QHash<QObject *, QByteArray> m_buffers; // TCP input not yet ended by a line feed
+    QList<QObject *> m_loggedIn;
 };

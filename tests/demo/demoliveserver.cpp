@@ -44,7 +44,8 @@ int DemoLiveServer::cameraIdOf(const QByteArray &path)
 int DemoLiveServer::streamIdOf(int cameraId, const QByteArray &path)
 {
     // The camera list numbers a camera's streams hd, md, ld as 100 × id + 0, 1, 2.
-    const QByteArray slot = path.mid(path.lastIndexOf('/') + 1);
+    // The older generations append "&type=...&legacy" to the stream's path.
+    const QByteArray slot = path.mid(path.lastIndexOf('/') + 1).split('&').value(0);
     const int index = slot == "md" ? 1 : slot == "ld" ? 2 : 0;
     return cameraId * 100 + index;
 }

@@ -22,6 +22,9 @@ int main(int argc, char *argv[])
                                   QStringLiteral("folder"));
     const QCommandLineOption url(QStringLiteral("url"), QStringLiteral("The demo server, e.g. http://127.0.0.1:18400."),
                                  QStringLiteral("url"));
+    const QCommandLineOption oldSite(QStringLiteral("old-site-url"),
+                                     QStringLiteral("The older demo server, e.g. http://127.0.0.1:18403."),
+                                     QStringLiteral("url"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The server's user."),
                                   QStringLiteral("name"), DemoCatalogue::UserName);
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("The user's password."),
@@ -34,7 +37,7 @@ int main(int argc, char *argv[])
                                       QStringLiteral("rect"));
     const QCommandLineOption mosaicOnly(QStringLiteral("mosaic-only"),
                                         QStringLiteral("That window hides the tree and the alarms console."));
-    parser.addOptions({home, url, user, password, group, geometry, mosaicOnly});
+    parser.addOptions({home, url, oldSite, user, password, group, geometry, mosaicOnly});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -46,6 +49,13 @@ int main(int argc, char *argv[])
     DemoProfileWriter::Options options;
     options.home = QDir(parser.value(home)).absolutePath();
     options.url = serverUrl;
+    if (parser.isSet(oldSite)) {
+        options.oldSiteUrl = QUrl(parser.value(oldSite), QUrl::StrictMode);
+        if (!options.oldSiteUrl.isValid() || options.oldSiteUrl.host().isEmpty()) {
+            err << "omdemoprofile: not an address: " << parser.value(oldSite) << Qt::endl;
+            return 2;
+        }
+    }
     options.user = parser.value(user);
     options.password = parser.value(password);
     options.groupId = parser.value(group).toInt();

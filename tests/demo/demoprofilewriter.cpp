@@ -77,18 +77,10 @@ bool DemoProfileWriter::writeProfile(QString *error)
         return false;
     }
 
-    QUrl url = m_options.url;
-    url.setUserName(m_options.user);
-    url.setPassword(m_options.password);
     OmServerList servers = store.valueAs<OmServerList>(ProfileSettings::Servers);
-    const int index = indexOfServerName(servers, DemoCatalogue::ServerName);
-    OmServer server = index >= 0 ? servers.at(index) : OmServer();
-    server.setName(DemoCatalogue::ServerName);
-    server.setUrl(url);
-    if (index >= 0)
-        servers[index] = server;
-    else
-        servers.prepend(server);
+    if (m_options.oldSiteUrl.isValid())
+        upsertServer(servers, DemoCatalogue::OldSiteName, m_options.oldSiteUrl);
+    const OmServer server = upsertServer(servers, DemoCatalogue::ServerName, m_options.url);
     store.setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
 
     if (store.valueAs<QByteArray>(ProfileSettings::SavedState).isEmpty())
@@ -98,6 +90,22 @@ bool DemoProfileWriter::writeProfile(QString *error)
         return false;
     }
     return true;
+}
+
+OmServer DemoProfileWriter::upsertServer(OmServerList &servers, const QString &name, const QUrl &address) const
+{
+    QUrl url = address;
+    url.setUserName(m_options.user);
+    url.setPassword(m_options.password);
+    const int index = indexOfServerName(servers, name);
+    OmServer server = index >= 0 ? servers.at(index) : OmServer();
+    server.setName(name);
+    server.setUrl(url);
+    if (index >= 0)
+        servers[index] = server;
+    else
+        servers.prepend(server);
+    return server;
 }
 
 QByteArray DemoProfileWriter::windowState(const QUuid &serverId) const

@@ -50,7 +50,9 @@ DemoServer::DemoServer(const QString &mediaDir, const QString &password, QObject
     , m_credentials(DemoCatalogue::UserName, password)
     , m_clips(new DemoClipMaker(mediaDir, this))
     , m_http(new FakeHttpServer(this))
-    , m_control(new DemoControlServer(m_credentials, this))
+    , m_control(new DemoControlServer(DemoControlServer::WebSocket, m_credentials, this))
+    , m_oldHttp(new FakeHttpServer(this))
+    , m_oldControl(new DemoControlServer(DemoControlServer::Tcp, m_credentials, this))
     , m_live(new DemoLiveServer({[this](int id) { return clipKey(id); },
                                  [this](const QString &key) { return m_clips->clip(key); }},
                                 this))
@@ -60,7 +62,8 @@ DemoServer::DemoServer(const QString &mediaDir, const QString &password, QObject
     connect(m_clips, &DemoClipMaker::finished, this, &DemoServer::onClipsMade);
     connect(m_control, &DemoControlServer::commandReceived, this, &DemoServer::onCommand);
     m_live->setKnownCamera([](int id) {
-        for (const DemoCatalogue::Camera &camera : DemoCatalogue::cameras()) {
+        for (const DemoCatalogue::Camera &camera :
+             DemoCatalogue::cameras() + DemoCatalogue::cameras(DemoCatalogue::OldSite)) {
             if (camera.id == id)
                 return true;
         }
@@ -77,6 +80,11 @@ DemoServer::~DemoServer()
 QUrl DemoServer::url() const
 {
     return m_http->url();
+}
+
+QUrl DemoServer::oldSiteUrl() const
+{
+    return m_oldHttp->url();
 }
 
 QString DemoServer::presetKey(const QString &presetId)
@@ -107,6 +115,8 @@ QList<DemoClipMaker::Request> DemoServer::clipRequests()
             hue += 60;
         }
     }
+    for (const DemoCatalogue::Camera &camera : DemoCatalogue::cameras(DemoCatalogue::OldSite))
+        requests.append({QStringLiteral("camera-%1").arg(camera.id), camera.name, sourceOf(camera.id)});
     // The map's plan: a building on a grid.
     requests.append({PlanKey, QStringLiteral("Site plan"),
                      QStringLiteral("color=c=0x1e2a33:s=%1x%2,drawgrid=w=60:h=60:t=1:c=white@0.12,"
@@ -137,6 +147,7 @@ void DemoServer::onClipsMade(const QString &error)
         return;
     }
     installRoutes();
+    installOldSiteRoutes();
     m_alarmTimer->start(FirstAlarmMs);
     emit ready(url());
 }
@@ -154,6 +165,14 @@ bool DemoServer::listen(quint16 port, QString &error)
     }
     if (!m_live->listen(next(2))) {
         error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(next(2)).arg(m_live->errorString());
+        return false;
+    }
+    if (!m_oldHttp->listen(QSslCertificate(), QSslKey(), next(3))) {
+        error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(next(3));
+        return false;
+    }
+    if (!m_oldControl->listen(next(4))) {
+        error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(next(4)).arg(m_oldControl->errorString());
         return false;
     }
     return true;
@@ -204,6 +223,35 @@ void DemoServer::installRoutes()
     connect(m_http, &FakeHttpServer::requestReceived, this, [](const FakeRequest &request) {
         QTextStream(stdout) << "http: " << request.method << ' ' << request.rawPath
                             << (request.query.isEmpty() ? QByteArray() : "?" + request.query) << Qt::endl;
+    });
+}
+
+void DemoServer::installOldSiteRoutes()
+{
+    m_oldHttp->route("GET", QStringLiteral("/api/"), json(200, {{"versions", QJsonObject{{"v1.1", QJsonObject()}}}}));
+    m_oldHttp->route("GET", QStringLiteral("/api/v1.1/users/%1/auth").arg(m_credentials.user()),
+                     json(200, {{"auth", QJsonArray{QJsonObject{{"type", "wsse"}, {"salt", m_credentials.salt()}}}}}));
+    // This generation has no login request: the server list is the first that must prove the user.
+    const QJsonObject servers{{"servers", QJsonArray{QJsonObject{{"id", 0}, {"name", DemoCatalogue::OldSiteName},
+                                                                {"livePort", m_live->port()},
+                                                                {"controlPort", m_oldControl->port()},
+                                                                {"recordsPort", 0}}}}};
+    m_oldHttp->route("GET", QStringLiteral("/api/v1/servers"), [this, servers](const FakeRequest &request) {
+        if (!m_credentials.checkHeader(request.header("X-WSSE"))) {
+            QTextStream(stdout) << "http: the old site refused a login" << Qt::endl;
+            return json(401, {{"error", "Bad username or password"}});
+        }
+        return json(200, servers);
+    });
+    m_oldHttp->route("GET", QStringLiteral("/api/v1.1/cameras"),
+                     json(200, {{"cameras", DemoCatalogue::cameraEntries(DemoCatalogue::OldSite)}}));
+    m_oldHttp->route("GET", QStringLiteral("/api/v1/groups"),
+                     json(200, {{"groups", DemoCatalogue::groupEntries(DemoCatalogue::OldSite)}}));
+    m_oldHttp->route("GET", QStringLiteral("/api/v1/screens"), json(200, {{"screens", QJsonArray()}}));
+    m_oldHttp->route("GET", QStringLiteral("/api/v1.1/devices"), json(200, {{"devices", QJsonArray()}}));
+    m_oldHttp->route("GET", QStringLiteral("/api/v1/exturls"), json(200, {{"exturls", QJsonArray()}}));
+    connect(m_oldHttp, &FakeHttpServer::requestReceived, this, [](const FakeRequest &request) {
+        QTextStream(stdout) << "http (old site): " << request.method << ' ' << request.rawPath << Qt::endl;
     });
 }
 

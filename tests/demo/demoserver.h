@@ -14,11 +14,13 @@ class FakeHttpServer;
 class FakeV12Routes;
 class QTimer;
 
-// A v1.2 recording server for trying the client without one: the catalogue's cameras, mosaics,
-// screen and map over HTTP, the control channel over a WebSocket and the live streams, all on
-// 127.0.0.1. Its port P serves the interface, P + 1 the control channel and P + 2 the live
-// streams (any free ports when P is 0). The clips are made first; the server listens only once
-// every camera has pictures.
+// Recording servers for trying the client without one, all on 127.0.0.1: a v1.2 server with the
+// catalogue's cameras, mosaics, screen and map over HTTP, its control channel over a WebSocket and
+// the live streams, and an older v1.1 server beside it with a few cameras of its own, its control
+// channel over TCP and the same live service. Port P serves the v1.2 interface, P + 1 its control
+// channel, P + 2 the live streams, P + 3 the v1.1 interface and P + 4 its control channel (any
+// free ports when P is 0). The clips are made first; the servers listen only once every camera
+// has pictures.
 class DemoServer : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,7 @@ public:
 
     void start(quint16 port);
     QUrl url() const;
+    QUrl oldSiteUrl() const;
 
 signals:
     void ready(const QUrl &url);
@@ -42,6 +45,7 @@ private:
     void onClipsMade(const QString &error);
     bool listen(quint16 port, QString &error);
     void installRoutes();
+    void installOldSiteRoutes();
     void onCommand(const QStringList &words);
     void onPtzCommand(const QStringList &words);
     void moveToPreset(int index);
@@ -57,6 +61,8 @@ private:
     FakeHttpServer *m_http;
     FakeV12Routes *m_routes = nullptr;
     DemoControlServer *m_control;
+    FakeHttpServer *m_oldHttp;
+    DemoControlServer *m_oldControl;
     DemoLiveServer *m_live;
     QTimer *m_alarmTimer;
     int m_presetIndex = 0;      // where the pan-tilt-zoom camera looks, in pan order

@@ -14,9 +14,10 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "A demo recording server on 127.0.0.1: cameras with generated pictures, mosaics, a screen "
-        "and a map. The interface listens on the port, the control channel on port + 1 and the "
-        "live streams on port + 2."));
+        "Demo recording servers on 127.0.0.1: cameras with generated pictures, mosaics, a screen "
+        "and a map. The v1.2 interface listens on the port, its control channel on port + 1, the "
+        "live streams on port + 2, an older v1.1 server on port + 3 and its control channel on "
+        "port + 4."));
     parser.addHelpOption();
     const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
                                   QStringLiteral("Port of the interface (0: any free ports)."),
@@ -35,7 +36,7 @@ int main(int argc, char *argv[])
 
     bool ok = false;
     const uint portNumber = parser.value(port).toUInt(&ok);
-    if (!ok || portNumber > 65533) {
+    if (!ok || portNumber > 65531) {
         QTextStream(stderr) << "omdemoserver: not a port: " << parser.value(port) << Qt::endl;
         return 2;
     }
@@ -45,11 +46,13 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "omdemoserver: " << error << Qt::endl;
         QCoreApplication::exit(1);
     });
-    QObject::connect(&server, &DemoServer::ready, &app, [](const QUrl &url) {
+    QObject::connect(&server, &DemoServer::ready, &app, [&server](const QUrl &url) {
         QTextStream out(stdout);
         out << "Demo server listening at " << url.toString() << " for the user \"" << DemoCatalogue::UserName
             << "\"" << Qt::endl;
-        // The line scripts wait for.
+        out << "Older server listening at " << server.oldSiteUrl().toString() << Qt::endl;
+        // The lines scripts read: the older server's address first, then that everything is ready.
+        out << "old-site " << server.oldSiteUrl().toString() << Qt::endl;
         out << "ready " << url.toString() << Qt::endl;
     });
     server.start(quint16(portNumber));

@@ -4,6 +4,7 @@
 #include "omcameraref.h"
 #include "omcameras.h"
 #include "omgroups.h"
+#include "omconnectioncreator.h"
 #include "omtest.h"
 #include "v12connection.h"
 
@@ -114,6 +115,8 @@ private slots:
 
 private:
     V12Connection *connect(const QString &password);
+    // The connection the client's API probe makes for that server, connecting.
+    OmConnection *probeAndConnect(const QUrl &url, const QString &password);
 
     DemoServer *m_server = nullptr;
     quint16 m_livePort = 0;
@@ -138,19 +141,48 @@ V12Connection *TestDemoServer::connect(const QString &password)
     return connection;
 }
 
+OmConnection *TestDemoServer::probeAndConnect(const QUrl &url, const QString &password)
+{
+    OmConnectionCreator creator(serverRecord(url, password), this);
+    QSignalSpy created(&creator, &OmConnectionCreator::created);
+    creator.create();
+    if (!created.wait(5000))
+        return nullptr;
+    auto *connection = created.value(0).value(0).value<OmConnection *>();
+    connection->setParent(this);
+    connection->connectToServer();
+    return connection;
+}
+
 void TestDemoServer::login_data()
 {
+    QTest::addColumn<int>("site");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("the demo password") << DemoCatalogue::Password << true;
-    QTest::newRow("another password") << QStringLiteral("guess") << false;
+    QTest::addColumn<QByteArray>("generation");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("v1.2, the demo password")
+        << int(DemoCatalogue::Main) << DemoCatalogue::Password << true << QByteArray("V12Connection") << DemoCatalogue::ServerName;
+    QTest::newRow("v1.2, another password")
+        << int(DemoCatalogue::Main) << QStringLiteral("guess") << false << QByteArray("V12Connection") << QString();
+    QTest::newRow("v1.1, the demo password")
+        << int(DemoCatalogue::OldSite) << DemoCatalogue::Password << true << QByteArray("V11Connection") << DemoCatalogue::OldSiteName;
+    QTest::newRow("v1.1, another password")
+        << int(DemoCatalogue::OldSite) << QStringLiteral("guess") << false << QByteArray("V11Connection") << QString();
 }
 
 void TestDemoServer::login()
 {
+    QFETCH(int, site);
     QFETCH(QString, password);
     QFETCH(bool, accepted);
-    V12Connection *connection = connect(password);
+    QFETCH(QByteArray, generation);
+    QFETCH(QString, name);
+    const auto which = DemoCatalogue::Site(site);
+    OmConnection *connection =
+        probeAndConnect(which == DemoCatalogue::Main ? m_server->url() : m_server->oldSiteUrl(), password);
+    QVERIFY(connection);
+    QCOMPARE(QByteArray(connection->metaObject()->className()), generation);
     if (!accepted) {
         QTRY_COMPARE_WITH_TIMEOUT(connection->error(), OmConnection::AuthenticationError, 10000);
         QVERIFY(connection->state() != OmConnection::Connected);
@@ -158,15 +190,21 @@ void TestDemoServer::login()
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 10000);
-    QCOMPARE(connection->server().name(), DemoCatalogue::ServerName);
-    QTRY_COMPARE(connection->cameras()->count(), int(DemoCatalogue::cameras().size()));
-    QTRY_COMPARE(connection->groups()->count(), int(DemoCatalogue::groups().size()));
-    const OmCameraRef ptz(connection->rootId(), 0, DemoCatalogue::ptzCameraId());
-    QVERIFY(connection->cameras()->get(ptz).supportsPreset());
-    // Every camera's stream is served by the live service the login announced.
-    const QUrl stream(connection->cameras()->streamUrl(ptz, 1, 1));
-    QCOMPARE(stream.port(), int(connection->liveService().port));
+    QCOMPARE(connection->server().name(), name);
+    QTRY_COMPARE(connection->cameras()->count(), int(DemoCatalogue::cameras(which).size()));
+    QTRY_COMPARE(connection->groups()->count(), int(DemoCatalogue::groups(which).size()));
+
+    // Every camera's stream comes from the one live service, which answers it.
+    const OmCameraRef camera(connection->rootId(), 0, DemoCatalogue::cameras(which).last().id);
+    const QUrl stream(connection->cameras()->streamUrl(camera, 1, 1));
     m_livePort = quint16(stream.port());
+    LiveReader reader;
+    QVERIFY(reader.open(m_livePort, stream.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)));
+    QCOMPARE(reader.statusLine(), QByteArray("HTTP/1.0 200 OK"));
+    if (which == DemoCatalogue::Main) {
+        const OmCameraRef ptz(connection->rootId(), 0, DemoCatalogue::ptzCameraId());
+        QVERIFY(connection->cameras()->get(ptz).supportsPreset());
+    }
     delete connection;
 }
 
