@@ -26,7 +26,6 @@ public:
     bool listen(quint16 port);
     QString errorString() const;
     quint16 port() const;
-    int clientCount() const { return int(m_loggedIn.size()); }
 
     // Sends a line to every client that has logged in.
     void push(const QString &line);

@@ -89,10 +89,6 @@ void DemoLiveServer::onReadyRead(QTcpSocket *socket)
         return;
     }
     out << "live: camera " << cameraId << " streaming to a viewer" << Qt::endl;
-    ++m_streams;
     auto *stream = new DemoLiveStream(socket, cameraId, streamIdOf(cameraId, path), m_feeds, this);
-    connect(stream, &DemoLiveStream::ended, this, [this, stream] {
-        --m_streams;
-        stream->deleteLater();
-    });
+    connect(stream, &DemoLiveStream::ended, stream, &QObject::deleteLater);
 }

@@ -21,7 +21,6 @@ public:
     QString errorString() const;
     quint16 port() const;
     void setKnownCamera(const std::function<bool(int)> &known) { m_known = known; }
-    int streamCount() const { return m_streams; }
 
     // The camera id named by a request path, or 0.
     static int cameraIdOf(const QByteArray &path);
@@ -35,5 +34,4 @@ private:
     std::function<bool(int)> m_known;
     QTcpServer *m_server;
     QHash<QTcpSocket *, QByteArray> m_requests;
-    int m_streams = 0;
 };

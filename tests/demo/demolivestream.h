@@ -31,8 +31,6 @@ public:
     DemoLiveStream(QTcpSocket *socket, int cameraId, int streamId, const Feeds &feeds,
                    QObject *parent = nullptr);
 
-    int cameraId() const { return m_cameraId; }
-
 signals:
     void ended();
 
