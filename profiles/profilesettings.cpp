@@ -579,15 +579,16 @@ void ProfileSettings::addDateTime(OmDateTime &dateTime)
     emit dateTimesChanged();
 }
 
-void ProfileSettings::updateWebsite(const OmWebsite &website)
+bool ProfileSettings::updateWebsite(const OmWebsite &website)
 {
     OmWebsiteList websites = valueAs<OmWebsiteList>(Websites);
     const int index = indexOfId(websites, website.id);
     if (index < 0)
-        return;
+        return false;
     websites[index] = website;
     setValue(Websites, QVariant::fromValue(websites));
     emit websitesChanged();
+    return true;
 }
 
 void ProfileSettings::removeWebsite(int id)

@@ -115,7 +115,8 @@ public:
     void addWebsite(OmWebsite &website);
     void addImage(OmImage &image);
     void addDateTime(OmDateTime &dateTime);
-    void updateWebsite(const OmWebsite &website);
+    // False when no website of the profile has that id: then nothing is stored.
+    bool updateWebsite(const OmWebsite &website);
     void removeWebsite(int id);
     void removeImage(const OmImage &image);
     void removeDateTime(const OmDateTime &dateTime);

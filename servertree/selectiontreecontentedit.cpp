@@ -7,6 +7,7 @@
 #include "servertreeitemcamera.h"
 #include "servertreeitemdevice.h"
 #include "servertreeitemgroup.h"
+#include "servertreeitemmap.h"
 #include "servertreeitemscreen.h"
 
 #include <QContextMenuEvent>
@@ -30,6 +31,9 @@ void collectItems(const QStandardItem *parent, OmSelectionItems &items, QString 
             break;
         case ServerTreeItem::DeviceType:
             items.devices.append(static_cast<const ServerTreeItemDevice *>(item)->deviceRef());
+            break;
+        case ServerTreeItem::MapType:
+            items.maps.append(static_cast<const ServerTreeItemMap *>(item)->mapRef());
             break;
         case ServerTreeItem::ScreenType:
             items.screens.append(static_cast<const ServerTreeItemScreen *>(item)->screenRef());
@@ -212,6 +216,12 @@ bool SelectionTreeContentEdit::addReference(QStandardItem *target, int itemType,
             row = new ServerTreeItemDevice(context(), ref, uuid);
         break;
     }
+    case ServerTreeItem::MapType: {
+        const OmMapRef ref = OmMapRef::fromByteArray(bytes);
+        if (ref.rootId() == server)
+            row = new ServerTreeItemMap(context(), ref, uuid);
+        break;
+    }
     case ServerTreeItem::ScreenType: {
         const OmScreenRef ref = OmScreenRef::fromByteArray(bytes);
         if (ref.rootId() == server)
@@ -248,6 +258,7 @@ void SelectionTreeContentEdit::dropEvent(QDropEvent *event)
     } singles[] = {{OmCameraRef::mimeType, ServerTreeItem::CameraType},
                    {OmGroupRef::mimeType, ServerTreeItem::GroupType},
                    {OmDeviceRef::mimeType, ServerTreeItem::DeviceType},
+                   {OmMapRef::mimeType, ServerTreeItem::MapType},
                    {OmScreenRef::mimeType, ServerTreeItem::ScreenType}};
     for (const auto &single : singles) {
         const QString format = QString::fromLatin1(single.mime);

@@ -15,6 +15,9 @@ public:
 
     void showSelection(const OmSelection &selection);
     void showAllSelections();
+    // Nothing on containers. Groupings hold no websites, so "Edit" never shows here, and the
+    // player entries show only where they act: on cameras and mosaics.
+    QMenu *prepareMenu(ServerTreeItem *item) override;
 
 protected:
     void buildModel() override;

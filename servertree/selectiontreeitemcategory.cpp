@@ -3,6 +3,7 @@
 #include "servertreeitemcamera.h"
 #include "servertreeitemdevice.h"
 #include "servertreeitemgroup.h"
+#include "servertreeitemmap.h"
 #include "servertreeitemscreen.h"
 
 SelectionTreeItemCategory::SelectionTreeItemCategory(const QSharedPointer<Context> &context,
@@ -15,6 +16,8 @@ SelectionTreeItemCategory::SelectionTreeItemCategory(const QSharedPointer<Contex
         appendRow(new ServerTreeItemGroup(context, ref, selectionId));
     for (const OmDeviceRef &ref : items.devices)
         appendRow(new ServerTreeItemDevice(context, ref, selectionId));
+    for (const OmMapRef &ref : items.maps)
+        appendRow(new ServerTreeItemMap(context, ref, selectionId));
     for (const OmScreenRef &ref : items.screens)
         appendRow(new ServerTreeItemScreen(context, ref, selectionId));
     for (const OmSelectionFolder &sub : items.folders)

@@ -4,11 +4,13 @@
 #include "omconnection.h"
 #include "omdevices.h"
 #include "omgroups.h"
+#include "ommaps.h"
 #include "omscreens.h"
 #include "selectiontreeitemcategory.h"
 #include "servertreeitemcamera.h"
 #include "servertreeitemdevice.h"
 #include "servertreeitemgroup.h"
+#include "servertreeitemmap.h"
 #include "servertreeitemscreen.h"
 
 SelectionTreeItemNode::SelectionTreeItemNode(const QSharedPointer<Context> &context,
@@ -36,6 +38,12 @@ SelectionTreeItemNode::SelectionTreeItemNode(const QSharedPointer<Context> &cont
         for (const OmDeviceRef &ref : items.devices) {
             if (devices->contains(ref))
                 appendRow(new ServerTreeItemDevice(context, ref, selection.uuid));
+        }
+    }
+    if (const OmMaps *maps = master->maps()) {
+        for (const OmMapRef &ref : items.maps) {
+            if (maps->contains(ref))
+                appendRow(new ServerTreeItemMap(context, ref, selection.uuid));
         }
     }
     if (const OmScreens *screens = master->screens()) {

@@ -3,11 +3,14 @@
 #include "context.h"
 #include "omconnection.h"
 #include "omscreens.h"
+#include "servertreeitemcamera.h"
+#include "servertreeitemnode.h"
 #include "servertreeitemscreen.h"
 #include "servertreemodel.h"
 #include "sharedservertreemodel.h"
 
 #include <QDragEnterEvent>
+#include <QAction>
 #include <QMimeData>
 
 ServerTreeContentShow::ServerTreeContentShow(const QSharedPointer<Context> &context, QWidget *parent)
@@ -27,6 +30,49 @@ ServerTreeContentShow::~ServerTreeContentShow()
 void ServerTreeContentShow::buildModel()
 {
     m_model = SharedServerTreeModel::take(context());
+}
+
+QMenu *ServerTreeContentShow::prepareMenu(ServerTreeItem *item)
+{
+    const int type = item->type();
+    if (type == ServerTreeItem::NodeType) {
+        const OmConnection *connection = static_cast<const ServerTreeItemNode *>(item)->connection();
+        entry(BrowseExports)->setVisible(connection && connection->exports());
+        entry(BrowseSnapshots)->setVisible(connection && connection->snapshots());
+        return m_serverMenu;
+    }
+    if (type == ServerTreeItem::WidgetsType)
+        return m_widgetsMenu;
+
+    // Everything is decided afresh: nothing carries over from the previous right-click.
+    hideObjectEntries();
+    entry(OpenInNewWindow)->setVisible(type != ServerTreeItem::ScreenType);
+    entry(Open)->setVisible(type != ServerTreeItem::ScreenType);
+    const bool camera = type == ServerTreeItem::CameraType;
+    const bool group = type == ServerTreeItem::GroupType;
+    entry(PlayerInNewWindow)->setVisible(camera || group);
+    entry(Player)->setVisible(camera || group);
+    if (camera) {
+        int cameras = 0;
+        for (const ServerTreeItem *selected : selectedItems())
+            cameras += selected->type() == ServerTreeItem::CameraType ? 1 : 0;
+        setPlayerTexts(cameras != 1);
+        const auto *cameraItem = static_cast<const ServerTreeItemCamera *>(item);
+        fillMapsMenu(cameraItem);
+        showCameraEntries(cameraItem);
+    } else if (group) {
+        setPlayerTexts(true);
+    }
+    const OmConnection *node = nodeConnectionOf(item);
+    const bool widget = type == ServerTreeItem::WebsiteType || type == ServerTreeItem::ImageType
+        || type == ServerTreeItem::DateTimeType;
+    entry(Delete)->setVisible(widget || (type == ServerTreeItem::MapType && mayDeleteMaps(node)));
+    const bool manage = group && mayManageGroups(node);
+    entry(Remove)->setVisible(manage);
+    entry(EditGroupInfo)->setVisible(manage && node->isMaster());
+    entry(EditGroupLevels)->setVisible(manage && node->isMaster());
+    entry(Edit)->setVisible(type == ServerTreeItem::WebsiteType);
+    return m_objectMenu;
 }
 
 void ServerTreeContentShow::dragEnterEvent(QDragEnterEvent *event)

@@ -12,6 +12,8 @@ public:
     ServerTreeContentShow(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
     ~ServerTreeContentShow() override;
 
+    QMenu *prepareMenu(ServerTreeItem *item) override;
+
 protected:
     void buildModel() override;
     void dragEnterEvent(QDragEnterEvent *event) override;

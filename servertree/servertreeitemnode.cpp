@@ -4,10 +4,12 @@
 #include "omcameras.h"
 #include "omdevices.h"
 #include "omgroups.h"
+#include "ommaps.h"
 #include "omscreens.h"
 #include "servertreeitemcamera.h"
 #include "servertreeitemdevice.h"
 #include "servertreeitemgroup.h"
+#include "servertreeitemmap.h"
 #include "servertreeitemscreen.h"
 #include "servertreeitemwidgets.h"
 
@@ -30,6 +32,8 @@ ServerTreeItemNode::ServerTreeItemNode(const QSharedPointer<Context> &context,
         connect(screens, &OmScreens::updated, this, &ServerTreeItemNode::onScreensUpdated);
     if (OmDevices *devices = connection->devices())
         connect(devices, &OmDevices::updated, this, &ServerTreeItemNode::onDevicesUpdated);
+    if (OmMaps *maps = connection->maps())
+        connect(maps, &OmMaps::updated, this, &ServerTreeItemNode::onMapsUpdated);
     followConnection(connection);
 }
 
@@ -91,6 +95,8 @@ void ServerTreeItemNode::addPresentObjects(const ServerTreeItemNode *shownAbove)
         addScreens(screens->values(), shownAbove);
     if (const OmDevices *devices = m_connection->devices())
         addDevices(devices->values(), shownAbove);
+    if (const OmMaps *maps = m_connection->maps())
+        addMaps(maps->values(), shownAbove);
 }
 
 void ServerTreeItemNode::addWidgetsFolder()
@@ -174,6 +180,15 @@ void ServerTreeItemNode::onDevicesUpdated(const OmDeviceMap &added, const OmDevi
         removeDevices(removed.values());
 }
 
+void ServerTreeItemNode::onMapsUpdated(const OmMapMap &added, const OmMapMap &,
+                                       const OmMapMap &removed)
+{
+    if (!added.isEmpty())
+        addMaps(added.values());
+    if (!removed.isEmpty())
+        removeMaps(removed.values());
+}
+
 void ServerTreeItemNode::addCameras(const QList<OmCamera> &cameras,
                                     const ServerTreeItemNode *shownAbove)
 {
@@ -240,6 +255,22 @@ void ServerTreeItemNode::addDevices(const QList<OmDevice> &devices,
     appendChildren(rows);
 }
 
+void ServerTreeItemNode::addMaps(const QList<OmMap> &maps, const ServerTreeItemNode *shownAbove)
+{
+    if (isClusterTop())
+        return;
+    QList<QStandardItem *> rows;
+    for (const OmMap &map : maps) {
+        if (!map.isValid())
+            continue;
+        if (shownAbove && shownAbove->rowOfMap(map.uuid()) >= 0)
+            continue;
+        const OmMapRef ref(m_connection->rootId(), m_connection->nodeId(), map.uuid(), map.name());
+        rows.append(new ServerTreeItemMap(context(), ref, selectionId()));
+    }
+    appendChildren(rows);
+}
+
 void ServerTreeItemNode::removeCameras(const QList<OmCamera> &cameras)
 {
     for (const OmCamera &camera : cameras) {
@@ -274,6 +305,25 @@ void ServerTreeItemNode::removeDevices(const QList<OmDevice> &devices)
         if (row >= 0)
             removeRow(row);
     }
+}
+
+void ServerTreeItemNode::removeMaps(const QList<OmMap> &maps)
+{
+    for (const OmMap &map : maps) {
+        const int row = rowOfMap(map.uuid());
+        if (row >= 0)
+            removeRow(row);
+    }
+}
+
+int ServerTreeItemNode::rowOfMap(const QString &mapId) const
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        const QStandardItem *item = child(row);
+        if (item->type() == MapType && static_cast<const ServerTreeItemMap *>(item)->mapRef().mapId() == mapId)
+            return row;
+    }
+    return -1;
 }
 
 int ServerTreeItemNode::rowOfCamera(int cameraId) const

@@ -4,6 +4,7 @@
 #include "omconnection.h"
 #include "omdevice.h"
 #include "omgroup.h"
+#include "ommap.h"
 #include "omscreen.h"
 #include "servertreeitem.h"
 
@@ -44,15 +45,18 @@ public:
                           const OmScreenMap &removed);
     void onDevicesUpdated(const OmDeviceMap &added, const OmDeviceMap &updated,
                           const OmDeviceMap &removed);
+    void onMapsUpdated(const OmMapMap &added, const OmMapMap &updated, const OmMapMap &removed);
 
     void addCameras(const QList<OmCamera> &cameras, const ServerTreeItemNode *shownAbove = nullptr);
     void addGroups(const QList<OmGroup> &groups, const ServerTreeItemNode *shownAbove = nullptr);
     void addScreens(const QList<OmScreen> &screens, const ServerTreeItemNode *shownAbove = nullptr);
     void addDevices(const QList<OmDevice> &devices, const ServerTreeItemNode *shownAbove = nullptr);
+    void addMaps(const QList<OmMap> &maps, const ServerTreeItemNode *shownAbove = nullptr);
     void removeCameras(const QList<OmCamera> &cameras);
     void removeGroups(const QList<OmGroup> &groups);
     void removeScreens(const QList<OmScreen> &screens);
     void removeDevices(const QList<OmDevice> &devices);
+    void removeMaps(const QList<OmMap> &maps);
 
 private:
     // The top row of a cluster shows its objects under its node rows.
@@ -63,6 +67,7 @@ private:
     int rowOfGroup(int groupId) const;
     int rowOfScreen(int screenId) const;
     int rowOfDevice(const QUuid &deviceId) const;
+    int rowOfMap(const QString &mapId) const;
     void appendChildren(const QList<QStandardItem *> &children);
 
     QPointer<OmConnection> m_connection;

@@ -306,11 +306,11 @@ void TestProfiles::listOperations()
     QCOMPARE(websites.count(), 2);
 
     b.url = QStringLiteral("http://changed");
-    store.updateWebsite(b);
+    QVERIFY(store.updateWebsite(b));
     QCOMPARE(store.valueAs<OmWebsiteList>(ProfileSettings::Websites).at(1).url, b.url);
     OmWebsite unknown;
     unknown.id = 99;
-    store.updateWebsite(unknown);
+    QVERIFY(!store.updateWebsite(unknown));
     store.removeWebsite(99);
     QCOMPARE(websites.count(), 3);
     store.removeWebsite(1);

@@ -24,7 +24,7 @@ TreeServer::TreeServer(const QString &name) : context(new Context)
     context->adoptConnection(master);
 }
 
-TreeConnection *TreeServer::addNode(int nodeId, const QString &name)
+TreeConnection *TreeServer::addNode(int nodeId, const QString &name, bool withMaps)
 {
     OmServer nodeRecord;
     nodeRecord.setId(QUuid::createUuid());
@@ -33,6 +33,8 @@ TreeConnection *TreeServer::addNode(int nodeId, const QString &name)
     auto *node = new TreeConnection(nodeRecord, nodeId, false);
     node->setParent(master);
     node->setUsable(OmConnection::Connected);
+    if (withMaps)
+        node->offerMaps();
     OmConnectionList candidates = stayingNodes(nullptr);
     candidates.append(node);
     master->mergeNodes(candidates);

@@ -8,6 +8,7 @@
 #include "omdevices.h"
 #include "omgroups.h"
 #include "omimages.h"
+#include "ommaps.h"
 #include "omscreens.h"
 #include "omselections.h"
 #include "omwebsites.h"
@@ -108,6 +109,32 @@ public:
     }
 
     QList<OmCommandRef> triggered;
+};
+
+// The maps of a node as a test sets them.
+class TreeMaps : public OmMaps
+{
+public:
+    explicit TreeMaps(OmConnection *connection) : OmMaps(connection, connection) {}
+    void fetch() override {}
+    void set(const OmMapMap &fresh)
+    {
+        OmMapMap added, updated, removed;
+        if (replaceHeld(fresh, added, updated, removed))
+            emit this->updated(added, updated, removed);
+    }
+    void add(const OmMap &map)
+    {
+        OmMapMap fresh = held;
+        fresh.insert(map.uuid(), map);
+        set(fresh);
+    }
+    void remove(const QString &uuid)
+    {
+        OmMapMap fresh = held;
+        fresh.remove(uuid);
+        set(fresh);
+    }
 };
 
 // The profile's widget lists as a connection sees them, set by the test.
@@ -222,6 +249,23 @@ public:
         }
         return commandList;
     }
+    TreeMaps *offerMaps()
+    {
+        if (!mapList) {
+            mapList = new TreeMaps(this);
+            setCollection<OmMaps>(mapList);
+        }
+        return mapList;
+    }
+    OmMap map(const QString &uuid, const QString &name, const QList<OmMap::CameraPair> &cameras = {}) const
+    {
+        OmMap map(const_cast<TreeConnection *>(this));
+        map.setUuid(uuid);
+        map.setName(name);
+        for (const OmMap::CameraPair &camera : cameras)
+            map.addCamera(camera);
+        return map;
+    }
     // Groupings offered from now on (v1.2 servers).
     TreeSelections *offerSelections()
     {
@@ -274,6 +318,7 @@ public:
     TreeDateTimes *dateTimes = nullptr;
     TreeSelections *groupings = nullptr;
     TreeCommands *commandList = nullptr;
+    TreeMaps *mapList = nullptr;
 };
 
 // An open profile without file for the life of the fixture.
@@ -295,7 +340,7 @@ struct TreeServer
 
     // A further server of the cluster with node id n, taken into the cluster with those
     // already there.
-    TreeConnection *addNode(int nodeId, const QString &name);
+    TreeConnection *addNode(int nodeId, const QString &name, bool withMaps = false);
     void removeNode(TreeConnection *node);
 
 private:
