@@ -13,6 +13,7 @@
 #include "omserver.h"
 #include "omserverlist.h"
 #include "profilesettings.h"
+#include "recordscells.h"
 #include "servertab.h"
 #include "utils.h"
 
@@ -91,6 +92,8 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     registerOmServerMetaType();
     registerOmServerListMetaType();
     registerGroupContentMetaType();
+    // The cells of the folders beside cells/ join the cell factory.
+    registerRecordsCells();
 
     startLog();
 

@@ -125,7 +125,7 @@ bool ViewerCell::setupUi()
         if (!setting(ProfileSettings::CellBlockEnlargeCell, false).toBool())
             clickEnlargeButton();
     });
-    contentLayout()->addWidget(m_viewer, 1);
+    contentLayout()->addWidget(viewerArea(), 1);
 
     setFocusable(true);
     setRefreshOnResize(true);
@@ -138,6 +138,11 @@ bool ViewerCell::setupUi()
     addScaledFont(snapshotButton, 11);
     addScaledFont(aspectRatioMenu, 11);
     return true;
+}
+
+QWidget *ViewerCell::viewerArea()
+{
+    return m_viewer;
 }
 
 ViewerMap *ViewerCell::createViewer()

@@ -75,6 +75,8 @@ protected:
     virtual bool followsStreamCamera() const { return false; }
     // The time a snapshot of the cell shows: a recordings cell's cursor; null for now.
     virtual QDateTime snapshotTime() const { return {}; }
+    // The widget placed in the content area: the viewer, or what a subclass holds it in.
+    virtual QWidget *viewerArea();
     // The viewer cells of the mosaic holding this cell; empty outside a mosaic.
     QList<ViewerCell *> viewerCellsOfGroup() const;
 

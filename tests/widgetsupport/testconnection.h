@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // A connection of no generation for widget tests: every answer the cells read is settable,
 // requests are recorded and answered with 404 (or forwarded to a test server), and the login
 // signals are emitted on demand.
@@ -24,12 +26,12 @@ public:
     int serverVersion() const override { return version; }
     int livePort() const override { return 8001; }
     int controlPort() const override { return 8003; }
-    int recordsPort() const override { return 8002; }
+    int recordsPort() const override { return recordsPortNumber; }
     int permissions() const override { return permissionBits; }
     QNetworkReply *request(const QUrl &url, const QString &method, const QByteArray &body,
                            const QString &contentType, QObject *receiver, const char *member) override;
-    IndexConnection *newIndexConnection(QObject *) override { return nullptr; }
-    PlayerConnection *newPlayerConnection(QObject *) override { return nullptr; }
+    IndexConnection *newIndexConnection(QObject *parent) override { return indexMaker ? indexMaker(parent) : nullptr; }
+    PlayerConnection *newPlayerConnection(QObject *parent) override { return playerMaker ? playerMaker(parent) : nullptr; }
     QString sessionCookie() const override { return cookie; }
     QString userName() const override { return user; }
     QString password() const override { return pass; }
@@ -41,6 +43,7 @@ public:
     void scamdReload() override {}
 
     int version = 10100;
+    int recordsPortNumber = 8002;
     int permissionBits = 0;
     bool administrator = false;
     QString cookie = QStringLiteral("PHPSESSID=test");
@@ -49,6 +52,9 @@ public:
     qint64 timeOffset = -1;
     OmSnapshots *snapshotCollection = nullptr;
     QStringList requests;
+    // The playback and post-indexing channels the recordings cells open; none unless set.
+    std::function<PlayerConnection *(QObject *parent)> playerMaker;
+    std::function<IndexConnection *(QObject *parent)> indexMaker;
 
 public slots:
     void connectToServer() override {}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "indexconnection.h"
+#include "playerconnection.h"
+#include "viewercell.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class RecordsControls;
+class StatusOverlay;
+class TagTimeLine;
+
+// The cell that plays a camera's recordings: the server's playback channel for the camera,
+// driven from the control bar under the video and its timeline, with the status overlay over
+// the video, the tag toolbar under it, the index-search mask drawn on the picture and, in a
+// mosaic played in sync, the controls following the mosaic's master bar.
+class RecordsCell : public ViewerCell
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Type = 5;
+    // The bars of the timeline have this many slots.
+    static constexpr int BarLength = 2000;
+
+    RecordsCell(const QSharedPointer<Context> &context, QWidget *parent);
+    ~RecordsCell() override;
+
+    int type() const override { return Type; }
+    void setCamera(const OmCameraRef &ref) override;
+
+    void setInterval(const QDateTime &begin, const QDateTime &end, const QDateTime &current);
+    // Moves the position only when the open channel already shows the record's start and
+    // moment; otherwise shows the record's interval at that moment.
+    void goToRecord(const QDateTime &begin, const QDateTime &end, const QDateTime &when);
+    QDateTime cursorTime() const;
+    QDateTime beginTime() const;
+    QDateTime endTime() const;
+    void playForward(bool on);
+    void playBackward(bool on);
+    void setAutoJump(bool autoJump);
+    void setSynchronized(bool on);
+    bool isSynchronized() const;
+    void followControls(RecordsControls *master);
+    void setBar(BarType bar);
+    virtual bool autoPassInterval() const;
+    virtual bool isMetadataCell() const;
+
+    bool setupUi() override;
+    QMenu *createMenu() override;
+    void updateHeader() override;
+    void handleShortcut(const QKeySequence &keys) override;
+    void joystickButtonPressed(int button) override;
+    void applyGroupOption(int key, const QVariant &value) override;
+    ViewerMap *createViewer() override;
+    // The viewer's status lines go to the player, which reads the position from them.
+    void onViewerStatus(const QString &) override {}
+    void zoom(int steps) override;
+    QJsonValue saveState() const override;
+    void restoreState(const QJsonValue &state) override;
+
+    void updateExportActions();
+    void exportSequence();
+    void onPostIndexingClicked();
+    void showCameraObjects(bool show);
+
+    RecordsControls *controls() const { return m_controls; }
+    PlayerConnection *player() const { return m_player; }
+    IndexConnection *indexConnection() const { return m_indexConnection; }
+    StatusOverlay *statusOverlay() const { return m_statusOverlay; }
+    TagTimeLine *tagTimeLine() const { return m_tagTimeLine; }
+    QSplitter *splitter() const { return m_splitter; }
+    QPushButton *collapseButton() const { return m_collapseButton; }
+    QToolButton *liveButton() const { return m_liveButton; }
+    QToolButton *exportButton() const { return m_exportButton; }
+    QToolButton *metadataButton() const { return m_metadataButton; }
+    QToolButton *objectsButton() const { return m_objectsButton; }
+    QToolButton *editObjectsButton() const { return m_editObjectsButton; }
+    QLabel *objectsWarning() const { return m_objectsWarning; }
+    QAction *liveAction() const { return m_liveAction; }
+    QAction *metadataAction() const { return m_metadataAction; }
+    QAction *exportAction() const { return m_exportAction; }
+    QAction *objectsAction() const { return m_objectsAction; }
+    QAction *editObjectsAction() const { return m_editObjectsAction; }
+
+signals:
+    void cursorMoved(QDateTime cursorTime);
+    void intervalChanged(QDateTime begTime, QDateTime endTime, QDateTime currentTime);
+    void currentTimeChanged(QDateTime cursorTime);
+    void isLoadingChanged(bool loading);
+
+protected:
+    virtual void onPlayingChanged();
+    QDateTime snapshotTime() const override { return cursorTime(); }
+    QWidget *viewerArea() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void buildHeaderButtons();
+    void buildActions();
+    void connectControls();
+    void createPlayer(const OmCameraRef &ref, int tagHeight);
+    void setupIndexConnection();
+    void onStreamUrl(const QString &url);
+    void onPlayerInterval(const QDateTime &begin, const QDateTime &end);
+    void onPlayerTime(const QDateTime &time);
+    void onBarData(BarType type, const PlayerBar &bar);
+    void onCurrentBarChanged(BarType bar);
+    void onControlsPlay(bool on, bool forward);
+    void play(bool on, bool forward);
+    void toggleTags();
+    void placeOverlay(int controlsHeight, int tagsHeight);
+    void placeOverlayNow();
+    void storeTagHeight(int height);
+    void setMaskEditing(bool on, bool remember);
+    bool isMaskChanged() const;
+    void sendMask();
+    void clearMask();
+    // Editing the mask as wanted, unless the camera's objects show.
+    bool maskEditingAllowed() const;
+    QTimeZone zone() const;
+    int cellsInMosaic() const;
+
+    bool m_maskEditingWanted = false;
+    QString m_lastMask;
+    bool m_startedFromControls = true;
+    QPointer<PlayerConnection> m_player;
+    QPointer<IndexConnection> m_indexConnection;
+    RecordsControls *m_controls = nullptr;
+    StatusOverlay *m_statusOverlay = nullptr;
+    TagTimeLine *m_tagTimeLine = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QPushButton *m_collapseButton = nullptr;
+    QToolButton *m_liveButton = nullptr;
+    QToolButton *m_exportButton = nullptr;
+    QToolButton *m_metadataButton = nullptr;
+    QToolButton *m_objectsButton = nullptr;
+    QToolButton *m_editObjectsButton = nullptr;
+    QLabel *m_objectsWarning = nullptr;
+    QAction *m_liveAction = nullptr;
+    QAction *m_metadataAction = nullptr;
+    QAction *m_exportAction = nullptr;
+    QAction *m_objectsAction = nullptr;
+    QAction *m_editObjectsAction = nullptr;
+};

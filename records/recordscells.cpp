@@ -1,0 +1,11 @@
+#include "recordscells.h"
+
+#include "cellfactory.h"
+#include "recordscell.h"
+
+void registerRecordsCells()
+{
+    CellFactory::registerType(RecordsCell::Type, [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * {
+        return new RecordsCell(context, parent);
+    });
+}

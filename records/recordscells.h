@@ -1,0 +1,5 @@
+#pragma once
+
+// Makes the recordings cells (type 5) known to the cell factory; the application calls it once
+// at start-up, tests before they build mosaics.
+void registerRecordsCells();

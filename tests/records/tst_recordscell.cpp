@@ -1,0 +1,745 @@
+#include "recordscell.h"
+
+#include "../cells/recordingviewer.h"
+#include "celloption.h"
+#include "fakeplaybackpeer.h"
+#include "grouplayout.h"
+#include "grouplayoutitem.h"
+#include "groupwidget.h"
+#include "layout.h"
+#include "legacyplayerconnection.h"
+#include "omcameras.h"
+#include "playerbar.h"
+#include "profilesettings.h"
+#include "recordscontrols.h"
+#include "recordssuites.h"
+#include "statusoverlay.h"
+#include "tagtimeline.h"
+#include "testprofile.h"
+#include "testserver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+
+namespace {
+
+QDateTime utc(qint64 secs)
+{
+    return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
+}
+
+// A playback channel that writes every request of the cell to a log and answers what the test
+// sets.
+class LoggingPlayer : public PlayerConnection
+{
+public:
+    LoggingPlayer(OmConnection *connection, QObject *parent) : PlayerConnection(connection, parent) {}
+
+    bool isOpen() const override { return open; }
+    bool isReady() const override { return open; }
+    QAbstractSocket::SocketState state() const override { return QAbstractSocket::UnconnectedState; }
+    QAbstractSocket::SocketError error() const override { return QAbstractSocket::UnknownSocketError; }
+    void connectToServer() override { log << QStringLiteral("connect"); }
+    void disconnectFromServer() override {}
+    void playForward() override { log << QStringLiteral("playForward"); }
+    void playNext() override { log << QStringLiteral("playNext"); }
+    void playBackward() override { log << QStringLiteral("playBackward"); }
+    void playPrevious() override { log << QStringLiteral("playPrevious"); }
+    void stop() override { log << QStringLiteral("stop"); }
+    void goTo(const QDateTime &time) override { log << QStringLiteral("goTo %1").arg(time.toSecsSinceEpoch()); }
+    void goToStart() override { log << QStringLiteral("goToStart"); }
+    void goToEnd() override { log << QStringLiteral("goToEnd"); }
+    bool isSynchronized() const override { return m_synchronized; }
+    void setSynchronized(bool on) override
+    {
+        m_synchronized = on;
+        log << QStringLiteral("synchronized %1").arg(on);
+    }
+    double syncSpeed() const override { return m_speed; }
+    void setSyncSpeed(double speed) override
+    {
+        m_speed = speed;
+        log << QStringLiteral("syncSpeed %1").arg(speed);
+    }
+    int barLength() const override { return m_barLength; }
+    void setBarLength(int length) override
+    {
+        m_barLength = length;
+        log << QStringLiteral("barLength %1").arg(length);
+    }
+    OmCamera camera() const override { return OmCamera(nullptr); }
+    const OmCameraRef &cameraRef() const override { return m_ref; }
+    void setCameraRef(const OmCameraRef &ref) override
+    {
+        m_ref = ref;
+        log << QStringLiteral("cameraRef %1").arg(ref.cameraId());
+    }
+    void setInterval(const QDateTime &start, const QDateTime &end, const QDateTime &current) override
+    {
+        PlayerConnection::setInterval(start, end, current);
+        log << QStringLiteral("interval %1 %2 %3").arg(start.toSecsSinceEpoch()).arg(end.toSecsSinceEpoch())
+                   .arg(current.isValid() ? QString::number(current.toSecsSinceEpoch()) : QStringLiteral("-"));
+    }
+    void setCurrentTime(const QDateTime &time) override
+    {
+        PlayerConnection::setCurrentTime(time);
+        log << QStringLiteral("currentTime %1").arg(time.toSecsSinceEpoch());
+    }
+    void setBarType(int type) override
+    {
+        PlayerConnection::setBarType(type);
+        log << QStringLiteral("barType %1").arg(type);
+    }
+    void setSpan(int span) override { log << QStringLiteral("span %1").arg(span); }
+    PlayerBar &bar(int type) override { return m_bars[qBound(0, type, 2)]; }
+    int recordFreq() const override { return 0; }
+    int freq() const override { return 0; }
+    void setFreq(int freq) override { log << QStringLiteral("freq %1").arg(freq); }
+    int step() const override { return 0; }
+    void setStep(int step) override { log << QStringLiteral("step %1").arg(step); }
+    const QString &mask() const override { return m_mask; }
+    void setMask(const QString &mask) override
+    {
+        m_mask = mask;
+        log << QStringLiteral("mask ") + mask;
+    }
+    QString streamUrl() const override { return {}; }
+    void parseStatus(const QString &status) override { log << QStringLiteral("status ") + status; }
+    void closeStream() override { log << QStringLiteral("closeStream"); }
+    void setAutoJump(bool on) override { log << QStringLiteral("autoJump %1").arg(on); }
+
+    // The log from the first entry that starts so.
+    QStringList logFrom(const QString &prefix) const
+    {
+        for (int i = 0; i < log.size(); ++i) {
+            if (log.at(i).startsWith(prefix))
+                return log.mid(i);
+        }
+        return {};
+    }
+
+    QStringList log;
+    bool open = false;
+
+private:
+    bool m_synchronized = false;
+    double m_speed = 1.0;
+    int m_barLength = 0;
+    OmCameraRef m_ref;
+    PlayerBar m_bars[3];
+    QString m_mask;
+};
+
+// A viewer that also keeps the index-search grid and answers a codec.
+class PlaybackViewer : public RecordingViewer
+{
+public:
+    using RecordingViewer::RecordingViewer;
+    QString gridMask() override { return mask; }
+    void setGridMask(const QString &text) override { mask = text; }
+    void setGridEditable(bool on) override { editable = on; }
+    bool isGridEditable() override { return editable; }
+    void setGridVisible(bool on) override { gridVisible = on; }
+    bool isGridVisible() override { return gridVisible; }
+    int codecId() override { return codec; }
+    void forceVideoURL(QString url) override { calls << QStringLiteral("force ") + url; }
+
+    QString mask;
+    bool editable = false;
+    bool gridVisible = false;
+    int codec = 0;
+};
+
+// A records cell on camera 7 of a test server, its player a logging one.
+struct Fixture
+{
+    explicit Fixture(int permissions = 4)
+    {
+        ViewerMap::setViewerMaker([this](int, QWidget *parent) {
+            viewer = new PlaybackViewer(parent);
+            return viewer;
+        });
+        server.connect();
+        server.connection->permissionBits = permissions;
+        server.connection->playerMaker = [this](QObject *parent) {
+            player = new LoggingPlayer(server.connection, parent);
+            ++players;
+            return player;
+        };
+        server.cameras->addCamera(server.cameras->camera(7, QStringLiteral("Gate")));
+        cell.reset(new RecordsCell(server.context, nullptr));
+        cell->resize(640, 480);
+    }
+    ~Fixture() { ViewerMap::setViewerMaker({}); }
+
+    OmCameraRef ref() const { return OmCameraRef(server.context->server().id(), 0, 7); }
+
+    TestProfile profile;
+    TestServer server;
+    QPointer<PlaybackViewer> viewer;
+    QPointer<LoggingPlayer> player;
+    int players = 0;
+    std::unique_ptr<RecordsCell> cell;
+};
+
+} // namespace
+
+class TestRecordsCell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void playerOnlyWithTheConsultationRight_data();
+    void playerOnlyWithTheConsultationRight();
+    void newPlayerIsSetUpInOrder();
+    void aNewCameraReplacesThePlayer();
+    void referenceTimeOpensAroundIt_data();
+    void referenceTimeOpensAroundIt();
+    void goToRecord_data();
+    void goToRecord();
+    void stepAndSpeedReachThePlayer_data();
+    void stepAndSpeedReachThePlayer();
+    void playerReportsReachTheWidgets();
+    void newMaskSwitchesToTheIndexBar();
+    void alarmBarPlaysWithoutTheMask();
+    void rightClickClearsTheMask();
+    void playRequestsShowTheirOrigin();
+    void zoomTurnsMaskEditingOff();
+    void synchronizedCell();
+    void stateRoundTrip_data();
+    void stateRoundTrip();
+    void collapseKeepsTheOverlayHeight();
+    void tagHeightIsRememberedPerCamera();
+    void droppedFileOpensAroundItsTime();
+    void headerOfAnOlderServer();
+    void menuOrder();
+    void talksToThePlaybackPeer();
+};
+
+void TestRecordsCell::playerOnlyWithTheConsultationRight_data()
+{
+    QTest::addColumn<int>("permissions");
+    QTest::addColumn<int>("cameraId");
+    QTest::addColumn<bool>("player");
+    QTest::newRow("right and camera") << 4 << 7 << true;
+    QTest::newRow("other rights only") << (1 | 2 | 8) << 7 << false;
+    QTest::newRow("unknown camera") << 4 << 99 << false;
+}
+
+void TestRecordsCell::playerOnlyWithTheConsultationRight()
+{
+    QFETCH(int, permissions);
+    QFETCH(int, cameraId);
+    QFETCH(bool, player);
+    Fixture f(permissions);
+    int indexes = 0;
+    f.server.connection->indexMaker = [&](QObject *) -> IndexConnection * {
+        ++indexes;
+        return nullptr;
+    };
+    f.cell->setCamera(OmCameraRef(f.server.context->server().id(), 0, cameraId));
+    QCOMPARE(f.cell->player() != nullptr, player);
+    QVERIFY(!f.cell->controls()->isEnabled());
+    if (!player) {
+        QCOMPARE(f.viewer->url(), QString());
+        QVERIFY(f.cell->statusOverlay()->isHidden());
+    }
+    // The post-indexing channel goes with the player.
+    QCOMPARE(indexes > 0, player);
+}
+
+void TestRecordsCell::newPlayerIsSetUpInOrder()
+{
+    Fixture f;
+    f.cell->setupUi();
+    f.cell->controls()->setInterval(utc(1000), utc(4600));
+    f.cell->controls()->setCursorTime(utc(2000));
+    f.cell->setCamera(f.ref());
+    QVERIFY(f.player);
+    const QStringList expected{
+        QStringLiteral("cameraRef 7"),
+        QStringLiteral("interval 1000 4600 -"),
+        QStringLiteral("currentTime 2000"),
+        QStringLiteral("barType 0"),
+        QStringLiteral("barLength 2000"),
+        QStringLiteral("step %1").arg(f.cell->controls()->step()),
+        QStringLiteral("freq %1").arg(f.cell->controls()->freq()),
+        QStringLiteral("connect"),
+    };
+    QCOMPARE(f.player->log, expected);
+    QVERIFY(!f.cell->statusOverlay()->isHidden());
+}
+
+void TestRecordsCell::aNewCameraReplacesThePlayer()
+{
+    Fixture f;
+    f.server.cameras->addCamera(f.server.cameras->camera(8, QStringLiteral("Dock")));
+    f.cell->setCamera(f.ref());
+    QPointer<LoggingPlayer> first = f.player;
+    f.cell->setCamera(OmCameraRef(f.server.context->server().id(), 0, 8));
+    QVERIFY(!first);
+    QCOMPARE(f.players, 2);
+    QCOMPARE(f.cell->findChildren<PlayerConnection *>().size(), 1);
+}
+
+void TestRecordsCell::referenceTimeOpensAroundIt_data()
+{
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<bool>("synchronized");
+    QTest::addColumn<QString>("interval");
+    const qint64 t = 1700000000;
+    QTest::newRow("no duration") << 0 << false << QStringLiteral("interval %1 %2 -").arg(t - 1800).arg(t + 1800);
+    QTest::newRow("25 s") << 25 << false << QStringLiteral("interval %1 %2 -").arg(t - 10).arg(t + 25);
+    QTest::newRow("synchronized") << 25 << true << QString();
+}
+
+void TestRecordsCell::referenceTimeOpensAroundIt()
+{
+    QFETCH(int, duration);
+    QFETCH(bool, synchronized);
+    QFETCH(QString, interval);
+    Fixture f;
+    f.cell->setSynchronized(synchronized);
+    OmCameraRef ref = f.ref();
+    ref.setHasTime(true);
+    ref.setTime(utc(1700000000));
+    ref.setDuration(duration);
+    f.cell->setCamera(ref);
+    const QStringList moves = f.player->logFrom(QStringLiteral("connect")).mid(1);
+    if (interval.isEmpty()) {
+        QVERIFY2(moves.filter(QStringLiteral("interval")).isEmpty(), qPrintable(moves.join(", ")));
+        return;
+    }
+    QCOMPARE(moves, (QStringList{QStringLiteral("currentTime 1700000000"), interval}));
+    QCOMPARE(f.cell->controls()->cursorTime().isValid(), true);
+}
+
+void TestRecordsCell::goToRecord_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<qint64>("begin");
+    QTest::addColumn<qint64>("when");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("open, inside") << true << qint64(1500) << qint64(2000) << QStringList{QStringLiteral("goTo 2000")};
+    QTest::newRow("open, begins a second early")
+        << true << qint64(999) << qint64(2000)
+        << QStringList{QStringLiteral("currentTime 2000"), QStringLiteral("interval 999 3000 -")};
+    QTest::newRow("open, at the end")
+        << true << qint64(1500) << qint64(4600)
+        << QStringList{QStringLiteral("currentTime 4600"), QStringLiteral("interval 1500 3000 -")};
+    QTest::newRow("not open yet")
+        << false << qint64(1500) << qint64(2000)
+        << QStringList{QStringLiteral("currentTime 2000"), QStringLiteral("interval 1500 3000 -")};
+}
+
+void TestRecordsCell::goToRecord()
+{
+    QFETCH(bool, open);
+    QFETCH(qint64, begin);
+    QFETCH(qint64, when);
+    QFETCH(QStringList, sent);
+    Fixture f;
+    f.cell->setCamera(f.ref());
+    f.cell->controls()->setInterval(utc(1000), utc(4600));
+    f.player->open = open;
+    f.player->log.clear();
+    f.cell->goToRecord(utc(begin), utc(3000), utc(when));
+    QCOMPARE(f.player->log, sent);
+}
+
+void TestRecordsCell::stepAndSpeedReachThePlayer_data()
+{
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("one picture, H.264") << 0 << 1 << QStringLiteral("step 0");
+    QTest::newRow("one picture, H.265") << 2 << 1 << QStringLiteral("step 0");
+    QTest::newRow("one picture, JPEG") << 1 << 1 << QStringLiteral("step 1");
+    QTest::newRow("five") << 0 << 5 << QStringLiteral("step 5");
+}
+
+void TestRecordsCell::stepAndSpeedReachThePlayer()
+{
+    QFETCH(int, codec);
+    QFETCH(int, step);
+    QFETCH(QString, sent);
+    Fixture f;
+    f.cell->setCamera(f.ref());
+    f.viewer->codec = codec;
+    f.player->log.clear();
+    emit f.cell->controls()->stepChanged(step);
+    emit f.cell->controls()->speedChanged(0.5);
+    emit f.cell->controls()->speedChanged(1.25);
+    QCOMPARE(f.player->log, (QStringList{sent, QStringLiteral("syncSpeed 0.5"), QStringLiteral("syncSpeed 1.25")}));
+}
+
+void TestRecordsCell::playerReportsReachTheWidgets()
+{
+    Fixture f;
+    f.cell->setCamera(f.ref());
+    QSignalSpy times(f.cell.get(), &RecordsCell::currentTimeChanged);
+    int indexes = 0;
+    f.server.connection->indexMaker = [&](QObject *) -> IndexConnection * {
+        ++indexes;
+        return nullptr;
+    };
+
+    emit f.player->intervalChanged(utc(10000), utc(13600));
+    QCOMPARE(f.cell->controls()->beginTime(), utc(10000));
+    QCOMPARE(f.cell->controls()->endTime(), utc(13600));
+    QCOMPARE(indexes, 1);
+    QVERIFY(f.profile.saveRequests() > 0);
+
+    emit f.player->currentTimeChanged(utc(11000));
+    QCOMPARE(f.cell->controls()->cursorTime(), utc(11000));
+    QCOMPARE(times.size(), 1);
+
+    emit f.player->streamUrlAvailable(QStringLiteral("http://127.0.0.1:9/p?id=3"));
+    QVERIFY(f.viewer->calls.contains(QStringLiteral("force http://127.0.0.1:9/p?id=3")));
+    QVERIFY(f.viewer->calls.contains(QStringLiteral("cookie PHPSESSID=test")));
+
+    // The viewer's status lines go to the player.
+    emit f.cell->viewer()->status(0, QStringLiteral("play forw 1"));
+    QVERIFY(f.player->log.contains(QStringLiteral("status play forw 1")));
+    emit f.player->isLoadingChanged(true);
+    QVERIFY(!f.cell->controls()->isEnabled());
+    emit f.player->isLoadingChanged(false);
+    QVERIFY(f.cell->controls()->isEnabled());
+}
+
+void TestRecordsCell::newMaskSwitchesToTheIndexBar()
+{
+    Fixture f;
+    f.cell->setCamera(f.ref());
+    f.viewer->mask = QStringLiteral("0F00");
+    f.player->log.clear();
+    f.cell->playForward(true);
+    QCOMPARE(f.cell->controls()->currentBar(), IndexBar);
+    QCOMPARE(f.player->log.filter(QStringLiteral("mask")), QStringList{QStringLiteral("mask 0F00")});
+    QCOMPARE(f.player->log.mid(f.player->log.indexOf(QStringLiteral("mask 0F00")) + 1),
+             (QStringList{QStringLiteral("goToStart"), QStringLiteral("playForward")}));
+
+    // The same mask again plays at once.
+    f.player->log.clear();
+    f.cell->playForward(true);
+    QCOMPARE(f.player->log, QStringList{QStringLiteral("playForward")});
+    f.cell->playBackward(false);
+    QCOMPARE(f.player->log.last(), QStringLiteral("stop"));
+}
+
+void TestRecordsCell::alarmBarPlaysWithoutTheMask()
+{
+    Fixture f;
+    f.cell->setCamera(f.ref());
+    f.cell->setBar(AlarmBar);
+    f.viewer->mask = QStringLiteral("0F00");
+    f.player->log.clear();
+    f.cell->playBackward(true);
+    QCOMPARE(f.player->log, QStringList{QStringLiteral("playBackward")});
+}
+
+void TestRecordsCell::rightClickClearsTheMask()
+{
+    Fixture f;
+    f.cell->setCamera(f.ref());
+    f.viewer->mask = QStringLiteral("0F00");
+    f.cell->playForward(true);
+    PlayerBar index(8);
+    f.cell->controls()->setBar(IndexBar, index);
+    f.player->log.clear();
+
+    QTest::mousePress(f.cell.get(), Qt::RightButton, {}, QPoint(5, 5));
+    QCOMPARE(f.viewer->mask, QString());
+    QCOMPARE(f.cell->controls()->currentBar(), RegularBar);
+    QCOMPARE(f.cell->controls()->bar(IndexBar).size(), 0);
+    QCOMPARE(f.player->log.filter(QStringLiteral("mask")), QStringList{QStringLiteral("mask ")});
+
+    // Nothing more is sent for a mask that was already empty.
+    f.player->log.clear();
+    QTest::mousePress(f.cell.get(), Qt::RightButton, {}, QPoint(5, 5));
+    QVERIFY(f.player->log.filter(QStringLiteral("mask")).isEmpty());
+}
+
+void TestRecordsCell::playRequestsShowTheirOrigin()
+{
+    Fixture f;
+    f.cell->setCamera(f.ref());
+    RecordsControls *controls = f.cell->controls();
+    TagTimeLine *tags = f.cell->tagTimeLine();
+
+    emit tags->playForwToggled(true);
+    QVERIFY(f.player->log.contains(QStringLiteral("autoJump 0")));
+    f.player->setPlayingForward(true);
+    QVERIFY(!controls->isPlayingForward());
+    QVERIFY(!tags->playButton()->isEnabled() || tags->isEnabled());
+
+    f.player->setStopped();
+    f.player->log.clear();
+    emit controls->playForwToggled(true);
+    // The profile's automatic passing to the next interval is on by default.
+    QCOMPARE(f.player->log.first(), QStringLiteral("autoJump 1"));
+    f.player->setPlayingForward(true);
+    QVERIFY(controls->isPlayingForward());
+}
+
+void TestRecordsCell::zoomTurnsMaskEditingOff()
+{
+    Fixture f;
+    f.cell->setCamera(f.ref());
+    PlayerBar withLower(4);
+    withLower.update(0, "AbCD");
+    emit f.player->barDataChanged(RegularBar, withLower);
+    QVERIFY(f.viewer->editable);
+
+    f.cell->zoom(3);
+    QVERIFY(!f.viewer->editable);
+    QVERIFY(f.viewer->magnifier);
+    QVERIFY(f.cell->option(CellOption::Magnifier).toBool());
+
+    f.cell->zoom(-3);
+    QCOMPARE(f.viewer->zoomFactor, 1.0);
+    QVERIFY(!f.viewer->magnifier);
+    QVERIFY(f.viewer->editable);
+}
+
+void TestRecordsCell::synchronizedCell()
+{
+    Fixture f;
+    RecordsControls master;
+    master.setDisplayMode(1);
+    f.cell->setSynchronized(true);
+    f.cell->followControls(&master);
+    f.cell->setCamera(f.ref());
+    QVERIFY(f.cell->isSynchronized());
+    QVERIFY(!f.cell->autoPassInterval());
+    QVERIFY(f.player->log.contains(QStringLiteral("synchronized 1")));
+    QVERIFY(f.cell->liveButton()->isHidden());
+    QVERIFY(f.cell->tagTimeLine()->isHidden());
+
+    // No mask can be drawn while the cell follows the master bar.
+    PlayerBar withLower(4);
+    withLower.update(0, "AbCD");
+    emit f.player->barDataChanged(RegularBar, withLower);
+    QVERIFY(!f.viewer->editable);
+}
+
+void TestRecordsCell::stateRoundTrip_data()
+{
+    QTest::addColumn<QJsonObject>("saved");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<qint64>("cursor");
+    QJsonObject paris{{"utc", true}, {"timeZoneId", "Europe/Paris"}, {"begTime", 1000}, {"endTime", 4600}, {"cursorTime", 2000}};
+    QTest::newRow("named zone") << paris << QByteArray("Europe/Paris") << qint64(2000);
+    QJsonObject offset{{"offsetFromUtc", 3600}, {"begTime", 1000}, {"endTime", 4600}, {"cursorTime", 2000}};
+    QTest::newRow("fixed offset") << offset << QTimeZone(3600).id() << qint64(2000);
+    // 2040-01-01T00:00:00Z does not fit a signed 32-bit count: it is written negative.
+    QJsonObject late{{"begTime", -2085978496 - 3600}, {"endTime", -2085978496 + 3600}, {"cursorTime", -2085978496}};
+    QTest::newRow("after 2038") << late << QTimeZone(0).id() << utc(2208988800).toSecsSinceEpoch();
+}
+
+void TestRecordsCell::stateRoundTrip()
+{
+    QFETCH(QJsonObject, saved);
+    QFETCH(QByteArray, zone);
+    QFETCH(qint64, cursor);
+    Fixture f;
+    f.cell->restoreState(saved);
+    RecordsControls *controls = f.cell->controls();
+    QCOMPARE(controls->timeZone().id(), zone);
+    QCOMPARE(controls->cursorTime(), utc(cursor));
+    QCOMPARE(controls->isUtc(), saved.value(QStringLiteral("utc")).toBool());
+
+    const QJsonObject written = f.cell->saveState().toObject();
+    QCOMPARE(written.value(QStringLiteral("cursorTime")).toInteger(), saved.value(QStringLiteral("cursorTime")).toInteger());
+    QCOMPARE(written.value(QStringLiteral("begTime")).toInteger(), saved.value(QStringLiteral("begTime")).toInteger());
+    QCOMPARE(written.contains(QStringLiteral("timeZoneId")), !zone.isEmpty());
+    QVERIFY(written.contains(QStringLiteral("vSplitter")));
+
+    // Restoring only sets the controls.
+    Fixture again;
+    again.cell->setCamera(again.ref());
+    again.player->log.clear();
+    again.cell->restoreState(written);
+    QCOMPARE(again.cell->controls()->cursorTime(), utc(cursor));
+}
+
+void TestRecordsCell::collapseKeepsTheOverlayHeight()
+{
+    Fixture f;
+    f.profile.set(ProfileSettings::CellTagsRecordShow, true);
+    f.cell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.cell.get()));
+    f.cell->setCamera(f.ref());
+    QTRY_VERIFY(!f.cell->tagTimeLine()->isHidden());
+    f.cell->resize(641, 480);
+    QTRY_COMPARE(f.cell->statusOverlay()->height(),
+                 f.cell->height() - f.cell->controls()->height() - f.cell->tagTimeLine()->height() - 10);
+    const int before = f.cell->statusOverlay()->height();
+    const int tags = f.cell->tagTimeLine()->height();
+
+    f.cell->collapseButton()->click();
+    QVERIFY(f.cell->tagTimeLine()->isHidden());
+    QCOMPARE(f.cell->collapseButton()->text(), QString(QChar(0x00A2)));
+    QCOMPARE(f.cell->statusOverlay()->height(), before + tags);
+    f.cell->collapseButton()->click();
+    QCOMPARE(f.cell->collapseButton()->text(), QString(QChar(0x00A3)));
+    QCOMPARE(f.cell->statusOverlay()->height(), before);
+}
+
+void TestRecordsCell::tagHeightIsRememberedPerCamera()
+{
+    Fixture f;
+    f.profile.set(ProfileSettings::CellTagsRecordShow, true);
+    f.server.cameras->addCamera(f.server.cameras->camera(8, QStringLiteral("Dock")));
+    // A hidden widget gets its resize events only once shown.
+    f.cell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.cell.get()));
+    f.cell->setCamera(f.ref());
+    f.cell->tagTimeLine()->resize(f.cell->width(), 73);
+    QCOMPARE(f.server.context->server().cameraInfo(0, 7).tagTimeLineHeight, 73);
+    const int saves = f.profile.saveRequests();
+    QVERIFY(saves > 0);
+    // The same height again writes nothing.
+    f.cell->tagTimeLine()->resize(f.cell->width() + 1, 73);
+    QCOMPARE(f.profile.saveRequests(), saves);
+
+    // Another camera starts from its own height, 50 when none was stored.
+    QCOMPARE(f.server.context->server().cameraInfo(0, 8).tagTimeLineHeight, 50);
+}
+
+void TestRecordsCell::droppedFileOpensAroundItsTime()
+{
+    Fixture f;
+    GroupWidget group(f.server.context);
+    group.groupLayout()->setOmLayout(Layout(QList<QList<int>>{{0}}));
+    auto *cell = new RecordsCell(f.server.context, &group);
+    group.groupLayout()->item(0)->setWidget(cell, true);
+    cell->setCamera(f.ref());
+    QVERIFY(f.player);
+    f.player->log.clear();
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("clip.mp4")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    const QFileInfo info(file.fileName());
+    // Where the file system keeps no birth time the last change stands in for it.
+    QDateTime t = info.fileTime(QFileDevice::FileBirthTime);
+    if (!t.isValid())
+        t = info.fileTime(QFileDevice::FileModificationTime);
+    t = t.toUTC();
+    QVERIFY(t.isValid());
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file.fileName())});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cell, &enter);
+    QVERIFY(enter.isAccepted());
+    const int saves = f.profile.saveRequests();
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cell, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(f.player->log,
+             (QStringList{QStringLiteral("currentTime %1").arg(t.toSecsSinceEpoch()),
+                          QStringLiteral("interval %1 %2 -").arg(t.addSecs(-3600).toSecsSinceEpoch()).arg(t.addSecs(3600).toSecsSinceEpoch())}));
+    QVERIFY(f.profile.saveRequests() > saves);
+
+    // A file that does not exist has no time: nothing moves.
+    f.player->log.clear();
+    QMimeData gone;
+    gone.setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.mp4")))});
+    QDropEvent lost(QPointF(5, 5), Qt::CopyAction, &gone, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cell, &lost);
+    QVERIFY(f.player->log.isEmpty());
+}
+
+void TestRecordsCell::headerOfAnOlderServer()
+{
+    Fixture f;
+    f.cell->setCamera(f.ref());
+    f.cell->updateHeader();
+    // Objects and metadata need the capabilities of a v1.2 login.
+    QVERIFY(f.cell->objectsButton()->isHidden());
+    QVERIFY(f.cell->editObjectsButton()->isHidden());
+    QVERIFY(!f.cell->objectsAction()->isVisible());
+    QVERIFY(f.cell->metadataButton()->isHidden());
+    QVERIFY(!f.cell->metadataAction()->isVisible());
+    QVERIFY(f.cell->liveAction()->isVisible());
+    // A disabled objects button ignores the key O.
+    f.cell->handleShortcut(QKeySequence(Qt::Key_O));
+    QVERIFY(f.cell->objectsWarning()->isHidden());
+
+    f.cell->setOption(CellOption::HideMenu, true);
+    f.cell->updateHeader();
+    QVERIFY(f.cell->liveButton()->isHidden());
+    QVERIFY(!f.cell->liveAction()->isVisible());
+}
+
+void TestRecordsCell::menuOrder()
+{
+    Fixture f;
+    f.cell->setCamera(f.ref());
+    QScopedPointer<QMenu> menu(f.cell->createMenu());
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->menu() ? QStringLiteral("ratio") : action->text());
+    const int records = texts.indexOf(QStringLiteral("Show camera's objects"));
+    QVERIFY(records > 0);
+    QCOMPARE(texts.mid(records - 2, 10),
+             (QStringList{QStringLiteral("ratio"), QStringLiteral("-"), QStringLiteral("Show camera's objects"),
+                          QStringLiteral("Edit camera's objects"), QStringLiteral("Export and/or protect the sequence"),
+                          QStringLiteral("Metadata Connector"), QStringLiteral("Live Mode"), QStringLiteral("Take Snapshot"),
+                          QStringLiteral("-"), QStringLiteral("Magnifier")}));
+}
+
+// The real playback channel against the test server's playback peer on 127.0.0.1.
+void TestRecordsCell::talksToThePlaybackPeer()
+{
+    FakePlaybackPeer peer;
+    QVERIFY(peer.listenTcp());
+    peer.script("OML", {"id 5", "load"});
+    peer.script("init", {"init"});
+    Fixture f;
+    f.server.connection->recordsPortNumber = peer.port();
+    f.server.connection->playerMaker = [&](QObject *parent) -> PlayerConnection * {
+        return new LegacyPlayerConnection(f.server.connection, parent);
+    };
+    f.cell->setupUi();
+    f.cell->controls()->setInterval(utc(1700000000), utc(1700003600));
+    f.cell->controls()->setCursorTime(utc(1700001000));
+    f.cell->setCamera(f.ref());
+    QVERIFY(f.cell->player());
+
+    // The stream of the channel's player goes to the viewer.
+    QTRY_VERIFY_WITH_TIMEOUT(f.viewer->calls.contains(QStringLiteral("force http://127.0.0.1:%1/p?id=5").arg(peer.port())), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.commands("init").isEmpty(), 5000);
+    const QByteArray init = peer.commands("init").last();
+    QVERIFY2(init.startsWith("init regul 7 1700000000 1700003600 2000 "), init.constData());
+
+    // An interval the server sets reaches the controls.
+    peer.push("span 1700010000 1700013600");
+    QTRY_COMPARE(f.cell->controls()->beginTime(), utc(1700010000));
+    QCOMPARE(f.cell->controls()->endTime(), utc(1700013600));
+
+    peer.clearCommands();
+    emit f.cell->controls()->playForwToggled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.commands("play").isEmpty() || !peer.commands("forw").isEmpty()
+                                 || peer.commands().size() > 1, 5000);
+}
+
+RECORDS_SUITE(TestRecordsCell);
+#include "tst_recordscell.moc"
