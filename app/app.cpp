@@ -22,6 +22,7 @@
 #include "groupwidget.h"
 #include "joystick.h"
 #include "mainwindow.h"
+#include "mapcell.h"
 #include "systemressourceslogger.h"
 
 #include <QDateTime>
@@ -94,6 +95,7 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     registerGroupContentMetaType();
     // The cells of the folders beside cells/ join the cell factory.
     registerRecordsCells();
+    MapCell::registerCellType();
 
     startLog();
 

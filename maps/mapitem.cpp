@@ -35,6 +35,13 @@ MapItem::MapItem(const QSharedPointer<Context> &context, MapSvgRenderer *rendere
     connect(&m_blinkTimer, &QTimer::timeout, this, &MapItem::onBlinkTick);
 }
 
+MapItem *MapItem::cast(QGraphicsItem *item)
+{
+    return item && item->type() >= BackgroundType && item->type() <= CameraPtzPresetType
+               ? static_cast<MapItem *>(item)
+               : nullptr;
+}
+
 QRectF MapItem::boundingRect() const
 {
     return m_rect.united(m_textRect);

@@ -37,6 +37,9 @@ public:
     MapItem(const QSharedPointer<Context> &context, MapSvgRenderer *renderer,
             QGraphicsItem *parent = nullptr);
 
+    // The map item a graphics item is, or null (a view cone, a foreign item).
+    static MapItem *cast(QGraphicsItem *item);
+
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget = nullptr) override;
     int type() const override = 0;

@@ -304,9 +304,8 @@ MapItem *MapView::currentItem() const
 void MapView::onFocusItemChanged(QGraphicsItem *newFocusItem, QGraphicsItem *,
                                  Qt::FocusReason reason)
 {
-    if (newFocusItem && newFocusItem->type() >= MapItem::BackgroundType
-        && newFocusItem->type() <= MapItem::CameraPtzPresetType) {
-        m_currentItem = static_cast<MapItem *>(newFocusItem);
+    if (MapItem *item = MapItem::cast(newFocusItem)) {
+        m_currentItem = item;
     } else if (reason == Qt::MouseFocusReason) {
         m_currentItem.clear();
     }
@@ -507,4 +506,101 @@ void MapView::dropEvent(QDropEvent *event)
         return;
     }
     QGraphicsView::dropEvent(event);
+}
+
+void MapView::centerOnCamera(const OmCameraRef &ref)
+{
+    for (QGraphicsItem *graphics : scene()->items(Qt::AscendingOrder)) {
+        if (graphics->type() != MapItem::CameraType)
+            continue;
+        auto *camera = static_cast<MapCameraItem *>(graphics);
+        const OmCameraRef &own = camera->cameraRef;
+        if (own.rootId() == ref.rootId() && own.nodeId() == ref.nodeId()
+            && own.cameraId() == ref.cameraId()) {
+            centreOnItem(camera);
+            camera->startBlink();
+            return;
+        }
+    }
+}
+
+// Stacking is changed by stackBefore, which acts only between siblings: only siblings of equal
+// z take part, so that every command ends.
+QList<MapItem *> MapView::siblingsOfCurrent() const
+{
+    MapItem *current = currentItem();
+    QList<MapItem *> level;
+    if (!current)
+        return level;
+    for (QGraphicsItem *graphics : scene()->items(Qt::AscendingOrder)) {
+        MapItem *item = MapItem::cast(graphics);
+        if (item && item->parentItem() == current->parentItem() && item->zValue() == current->zValue())
+            level << item;
+    }
+    return level;
+}
+
+MapItem *MapView::topmostItemWithZ(double z) const
+{
+    const QList<MapItem *> level = siblingsOfCurrent();
+    for (auto it = level.crbegin(); it != level.crend(); ++it) {
+        if ((*it)->zValue() == z)
+            return *it;
+    }
+    return nullptr;
+}
+
+MapItem *MapView::bottommostItemWithZ(double z) const
+{
+    for (MapItem *item : siblingsOfCurrent()) {
+        if (item->zValue() == z)
+            return item;
+    }
+    return nullptr;
+}
+
+void MapView::sendBackward()
+{
+    const QList<MapItem *> level = siblingsOfCurrent();
+    const int n = int(level.indexOf(currentItem()));
+    if (n <= 0)
+        return;
+    level.at(n)->stackBefore(level.at(n - 1));
+    setModified(true);
+}
+
+void MapView::bringForward()
+{
+    const QList<MapItem *> level = siblingsOfCurrent();
+    const int n = int(level.indexOf(currentItem()));
+    if (n < 0 || n + 1 >= level.size())
+        return;
+    level.at(n + 1)->stackBefore(level.at(n));
+    setModified(true);
+}
+
+void MapView::bringToFront()
+{
+    MapItem *current = currentItem();
+    bool moved = false;
+    // Each step puts one item from above the current one below it: at most one per sibling.
+    for (int steps = int(siblingsOfCurrent().size()); current && steps > 0; --steps) {
+        MapItem *top = topmostItemWithZ(current->zValue());
+        if (!top || top == current)
+            break;
+        top->stackBefore(current);
+        moved = true;
+    }
+    if (moved)
+        setModified(true);
+}
+
+void MapView::sendToBack()
+{
+    MapItem *current = currentItem();
+    MapItem *bottom = current ? bottommostItemWithZ(current->zValue()) : nullptr;
+    if (!bottom || bottom == current)
+        return;
+    current->stackBefore(bottom);
+    setModified(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "groupcontent.h"
+#include "omcameraref.h"
 #include "ommapref.h"
 #include "preset.h"
 
@@ -55,6 +56,16 @@ public:
     MapItem *addItemAtCentre(MapItem *item);
     // Removes every item, before a map is loaded again.
     void clearItems();
+    // Centres on the first camera item of that camera and makes it blink.
+    void centerOnCamera(const OmCameraRef &ref);
+
+    // The stacking commands move the current item among its siblings of the same z value.
+    void bringToFront();
+    void bringForward();
+    void sendToBack();
+    void sendBackward();
+    MapItem *topmostItemWithZ(double z) const;
+    MapItem *bottommostItemWithZ(double z) const;
 
     // The view lies over a camera's live video; its input goes to that viewer (none: swallowed).
     void setVideoOverlay(OmViewer *viewer);
@@ -117,6 +128,9 @@ private:
     bool acceptsNodeOf(const class QMimeData *data) const;
     void placeCreated(MapItem *item, const QPoint &position);
     void centreOnItem(MapItem *item);
+    // The items of the current item's level in ascending stacking order, the current one
+    // included; empty without a current item.
+    QList<MapItem *> siblingsOfCurrent() const;
 
     QSharedPointer<Context> m_context;
     Cell *m_mapCell;

@@ -32,13 +32,16 @@ FakeCameras *FakeConnection::addCamera(int id, const QString &name, bool exportA
     return held;
 }
 
-FakeConnection *FakeConnection::addNode(const QString &name, int nodeId)
+FakeConnection *FakeConnection::addNode(const QString &name, int nodeId,
+                                        const std::function<void(FakeConnection *)> &prepare)
 {
     setMaster(this);
     OmServer record = server();
     record.setName(name);
     record.setId(QUuid::createUuid());
     auto *node = new FakeConnection(record, nodeId, this);
+    if (prepare)
+        prepare(node);
     mergeNodes({node});
     return node;
 }
@@ -55,6 +58,8 @@ QNetworkReply *FakeConnection::request(const QUrl &url, const QString &method,
     const QString key = url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     requests << method.toUpper() + " " + key;
     QNetworkReply *reply = nullptr;
+    if (refuseWrites && method.toUpper() != QLatin1String("GET"))
+        return nullptr;
     if (m_forward.isValid()) {
         QUrl target = m_forward;
         target.setPath(url.path(QUrl::FullyEncoded), QUrl::TolerantMode);

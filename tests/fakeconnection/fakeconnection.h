@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <functional>
+
 class FakeCameras;
 class OmCamera;
 
@@ -49,13 +51,18 @@ public:
                            bool protectAllowed = true);
     // This connection as the master of a cluster with one node of that id; the node is owned
     // by this connection.
-    FakeConnection *addNode(const QString &name, int nodeId);
+    // by this connection. prepare runs on the node before the cluster announces it.
+    FakeConnection *addNode(const QString &name, int nodeId,
+                            const std::function<void(FakeConnection *)> &prepare = {});
 
     QStringList requests;
     QStringList lines;
     QHash<QString, Answer> answers;
     int live = 8001;
     int version = 10000;
+    bool administrator = false;
+    // Writes (every method but GET) are refused as a generation without them refuses them.
+    bool refuseWrites = false;
 
     OmConnection *newNodeConnection(const OmServer &server, QObject *parent) override;
     int serverVersion() const override { return version; }
@@ -77,7 +84,7 @@ public:
     PlayerConnection *newPlayerConnection(QObject *) override { return nullptr; }
     QString sessionCookie() const override { return {}; }
     bool hasMaps() const override { return false; }
-    bool isAdministrator() const override { return false; }
+    bool isAdministrator() const override { return administrator; }
     QUrl webInterfaceUrl() const override { return {}; }
     void scamdReload() override {}
 
