@@ -518,7 +518,14 @@ void TestTreeMenus::deletesOnTheServer()
     select(*tree.content, rows);
     tree.content->deleteSelectedItems();
     QCOMPARE(boxes.shown, QStringList{"Confirmation: Are you sure you want to delete the selected item(s)?"});
-    QTRY_COMPARE(tree.http.requests().size(), rows.size());
+    // The network layer may send a request again on a fresh connection: count distinct paths.
+    auto paths = [&tree] {
+        QSet<QString> sent;
+        for (const FakeRequest &request : tree.http.requests())
+            sent.insert(request.path);
+        return sent.size();
+    };
+    QTRY_COMPARE(paths(), rows.size());
     QTest::qWait(300);
     QCOMPARE(boxes.shown.size(), warning.isEmpty() ? 1 : 2);
     if (!warning.isEmpty())

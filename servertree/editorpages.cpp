@@ -1,0 +1,40 @@
+#include "editorpages.h"
+
+#include "cellspinner.h"
+
+#include <QDialog>
+#include <QStackedLayout>
+
+EditorPages::EditorPages(QDialog *dialog, QWidget *listPage, std::function<void()> reread)
+    : QObject(dialog), m_pages(new QStackedLayout(dialog)), m_reread(std::move(reread))
+{
+    m_pages->setSizeConstraint(QLayout::SetFixedSize);
+    m_pages->addWidget(listPage);
+    m_pages->addWidget(new CellSpinner(dialog));
+    m_pages->setCurrentIndex(0);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(DefaultTimeoutMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        showList();
+        emit timedOut();
+    });
+}
+
+void EditorPages::showBusy()
+{
+    m_pages->setCurrentIndex(1);
+    m_timer.start();
+    if (m_reread)
+        m_reread();
+}
+
+void EditorPages::showList()
+{
+    m_timer.stop();
+    m_pages->setCurrentIndex(0);
+}
+
+int EditorPages::currentIndex() const
+{
+    return m_pages->currentIndex();
+}

@@ -1,0 +1,90 @@
+#include "selectionlistdialog.h"
+
+#include "context.h"
+#include "editorpages.h"
+#include "omselections.h"
+#include "selectioneditdialog.h"
+#include "selectionlist.h"
+#include "selectionsortlistdialog.h"
+#include "treemessagebox.h"
+#include "utils.h"
+#include "v12connection.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SelectionListDialog::SelectionListDialog(const QSharedPointer<Context> &context, QWidget *parent)
+    : QDialog(parent), m_context(context)
+{
+    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    auto *add = new QPushButton(tr("Add"));
+    auto *sort = new QPushButton(tr("Sort"));
+    auto *label = new QLabel(tr("<b>Edit Groups :</b>"));
+    m_list = new SelectionList(context);
+    auto *buttons = new QDialogButtonBox;
+    buttons->addButton(add, QDialogButtonBox::ResetRole);
+    buttons->addButton(sort, QDialogButtonBox::ResetRole);
+    buttons->addButton(tr("Ok"), QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto *listPage = new QWidget;
+    auto *column = new QVBoxLayout(listPage);
+    column->addWidget(label);
+    column->addWidget(m_list);
+    column->addStretch();
+    column->addWidget(buttons);
+    m_pages = new EditorPages(this, listPage, [this] { reread(); });
+    Utils::setScaledFont(label, 11);
+    Utils::setScaledFont(m_list, 11);
+    for (QAbstractButton *button : buttons->buttons())
+        Utils::setScaledFont(button, 11);
+
+    connect(add, &QPushButton::clicked, this, &SelectionListDialog::addSelection);
+    connect(sort, &QPushButton::clicked, this, &SelectionListDialog::sortSelections);
+    connect(m_list, &SelectionList::updated, m_pages, &EditorPages::showBusy);
+    connect(m_pages, &EditorPages::timedOut, this, [this] {
+        refill();
+        TreeMessageBox::warning(this, QString(), tr("The server did not send its Groups again: the list may be out of date."));
+    });
+    OmConnection *connection = context ? context->connection() : nullptr;
+    if (connection && connection->hasSelections()) {
+        refill();
+        connect(connection->selections(), &OmSelections::updated, this, [this] {
+            refill();
+            m_pages->showList();
+        });
+    }
+}
+
+void SelectionListDialog::refill()
+{
+    OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    if (connection && connection->hasSelections())
+        m_list->setSelections(connection->selections()->values());
+}
+
+void SelectionListDialog::addSelection()
+{
+    SelectionEditDialog dialog(m_context, OmSelection(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_pages->showBusy();
+}
+
+void SelectionListDialog::sortSelections()
+{
+    OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    SelectionSortListDialog dialog(m_context, this);
+    if (connection && connection->hasSelections())
+        dialog.setSelections(connection->selections()->values());
+    if (dialog.exec() == QDialog::Accepted)
+        m_pages->showBusy();
+}
+
+void SelectionListDialog::reread()
+{
+    // The collection reads nothing after its own writes: the server is asked again.
+    if (auto *v12 = qobject_cast<V12Connection *>(m_context ? m_context->connection() : nullptr))
+        v12->checkSelectionsFeature();
+}
