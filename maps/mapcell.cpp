@@ -105,7 +105,14 @@ void MapCell::registerCellType()
         [](const QSharedPointer<Context> &context, QWidget *parent) { return new MapCell(context, parent); },
         [](Cell *cell, const QVariant &object) {
             auto *map = qobject_cast<MapCell *>(cell);
-            if (!map || object.metaType() != QMetaType::fromType<OmMapRef>())
+            if (!map)
+                return false;
+            // A camera first (the objects of that camera), then its map.
+            if (object.metaType() == QMetaType::fromType<OmCameraRef>()) {
+                map->setCameraRef(object.value<OmCameraRef>());
+                return true;
+            }
+            if (object.metaType() != QMetaType::fromType<OmMapRef>())
                 return false;
             map->setMap(object.value<OmMapRef>());
             return true;

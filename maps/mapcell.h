@@ -42,7 +42,8 @@ public:
     MapCell(const QSharedPointer<Context> &context, QWidget *parent);
     ~MapCell() override;
 
-    // Puts the map cell behind its type number in the cell factory.
+    // Puts the map cell behind its type number in the cell factory. Its binder takes an
+    // OmMapRef (setMap) or, before it, an OmCameraRef (setCameraRef: the camera's objects).
     static void registerCellType();
     // The viewer under a camera map (tests install a stand-in); null restores the real one.
     static void setViewerMaker(const ViewerMaker &maker);

@@ -12,13 +12,20 @@
 #include "mapcell.h"
 #include "mapgroupitem.h"
 #include "mapmapitem.h"
+#include "mapoverlay.h"
+#include "mapscreenitem.h"
+#include "mainwindow.h"
 #include "mapprompter.h"
 #include "mapstore.h"
 #include "mapview.h"
+#include "omserverlist.h"
 #include "omviewer.h"
 #include "testprofile.h"
 
 #include <QBuffer>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QGraphicsScene>
 #include <QImage>
@@ -249,6 +256,21 @@ private slots:
     void closeQuestion();
     void stateKeepsMapAndCamera();
     void cameraMapOverVideo();
+    void newCameraMapIsCreatedOnce();
+    void factoryBindsCameraThenMap();
+    void overlayFollowsCameraMap();
+    void backgroundFiles_data();
+    void backgroundFiles();
+    void stacking_data();
+    void stacking();
+    void stackingSurvivesSaveAndLoad();
+    void grid_data();
+    void grid();
+    void openPaths();
+    void openSelectedCameras();
+    void commandsMenu();
+    void contrastRemembered();
+    void newWindowHoldsCopy();
 
 private:
     CannedPrompter *prompter = nullptr;
@@ -780,6 +802,391 @@ void TestMapCell::cameraMapOverVideo()
     QCOMPARE(written["properties"]["range"].toDouble(), 3.0);
     QCOMPARE(sent["items"].toArray().size(), 7);
     QCOMPARE(cell->modeAction(MapView::EditItems)->isChecked(), true);
+}
+
+void TestMapCell::newCameraMapIsCreatedOnce()
+{
+    CellFixture f;
+    const OmCameraRef hall(f.cluster.root(), 0, 3);
+    MapCell *cell = f.open(OmMapRef(f.cluster.root(), 0, QString(), QString()), hall);
+    QCOMPARE(cell->title(), QStringLiteral(" Hall"));
+    QVERIFY(cell->saveMap());
+    QTRY_VERIFY(!cell->store()->isWriting());
+    const QJsonObject first = f.routes.received.first().second;
+    QCOMPARE(f.routes.received.first().first, QByteArray("POST"));
+    QCOMPARE(first.value("type").toString(), QStringLiteral("stream"));
+    QCOMPARE(first.value("cameraId").toInt(), 3);
+    QCOMPARE(first.value("name").toString(), QStringLiteral("Hall"));
+    QCOMPARE(first.value("backgrounds").toArray().size(), 0);
+    QCOMPARE(cell->mapRef().mapId(), QStringLiteral("u-new-1"));
+    QVERIFY(cell->modeAction(MapView::EditItems)->isChecked());
+    QVERIFY(cell->saveMap());
+    QTRY_VERIFY(!cell->store()->isWriting());
+    QCOMPARE(f.routes.received.last().first, QByteArray("PUT"));
+    QVERIFY(!f.routes.received.last().second.contains("type"));
+    QVERIFY(!f.routes.received.last().second.contains("cameraId"));
+}
+
+void TestMapCell::factoryBindsCameraThenMap()
+{
+    CellFixture f;
+    const OmCameraRef hall(f.cluster.root(), 0, 3);
+    Cell *cell = CellFactory::make(9, f.cluster.context, &f.group);
+    QVERIFY(CellFactory::bind(cell, QVariant::fromValue(hall)));
+    QVERIFY(CellFactory::bind(cell, QVariant::fromValue(OmMapRef(f.cluster.root(), 0, QString(), QString()))));
+    auto *map = qobject_cast<MapCell *>(cell);
+    QVERIFY(map && map->isCameraMap());
+    QCOMPARE(map->cameraRef(), hall);
+    QVERIFY(map->modeAction(MapView::EditItems)->isChecked());
+    QVERIFY(!CellFactory::bind(cell, QVariant(5)));
+    delete cell;
+}
+
+void TestMapCell::overlayFollowsCameraMap()
+{
+    CellFixture f;
+    f.routes.store("u-s", QJsonObject{{"name", "Hall"}, {"items", QJsonArray{element("group", "4", 0.5, 0.5)}}});
+    QWidget holder;
+    MapOverlay overlay(f.cluster.context, nullptr, nullptr, &holder);
+    overlay.setCamera(OmCameraRef(f.cluster.root(), 0, 3));
+    QVERIFY(overlay.mapRef().mapId().isEmpty());
+    QSignalSpy changed(&overlay, &MapOverlay::mapRefChanged);
+    QVERIFY(overlay.view()->isVideoOverlay());
+    OmMap stream = f.cluster.map("u-s", "Hall");
+    stream.setType("stream");
+    f.cluster.maps->setStream({{3, stream}});
+    QCOMPARE(overlay.mapRef().mapId(), QStringLiteral("u-s"));
+    QCOMPARE(changed.count(), 1);
+    QTRY_COMPARE(mapItems(overlay.view()).size(), 1);
+    overlay.setImageRect(QRect(0, 0, 200, 100));
+    QCOMPARE(mapItems(overlay.view()).first()->pos(), QPointF(100, 50));
+    QCOMPARE(overlay.view()->mode(), int(MapView::ViewOnly));
+    // The camera's map gone: its objects go too.
+    f.cluster.maps->setStream({});
+    QVERIFY(mapItems(overlay.view()).isEmpty());
+}
+
+void TestMapCell::backgroundFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("savedAs");
+    QImage blue(4, 3, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QBuffer png, jpeg;
+    png.open(QIODevice::WriteOnly);
+    blue.save(&png, "PNG");
+    jpeg.open(QIODevice::WriteOnly);
+    blue.save(&jpeg, "JPG");
+    const QByteArray atLimit = png.data() + QByteArray(3145728 - png.data().size(), '\0');
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='6'>"
+                           "<rect width='8' height='6' fill='red'/></svg>";
+    const QString none;
+    QTest::newRow("png") << png.data() << "a.png" << none << "image/png";
+    QTest::newRow("png of 3 MiB") << atLimit << "big.png" << none << "image/png";
+    QTest::newRow("one byte more") << atLimit + QByteArray(1, '\0') << "bigger.png"
+                                   << "Size limit reached: The selected file is too large (max size is 3 megabytes)" << none;
+    QTest::newRow("jpeg named png") << jpeg.data() << "photo.png" << none << "image/jpeg";
+    QTest::newRow("text named jpg") << QByteArray("just text") << "notes.jpg"
+                                    << "Image error: An error occured while reading the image file" << none;
+    QTest::newRow("svg rasterised") << svg << "plan.svg" << none << "image/png";
+    QTest::newRow("gif refused") << gifBytes << "anim.png" << "Image error: An error occured while reading the image file" << none;
+}
+
+void TestMapCell::backgroundFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, warning);
+    QFETCH(QString, savedAs);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    CellFixture f;
+    f.routes.store("u-1", QJsonObject{{"name", "Plan"}});
+    MapCell *cell = f.open(f.planRef());
+    QTRY_VERIFY(!cell->store()->isLoading());
+    cell->modeAction(MapView::EditBackgrounds)->trigger();
+    prompter->file = file.fileName();
+    if (warning.startsWith("Image error"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MapBackgroundItem is null or mimetype is invalid.*"));
+    cell->addBackground();
+    QCOMPARE(prompter->warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
+    QCOMPARE(mapItems(cell->view()).size(), savedAs.isEmpty() ? 0 : 1);
+    if (savedAs.isEmpty())
+        return;
+    QVERIFY(cell->view()->isModified());
+    QVERIFY(cell->saveMap());
+    QTRY_VERIFY(!cell->store()->isWriting());
+    const QJsonArray backgrounds = f.routes.received.last().second["backgrounds"].toArray();
+    QCOMPARE(backgrounds.size(), 1);
+    const QByteArray stored = QByteArray::fromBase64(backgrounds.first()["image"].toString().toLatin1());
+    QCOMPARE(QMimeDatabase().mimeTypeForData(stored).name(), savedAs);
+    QVERIFY(!QImage::fromData(stored).isNull());
+}
+
+void TestMapCell::stacking_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("order");
+    QTest::newRow("bring forward") << "Bring forward" << "P1 P3 P2";
+    QTest::newRow("send backward") << "Send backward" << "P2 P1 P3";
+    QTest::newRow("bring to front") << "Bring to front" << "P1 P3 P2";
+    QTest::newRow("send to back") << "Send to back" << "P2 P1 P3";
+}
+
+static QString orderOf(MapView *view)
+{
+    QStringList names;
+    for (MapItem *item : mapItems(view))
+        if (item->type() == MapItem::GroupType && item->zValue() == 0)
+            names << item->name();
+    return names.join(' ');
+}
+
+static MapItem *stackedGroups(MapCluster &cluster, MapView *view)
+{
+    cluster.groups->set({{1, cluster.group(1, "P1")}, {2, cluster.group(2, "P2")}, {3, cluster.group(3, "P3")}});
+    MapItem *current = nullptr;
+    for (int id : {1, 2, 3}) {
+        auto *item = view->addItem(new MapGroupItem(cluster.context, view->renderer(), OmGroupRef(cluster.root(), 0, id)));
+        item->setZValue(0);
+        if (id == 2)
+            current = item;
+    }
+    // An item of another z value, and a child of equal z elsewhere, take no part.
+    auto *camera = static_cast<MapCameraItem *>(
+        view->addItem(new MapCameraItem(cluster.context, view->renderer(), OmCameraRef(cluster.root(), 0, 3))));
+    camera->setZValue(0.5);
+    view->addPresetItem(camera, Preset("p1", "Door"))->setZValue(0);
+    return current;
+}
+
+void TestMapCell::stacking()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, order);
+    CellFixture f;
+    MapCell *cell = f.open(OmMapRef(f.cluster.root(), 0, QString(), QString()));
+    cell->modeAction(MapView::EditItems)->trigger();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(cell->view()->scene(), &activate);
+    MapItem *p2 = stackedGroups(f.cluster, cell->view());
+    QCOMPARE(orderOf(cell->view()), QStringLiteral("P1 P2 P3"));
+    QVERIFY(menuAction(cell, command));
+    menuAction(cell, command)->trigger();
+    QCOMPARE(orderOf(cell->view()), QStringLiteral("P1 P2 P3")); // no current item yet
+    cell->view()->scene()->setFocusItem(p2, Qt::MouseFocusReason);
+    QCOMPARE(cell->view()->currentItem(), p2);
+    cell->view()->setModified(false);
+    menuAction(cell, command)->trigger();
+    QCOMPARE(orderOf(cell->view()), order);
+    QVERIFY(cell->view()->isModified());
+    // From the preset, among siblings of its own: every command ends.
+    cell->view()->scene()->setFocusItem(mapItems(cell->view()).last(), Qt::MouseFocusReason);
+    for (const QString &other : {"Bring forward", "Send backward", "Bring to front", "Send to back"})
+        menuAction(cell, other)->trigger();
+    QCOMPARE(orderOf(cell->view()), order);
+}
+
+void TestMapCell::stackingSurvivesSaveAndLoad()
+{
+    CellFixture f;
+    f.routes.store("u-1", QJsonObject{{"name", "Plan"}});
+    MapCell *cell = f.open(f.planRef());
+    QTRY_VERIFY(!cell->store()->isLoading());
+    cell->modeAction(MapView::EditItems)->trigger();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(cell->view()->scene(), &activate);
+    MapItem *p2 = stackedGroups(f.cluster, cell->view());
+    cell->view()->scene()->setFocusItem(p2, Qt::MouseFocusReason);
+    QCOMPARE(cell->view()->currentItem(), p2);
+    cell->view()->bringForward();
+    QVERIFY(cell->saveMap());
+    QTRY_VERIFY(!cell->store()->isWriting());
+    MapCell *again = f.open(f.planRef());
+    QTRY_VERIFY(!mapItems(again->view()).isEmpty());
+    QCOMPARE(orderOf(again->view()), QStringLiteral("P1 P3 P2"));
+}
+
+void TestMapCell::grid_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QList<QList<int>>>("rows");
+    QTest::newRow("2") << 2 << QList<QList<int>>{{0, 1}};
+    QTest::newRow("3") << 3 << QList<QList<int>>{{0, 1, 2}};
+    QTest::newRow("4") << 4 << QList<QList<int>>{{0, 1}, {2, 3}};
+    QTest::newRow("5") << 5 << QList<QList<int>>{{0, 1}, {2, 3}, {4, 4}};
+    QTest::newRow("7") << 7 << QList<QList<int>>{{0, 1, 2}, {3, 4, 5}, {6, 6, 6}};
+    QTest::newRow("10") << 10 << QList<QList<int>>{{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9, 9, 9}};
+    QTest::newRow("11") << 11 << QList<QList<int>>{{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9, 10, 10}};
+}
+
+void TestMapCell::grid()
+{
+    QFETCH(int, n);
+    QFETCH(QList<QList<int>>, rows);
+    QCOMPARE(MapCell::gridFor(n), Layout(rows));
+}
+
+void TestMapCell::openPaths()
+{
+    CellFixture f;
+    f.routes.store("u-1", planDocument());
+    MapCell *cell = f.open(f.planRef());
+    QTRY_VERIFY(!mapItems(cell->view()).isEmpty());
+    MapCameraItem *camera = nullptr;
+    MapItem *link = nullptr;
+    MapItem *group = nullptr;
+    for (MapItem *item : mapItems(cell->view())) {
+        if (item->type() == MapItem::CameraType && static_cast<MapCameraItem *>(item)->cameraRef.cameraId() == 3)
+            camera = static_cast<MapCameraItem *>(item);
+        if (item->type() == MapItem::MapType)
+            link = item;
+        if (item->type() == MapItem::GroupType)
+            group = item;
+    }
+    QVERIFY(camera && link && group);
+    // In an edit mode the items' requests are ignored; a group is not opened in the cell.
+    cell->modeAction(MapView::EditItems)->trigger();
+    emit cell->view()->openInCell(camera);
+    QCOMPARE(f.inSlot(), cell);
+    cell->modeAction(MapView::ViewOnly)->trigger();
+    emit cell->view()->openInCell(group);
+    QCOMPARE(f.inSlot(), cell);
+
+    emit cell->view()->openInCell(link);
+    auto *linked = qobject_cast<MapCell *>(f.inSlot());
+    QVERIFY(linked && linked != cell);
+    QCOMPARE(linked->mapRef().mapId(), QStringLiteral("u-2"));
+
+    // A camera opens live, or in the recordings with a time.
+    MapCell *map = f.open(f.planRef());
+    QTRY_VERIFY(!mapItems(map->view()).isEmpty());
+    for (MapItem *item : mapItems(map->view()))
+        if (item->type() == MapItem::CameraType && static_cast<MapCameraItem *>(item)->cameraRef.cameraId() == 3)
+            camera = static_cast<MapCameraItem *>(item);
+    emit map->view()->openInCell(camera);
+    auto *live = dynamic_cast<StandInCameraCell *>(f.inSlot());
+    QVERIFY(live);
+    QCOMPARE(live->type(), 1);
+    QCOMPARE(live->ref, camera->cameraRef);
+
+    OmCameraRef timed(f.cluster.root(), 0, 3);
+    timed.setHasTime(true);
+    MapCell *objects = f.open(OmMapRef(f.cluster.root(), 0, QString(), QString()), timed);
+    objects->returnToCamera();
+    QCOMPARE(f.inSlot()->type(), 5);
+}
+
+void TestMapCell::openSelectedCameras()
+{
+    CellFixture f;
+    f.cluster.camera(f.cluster.cameras, 5).setPlayLiveAllowed(true);
+    MapCell *cell = f.open(OmMapRef(f.cluster.root(), 0, QString(), QString()));
+    cell->modeAction(MapView::ViewOnly)->trigger();
+    MapView *view = cell->view();
+    auto *hall = static_cast<MapCameraItem *>(view->addItem(new MapCameraItem(f.cluster.context, view->renderer(), OmCameraRef(f.cluster.root(), 0, 3))));
+    auto *garage = static_cast<MapCameraItem *>(view->addItem(new MapCameraItem(f.cluster.context, view->renderer(), OmCameraRef(f.cluster.root(), 0, 5))));
+    auto *screen = view->addItem(new MapScreenItem(f.cluster.context, view->renderer(), OmScreenRef(f.cluster.root(), 0, 7)));
+    hall->setSelected(true);
+    screen->setSelected(true);
+    // The asking camera joins the selected ones; the screen is left out.
+    emit view->openCams(garage, false);
+    const GroupContent content = f.group.content();
+    QCOMPARE(content.layout(), Layout(QList<QList<int>>{{0, 1}}));
+    QCOMPARE(content.levels().size(), 1);
+    QCOMPARE(content.levels().first().count(), 2);
+    QCOMPARE(content.levels().first().itemAt(1).option(CellOption::Content).value<OmCameraRef>(), garage->cameraRef);
+    QCOMPARE(content.levels().first().itemAt(0).option(CellOption::Type).toInt(), 1);
+}
+
+void TestMapCell::commandsMenu()
+{
+    CellFixture f;
+    f.cluster.nodeCommands->set({{2, f.cluster.command(2, "Siren", f.cluster.node)}});
+    MapCell *cell = f.open(OmMapRef(f.cluster.root(), 0, QString(), QString()));
+    cell->modeAction(MapView::EditItems)->trigger();
+    cell->updateUi();
+    QStringList texts;
+    for (QAction *action : cell->commandsMenu()->actions())
+        texts << (action->isSeparator() ? "[section]" : action->text());
+    QCOMPARE(texts, QStringList({"[section]", "Gate", "[section]", "Siren"}));
+    QVERIFY(cell->commandsMenu()->menuAction()->isEnabled());
+
+    // The command goes in the middle of the scene, unlocked, and marks the map modified.
+    cell->view()->setSceneRect(0, 0, 400, 200);
+    cell->view()->setModified(false);
+    cell->commandsMenu()->actions().at(1)->trigger();
+    QList<MapItem *> added = mapItems(cell->view());
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.first()->type(), int(MapItem::CommandType));
+    QCOMPARE(added.first()->pos(), QPointF(200, 100));
+    QVERIFY(!added.first()->isLocked());
+    QVERIFY(cell->view()->isModified());
+
+    // A map stored on a node lists that node's commands alone.
+    MapCell *onNode = f.open(OmMapRef(f.cluster.root(), 2, QString(), QString()));
+    onNode->updateUi();
+    texts.clear();
+    for (QAction *action : onNode->commandsMenu()->actions())
+        texts << (action->isSeparator() ? "[section]" : action->text());
+    QCOMPARE(texts, QStringList({"[section]", "Siren"}));
+}
+
+void TestMapCell::contrastRemembered()
+{
+    TestProfile profile;
+    CellFixture f;
+    OmServerList servers;
+    servers.append(f.cluster.context->server());
+    profile.set(ProfileSettings::Servers, QVariant::fromValue(servers));
+    QImage red(20, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    f.routes.store("u-1", QJsonObject{{"name", "Plan"}, {"backgrounds", QJsonArray{QJsonObject{{"image", base64Of(red, "PNG")}}}}});
+    MapCell *cell = f.open(f.planRef());
+    QTRY_VERIFY(!mapItems(cell->view()).isEmpty());
+    QVERIFY(cell->contrastAction()->isChecked());
+    QVERIFY(mapItems(cell->view()).first()->dimmed);
+    cell->contrastAction()->trigger();
+    QVERIFY(!mapItems(cell->view()).first()->dimmed);
+    QCOMPARE(f.cluster.context->server().mapInfo("u-1").contrasted, false);
+    QTRY_VERIFY(profile.saveRequests() > 0);
+    const OmServerList saved = profile.settings()->valueAs<OmServerList>(ProfileSettings::Servers);
+    QCOMPARE(saved.first().mapInfo("u-1").contrasted, false);
+    // The next load of that map opens with its own setting, and writes nothing.
+    const int writes = profile.saveRequests();
+    MapCell *again = f.open(f.planRef());
+    QTRY_VERIFY(!mapItems(again->view()).isEmpty());
+    QVERIFY(!again->contrastAction()->isChecked());
+    QVERIFY(!mapItems(again->view()).first()->dimmed);
+    QTest::qWait(Context::SaveServerDelayMs + 100);
+    QCOMPARE(profile.saveRequests(), writes);
+}
+
+void TestMapCell::newWindowHoldsCopy()
+{
+    TestProfile profile;
+    CellFixture f;
+    f.routes.store("u-1", planDocument());
+    MapCell *cell = f.open(f.planRef());
+    QTRY_VERIFY(!mapItems(cell->view()).isEmpty());
+    const int before = int(profile.shell().windows.size());
+    cell->onNewWindowTriggered();
+    QCOMPARE(int(profile.shell().windows.size()), before + 1);
+    MainWindow *window = profile.shell().windows.last();
+    QCOMPARE(window->size(), QSize(640, 360));
+    auto *copy = window->findChild<MapCell *>();
+    QVERIFY(copy && copy != cell);
+    QCOMPARE(copy->mapRef(), cell->mapRef());
+    // Bound once although its state was restored twice.
+    QTRY_VERIFY(!mapItems(copy->view()).isEmpty());
+    QTRY_VERIFY(!copy->store()->isLoading());
+    QCOMPARE(mapItems(copy->view()).size(), mapItems(cell->view()).size());
+    delete window;
 }
 
 QTEST_MAIN(TestMapCell)

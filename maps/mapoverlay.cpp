@@ -1,0 +1,86 @@
+#include "mapoverlay.h"
+
+#include "context.h"
+#include "mapstore.h"
+#include "mapview.h"
+#include "omconnection.h"
+#include "ommaps.h"
+
+MapOverlay::MapOverlay(const QSharedPointer<Context> &context, Cell *cameraCell, OmViewer *viewer,
+                       QWidget *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_view(new MapView(context, cameraCell, parent))
+    , m_store(new MapStore(this))
+{
+    m_view->setVideoOverlay(viewer);
+    m_document.setView(m_view);
+    m_document.cameraMap = true;
+    connect(m_store, &MapStore::loaded, this, &MapOverlay::onLoaded);
+}
+
+void MapOverlay::setCamera(const OmCameraRef &ref)
+{
+    m_cameraRef = ref;
+    disconnect(m_follow);
+    disconnect(m_wait);
+    OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    if (!connection) {
+        if (m_context)
+            m_wait = connect(m_context.data(), &Context::connectionChanged, this,
+                             [this] { setCamera(m_cameraRef); });
+        return;
+    }
+    OmConnection *node = connection->nodeConnection(ref.nodeId());
+    if (!node) {
+        m_wait = connect(connection, &OmConnection::nodesAdded, this, [this] { setCamera(m_cameraRef); });
+        return;
+    }
+    if (OmMaps *maps = node->maps()) {
+        m_follow = connect(maps, &OmMaps::updatedCamType, this,
+                           [this](const OmMapMapCamType &added, const OmMapMapCamType &updated,
+                                  const OmMapMapCamType &removed) {
+                               const int id = m_cameraRef.cameraId();
+                               if (added.contains(id) || updated.contains(id) || removed.contains(id))
+                                   reload();
+                           });
+    }
+    reload();
+}
+
+void MapOverlay::reload()
+{
+    OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    OmConnection *node = connection ? connection->nodeConnection(m_cameraRef.nodeId()) : nullptr;
+    OmMaps *maps = node ? node->maps() : nullptr;
+    const OmMap map = maps ? maps->mapOfCamera(m_cameraRef.cameraId(), m_cameraRef.nodeId()) : OmMap();
+    const OmMapRef ref(m_cameraRef.rootId(), m_cameraRef.nodeId(), map.uuid(), map.name());
+    if (ref != m_mapRef) {
+        m_mapRef = ref;
+        m_document.mapRef = ref;
+        m_view->mapRef = ref;
+        emit mapRefChanged(ref);
+    }
+    if (map.uuid().isEmpty()) {
+        m_view->clearItems();
+        return;
+    }
+    m_store->load(node, map.uuid());
+}
+
+void MapOverlay::onLoaded(const QJsonObject &map)
+{
+    if (map.value(QStringLiteral("uuid")).toString().isEmpty())
+        return;
+    m_document.read(map);
+    m_view->setModified(false);
+    m_view->raise();
+}
+
+void MapOverlay::setImageRect(const QRect &rect)
+{
+    if (rect.right() < rect.left() || rect.bottom() < rect.top())
+        return;
+    m_document.setCameraImageRect(QRectF(rect.x(), rect.y(), rect.width(), rect.height()));
+    m_view->setCameraGeometry(true, m_document.camRect);
+}
