@@ -43,6 +43,22 @@ bool hasReference(const QMimeData *data)
                || data->hasFormat(groupType) || data->hasFormat(mapType));
 }
 
+// The payload present names objects of that server tree (the last of camera, map, group and
+// screen counts, as for nodes).
+bool isOwnRoot(const QMimeData *data, const QUuid &root)
+{
+    QUuid named;
+    if (data->hasFormat(cameraType))
+        named = OmCameraRef::fromByteArray(data->data(cameraType)).rootId();
+    if (data->hasFormat(mapType))
+        named = OmMapRef::fromByteArray(data->data(mapType)).rootId();
+    if (data->hasFormat(groupType))
+        named = OmGroupRef::fromByteArray(data->data(groupType)).rootId();
+    if (data->hasFormat(screenType))
+        named = OmScreenRef::fromByteArray(data->data(screenType)).rootId();
+    return named == root;
+}
+
 bool isFinite(const QRectF &r)
 {
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
@@ -433,6 +449,9 @@ void MapView::dragEnterEvent(QDragEnterEvent *event)
 bool MapView::acceptsNodeOf(const QMimeData *data) const
 {
     OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    // An object of another server would never be found on this map.
+    if (connection && !isOwnRoot(data, connection->rootId()))
+        return false;
     OmConnection *node = connection ? connection->nodeConnection(mapRef.nodeId()) : nullptr;
     if (!node)
         return mapRef.mapId().isEmpty();
@@ -475,6 +494,9 @@ void MapView::dropEvent(QDropEvent *event)
 {
     const QMimeData *data = event->mimeData();
     if (m_mode == EditItems) {
+        OmConnection *connection = m_context ? m_context->connection() : nullptr;
+        if (connection && !isOwnRoot(data, connection->rootId()))
+            return;
         const QPoint at = scenePoint(event->position());
         MapItem *created = nullptr;
         if (data->hasFormat(cameraType))

@@ -298,6 +298,11 @@ void TestMapView::dragAcceptedByNode()
         data->setData(screenMime, OmScreenRef(cluster.root(), 2, 1).toByteArray());
         QVERIFY(dragAndDrop(view, data.get(), QPoint(50, 50), false));
     }
+    // An object of another server is refused, and dropped anyway creates nothing.
+    std::unique_ptr<QMimeData> foreign(
+        payload(cameraMime, OmCameraRef(QUuid::createUuid(), mapNode, 3).toByteArray()));
+    QVERIFY(!dragAndDrop(view, foreign.get(), QPoint(50, 50)));
+    QCOMPARE(view.scene()->items().size(), 0);
     // Outside the edit-items mode an unknown payload is only taken for the host in view mode.
     std::unique_ptr<QMimeData> device(payload(deviceMime, QByteArray("x")));
     QVERIFY(!dragAndDrop(view, device.get(), QPoint(50, 50), false));
