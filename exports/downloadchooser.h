@@ -27,6 +27,9 @@ class DownloadChooser : public QDialog
 public:
     DownloadChooser(const OmVideo &video, QWidget *parent = nullptr);
 
+    // The job the operator is choosing options for.
+    const OmVideo &video() const { return m_video; }
+
     bool isDiskCopy() const;
     // The chosen disk's identifier when the copy onto a disk is chosen, else empty.
     QString diskId() const;

@@ -16,6 +16,7 @@
 #include "profilesettings.h"
 #include "recordscontrols.h"
 #include "statusoverlay.h"
+#include "tagfeeds.h"
 #include "tagtimeline.h"
 #include "v12connection.h"
 #include "viewermap.h"
@@ -96,6 +97,7 @@ ViewerMap *RecordsCell::createViewer()
 {
     ViewerMap *viewer = ViewerCell::createViewer();
     m_tagTimeLine = new TagTimeLine(this);
+    m_tagFeeds = new TagFeeds(m_tagTimeLine, this);
 
     auto *strip = new QWidget(this);
     strip->setMaximumHeight(10);
@@ -417,6 +419,7 @@ void RecordsCell::setCamera(const OmCameraRef &ref)
 
     delete m_player;
     delete m_indexConnection;
+    m_tagFeeds->cancel();
     m_controls->setEnabled(false);
 
     const OmCamera shown = camera();
@@ -515,11 +518,17 @@ void RecordsCell::onStreamUrl(const QString &url)
 
 void RecordsCell::onPlayerInterval(const QDateTime &begin, const QDateTime &end)
 {
+    m_tagFeeds->cancel();
     setupIndexConnection();
     m_controls->setInterval(begin, end);
-    m_tagTimeLine->setInterval(begin, end);
-    m_tagTimeLine->clearTags();
+    refreshTags(begin, end);
     scheduleSave();
+}
+
+void RecordsCell::refreshTags(const QDateTime &begin, const QDateTime &end)
+{
+    // Every request goes through the camera's own connection; a cell without one fetches nothing.
+    m_tagFeeds->refresh(camera().connection(), cameraRef().cameraId(), begin, end);
 }
 
 void RecordsCell::onPlayerTime(const QDateTime &time)
@@ -1050,8 +1059,10 @@ void RecordsCell::restoreState(const QJsonValue &value)
         return;
     const QJsonObject state = value.toObject();
     m_controls->setUtc(state.value(QStringLiteral("utc")).toBool(false));
-    if (state.contains(QStringLiteral("timeZoneId")))
-        m_controls->setTimeZone(QTimeZone(state.value(QStringLiteral("timeZoneId")).toString().toLatin1()));
+    // A zone saved on another machine may be unknown here: its offset, else UTC, stands in.
+    const QTimeZone named(state.value(QStringLiteral("timeZoneId")).toString().toLatin1());
+    if (state.contains(QStringLiteral("timeZoneId")) && named.isValid())
+        m_controls->setTimeZone(named);
     else
         m_controls->setTimeZone(QTimeZone(state.value(QStringLiteral("offsetFromUtc")).toInt(0)));
     m_controls->setInterval(restoredSeconds(state.value(QStringLiteral("begTime"))),

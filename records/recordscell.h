@@ -13,6 +13,7 @@ class QSplitter;
 class QToolButton;
 class RecordsControls;
 class StatusOverlay;
+class TagFeeds;
 class TagTimeLine;
 
 // The cell that plays a camera's recordings: the server's playback channel for the camera,
@@ -64,6 +65,10 @@ public:
     QJsonValue saveState() const override;
     void restoreState(const QJsonValue &state) override;
 
+    // Fetches the alarms and snapshots of the played interval for the tag toolbar.
+    void refreshTags(const QDateTime &begin, const QDateTime &end);
+    TagFeeds *tagFeeds() const { return m_tagFeeds; }
+
     void updateExportActions();
     void exportSequence();
     void onPostIndexingClicked();
@@ -96,6 +101,8 @@ signals:
 
 protected:
     virtual void onPlayingChanged();
+    // The last play request came from the control bar rather than the tag toolbar.
+    bool startedFromControls() const { return m_startedFromControls; }
     QDateTime snapshotTime() const override { return cursorTime(); }
     QWidget *viewerArea() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -138,6 +145,7 @@ private:
     RecordsControls *m_controls = nullptr;
     StatusOverlay *m_statusOverlay = nullptr;
     TagTimeLine *m_tagTimeLine = nullptr;
+    TagFeeds *m_tagFeeds = nullptr;
     QSplitter *m_splitter = nullptr;
     QPushButton *m_collapseButton = nullptr;
     QToolButton *m_liveButton = nullptr;

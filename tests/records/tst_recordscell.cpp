@@ -2,6 +2,7 @@
 
 #include "../cells/recordingviewer.h"
 #include "celloption.h"
+#include "downloadchooser.h"
 #include "fakeplaybackpeer.h"
 #include "grouplayout.h"
 #include "grouplayoutitem.h"
@@ -12,6 +13,7 @@
 #include "playerbar.h"
 #include "profilesettings.h"
 #include "recordscontrols.h"
+#include "recordsmetadatacell.h"
 #include "recordssuites.h"
 #include "statusoverlay.h"
 #include "tagtimeline.h"
@@ -24,6 +26,8 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QJsonObject>
 #include <QMimeData>
 #include <QPushButton>
@@ -143,6 +147,40 @@ private:
     QString m_mask;
 };
 
+// A post-indexing channel that logs what it is asked.
+class LoggingIndex : public IndexConnection
+{
+public:
+    using IndexConnection::IndexConnection;
+    bool isIndexing() const override { return indexing; }
+    double progress() const override { return 0; }
+    void startIndexing(int cameraId, QDateTime from, QDateTime to) override
+    {
+        log << QStringLiteral("start %1 %2 %3").arg(cameraId).arg(from.toSecsSinceEpoch()).arg(to.toSecsSinceEpoch());
+    }
+    void stopIndexing() override { log << QStringLiteral("stop"); }
+
+    bool indexing = false;
+    QStringList log;
+};
+
+// Runs once a modal dialog of that class is up, then closes it with the button or rejection.
+template<class Dialog>
+void whenModal(const std::function<void(Dialog *)> &inspect)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        inspect(dialog);
+    });
+    timer->start();
+}
+
 // A viewer that also keeps the index-search grid and answers a codec.
 class PlaybackViewer : public RecordingViewer
 {
@@ -227,6 +265,15 @@ private slots:
     void headerOfAnOlderServer();
     void menuOrder();
     void talksToThePlaybackPeer();
+    void exportParameters_data();
+    void exportParameters();
+    void postIndexingQuestion_data();
+    void postIndexingQuestion();
+    void postIndexingStopsWithoutAQuestion();
+    void unknownSavedZoneFallsBack();
+    void metadataCellShowsPlayingOnlyInSomeModes_data();
+    void metadataCellShowsPlayingOnlyInSomeModes();
+    void metadataCellForHost();
 };
 
 void TestRecordsCell::playerOnlyWithTheConsultationRight_data()
@@ -739,6 +786,147 @@ void TestRecordsCell::talksToThePlaybackPeer()
     emit f.cell->controls()->playForwToggled(true);
     QTRY_VERIFY_WITH_TIMEOUT(!peer.commands("play").isEmpty() || !peer.commands("forw").isEmpty()
                                  || peer.commands().size() > 1, 5000);
+}
+
+void TestRecordsCell::exportParameters_data()
+{
+    QTest::addColumn<bool>("player");
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<QChar>("type");
+    QTest::newRow("alarm bar") << true << int(AlarmBar) << QChar('a');
+    QTest::newRow("regular bar") << true << int(RegularBar) << QChar('r');
+    QTest::newRow("index bar") << true << int(IndexBar) << QChar('r');
+    QTest::newRow("no player") << false << int(AlarmBar) << QChar('r');
+}
+
+void TestRecordsCell::exportParameters()
+{
+    QFETCH(bool, player);
+    QFETCH(int, bar);
+    QFETCH(QChar, type);
+    Fixture f(player ? 4 : 0);
+    f.cell->setCamera(f.ref());
+    f.cell->controls()->setInterval(utc(1000), utc(4600));
+    f.cell->setBar(BarType(bar));
+    QMap<QString, QVariant> parameters;
+    whenModal<DownloadChooser>([&](DownloadChooser *chooser) {
+        parameters = chooser->video().parameters();
+        chooser->reject();
+    });
+    f.cell->exportSequence();
+    QCOMPARE(parameters.value(QStringLiteral("cameraId")).toInt(), 7);
+    QCOMPARE(parameters.value(QStringLiteral("from")).toDateTime(), utc(1000));
+    QCOMPARE(parameters.value(QStringLiteral("to")).toDateTime(), utc(4600));
+    QCOMPARE(parameters.value(QStringLiteral("type")).toChar(), type);
+}
+
+void TestRecordsCell::postIndexingQuestion_data()
+{
+    QTest::addColumn<bool>("utcShown");
+    QTest::addColumn<QString>("interval");
+    QTest::newRow("UTC") << true << QStringLiteral("from 14/12/2024 03:30:00 UTC to 14/12/2024 04:30:00 UTC");
+    // The server's zone, UTC+01:00 here, without a suffix.
+    QTest::newRow("zoned") << false << QStringLiteral("from 14/12/2024 04:30:00 to 14/12/2024 05:30:00");
+}
+
+void TestRecordsCell::postIndexingQuestion()
+{
+    QFETCH(bool, utcShown);
+    QFETCH(QString, interval);
+    Fixture f;
+    f.server.connection->setZone(QTimeZone(3600));
+    QPointer<LoggingIndex> index;
+    f.server.connection->indexMaker = [&](QObject *parent) -> IndexConnection * {
+        index = new LoggingIndex(f.server.connection, parent);
+        return index;
+    };
+    f.cell->setCamera(f.ref());
+    const QDateTime from(QDate(2024, 12, 14), QTime(3, 30), QTimeZone::utc());
+    f.cell->controls()->setInterval(from, from.addSecs(3600));
+    f.cell->controls()->setUtc(utcShown);
+    QString text;
+    QString title;
+    whenModal<QMessageBox>([&](QMessageBox *box) {
+        text = box->text();
+        title = box->windowTitle();
+        box->button(QMessageBox::Yes)->click();
+    });
+    f.cell->onPostIndexingClicked();
+    QCOMPARE(title, QStringLiteral("Post-indexing"));
+    QVERIFY2(text.contains(interval), qPrintable(text));
+    QCOMPARE(index->log, QStringList{QStringLiteral("start 7 %1 %2").arg(from.toSecsSinceEpoch()).arg(from.toSecsSinceEpoch() + 3600)});
+
+    // No starts nothing.
+    index->log.clear();
+    whenModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::No)->click(); });
+    f.cell->onPostIndexingClicked();
+    QVERIFY(index->log.isEmpty());
+}
+
+void TestRecordsCell::postIndexingStopsWithoutAQuestion()
+{
+    Fixture f;
+    QPointer<LoggingIndex> index;
+    f.server.connection->indexMaker = [&](QObject *parent) -> IndexConnection * {
+        index = new LoggingIndex(f.server.connection, parent);
+        index->indexing = true;
+        return index;
+    };
+    f.cell->setCamera(f.ref());
+    emit f.cell->controls()->postIndexingClicked();
+    QCOMPARE(index->log, QStringList{QStringLiteral("stop")});
+}
+
+void TestRecordsCell::unknownSavedZoneFallsBack()
+{
+    Fixture f;
+    f.cell->restoreState(QJsonObject{{"timeZoneId", "Nowhere/Atlantis"}, {"offsetFromUtc", 7200}, {"cursorTime", 2000}});
+    QVERIFY(f.cell->controls()->timeZone().isValid());
+    QCOMPARE(f.cell->controls()->timeZone().offsetFromUtc(utc(2000)), 7200);
+    f.cell->restoreState(QJsonObject{{"timeZoneId", "Nowhere/Atlantis"}});
+    QCOMPARE(f.cell->controls()->timeZone().offsetFromUtc(utc(2000)), 0);
+}
+
+void TestRecordsCell::metadataCellShowsPlayingOnlyInSomeModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("history") << 3 << true;
+    QTest::newRow("first search") << 5 << false;
+    QTest::newRow("second search") << 6 << true;
+}
+
+void TestRecordsCell::metadataCellShowsPlayingOnlyInSomeModes()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, shows);
+    Fixture f;
+    RecordsMetadataCell cell(f.server.context, nullptr);
+    cell.setCamera(f.ref());
+    QVERIFY(cell.isMetadataCell());
+    QVERIFY(cell.controls()->isEnabled());
+    QVERIFY(!cell.tagTimeLine()->playButton()->isEnabled());
+    cell.setDisplayMode(mode);
+
+    emit cell.controls()->playForwToggled(true);
+    // The controls' play buttons leave the automatic jump alone.
+    QVERIFY(f.player->log.filter(QStringLiteral("autoJump")).isEmpty());
+    f.player->setPlayingForward(true);
+    QCOMPARE(cell.controls()->isPlayingForward(), shows);
+}
+
+void TestRecordsCell::metadataCellForHost()
+{
+    Fixture f;
+    RecordsMetadataCell cell(f.server.context, nullptr);
+    cell.setCamera(f.ref());
+    cell.setHostCell(&cell);
+    QVERIFY(cell.controls()->isMetadataMode());
+    QVERIFY(cell.liveButton()->isHidden());
+    QVERIFY(!cell.liveAction()->isVisible());
+    cell.setHostCell(nullptr);
+    QVERIFY(!cell.controls()->isMetadataMode());
+    QCOMPARE(Cell::create(RecordsMetadataCell::Type, f.server.context, nullptr), nullptr);
 }
 
 RECORDS_SUITE(TestRecordsCell);

@@ -20,6 +20,7 @@ public:
     void forwardTo(const QUrl &server) { m_forward = server; }
 
     void emitConnected() { emit connected(); }
+    void setZone(const QTimeZone &zone) { m_timeZone = zone; }
     void emitDisconnected() { emit disconnected(); }
 
     OmConnection *newNodeConnection(const OmServer &server, QObject *parent) override;
