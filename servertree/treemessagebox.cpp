@@ -10,9 +10,9 @@ TreeMessageBox::Handler &handler()
 
 } // namespace
 
-bool TreeMessageBox::ask(QWidget *parent, const QString &title, const QString &text)
+bool TreeMessageBox::ask(QWidget *parent, const QString &title, const QString &text, const QIcon &windowIcon)
 {
-    return show(QMessageBox::Question, parent, title, text, QMessageBox::Yes | QMessageBox::No)
+    return show(QMessageBox::Question, parent, title, text, QMessageBox::Yes | QMessageBox::No, windowIcon)
         == QMessageBox::Yes;
 }
 
@@ -32,11 +32,14 @@ void TreeMessageBox::setHandler(const Handler &fresh)
 }
 
 QMessageBox::StandardButton TreeMessageBox::show(QMessageBox::Icon icon, QWidget *parent, const QString &title,
-                                                 const QString &text, QMessageBox::StandardButtons buttons)
+                                                 const QString &text, QMessageBox::StandardButtons buttons,
+                                                 const QIcon &windowIcon)
 {
     if (handler())
         return handler()(icon, title, text);
     QMessageBox box(icon, title, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    if (!windowIcon.isNull())
+        box.setWindowIcon(windowIcon);
     return QMessageBox::StandardButton(box.exec());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QString>
 
@@ -16,7 +17,7 @@ public:
                                                               const QString &text)>;
 
     // A Yes/No question; true only for an explicit Yes.
-    static bool ask(QWidget *parent, const QString &title, const QString &text);
+    static bool ask(QWidget *parent, const QString &title, const QString &text, const QIcon &windowIcon = QIcon());
     // A box with a single OK button. The text is shown as plain text: it may come from a server.
     static void warning(QWidget *parent, const QString &title, const QString &text);
     static void critical(QWidget *parent, const QString &title, const QString &text);
@@ -26,5 +27,6 @@ public:
 
 private:
     static QMessageBox::StandardButton show(QMessageBox::Icon icon, QWidget *parent, const QString &title,
-                                            const QString &text, QMessageBox::StandardButtons buttons);
+                                            const QString &text, QMessageBox::StandardButtons buttons,
+                                            const QIcon &windowIcon = QIcon());
 };
