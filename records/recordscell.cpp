@@ -1,11 +1,13 @@
 #include "recordscell.h"
 
 #include "appstate.h"
+#include "cellfactory.h"
 #include "celloption.h"
 #include "clientshell.h"
 #include "context.h"
 #include "downloadwindow.h"
 #include "grouplayout.h"
+#include "grouplayoutitem.h"
 #include "groupwidget.h"
 #include "indexconnection.h"
 #include "joysticksettingslist.h"
@@ -51,6 +53,7 @@ constexpr int ObjectsGroupOption = 4;
 // The consultation right on a connection's permissions.
 constexpr int ConsultationRight = 4;
 constexpr int MetadataType = 18;
+constexpr int MapType = 9;
 
 void scheduleSave()
 {
@@ -227,6 +230,7 @@ void RecordsCell::buildHeaderButtons()
     m_editObjectsButton->setFont(AppState::iconFont(13));
     m_editObjectsButton->setText(EditObjectsGlyph);
     m_editObjectsButton->setToolTip(tr("Edit camera's objects"));
+    connect(m_editObjectsButton, &QToolButton::clicked, this, &RecordsCell::editCameraObjects);
 
     headerCentreLayout->addWidget(m_liveButton);
     headerRightLayout->insertWidget(1, m_objectsButton, 1);
@@ -242,6 +246,7 @@ void RecordsCell::buildActions()
     connect(m_objectsAction, &QAction::triggered, this, &RecordsCell::showCameraObjects);
 
     m_editObjectsAction = new QAction(tr("Edit camera's objects"), this);
+    connect(m_editObjectsAction, &QAction::triggered, this, &RecordsCell::editCameraObjects);
 
     m_exportAction = new QAction(tr("Export and/or protect the sequence"), this);
     m_exportAction->setObjectName(QStringLiteral("icon"));
@@ -1030,6 +1035,27 @@ void RecordsCell::showCameraObjects(bool show)
     m_objectsWarning->setVisible(show);
     if (m_controls && m_controls->currentBar() == RegularBar)
         setMaskEditing(show ? false : m_maskEditingWanted, false);
+}
+
+void RecordsCell::editCameraObjects()
+{
+    GroupLayoutItem *item = layoutItem();
+    if (!item || !m_controls)
+        return;
+    OmCameraRef ref = cameraRef();
+    ref.setHasTime(true);
+    ref.setTime(m_controls->cursorTime());
+    Cell *mapCell = CellFactory::make(MapType, context(), parentWidget());
+    if (!mapCell)
+        return;
+    mapCell->setOptions({{CellOption::Type, MapType}});
+    // The camera first: it puts the map cell in its camera-objects mode for the map that follows.
+    if (!CellFactory::bind(mapCell, QVariant::fromValue(ref))
+        || !CellFactory::bind(mapCell, QVariant::fromValue(viewer()->mapRef()))) {
+        delete mapCell;
+        return;
+    }
+    item->setWidget(mapCell, true);
 }
 
 QJsonValue RecordsCell::saveState() const

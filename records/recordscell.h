@@ -73,6 +73,8 @@ public:
     void exportSequence();
     void onPostIndexingClicked();
     void showCameraObjects(bool show);
+    // Puts a map cell editing the camera's objects in this cell's place in the mosaic.
+    void editCameraObjects();
 
     RecordsControls *controls() const { return m_controls; }
     PlayerConnection *player() const { return m_player; }

@@ -1,6 +1,7 @@
 #include "recordscell.h"
 
 #include "../cells/recordingviewer.h"
+#include "cellfactory.h"
 #include "celloption.h"
 #include "downloadchooser.h"
 #include "fakeplaybackpeer.h"
@@ -274,6 +275,7 @@ private slots:
     void metadataCellShowsPlayingOnlyInSomeModes_data();
     void metadataCellShowsPlayingOnlyInSomeModes();
     void metadataCellForHost();
+    void editObjectsPutsAMapCellInPlace();
 };
 
 void TestRecordsCell::playerOnlyWithTheConsultationRight_data()
@@ -927,6 +929,49 @@ void TestRecordsCell::metadataCellForHost()
     cell.setHostCell(nullptr);
     QVERIFY(!cell.controls()->isMetadataMode());
     QCOMPARE(Cell::create(RecordsMetadataCell::Type, f.server.context, nullptr), nullptr);
+}
+
+// A map cell as the factory makes it, remembering what it is bound to.
+class BoundCell : public Cell
+{
+public:
+    using Cell::Cell;
+    int type() const override { return 9; }
+    QList<QVariant> bound;
+};
+
+void TestRecordsCell::editObjectsPutsAMapCellInPlace()
+{
+    Fixture f;
+    CellFactory::registerType(
+        9, [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * { return new BoundCell(context, parent); },
+        [](Cell *cell, const QVariant &object) {
+            static_cast<BoundCell *>(cell)->bound << object;
+            return true;
+        });
+    GroupWidget group(f.server.context);
+    group.groupLayout()->setOmLayout(Layout(QList<QList<int>>{{0}}));
+    auto *cell = new RecordsCell(f.server.context, &group);
+    group.groupLayout()->item(0)->setWidget(cell, true);
+    cell->setCamera(f.ref());
+    cell->controls()->setInterval(utc(1000), utc(4600));
+    cell->controls()->setCursorTime(utc(2000));
+
+    cell->editCameraObjects();
+    auto *mapCell = dynamic_cast<BoundCell *>(group.groupLayout()->widgetAt(0));
+    QVERIFY(mapCell);
+    QCOMPARE(mapCell->option(CellOption::Type).toInt(), 9);
+    QCOMPARE(mapCell->bound.size(), 2);
+    const auto camera = mapCell->bound.at(0).value<OmCameraRef>();
+    QCOMPARE(camera.cameraId(), 7);
+    QVERIFY(camera.hasTime());
+    QCOMPARE(camera.time(), utc(2000));
+    QVERIFY(mapCell->bound.at(1).canConvert<OmMapRef>());
+    CellFactory::registerType(9, {});
+
+    // Outside a mosaic nothing happens.
+    f.cell->setCamera(f.ref());
+    f.cell->editCameraObjects();
 }
 
 RECORDS_SUITE(TestRecordsCell);
