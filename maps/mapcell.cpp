@@ -345,6 +345,11 @@ void MapCell::buildHeader()
     connect(m_view, &MapView::zoomChanged, m_zoomBox, &QComboBox::setCurrentIndex);
     m_objectsLabel = new QLabel(this);
     headerCentreLayout->addWidget(m_objectsLabel);
+    for (QWidget *text : std::initializer_list<QWidget *>{m_objectsLabel, m_zoomBox, m_returnButton,
+                                                          m_modeButton, m_resetButton})
+        addScaledFont(text, 11);
+    for (QWidget *glyph : std::initializer_list<QWidget *>{m_commandsButton, m_saveButton, m_addBackgroundButton})
+        addScaledFont(glyph, 13);
 
     int position = 1;
     for (QWidget *widget : std::initializer_list<QWidget *>{m_returnButton, m_modeButton, m_commandsButton,
@@ -969,6 +974,8 @@ void MapCell::takeSlot(Cell *cell)
         delete cell;
         return;
     }
+    // The new cell keeps the slot as the map cell had it, focus included.
+    cell->setFocusable(isFocusable());
     slot->setWidget(cell, true);
     cell->setOmFocus(true);
 }

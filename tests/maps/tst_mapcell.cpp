@@ -1061,6 +1061,7 @@ void TestMapCell::openPaths()
     emit cell->view()->openInCell(link);
     auto *linked = qobject_cast<MapCell *>(f.inSlot());
     QVERIFY(linked && linked != cell);
+    QCOMPARE(linked->isFocusable(), cell->isFocusable());
     QCOMPARE(linked->mapRef().mapId(), QStringLiteral("u-2"));
 
     // A camera opens live, or in the recordings with a time.
