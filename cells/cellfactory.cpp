@@ -1,10 +1,12 @@
 #include "cellfactory.h"
 
+#include "alarmcell.h"
 #include "cameracell.h"
 #include "datetimecell.h"
 #include "emptycell.h"
 #include "filecell.h"
 #include "omcameraref.h"
+#include "replaycell.h"
 #include "videocell.h"
 #include "websitecell.h"
 #include "websiteeditcamcell.h"
@@ -56,6 +58,10 @@ Cell *make(int type, const QSharedPointer<Context> &context, QWidget *parent)
     switch (type) {
     case 0:
         return new EmptyCell(context, parent);
+    case 2:
+        return new AlarmCell(context, parent);
+    case 3:
+        return new ReplayCell(context, parent);
     case 7:
         return new FileCell(context, parent);
     case 8:

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "realtimecell.h"
+
+// A real-time cell showing the camera's alarm stream, which carries the live video only while an alarm of the camera is active; the server's still picture while "Play" is off.
+class AlarmCell : public RealTimeCell
+{
+    Q_OBJECT
+
+public:
+    AlarmCell(const QSharedPointer<Context> &context, QWidget *parent);
+
+    int type() const override { return 2; }
+    bool setupUi() override;
+    QMenu *createMenu() override;
+    void updateViewer() override;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "realtimecell.h"
+
+// A real-time cell showing the camera's replay stream, the recording of its latest alarm played in a loop; the server's still picture while "Play" is off.
+class ReplayCell : public RealTimeCell
+{
+    Q_OBJECT
+
+public:
+    ReplayCell(const QSharedPointer<Context> &context, QWidget *parent);
+
+    int type() const override { return 3; }
+    bool setupUi() override;
+    QMenu *createMenu() override;
+    void updateViewer() override;
+};
