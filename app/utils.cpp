@@ -223,7 +223,9 @@ bool createDesktopShortcut(const QString &program, const QString &folder, const 
         fileName.prepend(QLatin1Char('_'));
     const QString path = dir.filePath(fileName + QStringLiteral(".desktop"));
     const QString exec = execProgram(desktopEntryValue(program)) + QLatin1Char(' ')
-        + QString(desktopEntryValue(arguments)).replace(QLatin1Char('%'), QStringLiteral("%%"));
+        + QString(desktopEntryValue(arguments))
+              .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+              .replace(QLatin1Char('%'), QStringLiteral("%%"));
     QString content;
     content += QStringLiteral("[Desktop Entry]\n");
     content += QStringLiteral("Type=Application\n");

@@ -38,6 +38,8 @@ QString randomString(int length);
 QString dateRangeText(const QDateTime &start, const QDateTime &end);
 QString formatDateTime(const QDateTime &dateTime, const QString &format);
 
+// The arguments come quoted for an Exec key; they are written as its string value (backslashes
+// doubled, "%" made literal).
 bool createDesktopShortcut(const QString &program, const QString &folder, const QString &name,
                            const QString &arguments, const QString &icon);
 

@@ -4,9 +4,13 @@
 #include <QSharedPointer>
 
 class Context;
+class QAction;
+class QTimer;
 
-// The menu of a server panel's server button. For now it offers the hiding of the items of a
-// cluster's further servers.
+// The menu of a server panel's server button: connect and disconnect, the server-side browsers
+// of exports, protected recordings and snapshots, a launcher for a passive screen of the server,
+// and hiding the items of a cluster's further servers. It follows the connection every second,
+// open or not.
 class ExpServerMenu : public QMenu
 {
     Q_OBJECT
@@ -14,9 +18,23 @@ class ExpServerMenu : public QMenu
 public:
     ExpServerMenu(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
 
+    // Shows and enables the entries for the connection as it is now.
+    void refresh();
+
 signals:
     void hideSlaveServerItems(bool hide);
 
 private:
+    void connectServer();
+    void disconnectServer();
+
     QSharedPointer<Context> m_context;
+    QAction *m_shortcut = nullptr;
+    QAction *m_exports = nullptr;
+    QAction *m_protects = nullptr;
+    QAction *m_snapshots = nullptr;
+    QAction *m_hideSlaves = nullptr;
+    QAction *m_connect = nullptr;
+    QAction *m_disconnect = nullptr;
+    QTimer *m_timer = nullptr;
 };
