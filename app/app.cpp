@@ -7,6 +7,7 @@
 #include "globalsettings.h"
 #include "joysticksettingslist.h"
 #include "keysfile.h"
+#include "legacywindowstate.h"
 #include "logmessagehandler.h"
 #include "modelmetatypes.h"
 #include "omcamera.h"
@@ -96,6 +97,8 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     // The cells of the folders beside cells/ join the cell factory.
     registerRecordsCells();
     MapCell::registerCellType();
+    // Older profiles keep their windows in the main window's binary form.
+    setLegacyWindowStateConverter(&MainWindow::convertLegacyDesk);
 
     startLog();
 
@@ -357,7 +360,7 @@ void App::restoreWindows(const QByteArray &state)
             window->showFullScreen();
         else
             window->show();
-        window->restoreFromJson(element.toObject());
+        window->restoreFromJson(element);
         window->setHeadVisibility();
         if (auto *group = window->findChild<GroupWidget *>())
             group->updateHeaderVisibility();

@@ -71,9 +71,9 @@ public:
     void scheduleSave() override;
     void saveState();
     QByteArray windowsState() const;
-    QByteArray deskState(bool fullScreen) const;
+    QByteArray deskState(bool fullScreen) const override;
     void restoreWindows(const QByteArray &state);
-    void restoreDesk(const QByteArray &state);
+    void restoreDesk(const QByteArray &state) override;
 
     void removeServer(const OmServer &server) override;
     void updateAutoReboot();
@@ -86,7 +86,7 @@ public:
     void onJoystickButtonPressed(int button);
 
     // Replace the configuration folder by a zipped one.
-    bool importConfig(const QString &archivePath);
+    bool importConfig(const QString &archivePath) override;
     bool extractConfig(const QString &archivePath, QString &extractedPath);
 
     void removeTranslators();

@@ -22,6 +22,7 @@ ServerWidgetTab::~ServerWidgetTab()
     }
     if (m_context)
         ContextFactory::instance()->unregisterTab(m_context->server().id(), this);
+    m_context.reset();
 }
 
 ServerWidgetTab *ServerWidgetTab::create(QWidget *parent)
@@ -36,22 +37,6 @@ ServerWidgetTab *ServerWidgetTab::createForServer(const OmServer &server, QWidge
     return tab;
 }
 
-void ServerWidgetTab::setServer(const OmServer &server)
-{
-    if (m_context)
-        return;
-    m_context = ContextFactory::instance()->context(server.id());
-    if (!m_context)
-        return;
-    m_context->setServer(server);
-    ContextFactory::instance()->registerTab(server.id(), this);
-    connect(m_context.data(), &Context::serverChanged, this, &ServerTab::titleChanged);
-    m_serverWidget = new ServerWidget(m_context);
-    connect(m_serverWidget, &ServerWidget::contentChanged, this, &ServerTab::contentTitleChanged);
-    connect(m_serverWidget, &ServerWidget::closeTabRequested, this, &ServerTab::closeTabRequested);
-    m_layout->addWidget(m_serverWidget);
-}
-
 QJsonValue ServerWidgetTab::saveState() const
 {
     if (!m_context)
@@ -60,25 +45,32 @@ QJsonValue ServerWidgetTab::saveState() const
                         {QStringLiteral("serverWidget"), m_serverWidget->saveState()}});
 }
 
-bool ServerWidgetTab::restoreState(const QJsonValue &state)
+bool ServerWidgetTab::restoreState(const QJsonValue &value)
 {
-    const ProfileSettings *settings = ProfileSettings::current();
-    const OmServerList servers = settings ? settings->valueAs<OmServerList>(ProfileSettings::Servers)
-                                          : OmServerList();
-    const QJsonObject object = state.toObject();
-    QUuid id;
-    if (object.contains(QStringLiteral("serverId"))) {
-        id = QUuid::fromString(object.value(QStringLiteral("serverId")).toString());
-        qDebug() << "ServerWidgetTab::restoreState serverId =" << id;
-    } else {
-        OmServer saved;
-        saved.fromJson(object.value(QStringLiteral("server")));
-        id = saved.id();
-        qDebug() << "ServerWidgetTab::restoreState server.id =" << id;
+    const ProfileSettings *profile = ProfileSettings::current();
+    const OmServerList servers = profile ? profile->valueAs<OmServerList>(ProfileSettings::Servers) : OmServerList();
+    const QJsonObject state = value.toObject();
+    if (state.contains(QStringLiteral("serverId"))) {
+        const QUuid id(state.value(QStringLiteral("serverId")).toString());
+        qDebug().noquote().nospace() << "ServerWidgetTab::restoreState serverId = " << id.toString();
+        const OmServer entry = serverValueById(servers, id);
+        if (entry.isNull()) {
+            qDebug().noquote().nospace() << "Error : serverId(" << id.toString() << ") not found in ServerList";
+            return false;
+        }
+        setServer(entry);
+        return true;
     }
-    const OmServer entry = serverValueById(servers, id);
+    OmServer saved;
+    saved.fromJson(state.value(QStringLiteral("server")));
+    qDebug().noquote().nospace() << "ServerWidgetTab::restoreState server.id = " << saved.id().toString();
+    if (!containsServerId(servers, saved.id())) {
+        qDebug().noquote().nospace() << "Error : server not contains id(" << saved.id().toString() << ")";
+        return false;
+    }
+    const OmServer entry = serverValueById(servers, saved.id());
     if (entry.isNull()) {
-        qDebug() << "Error : serverId(" << id << ") not found in ServerList";
+        qDebug().noquote().nospace() << "Error : id(" << saved.id().toString() << ") from server not found in ServerList";
         return false;
     }
     setServer(entry);
@@ -103,6 +95,22 @@ QString ServerWidgetTab::contentTitle() const
 OmServer ServerWidgetTab::server() const
 {
     return m_context ? m_context->server() : OmServer();
+}
+
+void ServerWidgetTab::setServer(const OmServer &server)
+{
+    if (m_context)
+        return;
+    m_context = ContextFactory::instance()->context(server.id());
+    if (!m_context)
+        return;
+    m_context->setServer(server);
+    ContextFactory::instance()->registerTab(server.id(), this);
+    connect(m_context.data(), &Context::serverChanged, this, &ServerTab::titleChanged);
+    m_serverWidget = new ServerWidget(m_context);
+    connect(m_serverWidget, &ServerWidget::contentChanged, this, &ServerTab::contentTitleChanged);
+    connect(m_serverWidget, &ServerWidget::closeTabRequested, this, &ServerTab::closeTabRequested);
+    m_layout->addWidget(m_serverWidget);
 }
 
 void ServerWidgetTab::setActive(bool active)

@@ -1,5 +1,7 @@
 #include "clientshell.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 ClientShell *theShell = nullptr;
@@ -14,4 +16,23 @@ ClientShell *ClientShell::instance()
 void ClientShell::setInstance(ClientShell *shell)
 {
     theShell = shell;
+}
+
+QByteArray ClientShell::deskState(bool) const
+{
+    return QByteArray();
+}
+
+void ClientShell::restoreDesk(const QByteArray &)
+{
+}
+
+bool ClientShell::importConfig(const QString &)
+{
+    return false;
+}
+
+void ClientShell::restart()
+{
+    QCoreApplication::exit(1);
 }

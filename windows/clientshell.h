@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -29,4 +30,12 @@ public:
     virtual void removeServer(const OmServer &server) = 0;
     virtual QString exportDir() const = 0;
     virtual QString picturesDir() const = 0;
+    // The state of every main window as a desk document; empty without an application.
+    virtual QByteArray deskState(bool fullScreen) const;
+    // Rebuilds the windows from a desk document, then closes the ones open before.
+    virtual void restoreDesk(const QByteArray &state);
+    // Replaces the configuration folder by a zipped one; true when the new one is in place.
+    virtual bool importConfig(const QString &archivePath);
+    // Ends the event loop with exit code 1: the program starts again.
+    virtual void restart();
 };

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QRegularExpression>
@@ -45,6 +46,9 @@ DeskDialog::DeskDialog(const QStringList &names, QWidget *parent) : QDialog(pare
     m_nameInput = new QComboBox(this);
     m_nameInput->setObjectName(QStringLiteral("nameInput"));
     m_nameInput->setEditable(true);
+    // Names compare exactly: "night" typed beside "Night" stays a new desk, never completed or
+    // matched to the existing one.
+    m_nameInput->completer()->setCaseSensitivity(Qt::CaseSensitive);
     // Letters, digits and underscores of any script, blanks, hyphens and apostrophes.
     m_nameInput->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^[\\w\\s\\-']*$"), QRegularExpression::UseUnicodePropertiesOption),

@@ -1,27 +1,29 @@
 #pragma once
 
-#include <QMainWindow>
+#include <QWidget>
 
-// The base of the client's top-level windows: the main windows and the passive screen window.
-class OmWindow : public QMainWindow
+// The base of the client's top-level windows that show mosaics: the main windows and the passive
+// screen window. It turns window-state changes into the signals the cells follow, and receives
+// the joystick input the application routes to the active window.
+class OmWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit OmWindow(QWidget *parent = nullptr);
+    // Always top level.
+    OmWindow();
 
     // The passive screen window shows its mosaics without headers.
-    virtual bool isScreenWindow() const { return false; }
-
-public slots:
-    virtual void joystickButtonPressed(int button);
-    virtual void joystickAxesMoved(int x, int y, int z);
+    virtual bool isScreenWindow() const = 0;
+    virtual void joystickButtonPressed(int button) = 0;
+    virtual void joystickAxesMoved(int x, int y, int z) = 0;
 
 signals:
-    // After a change of the window state: back from minimised (or any change that leaves the
-    // window not minimised), and minimised. The cells start and stop their video on them.
-    void shownNormal();
+    // After every window-state change, followed by exactly one of the three others.
+    void shownChanged();
+    void shownFullScreen();
     void shownMinimized();
+    void shownNormal();
 
 protected:
     void changeEvent(QEvent *event) override;

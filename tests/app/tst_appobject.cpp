@@ -20,6 +20,7 @@ class RecordingWindow : public OmWindow
 public:
     QList<int> buttons;
     QList<QList<int>> axes;
+    bool isScreenWindow() const override { return false; }
     void joystickButtonPressed(int button) override { buttons.append(button); }
     void joystickAxesMoved(int x, int y, int z) override { axes.append({x, y, z}); }
 };

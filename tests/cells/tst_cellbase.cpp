@@ -1,4 +1,5 @@
 #include "cellsuites.h"
+#include "testwindow.h"
 #include "mosaicfixture.h"
 
 #include "blinkanimation.h"
@@ -461,7 +462,7 @@ void TestCellBase::joystickEnlarges()
 void TestCellBase::windowStateRelayed()
 {
     TestServer server;
-    OmWindow window;
+    TestWindow window;
     auto *cell = new TestCell(server.context, &window);
     window.setCentralWidget(cell);
     cell->setupUi();

@@ -1,4 +1,5 @@
 #include "mosaicsuites.h"
+#include "testwindow.h"
 
 #include "cell.h"
 #include "cellfactory.h"
@@ -471,7 +472,7 @@ private slots:
     // In full screen the header shows near the top edge only; a screen window never shows it.
     void headerInFullScreen()
     {
-        OmWindow window;
+        TestWindow window;
         TestServer server;
         auto *group = new GroupWidget(server.context);
         window.setCentralWidget(group);

@@ -3,6 +3,7 @@
 #include "clientshell.h"
 
 #include <QList>
+#include <QStringList>
 
 class MainWindow;
 
@@ -21,8 +22,25 @@ public:
     void scheduleSave() override { ++saveRequests; }
     void removeServer(const OmServer &) override {}
     QString exportDir() const override { return {}; }
-    QString picturesDir() const override { return {}; }
+    QString picturesDir() const override { return pictures; }
+    QByteArray deskState(bool fullScreen) const override
+    {
+        return fullScreen ? QByteArrayLiteral("{\"fullScreenMode\":true}") : QByteArrayLiteral("{}");
+    }
+    void restoreDesk(const QByteArray &state) override { restoredDesks.append(state); }
+    bool importConfig(const QString &archivePath) override
+    {
+        importedArchives.append(archivePath);
+        return importSucceeds;
+    }
+
+    void restart() override { ++restarts; }
 
     QList<MainWindow *> windows;
     int saveRequests = 0;
+    int restarts = 0;
+    QString pictures;
+    QList<QByteArray> restoredDesks;
+    QStringList importedArchives;
+    bool importSucceeds = false;
 };

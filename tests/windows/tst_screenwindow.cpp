@@ -1,0 +1,323 @@
+#include "tst_mainwindows.h"
+
+#include "mainwindowfixture.h"
+
+#include "cameracell.h"
+#include "cellfactory.h"
+#include "context.h"
+#include "groupcontent.h"
+#include "grouplayout.h"
+#include "groupwidget.h"
+#include "omgroups.h"
+#include "omscreens.h"
+#include "screenwindow.h"
+#include "testcameras.h"
+#include "testconnection.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class WallConnection : public TestConnection
+{
+    Q_OBJECT
+
+public:
+    using TestConnection::TestConnection;
+    void announce(const QString &name) { m_serverName = name; }
+};
+
+class WallGroups : public OmGroups
+{
+    Q_OBJECT
+
+public:
+    explicit WallGroups(OmConnection *connection) : OmGroups(connection, connection) {}
+    void fetch() override {}
+    void add(int id, int displayCode, const QString &name)
+    {
+        OmGroupMap fresh;
+        for (const OmGroup &group : values())
+            fresh.insert(group.id(), group);
+        OmGroup group(connection());
+        group.setId(id);
+        group.setDisplayCode(displayCode);
+        group.setName(name);
+        group.setLayout(Layout(QList<QList<int>>{{0}}));
+        fresh.insert(id, group);
+        replaceGroups(fresh);
+    }
+};
+
+class WallScreens : public OmScreens
+{
+    Q_OBJECT
+
+public:
+    explicit WallScreens(OmConnection *connection) : OmScreens(connection, connection) {}
+    void fetch() override {}
+    void add(int id, int displayCode)
+    {
+        OmScreenMap fresh;
+        for (const OmScreen &screen : values())
+            fresh.insert(screen.id(), screen);
+        OmScreen screen(connection());
+        screen.setId(id);
+        screen.setDisplayCode(displayCode);
+        fresh.insert(id, screen);
+        replaceScreens(fresh);
+    }
+    void setScreen(int screenId, int serverId, int cameraId, int groupId) override
+    {
+        sent << QStringLiteral("%1:%2:%3:%4").arg(screenId).arg(serverId).arg(cameraId).arg(groupId);
+    }
+    QStringList sent;
+};
+
+// A camera cell of the live type for the mosaics of these tests.
+class WallCameraCell : public CameraCell
+{
+public:
+    WallCameraCell(const QSharedPointer<Context> &context, QWidget *parent) : CameraCell(context, parent)
+    {
+        setFocusable(true);
+    }
+    int type() const override { return 1; }
+};
+
+OmServer wallServer()
+{
+    OmServer server;
+    server.setName(QStringLiteral("Wall"));
+    server.setUrl(QUrl(QStringLiteral("http://op@127.0.0.1:9/")));
+    return server;
+}
+
+// A screen window on its own stand-in connection, with cameras 5 (code 5), 6 (code 12), group 9
+// (code 12) and screens 2 (code 3) and 4 (code 3).
+struct Wall
+{
+    explicit Wall(int screenNumber = 1) : window(new ScreenWindow(wallServer(), screenNumber))
+    {
+        connection = new WallConnection(wallServer());
+        cameras = new TestCameras(connection);
+        connection->setCameras(cameras);
+        groups = new WallGroups(connection);
+        connection->setGroups(groups);
+        screens = new WallScreens(connection);
+        connection->setScreens(screens);
+    }
+    ~Wall()
+    {
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void connect() { window->context()->adoptConnection(connection); }
+    void fill()
+    {
+        OmCamera five = cameras->camera(5, QStringLiteral("Gate"));
+        five.setDisplayCode(5);
+        OmCamera six = cameras->camera(6, QStringLiteral("Hall"));
+        six.setDisplayCode(12);
+        cameras->setCameras({five, six});
+        groups->add(9, 12, QStringLiteral("Yard"));
+        screens->add(2, 3);
+        screens->add(4, 3);
+    }
+    QString shown() const { return window->groupWidget()->content().name(); }
+
+    ScreenWindow *window;
+    WallConnection *connection = nullptr;
+    TestCameras *cameras = nullptr;
+    WallGroups *groups = nullptr;
+    WallScreens *screens = nullptr;
+};
+
+void typeKeys(ScreenWindow *window, const QString &keys)
+{
+    for (const QChar key : keys)
+        window->handleKey(QKeySequence(QString(key), QKeySequence::PortableText));
+}
+
+} // namespace
+
+void TestMainWindows::screenMonitor()
+{
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    QCOMPARE(ScreenWindow::monitorIndex(1, 2), 0);
+    QCOMPARE(ScreenWindow::monitorIndex(2, 2), 1);
+    QCOMPARE(ScreenWindow::monitorIndex(5, 2), 1);
+    QCOMPARE(ScreenWindow::monitorIndex(1, 0), -1);
+
+    TestProfile profile;
+    const QRect second = QGuiApplication::screens().at(1)->geometry();
+    {
+        Wall wall(2);
+        QCOMPARE(wall.window->statusLabel()->pos(), second.topLeft() + QPoint(10, 10));
+        QVERIFY(wall.window->isFullScreen());
+        QCOMPARE(wall.window->statusLabel()->text(), QStringLiteral("Loading..."));
+    }
+    // Beyond the monitors: the last one, and still screen 5 for the server.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("beyond")));
+    Wall beyond(5);
+    QCOMPARE(beyond.window->statusLabel()->pos(), second.topLeft() + QPoint(10, 10));
+    beyond.connect();
+    QCOMPARE(beyond.connection->screenId(), 5);
+    QCOMPARE(beyond.connection->mode(), 1);
+}
+
+void TestMainWindows::screenFollowsTheServer()
+{
+    TestProfile profile;
+    Wall wall;
+    // Asked before the connection exists: shown once the camera is known.
+    wall.window->showCamera(0, 5);
+    QVERIFY(wall.window->isShowPending());
+    wall.connect();
+    QVERIFY(wall.window->isShowPending());
+    wall.fill();
+    QCOMPARE(wall.shown(), QStringLiteral("Gate"));
+    QVERIFY(!wall.window->isShowPending());
+
+    // A node not yet known, then a newer order: the newer one wins.
+    emit wall.connection->showCamera(3, 7);
+    QVERIFY(wall.window->isShowPending());
+    emit wall.connection->showGroup(9);
+    QVERIFY(!wall.window->isShowPending());
+    QCOMPARE(wall.shown(), QStringLiteral("Yard"));
+
+    // "Show nothing" empties the mosaic and cancels an older wait.
+    emit wall.connection->showCamera(0, 8);
+    QVERIFY(wall.window->isShowPending());
+    QSignalSpy cleared(wall.window->groupWidget(), &GroupWidget::cleared);
+    emit wall.connection->showNone();
+    QVERIFY(!wall.window->isShowPending());
+    QTRY_VERIFY(cleared.size() >= 1);
+    wall.cameras->addCamera(wall.cameras->camera(8, QStringLiteral("Late")));
+    QVERIFY(wall.shown() != QStringLiteral("Late"));
+
+    // A node's camera once the node arrives.
+    emit wall.connection->showCamera(3, 7);
+    auto *node = new TestConnection(wallServer(), 3, wall.connection);
+    auto *nodeCameras = new TestCameras(node);
+    node->setCameras(nodeCameras);
+    nodeCameras->setCameras({nodeCameras->camera(7, QStringLiteral("Dock"))});
+    wall.connection->mergeNodes({node});
+    emit wall.connection->nodesAdded({node});
+    QCOMPARE(wall.shown(), QStringLiteral("Dock"));
+}
+
+void TestMainWindows::screenStatus()
+{
+    TestProfile profile;
+    Wall wall(2);
+    wall.connect();
+    emit wall.connection->connected();
+    // Without an announced name: the host.
+    QCOMPARE(wall.window->statusLabel()->text(),
+             QStringLiteral("<img src=':/images/about.png'><br>Connected to <b>127.0.0.1</b>.<br>Screen number : <b>2</b>."));
+    wall.connection->announce(QStringLiteral("<img src=x>Site"));
+    emit wall.connection->connected();
+    QCOMPARE(wall.window->statusLabel()->text(),
+             QStringLiteral("<img src=':/images/about.png'><br>Connected to <b>&lt;img src=x&gt;Site</b>.<br>Screen number : <b>2</b>."));
+    wall.fill();
+    wall.window->showCamera(0, 5);
+    QCOMPARE(wall.shown(), QStringLiteral("Gate"));
+    emit wall.connection->showCamera(0, 99);
+    emit wall.connection->disconnected();
+    QCOMPARE(wall.window->statusLabel()->text(),
+             QStringLiteral("<img src=':/images/about.png'><br>Disconnected from <b>&lt;img src=x&gt;Site</b>."));
+    QVERIFY(!wall.window->isShowPending());
+    QTRY_VERIFY(wall.window->groupWidget()->content().isLayoutEmpty());
+
+    // The windows go together.
+    QPointer<ScreenWindow> window = wall.window;
+    wall.window->statusLabel()->close();
+    QTRY_VERIFY(!window);
+    wall.window = nullptr;
+}
+
+void TestMainWindows::screenCommands_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("into the focused cell") << "/5/" << "Start" << "Gate" << QStringList();
+    QTest::newRow("whole window") << "/+5/" << "Gate" << "" << QStringList();
+    QTest::newRow("dash alone is no screen") << "/5-/" << "Start" << "Gate" << QStringList();
+    QTest::newRow("no first number") << "/-5/" << "Start" << "Start" << QStringList();
+    QTest::newRow("screen code not found") << "/5-9/" << "Start" << "Gate" << QStringList();
+    QTest::newRow("to the last screen of that code") << "/12-3/" << "Start" << "Start"
+                                                     << QStringList({"4:0:6:0", "4:0:0:9"});
+    QTest::newRow("camera then group: the group shows") << "/12/" << "Yard" << "" << QStringList();
+    QTest::newRow("second dash and late plus ignored") << "/5-+-3/" << "Start" << "Start"
+                                                       << QStringList({"4:0:5:0"});
+    QTest::newRow("cancelled") << "/5\x1b" << "Start" << "Start" << QStringList();
+    QTest::newRow("cell keys ignored while typing") << "/5IMP/" << "Start" << "Gate" << QStringList();
+}
+
+void TestMainWindows::screenCommands()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, focused);
+    QFETCH(QStringList, sent);
+    TestProfile profile;
+    CellFactory::registerType(1, [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * {
+        return new WallCameraCell(context, parent);
+    });
+    Wall wall;
+    wall.connect();
+    wall.fill();
+    OmCamera start = wall.cameras->camera(20, QStringLiteral("Start"));
+    wall.cameras->addCamera(start);
+    wall.window->showCamera(0, 20);
+    QTRY_VERIFY(wall.window->groupWidget()->cellAt(0));
+    auto *cell = qobject_cast<CameraCell *>(wall.window->groupWidget()->cellAt(0));
+    QVERIFY(cell);
+    cell->setCamera(start.ref());
+    cell->setOmFocus(true);
+    QCOMPARE(wall.window->groupWidget()->focusedCell(), cell);
+
+    for (const QChar key : typed) {
+        if (key == QChar(0x1b))
+            wall.window->handleKey(QKeySequence(Qt::Key_Escape));
+        else
+            typeKeys(wall.window, QString(key));
+    }
+    QVERIFY(!wall.window->isCommandMode());
+    QVERIFY(!wall.window->commandLabel()->isVisible());
+    QCOMPARE(wall.shown(), shown);
+    if (!focused.isEmpty()) {
+        auto *now = qobject_cast<CameraCell *>(wall.window->groupWidget()->cellAt(0));
+        QCOMPARE(now ? now->camera().name() : QString(), focused);
+    }
+    QCOMPARE(wall.screens->sent, sent);
+    CellFactory::registerType(1, {});
+}
+
+void TestMainWindows::screenCommandKeys()
+{
+    TestProfile profile;
+    Wall wall;
+    wall.connect();
+    wall.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(wall.window));
+    // Typed at the window: the label follows the command.
+    QTest::keyClick(wall.window, Qt::Key_Slash);
+    QVERIFY(wall.window->isCommandMode());
+    QVERIFY(wall.window->helpLabel()->isVisibleTo(wall.window));
+    QTest::keyClick(wall.window, Qt::Key_1);
+    QTest::keyClick(wall.window, Qt::Key_2);
+    QTest::keyClick(wall.window, Qt::Key_Minus);
+    QCOMPARE(wall.window->commandLabel()->text(), QStringLiteral("/12-"));
+    QTest::keyClick(wall.window, Qt::Key_Escape);
+    QVERIFY(!wall.window->isCommandMode());
+    QCOMPARE(wall.window->commandLabel()->text(), QString());
+}
+
+#include "tst_screenwindow.moc"
