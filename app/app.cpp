@@ -361,6 +361,9 @@ void App::restoreWindows(const QByteArray &state)
         else
             window->show();
         window->restoreFromJson(element);
+        // A full-screen desk stays in full screen whatever state its windows were saved in.
+        if (m_fullScreenMode)
+            window->setWindowState(window->windowState() | Qt::WindowFullScreen);
         window->setHeadVisibility();
         if (auto *group = window->findChild<GroupWidget *>())
             group->updateHeaderVisibility();

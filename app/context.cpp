@@ -339,6 +339,12 @@ void Context::onShowPopup(const OmCamera &camera)
         playPopupSound(camera);
 
     const QString key = popupKey(camera);
+    // Tabs closed meanwhile (they belong to no window until they are deleted) are forgotten.
+    const auto popupTabs = m_popupTabs;
+    for (auto it = popupTabs.cbegin(); it != popupTabs.cend(); ++it) {
+        if (!it.value()->window())
+            forgetPopupTab(it.value(), it.key());
+    }
     if (ServerTab *tab = m_popupTabs.value(key)) {
         auto *window = qobject_cast<MainWindow *>(tab->window());
         if (!window)

@@ -96,9 +96,14 @@ OmDeskList savedDesks()
     return profile ? profile->valueAs<OmDeskList>(ProfileSettings::Desks) : OmDeskList();
 }
 
+// The platforms without a screen (offscreen, minimal) cannot compose an OpenGL child into a
+// window even when a context can be made.
 bool isOpenGLAvailable()
 {
     static const bool available = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+            return false;
         QOpenGLContext context;
         return context.create();
     }();
@@ -215,8 +220,8 @@ void MainWindow::setupUi()
     headerLayout->addWidget(helpButton);
 
     // The empty OpenGL child makes the window composed with OpenGL from the start, so that the
-    // first video cell drawing with OpenGL does not make it anew. A platform without OpenGL
-    // (offscreen) cannot compose it and gets none.
+    // first video cell drawing with OpenGL does not make it anew. A platform without OpenGL gets
+    // none.
     if (isOpenGLAvailable()) {
         m_glWidget = new QOpenGLWidget(this);
         m_glWidget->setAttribute(Qt::WA_AlwaysStackOnTop);
@@ -225,6 +230,8 @@ void MainWindow::setupUi()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // A small window (an alarm pop-up in a corner) may be narrower than the header's buttons.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     if (m_glWidget)
         layout->addWidget(m_glWidget);
     layout->addWidget(m_header);
@@ -333,6 +340,9 @@ void MainWindow::closeTab(QWidget *tab)
     if (m_tabBar->count() == 0)
         m_tabBar->hide();
     m_stack->removeWidget(tab);
+    // Until it is deleted, the closed tab belongs to no window.
+    if (auto *serverTab = qobject_cast<ServerTab *>(tab))
+        serverTab->setWindow(nullptr);
     tab->deleteLater();
 }
 

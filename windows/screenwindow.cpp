@@ -1,6 +1,7 @@
 #include "screenwindow.h"
 
 #include "cameracell.h"
+#include "clientshell.h"
 #include "cell.h"
 #include "context.h"
 #include "groupcontent.h"
@@ -14,8 +15,12 @@
 #include "omscreen.h"
 #include "omscreens.h"
 #include "shuttersound.h"
+#include "snapshotfilename.h"
+#include "viewercell.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QTimeZone>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -434,9 +439,27 @@ void ScreenWindow::runCommand(const QString &command)
 
 // Snapshots -------------------------------------------------------------------------------------
 
-bool ScreenWindow::snapshotCell(Cell *)
+bool ScreenWindow::snapshotCell(Cell *cell)
 {
-    return false;
+    // Live cells (live, alarm and replay types) show the server's present moment. The cells of
+    // recordings and of devices carry their own time, known once those cells exist.
+    auto *viewerCell = qobject_cast<ViewerCell *>(cell);
+    const OmConnection *master = connection();
+    if (!viewerCell || !viewerCell->viewer() || !master || cell->type() < 1 || cell->type() > 3)
+        return false;
+    const QDateTime serverNow = QDateTime::currentDateTimeUtc()
+                                    .toTimeZone(master->timeZone().isValid() ? master->timeZone() : QTimeZone::utc())
+                                    .addMSecs(master->serverTimeOffset() == -1 ? 0 : -master->serverTimeOffset());
+    ClientShell *shell = ClientShell::instance();
+    const QString pictures = shell ? shell->picturesDir() : QString();
+    if (pictures.isEmpty())
+        return false;
+    // Names from the server never lead out of the pictures folder.
+    const QString path = SnapshotFileName::path(QDir(pictures), m_server.name(), viewerCell->camera().name(), serverNow);
+    if (path.isEmpty())
+        return false;
+    viewerCell->saveSnapshot(path, 0);
+    return true;
 }
 
 void ScreenWindow::playShutterSound()

@@ -78,4 +78,5 @@ private slots:
     void screenCommands_data();
     void screenCommands();
     void screenCommandKeys();
+    void screenSnapshots();
 };

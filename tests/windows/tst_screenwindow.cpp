@@ -2,6 +2,7 @@
 
 #include "mainwindowfixture.h"
 
+#include "../cells/recordingviewer.h"
 #include "cameracell.h"
 #include "cellfactory.h"
 #include "context.h"
@@ -11,10 +12,15 @@
 #include "omgroups.h"
 #include "omscreens.h"
 #include "screenwindow.h"
+#include "shuttersound.h"
+#include "viewercell.h"
+#include "grouplayoutitem.h"
 #include "testcameras.h"
 #include "testconnection.h"
 
 #include <QLabel>
+#include <QShortcut>
+#include <QTemporaryDir>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -86,6 +92,21 @@ public:
         setFocusable(true);
     }
     int type() const override { return 1; }
+};
+
+// A viewer cell of a chosen type: 1 live, 5 recordings.
+class WallViewerCell : public ViewerCell
+{
+public:
+    WallViewerCell(const QSharedPointer<Context> &context, QWidget *parent, int type)
+        : ViewerCell(context, parent), m_type(type)
+    {
+        setFocusable(true);
+    }
+    int type() const override { return m_type; }
+
+private:
+    int m_type;
 };
 
 OmServer wallServer()
@@ -318,6 +339,49 @@ void TestMainWindows::screenCommandKeys()
     QTest::keyClick(wall.window, Qt::Key_Escape);
     QVERIFY(!wall.window->isCommandMode());
     QCOMPARE(wall.window->commandLabel()->text(), QString());
+}
+
+void TestMainWindows::screenSnapshots()
+{
+    TestProfile profile;
+    QTemporaryDir pictures;
+    profile.shell().pictures = pictures.path();
+    RecordingViewers viewers;
+    int sounds = 0;
+    ShutterSound::setPlayer([&sounds](QObject *) { ++sounds; });
+    Wall wall;
+    wall.connect();
+    wall.window->groupWidget()->setContent(GroupContent::fromLayout(Layout(QList<QList<int>>{{0, 1}})));
+    QTRY_VERIFY(wall.window->groupWidget()->groupLayout()->count() == 2);
+    auto *live = new WallViewerCell(wall.window->context(), wall.window->groupWidget(), 1);
+    live->setCamera(wall.cameras->camera(5, QStringLiteral("Gate/../up")).ref());
+    auto *records = new WallViewerCell(wall.window->context(), wall.window->groupWidget(), 5);
+    wall.window->groupWidget()->groupLayout()->item(0)->setWidget(live, true);
+    wall.window->groupWidget()->groupLayout()->item(1)->setWidget(records, true);
+    QVERIFY(live->viewer() && records->viewer());
+
+    QVERIFY(wall.window->snapshotCell(live));
+    QVERIFY(!wall.window->snapshotCell(records));
+    QVERIFY(!wall.window->snapshotCell(nullptr));
+
+    // The window's own keys (a shown viewer needs OpenGL, which this platform lacks).
+    auto press = [&wall](const QKeySequence &key) {
+        for (QShortcut *shortcut : wall.window->findChildren<QShortcut *>()) {
+            if (shortcut->key() == key)
+                emit shortcut->activated();
+        }
+    };
+    // Nothing written: no sound.
+    records->setOmFocus(true);
+    press(QKeySequence(Qt::Key_S));
+    QCOMPARE(sounds, 0);
+    live->setOmFocus(true);
+    press(QKeySequence(Qt::Key_S));
+    QCOMPARE(sounds, 1);
+    // The whole mosaic: one sound for all its snapshots.
+    press(QKeySequence(Qt::SHIFT | Qt::Key_S));
+    QCOMPARE(sounds, 2);
+    ShutterSound::setPlayer({});
 }
 
 #include "tst_screenwindow.moc"
