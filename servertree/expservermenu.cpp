@@ -4,6 +4,8 @@
 #include "createshortcutdialog.h"
 #include "exportswindow.h"
 #include "omconnection.h"
+#include "protectswindow.h"
+#include "snapshotswindow.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -20,8 +22,14 @@ ExpServerMenu::ExpServerMenu(const QSharedPointer<Context> &context, QWidget *pa
         if (OmConnection *connection = m_context ? m_context->connection() : nullptr)
             ExportsWindow::open(connection, true);
     });
-    m_protects = addAction(tr("Browse protected videos"));
-    m_snapshots = addAction(tr("Browse snapshots"));
+    m_protects = addAction(tr("Browse protected videos"), this, [this] {
+        if (OmConnection *connection = m_context ? m_context->connection() : nullptr)
+            ProtectsWindow::open(connection, true);
+    });
+    m_snapshots = addAction(tr("Browse snapshots"), this, [this] {
+        if (OmConnection *connection = m_context ? m_context->connection() : nullptr)
+            SnapshotsWindow::open(connection, true);
+    });
     m_hideSlaves = addAction(tr("Hide slave server items"));
     m_hideSlaves->setCheckable(true);
     connect(m_hideSlaves, &QAction::triggered, this, &ExpServerMenu::hideSlaveServerItems);
