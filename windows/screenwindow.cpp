@@ -365,6 +365,18 @@ void ScreenWindow::handleKey(const QKeySequence &key)
         m_commandMode = true;
         return;
     }
+    if (isKey(key, Qt::Key_P, Qt::ShiftModifier)) {
+        m_groupWidget->switchToRecordings();
+        return;
+    }
+    if (isKey(key, Qt::Key_L, Qt::ShiftModifier)) {
+        m_groupWidget->switchToRealTime();
+        return;
+    }
+    if (isKey(key, Qt::Key_O, Qt::ShiftModifier)) {
+        m_groupWidget->toggleCameraObjects();
+        return;
+    }
     Cell *cell = m_groupWidget->focusedCell();
     if (!cell)
         return;
