@@ -7,6 +7,7 @@
 #include "configfolders.h"
 #include "context.h"
 #include "createshortcutdialog.h"
+#include "datetimedialog.h"
 #include "deskdialog.h"
 #include "detachabletabbar.h"
 #include "detachedstart.h"
@@ -16,6 +17,7 @@
 #include "groupdialog.h"
 #include "groupwidget.h"
 #include "helpwindow.h"
+#include "imagedialog.h"
 #include "keysfile.h"
 #include "omcolorinfoserver.h"
 #include "omconnection.h"
@@ -33,6 +35,7 @@
 #include "settingsdialog.h"
 #include "utils.h"
 #include "v12connection.h"
+#include "websitedialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -695,9 +698,18 @@ void MainWindow::createTabMenu()
     m_createMapAction = m_tabMenu->addAction(tr("Create Map"), this, &MainWindow::createMap);
     m_createMosaicAction = m_tabMenu->addAction(tr("Create Mosaic"), this, &MainWindow::createMosaic);
     QMenu *widgets = m_tabMenu->addMenu(tr("Create Widget"));
-    widgets->addAction(tr("Website"));
-    widgets->addAction(tr("Image"));
-    widgets->addAction(tr("Date"));
+    widgets->addAction(tr("Website"), this, [] {
+        WebSiteDialog dialog;
+        dialog.exec();
+    });
+    widgets->addAction(tr("Image"), this, [] {
+        ImageDialog dialog;
+        dialog.exec();
+    });
+    widgets->addAction(tr("Date"), this, [] {
+        DateTimeDialog dialog;
+        dialog.exec();
+    });
     m_fontSizes.insert(widgets, 11);
     m_editSortingCriteriasAction = m_tabMenu->addAction(tr("Edit sorting criterias"));
     m_editGroupsAction = m_tabMenu->addAction(tr("Edit Groups"));
