@@ -2,6 +2,8 @@
 
 #include "cell.h"
 #include "context.h"
+#include "mapoverlay.h"
+#include "mapview.h"
 #include "omviewer.h"
 
 #include <QGridLayout>
@@ -29,7 +31,6 @@ ViewerMap *ViewerMap::create(const QSharedPointer<Context> &context, int decoder
 ViewerMap::ViewerMap(const QSharedPointer<Context> &context, int decoderType, Cell *cell, QWidget *parent)
     : QWidget(parent), m_context(context)
 {
-    Q_UNUSED(cell)
     m_viewer = viewerMaker() ? viewerMaker()(decoderType, this) : OmViewer::create(decoderType, this);
     if (m_viewer) {
         connect(m_viewer, &OmViewer::clicked, this, &ViewerMap::clicked);
@@ -53,6 +54,21 @@ ViewerMap::ViewerMap(const QSharedPointer<Context> &context, int decoderType, Ce
     grid->setContentsMargins(0, 0, 0, 0);
     if (m_viewer)
         grid->addWidget(m_viewer, 0, 0);
+
+    // The camera's objects lie in the same place as the video, below it until a map loads or
+    // the cell shows them.
+    m_overlay = new MapOverlay(context, cell, m_viewer, this);
+    MapView *view = m_overlay->view();
+    view->setStyleSheet(QStringLiteral("background: transparent;"));
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->addWidget(view, 0, 0);
+    if (m_viewer)
+        m_viewer->raise();
+    connect(view, &MapView::openRequested, this, &ViewerMap::openRequested);
+    connect(view, &MapView::openInCell, this, &ViewerMap::openInCell);
+    connect(view, &MapView::openCams, this, &ViewerMap::openCams);
+    connect(m_overlay, &MapOverlay::mapRefChanged, this, [this](const OmMapRef &ref) { m_mapRef = ref; });
 }
 
 ViewerMap::~ViewerMap() = default;
@@ -61,11 +77,16 @@ void ViewerMap::setCamera(const OmCameraRef &ref)
 {
     m_cameraRef = ref;
     m_mapRef = OmMapRef(ref.rootId(), ref.nodeId(), QString(), QString());
+    if (!ref.isNull())
+        m_overlay->setCamera(ref);
 }
 
 void ViewerMap::setMapVisible(bool visible)
 {
-    Q_UNUSED(visible)
+    MapView *view = m_overlay->view();
+    view->setVisible(visible);
+    if (visible)
+        view->raise();
 }
 
 void ViewerMap::onImageRectChanged(const QRect &rect)
@@ -73,6 +94,7 @@ void ViewerMap::onImageRectChanged(const QRect &rect)
     if (rect.right() < rect.left() || rect.bottom() < rect.top())
         return;
     m_imageRect = QRectF(rect.x(), rect.y(), rect.width(), rect.height());
+    m_overlay->setImageRect(rect);
 }
 
 int ViewerMap::autoGridBlockSize()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "groupcontent.h"
+#include "mapcameraitem.h"
+#include "mapitem.h"
 #include "omcameraref.h"
 #include "ommapref.h"
 
@@ -17,6 +20,7 @@
 
 class Cell;
 class Context;
+class MapOverlay;
 class OmViewer;
 
 // The video widget of every video cell: one viewer of the viewer library, whose operations it
@@ -121,6 +125,10 @@ public:
     int decodedWidth();
 
 signals:
+    // Requests of the camera's objects over the video.
+    void openRequested(GroupContent gc, bool inNewWindow);
+    void openInCell(MapItem *item);
+    void openCams(MapCameraItem *item, bool inNewWindow);
     void clicked(int index, int x, int y);
     void closed(int index, QString reason);
     void doubleClicked(int index, int x, int y);
@@ -150,6 +158,7 @@ private:
     void onImageRectChanged(const QRect &rect);
 
     OmMapRef m_mapRef;
+    MapOverlay *m_overlay = nullptr;
     OmViewer *m_viewer = nullptr;
     OmCameraRef m_cameraRef;
     QSharedPointer<Context> m_context;

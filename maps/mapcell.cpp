@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "cellfactory.h"
 #include "celloption.h"
+#include "contentwindow.h"
 #include "context.h"
 #include "groupcontent.h"
 #include "grouplayout.h"
@@ -1050,16 +1051,8 @@ void MapCell::onOpenCams(MapCameraItem *item, bool inNewWindow)
 
 void MapCell::openInNewWindow(const GroupContent &content)
 {
-    if (!context())
-        return;
-    auto *window = new MainWindow;
-    ServerTab *tab = window->serverTab(window->addServerTab(context()->server()));
-    if (ServerWidget *panel = tab ? tab->widget() : nullptr) {
-        panel->setTreeVisible(false);
-        panel->setEventWidgetVisible(false);
-        panel->setContent(content);
-    }
-    window->show();
+    if (context())
+        ContentWindow::open(context()->server(), content);
 }
 
 void MapCell::onNewWindowTriggered()
@@ -1070,24 +1063,7 @@ void MapCell::onNewWindowTriggered()
     if (!copy)
         return;
     copy->restoreState(saveState());
-    auto *window = new MainWindow;
-    ServerTab *tab = window->serverTab(window->addServerTab(context()->server()));
-    ServerWidget *panel = tab ? tab->widget() : nullptr;
-    GroupWidget *group = panel ? panel->groupWidget() : nullptr;
-    if (panel) {
-        panel->setTreeVisible(false);
-        panel->setEventWidgetVisible(false);
-        panel->setContent(GroupContent::fromLayout(Layout(1, 1)));
-    }
-    if (GroupLayoutItem *slot = group && group->groupLayout() ? group->groupLayout()->item(0) : nullptr)
-        slot->setWidget(copy, true);
-    else
-        delete copy;
-    QRect geometry(0, 0, 640, 360);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        geometry.moveCenter(screen->geometry().center());
-    window->setGeometry(geometry);
-    window->show();
+    ContentWindow::openCell(context()->server(), copy);
 }
 
 void MapCell::returnToCamera()

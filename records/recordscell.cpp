@@ -4,6 +4,7 @@
 #include "cellfactory.h"
 #include "celloption.h"
 #include "clientshell.h"
+#include "contentwindow.h"
 #include "context.h"
 #include "downloadwindow.h"
 #include "grouplayout.h"
@@ -11,6 +12,8 @@
 #include "groupwidget.h"
 #include "indexconnection.h"
 #include "joysticksettingslist.h"
+#include "mapcameraitem.h"
+#include "mapmapitem.h"
 #include "omcameras.h"
 #include "omconnection.h"
 #include "omvideo.h"
@@ -157,6 +160,9 @@ bool RecordsCell::setupUi()
         if (m_player)
             m_player->closeStream();
     });
+    connect(viewer(), &ViewerMap::openRequested, this, &RecordsCell::onOpenRequested);
+    connect(viewer(), &ViewerMap::openInCell, this, &RecordsCell::onOpenInCell);
+    connect(viewer(), &ViewerMap::openCams, this, &RecordsCell::onOpenCams);
 
     m_statusOverlay = new StatusOverlay(this);
     m_statusOverlay->hide();
@@ -1056,6 +1062,54 @@ void RecordsCell::editCameraObjects()
         return;
     }
     item->setWidget(mapCell, true);
+}
+
+void RecordsCell::onOpenRequested(const GroupContent &content, bool inNewWindow)
+{
+    if (inNewWindow) {
+        if (context())
+            ContentWindow::open(context()->server(), content);
+    } else if (GroupWidget *group = groupWidget()) {
+        group->setContent(content);
+    }
+}
+
+void RecordsCell::onOpenInCell(MapItem *item)
+{
+    if (auto *cameraItem = qobject_cast<MapCameraItem *>(item)) {
+        // The other camera, around the moment this cell shows.
+        OmCameraRef ref = cameraItem->cameraRef;
+        ref.setHasTime(true);
+        ref.setTime(m_controls ? m_controls->cursorTime() : QDateTime());
+        setCamera(ref);
+        return;
+    }
+    auto *mapItem = qobject_cast<MapMapItem *>(item);
+    GroupLayoutItem *slot = layoutItem();
+    if (!mapItem || !slot)
+        return;
+    Cell *mapCell = CellFactory::make(MapType, context(), parentWidget());
+    if (!mapCell)
+        return;
+    if (!CellFactory::bind(mapCell, QVariant::fromValue(mapItem->mapRef))) {
+        delete mapCell;
+        return;
+    }
+    slot->setWidget(mapCell, true);
+    mapCell->setOmFocus(true);
+}
+
+void RecordsCell::onOpenCams(MapCameraItem *item, bool inNewWindow)
+{
+    if (!item)
+        return;
+    OmCameraRef ref = item->cameraRef;
+    ref.setHasTime(true);
+    ref.setTime(m_controls ? m_controls->cursorTime() : QDateTime());
+    if (!inNewWindow)
+        setCamera(ref);
+    else if (context())
+        ContentWindow::open(context()->server(), GroupContent::fromCameraRef(ref, item->camera().name(), Type));
 }
 
 QJsonValue RecordsCell::saveState() const

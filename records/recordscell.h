@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QPointer>
 
+class GroupContent;
+class MapCameraItem;
+class MapItem;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -75,6 +78,10 @@ public:
     void showCameraObjects(bool show);
     // Puts a map cell editing the camera's objects in this cell's place in the mosaic.
     void editCameraObjects();
+    // Requests of the camera's objects shown over the video.
+    void onOpenRequested(const GroupContent &content, bool inNewWindow);
+    void onOpenInCell(MapItem *item);
+    void onOpenCams(MapCameraItem *item, bool inNewWindow);
 
     RecordsControls *controls() const { return m_controls; }
     PlayerConnection *player() const { return m_player; }

@@ -9,6 +9,8 @@
 #include "grouplayoutitem.h"
 #include "groupwidget.h"
 #include "layout.h"
+#include "mapcameraitem.h"
+#include "mapsvgrenderer.h"
 #include "legacyplayerconnection.h"
 #include "omcameras.h"
 #include "playerbar.h"
@@ -276,6 +278,7 @@ private slots:
     void metadataCellShowsPlayingOnlyInSomeModes();
     void metadataCellForHost();
     void editObjectsPutsAMapCellInPlace();
+    void cameraObjectsOpenAroundTheCursor();
 };
 
 void TestRecordsCell::playerOnlyWithTheConsultationRight_data()
@@ -972,6 +975,30 @@ void TestRecordsCell::editObjectsPutsAMapCellInPlace()
     // Outside a mosaic nothing happens.
     f.cell->setCamera(f.ref());
     f.cell->editCameraObjects();
+}
+
+void TestRecordsCell::cameraObjectsOpenAroundTheCursor()
+{
+    Fixture f;
+    f.server.cameras->addCamera(f.server.cameras->camera(8, QStringLiteral("Dock")));
+    f.cell->setCamera(f.ref());
+    f.cell->controls()->setInterval(utc(1000), utc(9000));
+    f.cell->controls()->setCursorTime(utc(5000));
+    MapSvgRenderer renderer;
+    MapCameraItem dock(f.server.context, &renderer, OmCameraRef(f.server.context->server().id(), 0, 8));
+
+    // Opened in the cell, the other camera plays around the same moment.
+    emit f.cell->viewer()->openCams(&dock, false);
+    QCOMPARE(f.cell->cameraRef().cameraId(), 8);
+    QVERIFY(f.cell->cameraRef().hasTime());
+    QCOMPARE(f.cell->cameraRef().time(), utc(5000));
+    QVERIFY(f.player->log.contains(QStringLiteral("currentTime 5000")));
+
+    f.cell->onOpenInCell(&dock);
+    QCOMPARE(f.cell->cameraRef().cameraId(), 8);
+    // Without an item nothing happens.
+    f.cell->onOpenCams(nullptr, false);
+    QCOMPARE(f.cell->cameraRef().cameraId(), 8);
 }
 
 RECORDS_SUITE(TestRecordsCell);
