@@ -7,10 +7,13 @@
 #include "filecell.h"
 #include "omcameraref.h"
 #include "replaycell.h"
+#include "omscreenref.h"
+#include "screenscell.h"
 #include "videocell.h"
 #include "websitecell.h"
 #include "websiteeditcamcell.h"
 
+#include <QCursor>
 #include <QHash>
 
 namespace CellFactory {
@@ -62,6 +65,8 @@ Cell *make(int type, const QSharedPointer<Context> &context, QWidget *parent)
         return new AlarmCell(context, parent);
     case 3:
         return new ReplayCell(context, parent);
+    case 4:
+        return new ScreensCell(context, parent);
     case 7:
         return new FileCell(context, parent);
     case 8:
@@ -91,6 +96,14 @@ bool bind(Cell *cell, const QVariant &object)
         }
         if (auto *adminCell = qobject_cast<WebsiteEditCamCell *>(cell)) {
             adminCell->setCamera(object.value<OmCameraRef>());
+            return true;
+        }
+    } else if (kind == QMetaType::fromType<OmScreenRef>()) {
+        if (auto *screens = qobject_cast<ScreensCell *>(cell)) {
+            // Placed where the pointer is over the board, or in its middle.
+            const QPoint cursor = screens->mapFromGlobal(QCursor::pos());
+            screens->setScreen(object.value<OmScreenRef>(),
+                               screens->rect().contains(cursor) ? cursor : screens->rect().center());
             return true;
         }
     } else if (kind == QMetaType::fromType<OmImageRef>()) {

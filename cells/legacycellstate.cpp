@@ -4,6 +4,7 @@
 #include "omcameraref.h"
 #include "omdeviceref.h"
 #include "ommapref.h"
+#include "screenscell.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -145,6 +146,10 @@ QJsonValue convert(const QByteArray &bytes, int type)
             && read<QByteArray>(in, state, QStringLiteral("hSplitter"), base64)
             && read<QByteArray>(in, state, QStringLiteral("vSplitter"), base64)
             && read<OmCameraRef>(in, state, QStringLiteral("cameraRef"), refJson);
+        break;
+    case 4:
+        read<QByteArray>(in, state, QStringLiteral("screensView"),
+                         [](const QByteArray &view) { return QJsonValue(ScreensCell::viewStateFromLegacy(view)); });
         break;
     case 7:
         read<QString>(in, state, QStringLiteral("filePath"), [](const QString &path) { return QJsonValue(path); });
