@@ -234,6 +234,7 @@ public:
         setError(error);
     }
     int nodesAddedReceivers() const { return receivers(SIGNAL(nodesAdded(OmConnectionList))); }
+    int selectionsCreatedReceivers() const { return receivers(SIGNAL(selectionsCreated())); }
     // The name the server announces on its control channel.
     void announceName(const QString &name) { noteAnnouncedName("_" + name.toUtf8()); }
     void setClock(const QTimeZone &zone, qint64 offsetMs)
