@@ -151,8 +151,15 @@ void Context::updateServer(const OmServer &server, const QString &oldName)
     setServer(server);
     if (!settings || !containsServerName(servers, oldName))
         return;
-    removeServerByName(servers, oldName);
-    servers.append(server);
+    // The entry of this server is replaced where it stands; another saved server that happens
+    // to bear the same name stays.
+    const int index = indexOfServerId(servers, server.id());
+    if (index >= 0) {
+        servers[index] = server;
+    } else {
+        removeServerByName(servers, oldName);
+        servers.append(server);
+    }
     settings->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
 }
 

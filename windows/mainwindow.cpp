@@ -29,6 +29,9 @@
 #include "profile.h"
 #include "profileauthdialog.h"
 #include "profilesettings.h"
+#include "regexplistdialog.h"
+#include "selectionlistdialog.h"
+#include "serverdialog.h"
 #include "servertab.h"
 #include "serverwidget.h"
 #include "serverwidgettab.h"
@@ -711,8 +714,20 @@ void MainWindow::createTabMenu()
         dialog.exec();
     });
     m_fontSizes.insert(widgets, 11);
-    m_editSortingCriteriasAction = m_tabMenu->addAction(tr("Edit sorting criterias"));
-    m_editGroupsAction = m_tabMenu->addAction(tr("Edit Groups"));
+    m_editSortingCriteriasAction = m_tabMenu->addAction(tr("Edit sorting criterias"), this, [this] {
+        const ServerTab *tab = clickedTab();
+        if (const QSharedPointer<Context> context = tab ? tab->context() : QSharedPointer<Context>()) {
+            RegExpListDialog dialog(context->connection());
+            dialog.exec();
+        }
+    });
+    m_editGroupsAction = m_tabMenu->addAction(tr("Edit Groups"), this, [this] {
+        const ServerTab *tab = clickedTab();
+        if (const QSharedPointer<Context> context = tab ? tab->context() : QSharedPointer<Context>()) {
+            SelectionListDialog dialog(context);
+            dialog.exec();
+        }
+    });
     m_tabMenu->addAction(tr("Joystick"), this, &MainWindow::showServerJoystick);
     m_tabMenu->addSeparator();
     m_serverInfoAction = m_tabMenu->addAction(tr("Information about the DE-Zezura"), this, [this] {
@@ -776,6 +791,15 @@ void MainWindow::showTabMenu(const QPoint &pos)
 
 void MainWindow::newServer()
 {
+    OmServer server;
+    if (ServerDialog::editServer(&server, nullptr, nullptr) != ServerDialog::Accepted)
+        return;
+    addServerTab(server);
+    if (ProfileSettings *profile = ProfileSettings::current())
+        profile->addServer(server);
+    if (GlobalSettings *global = GlobalSettings::instance())
+        global->addServer(server);
+    scheduleSave();
 }
 
 void MainWindow::openServer()
@@ -886,6 +910,24 @@ void MainWindow::showServerJoystick()
 
 void MainWindow::editServerSettings()
 {
+    const ServerTab *tab = clickedTab();
+    const QSharedPointer<Context> context = tab ? tab->context() : QSharedPointer<Context>();
+    if (!context)
+        return;
+    const OmServer before = context->server();
+    OmServer edited = before;
+    switch (ServerDialog::editServer(&edited, context->connection(), nullptr)) {
+    case ServerDialog::Accepted:
+        context->updateServer(edited, before.name());
+        scheduleSave();
+        break;
+    case ServerDialog::DeleteRequested:
+        if (ClientShell *shell = ClientShell::instance())
+            shell->removeServer(before);
+        break;
+    default:
+        break;
+    }
 }
 
 void MainWindow::createMap()

@@ -367,18 +367,30 @@ void TestApp::contextUpdateServerAndModels()
     OmServer edited = a;
     edited.setName(QStringLiteral("A renamed"));
     context.updateServer(edited, QStringLiteral("A"));
+    // Replaced in its place.
     OmServerList servers = profile->valueAs<OmServerList>(ProfileSettings::Servers);
     QCOMPARE(servers.size(), 2);
-    QCOMPARE(servers.at(0).name(), QStringLiteral("B"));
-    QCOMPARE(servers.at(1).name(), QStringLiteral("A renamed"));
+    QCOMPARE(servers.at(0).name(), QStringLiteral("A renamed"));
+    QCOMPARE(servers.at(1).name(), QStringLiteral("B"));
     QCOMPARE(context.server().name(), QStringLiteral("A renamed"));
 
     OmServer again = edited;
     again.setName(QStringLiteral("A third"));
     context.updateServer(again, QStringLiteral("not saved"));
     servers = profile->valueAs<OmServerList>(ProfileSettings::Servers);
-    QCOMPARE(servers.at(1).name(), QStringLiteral("A renamed"));
+    QCOMPARE(servers.at(0).name(), QStringLiteral("A renamed"));
     QCOMPARE(context.server().name(), QStringLiteral("A third"));
+
+    // Two saved servers of one name: editing one keeps the other.
+    const OmServer twin = record(QStringLiteral("A renamed"), QUrl(QStringLiteral("http://twin")));
+    profile->setValue(ProfileSettings::Servers, QVariant::fromValue(OmServerList({edited, b, twin})));
+    OmServer fourth = edited;
+    fourth.setUrl(QUrl(QStringLiteral("http://a2")));
+    context.updateServer(fourth, QStringLiteral("A renamed"));
+    servers = profile->valueAs<OmServerList>(ProfileSettings::Servers);
+    QCOMPARE(servers.size(), 3);
+    QCOMPARE(servers.at(0).url(), QUrl(QStringLiteral("http://a2")));
+    QCOMPARE(servers.at(2).id(), twin.id());
     App::instance()->setProfileSettings(nullptr);
 
     QObject first;

@@ -675,6 +675,22 @@ void TestMainWindows::serversMenu()
     QCOMPARE(window->tabCount(), 1);
 }
 
+void TestMainWindows::newServerCancelled()
+{
+    ProfileWithServers saved({QStringLiteral("A")});
+    auto *window = new MainWindow;
+    QString title;
+    whenModal([&title](QWidget *modal) {
+        title = modal->objectName();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    });
+    window->newServer();
+    QVERIFY(!title.isEmpty());
+    QCOMPARE(window->tabCount(), 0);
+    QCOMPARE(saved.profile.settings()->valueAs<OmServerList>(ProfileSettings::Servers).size(), 1);
+}
+
 void TestMainWindows::tabMenuFollowsTheServer()
 {
     ProfileWithServers saved({QStringLiteral("A")});

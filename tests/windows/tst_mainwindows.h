@@ -41,6 +41,7 @@ private slots:
     void desksMenu();
     void saveCurrentDesk();
     void serversMenu();
+    void newServerCancelled();
     void tabMenuFollowsTheServer();
     void archiveNames();
     void configArchive();
