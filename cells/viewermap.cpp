@@ -81,6 +81,11 @@ void ViewerMap::setCamera(const OmCameraRef &ref)
         m_overlay->setCamera(ref);
 }
 
+MapView *ViewerMap::mapView() const
+{
+    return m_overlay->view();
+}
+
 void ViewerMap::setMapVisible(bool visible)
 {
     MapView *view = m_overlay->view();

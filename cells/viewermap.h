@@ -21,6 +21,7 @@
 class Cell;
 class Context;
 class MapOverlay;
+class MapView;
 class OmViewer;
 
 // The video widget of every video cell: one viewer of the viewer library, whose operations it
@@ -43,6 +44,7 @@ public:
     const OmCameraRef &cameraRef() const { return m_cameraRef; }
     const OmMapRef &mapRef() const { return m_mapRef; }
     void setMapVisible(bool visible);
+    MapView *mapView() const;
     // The rectangle of the picture inside the widget, as the viewer last reported it.
     QRectF imageRect() const { return m_imageRect; }
     OmViewer *omViewer() const { return m_viewer; }

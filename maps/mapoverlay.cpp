@@ -56,6 +56,8 @@ void MapOverlay::reload()
     const OmMap map = maps ? maps->mapOfCamera(m_cameraRef.cameraId(), m_cameraRef.nodeId()) : OmMap();
     const OmMapRef ref(m_cameraRef.rootId(), m_cameraRef.nodeId(), map.uuid(), map.name());
     if (ref != m_mapRef) {
+        // Another camera's or another map's objects never stay over this video.
+        m_view->clearItems();
         m_mapRef = ref;
         m_document.mapRef = ref;
         m_view->mapRef = ref;
@@ -70,7 +72,9 @@ void MapOverlay::reload()
 
 void MapOverlay::onLoaded(const QJsonObject &map)
 {
-    if (map.value(QStringLiteral("uuid")).toString().isEmpty())
+    // A map asked for before the camera changed is not this camera's any more.
+    const QString uuid = map.value(QStringLiteral("uuid")).toString();
+    if (uuid.isEmpty() || uuid != m_mapRef.mapId())
         return;
     m_document.read(map);
     m_view->setModified(false);

@@ -3,6 +3,7 @@
 #include "recordingviewer.h"
 
 #include "celloption.h"
+#include "mapview.h"
 #include "context.h"
 #include "omcameras.h"
 #include "viewercell.h"
@@ -93,6 +94,7 @@ private slots:
     void aspectRatioChoice();
     void doubleClickEnlarges_data();
     void doubleClickEnlarges();
+    void wrapperStacksTheMapViewAndRelaysIt();
 
 private:
     struct Bound
@@ -482,6 +484,45 @@ void TestViewerCell::doubleClickEnlarges()
     mosaic.group.show();
     emit RecordingViewers::of(cell->viewer())->doubleClicked(0, 5, 5);
     QCOMPARE(mosaic.group.groupLayout()->zoomedItem() != nullptr, !blocked);
+}
+
+void TestViewerCell::wrapperStacksTheMapViewAndRelaysIt()
+{
+    TestServer server;
+    server.connect();
+    QWidget holder;
+    ViewerMap *wrapper = ViewerMap::create(server.context, 0, nullptr, &holder);
+    RecordingViewer *viewer = m_viewers->last;
+    QVERIFY(viewer);
+    QCOMPARE(wrapper->omViewer(), viewer);
+    MapView *view = wrapper->mapView();
+    QVERIFY(view);
+    // The objects lie below the video until they are shown.
+    const QObjectList children = wrapper->children();
+    QVERIFY(children.indexOf(view) < children.indexOf(viewer));
+    wrapper->setMapVisible(true);
+    QVERIFY(wrapper->children().indexOf(view) > wrapper->children().indexOf(viewer));
+    wrapper->setMapVisible(false);
+    QVERIFY(view->isHidden());
+
+    QSignalSpy opened(wrapper, &ViewerMap::openRequested);
+    QSignalSpy status(wrapper, &ViewerMap::status);
+    QSignalSpy rect(wrapper, &ViewerMap::imageRectChanged);
+    emit view->openRequested(GroupContent(), true);
+    emit viewer->status(2, QStringLiteral("audiodec true"));
+    emit viewer->imageRectChanged(QRect(10, 20, 400, 300));
+    emit viewer->imageRectChanged(QRect(5, 5, -3, 10));
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.first().at(1).toBool(), true);
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.first().at(1).toString(), QStringLiteral("audiodec true"));
+    QCOMPARE(rect.count(), 2);
+    QCOMPARE(wrapper->imageRect(), QRectF(10, 20, 400, 300));
+
+    // A camera without a map: no map, no object.
+    wrapper->setCamera(OmCameraRef(server.context->server().id(), 0, 7));
+    QVERIFY(wrapper->mapRef().mapId().isEmpty());
+    QCOMPARE(wrapper->cameraRef().cameraId(), 7);
 }
 
 CELL_SUITE(TestViewerCell);

@@ -259,6 +259,7 @@ private slots:
     void newCameraMapIsCreatedOnce();
     void factoryBindsCameraThenMap();
     void overlayFollowsCameraMap();
+    void overlayDropsTheMapOfAnEarlierCamera();
     void backgroundFiles_data();
     void backgroundFiles();
     void stacking_data();
@@ -863,6 +864,25 @@ void TestMapCell::overlayFollowsCameraMap()
     QCOMPARE(overlay.view()->mode(), int(MapView::ViewOnly));
     // The camera's map gone: its objects go too.
     f.cluster.maps->setStream({});
+    QVERIFY(mapItems(overlay.view()).isEmpty());
+}
+
+void TestMapCell::overlayDropsTheMapOfAnEarlierCamera()
+{
+    CellFixture f;
+    f.routes.store("u-s", QJsonObject{{"name", "Hall"}, {"items", QJsonArray{element("group", "4", 0.5, 0.5)}}});
+    f.routes.behaviour["GET"].delayMs = 300;
+    OmMap stream = f.cluster.map("u-s", "Hall");
+    stream.setType("stream");
+    f.cluster.maps->setStream({{3, stream}});
+    QWidget holder;
+    MapOverlay overlay(f.cluster.context, nullptr, nullptr, &holder);
+    overlay.setCamera(OmCameraRef(f.cluster.root(), 0, 3));
+    QCOMPARE(overlay.mapRef().mapId(), QStringLiteral("u-s"));
+    // Camera 5 has no map; the answer for camera 3's map comes afterwards.
+    overlay.setCamera(OmCameraRef(f.cluster.root(), 0, 5));
+    QVERIFY(overlay.mapRef().mapId().isEmpty());
+    QTest::qWait(700);
     QVERIFY(mapItems(overlay.view()).isEmpty());
 }
 
