@@ -47,6 +47,12 @@
 
 namespace {
 
+JoystickSettingsList joystickBindings()
+{
+    const ProfileSettings *profile = ProfileSettings::current();
+    return profile ? profile->valueAs<JoystickSettingsList>(ProfileSettings::Joystick) : JoystickSettingsList();
+}
+
 const QChar MenuGlyph(0x0080);
 const QChar EnlargeGlyph(0x0088);
 const QChar ShrinkGlyph(0x0089);
@@ -542,14 +548,20 @@ void Cell::joystickAxesMoved(int, int, int)
 {
 }
 
+int Cell::joystickAction(int button) const
+{
+    return joystickBindings().action(button, m_context ? m_context->server().id() : QUuid());
+}
+
+QVariant Cell::joystickData(int button) const
+{
+    return joystickBindings().data(button, m_context ? m_context->server().id() : QUuid());
+}
+
 void Cell::joystickButtonPressed(int button)
 {
-    const ProfileSettings *profile = ProfileSettings::current();
-    const JoystickSettingsList bindings = profile
-        ? profile->valueAs<JoystickSettingsList>(ProfileSettings::Joystick) : JoystickSettingsList();
-    const QUuid serverId = m_context ? m_context->server().id() : QUuid();
     // 14: "Expand or shrink the cell"; the other actions belong to the subclasses.
-    if (bindings.action(button, serverId) == 14)
+    if (joystickAction(button) == 14)
         toggleEnlarged();
 }
 

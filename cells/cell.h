@@ -176,6 +176,10 @@ protected:
     bool isDragMove(const QMouseEvent *event) const;
     // Makes a cell of that type bound to the object and puts it into this cell's slot.
     Cell *openInSlot(int type, const QVariant &object);
+    // The joystick action the profile binds to the button for the cell's server (0 for none),
+    // and the data of that binding.
+    int joystickAction(int button) const;
+    QVariant joystickData(int button) const;
     // Enters a widget whose font follows the InterfaceFontSize setting.
     void addScaledFont(QWidget *widget, int basePixelSize);
     void applyHeaderColor(const QColor &color);

@@ -7,7 +7,6 @@
 #include "grouplayout.h"
 #include "grouplayoutitem.h"
 #include "groupwidget.h"
-#include "joysticksettingslist.h"
 #include "menuwithtooltips.h"
 #include "omcameras.h"
 #include "omcommands.h"
@@ -559,12 +558,8 @@ void RealTimeCell::handleShortcut(const QKeySequence &keys)
 
 void RealTimeCell::joystickButtonPressed(int button)
 {
-    const ProfileSettings *profile = ProfileSettings::current();
-    const JoystickSettingsList bindings =
-        profile ? profile->valueAs<JoystickSettingsList>(ProfileSettings::Joystick) : JoystickSettingsList();
-    const QUuid serverId = context() ? context()->server().id() : QUuid();
-    const QVariant data = bindings.data(button, serverId);
-    switch (bindings.action(button, serverId)) {
+    const QVariant data = joystickData(button);
+    switch (joystickAction(button)) {
     case 2:
         changeCamera(-1);
         break;

@@ -11,7 +11,6 @@
 #include "grouplayoutitem.h"
 #include "groupwidget.h"
 #include "indexconnection.h"
-#include "joysticksettingslist.h"
 #include "mapcameraitem.h"
 #include "mapmapitem.h"
 #include "omcameras.h"
@@ -896,11 +895,7 @@ void RecordsCell::handleShortcut(const QKeySequence &keys)
 
 void RecordsCell::joystickButtonPressed(int button)
 {
-    const ProfileSettings *profile = ProfileSettings::current();
-    const JoystickSettingsList bindings = profile
-        ? profile->valueAs<JoystickSettingsList>(ProfileSettings::Joystick) : JoystickSettingsList();
-    const QUuid serverId = context() ? context()->server().id() : QUuid();
-    switch (bindings.action(button, serverId)) {
+    switch (joystickAction(button)) {
     case 4:
         switchType(1);
         break;
@@ -914,7 +909,7 @@ void RecordsCell::joystickButtonPressed(int button)
         switchType(Type);
         break;
     case 11: {
-        const auto ref = bindings.data(button, serverId).value<OmCameraRef>();
+        const auto ref = joystickData(button).value<OmCameraRef>();
         if (isKnownCamera(ref))
             setCamera(ref);
         break;

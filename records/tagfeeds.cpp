@@ -80,7 +80,22 @@ void TagFeeds::cancel(Side &side)
     }
 }
 
-QNetworkReply *TagFeeds::send(Side &side, const QString &path, const QList<QPair<QString, QString>> &query)
+void TagFeeds::get(Side &side, const QString &path, const Query &query, const Handler &handle)
+{
+    QNetworkReply *reply = send(side, path, query);
+    if (!reply)
+        return;
+    const int generation = side.generation;
+    Side *which = &side;
+    ServerReply::whenFinished(reply, this, [which, generation, handle](const ServerReply::Answer &answer) {
+        if (generation != which->generation)
+            return;
+        which->reply = nullptr;
+        handle(answer);
+    }, HttpOk);
+}
+
+QNetworkReply *TagFeeds::send(Side &side, const QString &path, const Query &query)
 {
     cancel(side);
     ++side.pages;
@@ -109,19 +124,12 @@ void TagFeeds::fetchAlarms(const QDateTime &from, const QDateTime &to, int camer
 {
     if (!m_connection)
         return;
-    QNetworkReply *reply = send(m_alarms, QStringLiteral("/api/v1.2/cameras/alarms"),
-                                {{QStringLiteral("limit"), QString::number(limit)},
-                                 {QStringLiteral("from"), timeText(from)},
-                                 {QStringLiteral("to"), timeText(to)},
-                                 {QStringLiteral("offset"), QString::number(offset)},
-                                 {QStringLiteral("cameraId"), QString::number(cameraId)}});
-    if (!reply)
-        return;
-    const int generation = m_alarms.generation;
-    ServerReply::whenFinished(reply, this, [=](const ServerReply::Answer &answer) {
-        if (generation != m_alarms.generation)
-            return;
-        m_alarms.reply = nullptr;
+    const Query query{{QStringLiteral("limit"), QString::number(limit)},
+                      {QStringLiteral("from"), timeText(from)},
+                      {QStringLiteral("to"), timeText(to)},
+                      {QStringLiteral("offset"), QString::number(offset)},
+                      {QStringLiteral("cameraId"), QString::number(cameraId)}};
+    get(m_alarms, QStringLiteral("/api/v1.2/cameras/alarms"), query, [=](const ServerReply::Answer &answer) {
         if (!answer.ok()) {
             qDebug() << "error RecordsCell::fetchAlarms";
             return;
@@ -143,7 +151,7 @@ void TagFeeds::fetchAlarms(const QDateTime &from, const QDateTime &to, int camer
             m_toolbar->setTags(m_tags);
         else
             fetchAlarms(from, to, cameraId, limit, offset + int(alarms.size()));
-    }, HttpOk);
+    });
 }
 
 void TagFeeds::fetchSnapshots(const QDateTime &from, const QDateTime &to, int cameraId, int limit, int page)
@@ -151,7 +159,7 @@ void TagFeeds::fetchSnapshots(const QDateTime &from, const QDateTime &to, int ca
     OmSnapshots *snapshots = m_connection ? m_connection->snapshots() : nullptr;
     if (!snapshots)
         return;
-    QList<QPair<QString, QString>> query{{QStringLiteral("page"), QString::number(page)},
+    Query query{{QStringLiteral("page"), QString::number(page)},
                                          {QStringLiteral("cameraId"), QString::number(cameraId)}};
     if (!from.isNull())
         query.append({QStringLiteral("from"), timeText(from.toUTC())});
@@ -159,14 +167,7 @@ void TagFeeds::fetchSnapshots(const QDateTime &from, const QDateTime &to, int ca
         query.append({QStringLiteral("to"), timeText(to.toUTC())});
     if (limit > 0)
         query.append({QStringLiteral("limit"), QString::number(limit)});
-    QNetworkReply *reply = send(m_snapshots, snapshots->apiUrl().path(), query);
-    if (!reply)
-        return;
-    const int generation = m_snapshots.generation;
-    ServerReply::whenFinished(reply, this, [=](const ServerReply::Answer &answer) {
-        if (generation != m_snapshots.generation)
-            return;
-        m_snapshots.reply = nullptr;
+    get(m_snapshots, snapshots->apiUrl().path(), query, [=](const ServerReply::Answer &answer) {
         if (!answer.ok())
             return;
         const QJsonObject body = bodyObject(answer.body);
@@ -190,24 +191,17 @@ void TagFeeds::fetchSnapshots(const QDateTime &from, const QDateTime &to, int ca
             fetchSnapshots(from, to, cameraId, limit, current + 1);
         else
             m_toolbar->setTags(m_tags);
-    }, HttpOk);
+    });
 }
 
 void TagFeeds::countAlarms(const QDateTime &from, const QDateTime &to, int cameraId, int period)
 {
     if (!m_connection)
         return;
-    QNetworkReply *reply = send(m_alarms, QStringLiteral("/api/v1.2/cameras/%1/alarms/count").arg(cameraId),
-                                {{QStringLiteral("from"), timeText(from)},
-                                 {QStringLiteral("to"), timeText(to)},
-                                 {QStringLiteral("period"), QString::number(period)}});
-    if (!reply)
-        return;
-    const int generation = m_alarms.generation;
-    ServerReply::whenFinished(reply, this, [=](const ServerReply::Answer &answer) {
-        if (generation != m_alarms.generation)
-            return;
-        m_alarms.reply = nullptr;
+    const Query query{{QStringLiteral("from"), timeText(from)},
+                      {QStringLiteral("to"), timeText(to)},
+                      {QStringLiteral("period"), QString::number(period)}};
+    get(m_alarms, QStringLiteral("/api/v1.2/cameras/%1/alarms/count").arg(cameraId), query, [=](const ServerReply::Answer &answer) {
         if (answer.ok()) {
             const QJsonArray periods = bodyObject(answer.body).value(QStringLiteral("alarms")).toArray();
             for (const QJsonValue &value : periods) {
@@ -222,25 +216,18 @@ void TagFeeds::countAlarms(const QDateTime &from, const QDateTime &to, int camer
             qDebug() << "error RecordsCell::countAlarms";
         }
         countSnapshots(from, to, cameraId, period);
-    }, HttpOk);
+    });
 }
 
 void TagFeeds::countSnapshots(const QDateTime &from, const QDateTime &to, int cameraId, int period)
 {
     if (!m_connection)
         return;
-    QNetworkReply *reply = send(m_snapshots, QStringLiteral("/api/v1.2/snapshots/count"),
-                                {{QStringLiteral("from"), timeText(from)},
-                                 {QStringLiteral("to"), timeText(to)},
-                                 {QStringLiteral("period"), QString::number(period)},
-                                 {QStringLiteral("cameraId"), QString::number(cameraId)}});
-    if (!reply)
-        return;
-    const int generation = m_snapshots.generation;
-    ServerReply::whenFinished(reply, this, [=](const ServerReply::Answer &answer) {
-        if (generation != m_snapshots.generation)
-            return;
-        m_snapshots.reply = nullptr;
+    const Query query{{QStringLiteral("from"), timeText(from)},
+                      {QStringLiteral("to"), timeText(to)},
+                      {QStringLiteral("period"), QString::number(period)},
+                      {QStringLiteral("cameraId"), QString::number(cameraId)}};
+    get(m_snapshots, QStringLiteral("/api/v1.2/snapshots/count"), query, [=](const ServerReply::Answer &answer) {
         if (!answer.ok()) {
             qDebug() << "error RecordsCell::countSnapshots";
             m_toolbar->setTagCounts(m_tagCounts);
@@ -254,5 +241,5 @@ void TagFeeds::countSnapshots(const QDateTime &from, const QDateTime &to, int ca
                 m_tagCounts[i].counts.insert(TagModel::Snapshot, periods.at(i).toObject().value(QStringLiteral("count")).toInt(0));
         }
         m_toolbar->setTagCounts(m_tagCounts);
-    }, HttpOk);
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serverreply.h"
 #include "tagcount.h"
 #include "tagmodel.h"
 
@@ -8,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+
+#include <functional>
 
 class OmConnection;
 class QNetworkReply;
@@ -50,7 +53,12 @@ private:
         int pages = 0;
     };
 
-    QNetworkReply *send(Side &side, const QString &path, const QList<QPair<QString, QString>> &query);
+    using Query = QList<QPair<QString, QString>>;
+    using Handler = std::function<void(const ServerReply::Answer &)>;
+
+    // Sends the request on that side; the handler sees only the answer of the side's latest one.
+    void get(Side &side, const QString &path, const Query &query, const Handler &handle);
+    QNetworkReply *send(Side &side, const QString &path, const Query &query);
     void cancel(Side &side);
     // Adds a tag not seen yet in this interval; false for a repeat.
     bool addTag(const TagModel &tag);
