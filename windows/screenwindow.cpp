@@ -14,6 +14,7 @@
 #include "omgroups.h"
 #include "omscreen.h"
 #include "omscreens.h"
+#include "recordscell.h"
 #include "shuttersound.h"
 #include "snapshotfilename.h"
 #include "viewercell.h"
@@ -453,21 +454,31 @@ void ScreenWindow::runCommand(const QString &command)
 
 bool ScreenWindow::snapshotCell(Cell *cell)
 {
-    // Live cells (live, alarm and replay types) show the server's present moment. The cells of
-    // recordings and of devices carry their own time, known once those cells exist.
     auto *viewerCell = qobject_cast<ViewerCell *>(cell);
     const OmConnection *master = connection();
-    if (!viewerCell || !viewerCell->viewer() || !master || cell->type() < 1 || cell->type() > 3)
+    if (!viewerCell || !viewerCell->viewer() || !master)
         return false;
-    const QDateTime serverNow = QDateTime::currentDateTimeUtc()
-                                    .toTimeZone(master->timeZone().isValid() ? master->timeZone() : QTimeZone::utc())
-                                    .addMSecs(master->serverTimeOffset() == -1 ? 0 : -master->serverTimeOffset());
+    const QTimeZone zone = master->timeZone().isValid() ? master->timeZone() : QTimeZone::utc();
+    QDateTime shown;
+    if (auto *records = qobject_cast<RecordsCell *>(cell)) {
+        // A recordings cell shows its cursor's moment, in the server's time like every other.
+        const QDateTime cursor = records->cursorTime();
+        if (!cursor.isValid())
+            return false;
+        shown = cursor.toTimeZone(zone);
+    } else if (cell->type() >= 1 && cell->type() <= 3) {
+        // The live, alarm and replay cells show the server's present moment.
+        const qint64 offset = master->serverTimeOffset() == -1 ? 0 : master->serverTimeOffset();
+        shown = QDateTime::currentDateTimeUtc().toTimeZone(zone).addMSecs(-offset);
+    } else {
+        return false;
+    }
     ClientShell *shell = ClientShell::instance();
     const QString pictures = shell ? shell->picturesDir() : QString();
     if (pictures.isEmpty())
         return false;
     // Names from the server never lead out of the pictures folder.
-    const QString path = SnapshotFileName::path(QDir(pictures), m_server.name(), viewerCell->camera().name(), serverNow);
+    const QString path = SnapshotFileName::path(QDir(pictures), m_server.name(), viewerCell->camera().name(), shown);
     if (path.isEmpty())
         return false;
     viewerCell->saveSnapshot(path, 0);

@@ -469,6 +469,12 @@ void TestMainWindows::restoreFromJson()
     source->setGeometry(40, 50, 640, 360);
     QJsonObject state = source->saveToJson().toObject();
     state.insert(QStringLiteral("windowState"), int(Qt::WindowMaximized));
+    // The second panel's state travels with its tab and is applied once every tab exists.
+    QJsonArray savedTabs = state.value(QStringLiteral("tabs")).toArray();
+    QJsonObject second = savedTabs.at(1).toObject();
+    second.insert(QStringLiteral("serverWidget"), QJsonObject{{QStringLiteral("treeHidden"), true}});
+    savedTabs[1] = second;
+    state.insert(QStringLiteral("tabs"), savedTabs);
 
     auto *window = new MainWindow;
     window->addServerTab(saved.server(2));
@@ -476,6 +482,8 @@ void TestMainWindows::restoreFromJson()
     window->restoreFromJson(state);
     QCOMPARE(tabTitles(*window), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     QCOMPARE(window->currentTabIndex(), 1);
+    QVERIFY(window->serverTab(0)->widget()->isTreeVisible());
+    QVERIFY(!window->serverTab(1)->widget()->isTreeVisible());
     QTRY_VERIFY(window->isMaximized());
     QVERIFY(!window->isLoading());
     // The same state again: the same tabs, not twice as many.

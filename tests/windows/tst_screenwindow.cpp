@@ -11,6 +11,7 @@
 #include "groupwidget.h"
 #include "omgroups.h"
 #include "omscreens.h"
+#include "recordscell.h"
 #include "screenwindow.h"
 #include "shuttersound.h"
 #include "viewercell.h"
@@ -363,6 +364,11 @@ void TestMainWindows::screenSnapshots()
     QVERIFY(wall.window->snapshotCell(live));
     QVERIFY(!wall.window->snapshotCell(records));
     QVERIFY(!wall.window->snapshotCell(nullptr));
+    // A recordings cell: none before it has its viewer, its cursor's moment afterwards.
+    RecordsCell recordings(wall.window->context(), nullptr);
+    QVERIFY(!wall.window->snapshotCell(&recordings));
+    recordings.setupUi();
+    QCOMPARE(wall.window->snapshotCell(&recordings), recordings.cursorTime().isValid());
 
     // The window's own keys (a shown viewer needs OpenGL, which this platform lacks).
     auto press = [&wall](const QKeySequence &key) {
