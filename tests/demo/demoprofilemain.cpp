@@ -11,7 +11,7 @@
 
 int main(int argc, char *argv[])
 {
-    // No window is ever shown; the geometry of one is only measured.
+    // No window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -32,12 +32,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption group(QStringLiteral("open-group"),
                                    QStringLiteral("The mosaic a profile without saved windows opens."),
                                    QStringLiteral("id"), QStringLiteral("0"));
-    const QCommandLineOption geometry(QStringLiteral("geometry"),
-                                      QStringLiteral("Where that window stands: x,y,width,height."),
-                                      QStringLiteral("rect"));
     const QCommandLineOption mosaicOnly(QStringLiteral("mosaic-only"),
                                         QStringLiteral("That window hides the tree and the alarms console."));
-    parser.addOptions({home, url, oldSite, user, password, group, geometry, mosaicOnly});
+    parser.addOptions({home, url, oldSite, user, password, group, mosaicOnly});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -60,14 +57,6 @@ int main(int argc, char *argv[])
     options.password = parser.value(password);
     options.groupId = parser.value(group).toInt();
     options.panelsHidden = parser.isSet(mosaicOnly);
-    if (parser.isSet(geometry)) {
-        const QStringList parts = parser.value(geometry).split(QLatin1Char(','));
-        if (parts.size() != 4) {
-            err << "omdemoprofile: --geometry takes x,y,width,height" << Qt::endl;
-            return 2;
-        }
-        options.geometry = QRect(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt(), parts.at(3).toInt());
-    }
 
     // The client's folders follow HOME.
     QDir().mkpath(options.home);

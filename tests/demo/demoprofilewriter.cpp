@@ -15,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWidget>
 
 namespace {
 
@@ -127,10 +126,5 @@ QByteArray DemoProfileWriter::windowState(const QUuid &serverId) const
     QJsonObject window{{"currentIndex", 0}, {"windowState", 0},
                        {"tabs", QJsonArray{QJsonObject{{"serverId", serverId.toString()},
                                                        {"serverWidget", panel}}}}};
-    if (!m_options.geometry.isNull()) {
-        QWidget probe;
-        probe.setGeometry(m_options.geometry);
-        window.insert("geometry", QString::fromLatin1(probe.saveGeometry().toBase64()));
-    }
     return QJsonDocument(QJsonObject{{"windows", QJsonArray{window}}}).toJson(QJsonDocument::Indented);
 }

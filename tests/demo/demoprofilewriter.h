@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -23,7 +22,6 @@ public:
         QString user;
         QString password;
         int groupId = 0;       // the mosaic the first window opens; 0 for none
-        QRect geometry;        // of the first window; null for the client's default
         bool panelsHidden = false; // the first window shows the mosaic alone
     };
 
