@@ -1,0 +1,149 @@
+#include "xdisplay.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> reply(T *pointer)
+{
+    return Reply<T>(pointer, &std::free);
+}
+
+} // namespace
+
+XDisplay::XDisplay()
+{
+    int screenNumber = 0;
+    m_connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(m_connection)) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        return;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    m_root = screens.data->root;
+}
+
+XDisplay::~XDisplay()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+quint32 XDisplay::atom(const char *name) const
+{
+    auto answer = reply(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return answer ? answer->atom : XCB_ATOM_NONE;
+}
+
+QString XDisplay::title(quint32 window) const
+{
+    auto answer = reply(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024),
+        nullptr));
+    if (!answer)
+        return QString();
+    return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(answer.get())),
+                             xcb_get_property_value_length(answer.get()));
+}
+
+qint64 XDisplay::processIdOf(quint32 window) const
+{
+    auto answer = reply(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+        nullptr));
+    if (!answer || xcb_get_property_value_length(answer.get()) < 4)
+        return -1;
+    return *static_cast<const quint32 *>(xcb_get_property_value(answer.get()));
+}
+
+QList<XDisplay::Window> XDisplay::windowsOf(qint64 processId) const
+{
+    QList<Window> windows;
+    if (!m_connection)
+        return windows;
+    auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    if (!tree)
+        return windows;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t child = children[i];
+        auto attributes = reply(xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, child), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || processIdOf(child) != processId)
+            continue;
+        auto geometry = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, child), nullptr));
+        auto origin = reply(xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, child, m_root, 0, 0), nullptr));
+        if (!geometry || !origin)
+            continue;
+        windows.append({child, title(child),
+                        QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)});
+    }
+    return windows;
+}
+
+bool XDisplay::close(quint32 window) const
+{
+    if (!m_connection)
+        return false;
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    return xcb_flush(m_connection) > 0;
+}
+
+bool XDisplay::typeKey(quint32 window, char character) const
+{
+    if (!m_connection)
+        return false;
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto mapping = reply(xcb_get_keyboard_mapping_reply(
+        m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(count)), nullptr));
+    if (!mapping)
+        return false;
+    const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perCode = mapping->keysyms_per_keycode;
+    xcb_keycode_t code = 0;
+    for (int i = 0; i < count && code == 0; ++i) {
+        // The first symbol of a key is the one typed without a modifier.
+        if (symbols[i * perCode] == xcb_keysym_t(quint8(character)))
+            code = xcb_keycode_t(setup->min_keycode + i);
+    }
+    if (code == 0)
+        return false;
+    for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+        xcb_key_press_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = type;
+        event.detail = code;
+        event.root = m_root;
+        event.event = window;
+        event.child = XCB_NONE;
+        event.same_screen = 1;
+        event.time = XCB_CURRENT_TIME;
+        const uint32_t mask = type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_send_event(m_connection, 0, window, mask, reinterpret_cast<const char *>(&event));
+    }
+    return xcb_flush(m_connection) > 0;
+}

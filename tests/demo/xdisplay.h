@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+struct xcb_connection_t;
+
+// What an end-to-end test needs of the X server another program draws on: that program's
+// top-level windows, found by process id, and the two things an operator does to them here,
+// asking a window to close (as a window manager does) and typing a key into it.
+class XDisplay
+{
+public:
+    struct Window
+    {
+        quint32 id = 0;
+        QString title;
+        QRect geometry; // in root coordinates
+    };
+
+    XDisplay();
+    ~XDisplay();
+    XDisplay(const XDisplay &) = delete;
+    XDisplay &operator=(const XDisplay &) = delete;
+
+    bool isOpen() const { return m_connection != nullptr; }
+    // The mapped top-level windows of the process.
+    QList<Window> windowsOf(qint64 processId) const;
+    bool close(quint32 window) const;
+    // Presses and releases the key of a Latin-1 character (no modifier) in the window.
+    bool typeKey(quint32 window, char character) const;
+
+private:
+    quint32 atom(const char *name) const;
+    QString title(quint32 window) const;
+    qint64 processIdOf(quint32 window) const;
+
+    xcb_connection_t *m_connection = nullptr;
+    quint32 m_root = 0;
+};
