@@ -95,6 +95,7 @@ private slots:
     void doubleClickEnlarges_data();
     void doubleClickEnlarges();
     void wrapperStacksTheMapViewAndRelaysIt();
+    void newWindowOfAnUncloneableCellDoesNothing();
 
 private:
     struct Bound
@@ -523,6 +524,18 @@ void TestViewerCell::wrapperStacksTheMapViewAndRelaysIt()
     wrapper->setCamera(OmCameraRef(server.context->server().id(), 0, 7));
     QVERIFY(wrapper->mapRef().mapId().isEmpty());
     QCOMPARE(wrapper->cameraRef().cameraId(), 7);
+}
+
+void TestViewerCell::newWindowOfAnUncloneableCellDoesNothing()
+{
+    MosaicFixture mosaic;
+    mosaic.server.connect();
+    // No class stands behind the plain cell's type number: it cannot be made again.
+    auto *cell = new PlainViewerCell(mosaic.server.context, &mosaic.group);
+    mosaic.group.groupLayout()->item(0)->setWidget(cell, true);
+    const auto before = m_profile->shell().windows.size();
+    cell->onNewWindowTriggered();
+    QCOMPARE(m_profile->shell().windows.size(), before);
 }
 
 CELL_SUITE(TestViewerCell);
