@@ -3,18 +3,14 @@
 #include "appstate.h"
 #include "cellfactory.h"
 #include "celloption.h"
+#include "contentwindow.h"
 #include "context.h"
-#include "groupcontent.h"
 #include "grouplayout.h"
 #include "grouplayoutitem.h"
 #include "groupwidget.h"
-#include "layout.h"
-#include "mainwindow.h"
 #include "omcameras.h"
 #include "omconnection.h"
 #include "profilesettings.h"
-#include "servertab.h"
-#include "serverwidget.h"
 #include "snapshoteditdialog.h"
 #include "viewermap.h"
 
@@ -22,12 +18,10 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -648,28 +642,7 @@ void ViewerCell::onNewWindowTriggered()
     if (!copy || !context())
         return;
     copy->restoreState(copy->saveState());
-
-    auto *window = new MainWindow;
-    ServerTab *tab = window->serverTab(window->addServerTab(context()->server()));
-    ServerWidget *panel = tab ? tab->widget() : nullptr;
-    if (!panel) {
-        delete copy;
-        window->close();
-        return;
-    }
-    panel->setTreeVisible(false);
-    panel->setEventWidgetVisible(false);
-    panel->setContent(GroupContent::fromLayout(Layout(1, 1)));
-    GroupWidget *group = panel->findChild<GroupWidget *>();
-    if (GroupLayoutItem *item = group && group->groupLayout() ? group->groupLayout()->item(0) : nullptr)
-        item->setWidget(copy, true);
-    else
-        delete copy;
-    QRect geometry(0, 0, 640, 360);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        geometry.moveCenter(screen->geometry().center());
-    window->setGeometry(geometry);
-    window->show();
+    ContentWindow::openCell(context()->server(), copy);
 }
 
 bool ViewerCell::switchType(int type)
