@@ -5,6 +5,7 @@
 #include "datetimecell.h"
 #include "emptycell.h"
 #include "filecell.h"
+#include "livecell.h"
 #include "omcameraref.h"
 #include "omscreenref.h"
 #include "replaycell.h"
@@ -61,6 +62,8 @@ Cell *make(int type, const QSharedPointer<Context> &context, QWidget *parent)
     switch (type) {
     case 0:
         return new EmptyCell(context, parent);
+    case 1:
+        return new LiveCell(context, parent);
     case 2:
         return new AlarmCell(context, parent);
     case 3:

@@ -1,0 +1,113 @@
+#include "mosaicfixture.h"
+
+#include "httpmediaserver.h"
+#include "hwdecoderwidget.h"
+#include "livecell.h"
+#include "mediapacketwriter.h"
+#include "omtest.h"
+#include "omviewer.h"
+#include "viewermap.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QtTest>
+
+namespace {
+
+// The cameras of a server whose live streams a media server on 127.0.0.1 sends.
+class StreamedCameras : public TestCameras
+{
+public:
+    StreamedCameras(OmConnection *connection, quint16 port) : TestCameras(connection), m_port(port) {}
+    QString streamUrl(const OmCameraRef &ref, int mode, int quality) const override
+    {
+        return QStringLiteral("http://127.0.0.1:%1/live/%2?mode=%3&q=%4").arg(m_port).arg(ref.cameraId()).arg(mode).arg(quality);
+    }
+
+private:
+    quint16 m_port;
+};
+
+QByteArray redJpeg()
+{
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    return jpeg;
+}
+
+bool showsRed(ViewerMap *viewer)
+{
+    const QImage frame = viewer->omViewer()->view()->grabFramebuffer();
+    if (frame.isNull())
+        return false;
+    const QRgb centre = frame.pixel(frame.width() / 2, frame.height() / 2);
+    return qRed(centre) > 200 && qBlue(centre) < 60 && qGreen(centre) < 60;
+}
+
+} // namespace
+
+// A live cell with the real viewer on a camera streamed from 127.0.0.1; run under the suite's X
+// server.
+class TestLivePlay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void playsStopsAndPlaysAgainWithTheConnection();
+};
+
+void TestLivePlay::playsStopsAndPlaysAgainWithTheConnection()
+{
+    TestProfile profile;
+    HttpMediaServer media;
+    QVERIFY(media.isListening());
+    QList<HttpMediaServer::Step> script{{HttpMediaServer::okHeader(), 0}};
+    const QByteArray red = MediaPacketWriter::jpeg(redJpeg());
+    for (int i = 0; i < 1500; ++i)
+        script.append({red, 40});
+    media.setScript(script, false);
+
+    MosaicFixture mosaic(QList<QList<int>>{{0}});
+    TestServer &server = mosaic.server;
+    server.connection = new TestConnection(server.context->server());
+    server.cameras = new StreamedCameras(server.connection, media.port());
+    server.connection->setCameras(server.cameras);
+    server.context->adoptConnection(server.connection);
+    OmCamera camera = server.cameras->camera(6, QStringLiteral("Yard"));
+    camera.setStreamUrl(0, QStringLiteral("/s0"));
+    server.cameras->addCamera(camera);
+
+    auto *cell = new LiveCell(server.context, &mosaic.group);
+    mosaic.group.groupLayout()->item(0)->setWidget(cell, true);
+    mosaic.group.resize(480, 360);
+    mosaic.group.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mosaic.group));
+    cell->setCamera(camera.ref());
+    QTRY_VERIFY_WITH_TIMEOUT(media.connections() >= 1, 10000);
+    QVERIFY(media.requests().first().startsWith("GET /live/6?mode=1&q=0"));
+    QTRY_VERIFY_WITH_TIMEOUT(showsRed(cell->viewer()), 10000);
+
+    // The server goes: the viewer stops; it comes back: the viewer plays again.
+    server.connection->emitDisconnected();
+    QTRY_VERIFY_WITH_TIMEOUT(!cell->viewer()->omViewer()->view()->isConnected(), 10000);
+    const int before = media.connections();
+    server.connection->emitConnected();
+    QTRY_VERIFY_WITH_TIMEOUT(media.connections() > before, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cell->viewer()->omViewer()->view()->isConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsRed(cell->viewer()), 10000);
+}
+
+int main(int argc, char **argv)
+{
+    OmTest::useTemporaryHome();
+    QApplication app(argc, argv);
+    TestLivePlay test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_liveplay.moc"
