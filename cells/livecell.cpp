@@ -108,6 +108,26 @@ QString LiveCell::streamUrl() const
     return isPlaybackEnabled() ? collection->streamUrl(shown.ref(), 1, streamIndex()) : collection->snapshotUrl();
 }
 
+QWidget *LiveCell::viewerArea()
+{
+    if (videoArea)
+        return videoArea;
+    // The video with the preset panel at its right; the grid leaves room for slider panels.
+    videoArea = new QWidget(this);
+    videoGrid = new QGridLayout;
+    videoGrid->setContentsMargins(0, 0, 0, 0);
+    videoGrid->setSpacing(0);
+    videoGrid->addWidget(viewer(), 0, 0, 20, 20);
+    presetPanel = new PresetGuardList(this);
+    presetPanel->hide();
+    auto *areaLayout = new QHBoxLayout(videoArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->setSpacing(0);
+    areaLayout->addLayout(videoGrid, 20);
+    areaLayout->addWidget(presetPanel);
+    return videoArea;
+}
+
 bool LiveCell::setupUi()
 {
     if (!RealTimeCell::setupUi())
@@ -122,22 +142,6 @@ bool LiveCell::setupUi()
     audioButton->setAutoRaise(true);
     audioButton->setText(QStringLiteral("AUDIO"));
     connect(audioButton, &QToolButton::clicked, this, &LiveCell::toggleAudio);
-
-    // The video with the preset panel at its right; the grid leaves room for slider panels.
-    videoArea = new QWidget(this);
-    videoGrid = new QGridLayout;
-    videoGrid->setContentsMargins(0, 0, 0, 0);
-    videoGrid->setSpacing(0);
-    contentLayout()->removeWidget(viewer());
-    videoGrid->addWidget(viewer(), 0, 0, 20, 20);
-    presetPanel = new PresetGuardList(this);
-    presetPanel->hide();
-    auto *areaLayout = new QHBoxLayout(videoArea);
-    areaLayout->setContentsMargins(0, 0, 0, 0);
-    areaLayout->setSpacing(0);
-    areaLayout->addLayout(videoGrid, 20);
-    areaLayout->addWidget(presetPanel);
-    contentLayout()->addWidget(videoArea, 1);
 
     headerLeftLayout->insertWidget(1, streamButton, 0);
     headerLeftLayout->insertWidget(3, audioButton, 0);

@@ -57,6 +57,8 @@ public:
     static constexpr int AudioRestoreDelayMs = 1000;
 
 protected:
+    QWidget *viewerArea() override;
+
     QToolButton *audioButton = nullptr;
     QAction *audioAction = nullptr;
     QActionGroup *streamGroup = nullptr;
