@@ -1,5 +1,6 @@
 #include "livecell.h"
 
+#include "appstate.h"
 #include "borderoverlay.h"
 #include "celloption.h"
 #include "clientshell.h"
@@ -11,6 +12,7 @@
 #include "omconnection.h"
 #include "presetguardlist.h"
 #include "profilesettings.h"
+#include "serverreply.h"
 #include "utils.h"
 #include "viewermap.h"
 
@@ -18,7 +20,13 @@
 #include <QActionGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -27,7 +35,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
+
+const QChar UpGlyph(0x00A2);
+const QChar DownGlyph(0x00A3);
+const QChar LeftGlyph(0x008D);
+const QChar RightGlyph(0x008E);
+const QChar ZoomInGlyph(0x008F);
+// A mark drawn for a day stays until it is erased.
+constexpr int KeepMs = 86400000;
 
 const char FocusedStyle[] =
     "#header QLabel#title QToolTip{color: #ffffff; background-color: #2a82da; border: 1px solid white;}"
@@ -69,6 +87,10 @@ LiveCell::~LiveCell()
 {
     disconnect(cameraUpdatesConnection);
     disconnect(imageRectConnection);
+    // The sliders go before the style they use.
+    delete horizontalPanel;
+    delete verticalPanel;
+    delete zoomPanel;
 }
 
 int LiveCell::streamIndex() const
@@ -118,8 +140,31 @@ QWidget *LiveCell::viewerArea()
     videoGrid->setContentsMargins(0, 0, 0, 0);
     videoGrid->setSpacing(0);
     videoGrid->addWidget(viewer(), 0, 0, 20, 20);
+    verticalSlider = createPtzSlider(Qt::Vertical);
+    verticalSlider->setToolTip(tr("Vertical control"));
+    verticalPanel = createSliderPanel(verticalSlider, Qt::Vertical, UpGlyph, QString(DownGlyph));
+    zoomSlider = createPtzSlider(Qt::Vertical);
+    zoomSlider->setToolTip(tr("Zoom"));
+    zoomPanel = createSliderPanel(zoomSlider, Qt::Vertical, ZoomInGlyph, QStringLiteral("-"));
+    if (auto *minus = zoomPanel->findChildren<QPushButton *>().value(1)) {
+        QFont bold = minus->font();
+        bold.setWeight(QFont::Bold);
+        minus->setFont(bold);
+    }
+    horizontalSlider = createPtzSlider(Qt::Horizontal);
+    horizontalSlider->setToolTip(tr("Horizontal control"));
+    horizontalPanel = createSliderPanel(horizontalSlider, Qt::Horizontal, RightGlyph, QString(LeftGlyph));
+    videoGrid->addWidget(verticalPanel, 0, 20, 20, 1);
+    videoGrid->addWidget(zoomPanel, 0, 21, 20, 1);
+    videoGrid->addWidget(horizontalPanel, 20, 0, 1, 20);
+    connect(horizontalSlider, &QSlider::valueChanged, this, [this] { absolutePanTilt(); });
+    connect(verticalSlider, &QSlider::valueChanged, this, [this] { absolutePanTilt(); });
+    connect(zoomSlider, &QSlider::valueChanged, this, [this] { absoluteZoom(); });
+    verticalPanel->hide();
+    horizontalPanel->hide();
     presetPanel = new PresetGuardList(this);
     presetPanel->hide();
+    connectPresetPanel();
     auto *areaLayout = new QHBoxLayout(videoArea);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     areaLayout->setSpacing(0);
@@ -133,6 +178,14 @@ bool LiveCell::setupUi()
     if (!RealTimeCell::setupUi())
         return false;
 
+    ptzTimer = new QTimer(this);
+    ptzTimer->setInterval(PtzTickMs);
+    connect(ptzTimer, &QTimer::timeout, this, &LiveCell::sendPtzSpeeds);
+    ptzStopTimer = new QTimer(this);
+    ptzStopTimer->setInterval(PtzStopMs);
+    ptzStopTimer->setSingleShot(true);
+    connect(ptzStopTimer, &QTimer::timeout, this, &LiveCell::stopPtzMovements);
+
     streamButton = new QToolButton(this);
     streamButton->setPopupMode(QToolButton::InstantPopup);
     streamButton->setObjectName(QStringLiteral("flux"));
@@ -143,8 +196,29 @@ bool LiveCell::setupUi()
     audioButton->setText(QStringLiteral("AUDIO"));
     connect(audioButton, &QToolButton::clicked, this, &LiveCell::toggleAudio);
 
+    ptzButton = new QToolButton(this);
+    ptzButton->setObjectName(QStringLiteral("ptz"));
+    ptzButton->setAutoRaise(true);
+    ptzButton->setText(QStringLiteral("PTZ"));
+    ptzButton->setToolTip(tr("Pan Tilt Zoom Control"));
+    ptzButton->setPopupMode(QToolButton::InstantPopup);
+    ptzButton->setEnabled(false);
+    ptzControlsMenu = new QMenu(tr("Show PTZ controls"), this);
+    ptzControlsMenu->addActions({showHorizontalAction, showVerticalAction, showZoomAction});
+    ptzButtonMenu = new QMenu(ptzButton);
+    ptzButtonMenu->addActions({zoomOutAction, continuousMoveAction, continuousZoomAction});
+    ptzButtonMenu->addMenu(ptzControlsMenu);
+    ptzButtonMenu->addSeparator();
+    ptzButton->setMenu(ptzButtonMenu);
+
     headerLeftLayout->insertWidget(1, streamButton, 0);
     headerLeftLayout->insertWidget(3, audioButton, 0);
+    headerRightLayout->insertWidget(1, ptzButton, 1);
+
+    connect(viewer(), &ViewerMap::clicked, this, &LiveCell::centreOn);
+    connect(viewer(), &ViewerMap::selected, this, &LiveCell::onAreaSelected);
+    connect(viewer(), &ViewerMap::mouseMoved, this, &LiveCell::onMouseMoved);
+    connect(viewer(), &ViewerMap::mouseUp, this, &LiveCell::onMouseUp);
 
     const bool audio = viewer()->isAudioAvailable();
     audioButton->setEnabled(audio);
@@ -152,14 +226,15 @@ bool LiveCell::setupUi()
     setAudioState(audio ? QStringLiteral("available") : QStringLiteral("disabled"));
 
     headerWidgets.clear();
-    headerWidgets << titleLabel << streamButton << playerModeButton << alarmButton << recordButton << snapshotButton
+    headerWidgets << titleLabel << streamButton << playerModeButton << alarmButton << recordButton << ptzButton << snapshotButton
                   << metadataButton << audioButton << modeButton << enlargeButton << optionsButton;
-    for (QWidget *button : {streamButton, audioButton})
+    for (QWidget *button : {streamButton, audioButton, ptzButton})
         button->setProperty("textWidth", 25);
 
     updateStreamActions();
     for (QWidget *widget : {static_cast<QWidget *>(audioButton), static_cast<QWidget *>(streamButton),
-                            static_cast<QWidget *>(streamMenu)})
+                            static_cast<QWidget *>(streamMenu), static_cast<QWidget *>(ptzButton),
+                            static_cast<QWidget *>(ptzButtonMenu), static_cast<QWidget *>(ptzMenu)})
         addScaledFont(widget, 11);
     applyFontSizes();
     setFocusPolicy(Qt::StrongFocus);
@@ -174,9 +249,55 @@ QMenu *LiveCell::createMenu()
     audioAction->setObjectName(QStringLiteral("audio"));
     connect(audioAction, &QAction::triggered, this, &LiveCell::toggleAudio);
 
+    zoomOutAction = new QAction(tr("Zoom Out"), this);
+    connect(zoomOutAction, &QAction::triggered, this, [this] {
+        if (OmCameras *collection = cameras(); collection && !cameraRef().isNull())
+            collection->ptzZoomOut(cameraRef(), streamIndex());
+    });
+    continuousMoveAction = new QAction(tr("Continuous Movements"), this);
+    continuousMoveAction->setCheckable(true);
+    connect(continuousMoveAction, &QAction::triggered, this, [this](bool checked) {
+        OmCameraInfo info = cameraInfo();
+        info.continuousDeplacement = checked;
+        storeCameraInfo(info);
+        refresh();
+    });
+    continuousZoomAction = new QAction(tr("Continuous Zoom"), this);
+    continuousZoomAction->setCheckable(true);
+    connect(continuousZoomAction, &QAction::triggered, this, [this](bool checked) {
+        OmCameraInfo info = cameraInfo();
+        info.continuousZoom = checked;
+        storeCameraInfo(info);
+    });
+    const auto panelAction = [this](const QString &text, QWidget *LiveCell::*panel, bool OmCameraInfo::*field) {
+        auto *action = new QAction(text, this);
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, panel, field](bool checked) {
+            if (QWidget *shown = this->*panel)
+                shown->setVisible(checked);
+            OmCameraInfo info = cameraInfo();
+            info.*field = checked;
+            storeCameraInfo(info);
+            // The picture moved inside the viewer.
+            QTimer::singleShot(50, this, [this] { updateViewer(); });
+        });
+        return action;
+    };
+    showHorizontalAction = panelAction(tr("Horizontal"), &LiveCell::horizontalPanel, &OmCameraInfo::showPtzHControl);
+    showVerticalAction = panelAction(tr("Vertical"), &LiveCell::verticalPanel, &OmCameraInfo::showPtzVControl);
+    showZoomAction = panelAction(tr("Zoom"), &LiveCell::zoomPanel, &OmCameraInfo::showPtzZoomControl);
+    ptzControlsSubmenu = new QMenu(tr("Show PTZ controls"), this);
+    ptzControlsSubmenu->addActions({showHorizontalAction, showVerticalAction, showZoomAction});
+    ptzMenu = new QMenu(QStringLiteral("PTZ"), this);
+    ptzMenu->setObjectName(QStringLiteral("ptzSand"));
+    ptzMenu->addActions({zoomOutAction, continuousMoveAction, continuousZoomAction});
+    ptzMenu->addMenu(ptzControlsSubmenu);
+
     menu->insertSeparator(streamModeMenuAction);
     menu->insertMenu(streamModeMenuAction, streamMenu);
     menu->insertAction(alarmAction, audioAction);
+    menu->insertSeparator(alarmAction);
+    menu->insertMenu(alarmAction, ptzMenu);
     menu->insertSeparator(alarmAction);
     menu->insertSeparator(magnifierAction);
     return menu;
@@ -289,13 +410,18 @@ void LiveCell::setCamera(const OmCameraRef &ref)
     disconnect(imageRectConnection);
     if (!camera().isValid() || waiting)
         return;
+    applyCameraSettings();
     refresh();
     if (OmCameras *collection = cameras()) {
         cameraUpdatesConnection =
             connect(collection, &OmCameras::updated, this,
                     [this](const OmCameraMap &, const OmCameraMap &updated, const OmCameraMap &, OmCameras::eventType type) {
-                        if (updated.contains(cameraRef().cameraId()) && type == OmCameras::StateEvent)
+                        if (!updated.contains(cameraRef().cameraId()))
+                            return;
+                        if (type == OmCameras::StateEvent)
                             updateStatus();
+                        else
+                            syncSlidersFromCamera();
                     });
     }
     if (viewer()) {
@@ -319,6 +445,7 @@ void LiveCell::updateViewer()
     }
     if (isHidden()) {
         shown->stop();
+        updateMouseMode();
         return;
     }
     if (isPlaybackEnabled()) {
@@ -343,6 +470,7 @@ void LiveCell::updateViewer()
         shown->setMouseTrackingEnabled(false);
         shown->setSelectionEnabled(false);
     }
+    updateMouseMode();
 }
 
 void LiveCell::setAudioState(const QString &state)
@@ -391,6 +519,13 @@ void LiveCell::updateHeader()
         setAudioState(QString());
     }
 
+    updatePtzHeader();
+    const bool hideMenu = option(CellOption::HideMenu).toBool();
+    ptzButton->setVisible(!hideMenu);
+    ptzButton->setProperty("visibled", !hideMenu);
+    ptzMenu->menuAction()->setVisible(!hideMenu);
+
+    ptzButton->setProperty("textWidth", 40);
     audioButton->setProperty("textWidth", 50);
     streamButton->setProperty("textWidth", 30);
     updateStreamActions();
@@ -470,12 +605,26 @@ void LiveCell::setOmFocus(bool focus)
         RealTimeCell::setOmFocus(focus);
     else if (hostCell)
         hostCell->setOmFocus(focus);
+    if (!focus && centreMode && viewer()) {
+        centreMode = false;
+        drawCentreRectangle(viewer()->imageWidth() / 2, viewer()->imageHeight() / 2, -1);
+        updateViewer();
+    }
 }
 
 void LiveCell::handleShortcut(const QKeySequence &keys)
 {
     const QString key = keys.toString(QKeySequence::PortableText);
-    if (presetPanel && presetPanel->isPresetShortcutKey(key))
+    static const QStringList padKeys{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                     QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")};
+    if (key == QLatin1String("0")) {
+        if (camera().isValid() && camera().supportsOut() && cameras())
+            cameras()->ptzZoomOut(cameraRef(), streamIndex());
+    } else if (padKeys.contains(key)) {
+        keyPadMove(key.toInt());
+    } else if (key == QLatin1String("+") || key == QLatin1String("-")) {
+        keyZoom(key == QLatin1String("+") ? 1 : -1);
+    } else if (presetPanel && presetPanel->isPresetShortcutKey(key))
         presetPanel->triggerPresetShortcut(key);
     else if (presetPanel && presetPanel->isGuardTourShortcutKey(key))
         presetPanel->triggerGuardTourShortcut(key);
@@ -494,4 +643,579 @@ void LiveCell::restoreState(const QJsonValue &state)
 {
     savedAudioState = state.toObject().value(QStringLiteral("audio")).toString();
     RealTimeCell::restoreState(state);
+}
+
+// ---- Pan-tilt-zoom steering
+
+QSlider *LiveCell::createPtzSlider(Qt::Orientation orientation)
+{
+    auto *slider = new QSlider(orientation);
+    slider->setObjectName(QStringLiteral("ptz"));
+    slider->setFocusPolicy(Qt::StrongFocus);
+    slider->setTickPosition(QSlider::TicksBothSides);
+    slider->setTickInterval(10);
+    slider->setSingleStep(1);
+    slider->setStyle(&sliderStyle);
+    return slider;
+}
+
+QWidget *LiveCell::createSliderPanel(QSlider *slider, Qt::Orientation orientation, QChar raise, const QString &lowerText)
+{
+    auto *panel = new QWidget;
+    const auto glyphButton = [this, panel](const QString &text) {
+        auto *button = new QPushButton(text, panel);
+        button->setFont(AppState::iconFont(13));
+        return button;
+    };
+    QPushButton *up = glyphButton(QString(raise));
+    QPushButton *down = glyphButton(lowerText);
+    connect(up, &QPushButton::clicked, this, [this, slider] { stepSlider(slider, 1); });
+    connect(down, &QPushButton::clicked, this, [this, slider] { stepSlider(slider, -1); });
+    if (orientation == Qt::Vertical) {
+        auto *grid = new QGridLayout(panel);
+        grid->setContentsMargins(0, 2, 0, 2);
+        grid->addWidget(up, 0, 0);
+        grid->addWidget(slider, 1, 0, 5, 1);
+        grid->addWidget(down, 6, 0);
+    } else {
+        auto *row = new QHBoxLayout(panel);
+        row->setContentsMargins(5, 0, 0, 5);
+        row->addWidget(down, 0);
+        row->addWidget(slider, 10);
+        row->addWidget(up, 0);
+    }
+    return panel;
+}
+
+void LiveCell::stepSlider(QSlider *slider, int step)
+{
+    slider->setValue(slider->value() + step);
+}
+
+OmCameraInfo LiveCell::cameraInfo() const
+{
+    if (!context())
+        return OmCameraInfo(cameraRef().cameraId());
+    return context()->server().cameraInfo(cameraRef().nodeId(), cameraRef().cameraId());
+}
+
+void LiveCell::storeCameraInfo(const OmCameraInfo &info)
+{
+    if (!context() || info == cameraInfo())
+        return;
+    OmServer record = context()->server();
+    record.setCameraInfo(cameraRef().nodeId(), info);
+    context()->setServer(record);
+    // Written in its place in the saved servers, once changes come to rest.
+    context()->saveServerSoon();
+    if (ClientShell *shell = ClientShell::instance())
+        shell->scheduleSave();
+}
+
+void LiveCell::applyCameraSettings()
+{
+    const OmCamera shown = camera();
+    const OmCameraInfo info = cameraInfo();
+    continuousZoomAction->setChecked(shown.supportsCzm() && info.continuousZoom);
+    if (shown.supportsCptm())
+        continuousMoveAction->setChecked(info.continuousDeplacement);
+    if (shown.supportsAbsoluteMove()) {
+        showHorizontalAction->setChecked(info.showPtzHControl);
+        showVerticalAction->setChecked(info.showPtzVControl);
+        showZoomAction->setChecked(info.showPtzZoomControl);
+        queryPtzPosition();
+    }
+}
+
+bool LiveCell::isSteerable() const
+{
+    const OmCamera shown = camera();
+    return shown.isValid() && (shown.supportsArea() || shown.supportsOut() || shown.supportsCenter() || shown.supportsCptm());
+}
+
+void LiveCell::updatePtzHeader()
+{
+    const OmCamera shown = camera();
+    if (!isSteerable()) {
+        ptzButton->setEnabled(false);
+        ptzMenu->setEnabled(false);
+        verticalPanel->hide();
+        horizontalPanel->hide();
+        zoomPanel->hide();
+        presetPanel->hide();
+        ptzButton->setProperty("isCameraPtz", false);
+        return;
+    }
+    ptzButton->setEnabled(true);
+    ptzMenu->setEnabled(true);
+    zoomOutAction->setEnabled(shown.supportsOut());
+    ptzButton->setProperty("isCameraPtz", true);
+    if (!shown.supportsCptm())
+        continuousMoveAction->setChecked(false);
+    continuousMoveAction->setEnabled(shown.supportsCptm());
+    if (!shown.supportsCzm())
+        continuousZoomAction->setChecked(false);
+    continuousZoomAction->setEnabled(shown.supportsCzm());
+
+    if (shown.supportsAbsoluteMove()) {
+        ptzControlsMenu->setEnabled(true);
+        ptzControlsSubmenu->setEnabled(true);
+        verticalPanel->setVisible(showVerticalAction->isChecked());
+        horizontalPanel->setVisible(showHorizontalAction->isChecked());
+        zoomPanel->setVisible(showZoomAction->isChecked());
+        const OmCamera::PanTiltRange panTilt = shown.panTiltRange(OmCamera::AbsoluteMove);
+        const OmCamera::ZoomRange zoomRange = shown.zoomRange(OmCamera::AbsoluteMove);
+        const auto setRange = [](QSlider *slider, int minimum, int maximum) {
+            const QSignalBlocker blocker(slider);
+            slider->setRange(minimum, maximum);
+            slider->setTickInterval((maximum - minimum) / 10);
+        };
+        setRange(zoomSlider, zoomRange.zMin, zoomRange.zMax);
+        setRange(horizontalSlider, panTilt.xMin, panTilt.xMax);
+        setRange(verticalSlider, panTilt.yMin, panTilt.yMax);
+    } else {
+        for (QAction *action : {showHorizontalAction, showVerticalAction, showZoomAction})
+            action->setChecked(false);
+        ptzControlsMenu->setEnabled(false);
+        ptzControlsSubmenu->setEnabled(false);
+        verticalPanel->hide();
+        horizontalPanel->hide();
+        zoomPanel->hide();
+    }
+
+    // Filled again only when something it shows changed: a refill forgets open menus and dialogs.
+    const OmCameraInfo info = cameraInfo();
+    if (!m_panelFilled || m_shownPresets != shown.presets() || m_shownTours != shown.tours()
+        || m_shownActiveTour != shown.activeTour() || m_shownInfo != info) {
+        presetPanel->setPresets(shown.presets(), info.presetShortcuts, info.presetFavoris);
+        presetPanel->setGuardTours(shown.tours(), info.guardToursShortcuts, shown.activeTour(), info.guardToursFavoris);
+        m_shownPresets = shown.presets();
+        m_shownTours = shown.tours();
+        m_shownActiveTour = shown.activeTour();
+        m_shownInfo = info;
+        m_panelFilled = true;
+    }
+    const bool panel = !shown.presets().isEmpty() || !shown.tours().isEmpty();
+    presetPanel->setVisible(panel);
+    if (!setting(ProfileSettings::HidePTZPreset).toBool()) {
+        presetPanel->setPresetsVisible(!shown.presets().isEmpty() && info.showPtzPreset);
+        presetPanel->setGuardToursVisible(!shown.tours().isEmpty() && info.showPtzGuard);
+        if (panel)
+            presetPanel->setContentVisible(info.showPtzPresetGuardContent);
+    }
+}
+
+void LiveCell::updateMouseMode()
+{
+    ViewerMap *shown = viewer();
+    const OmCamera steered = camera();
+    if (steered.supportsCptm() && continuousMoveAction->isChecked() && !centreMode) {
+        shown->setClickEnabled(false);
+        shown->setMouseTrackingEnabled(true);
+        shown->setSelectionEnabled(false);
+    } else {
+        shown->setClickEnabled(steered.supportsCenter() && !steered.supportsArea());
+        shown->setMouseTrackingEnabled(false);
+        shown->setSelectionEnabled(steered.supportsArea());
+    }
+    if (steered.supportsCptm() && isJoystickConnected() && !hasMovingGroupFocus())
+        drawCentreCross(0, 0, true);
+}
+
+void LiveCell::setPanTiltSpeed(int x, int y)
+{
+    if (!camera().isValid())
+        return;
+    drawDirectionArrow(panSpeed, tiltSpeed, -1);
+    clearZoomIndicator();
+    drawDirectionArrow(x, y, KeepMs);
+    drawCentreCross(0, 0, x == 0 && y == 0);
+    panTiltPending = panTiltPending || x != panSpeed || y != tiltSpeed;
+    panSpeed = x;
+    tiltSpeed = y;
+    panTiltActive = x != 0 || y != 0;
+    if (!ptzTimer->isActive()) {
+        if (panTiltActive)
+            ptzTimer->start();
+        sendPtzSpeeds();
+    }
+}
+
+void LiveCell::setZoomSpeed(int z)
+{
+    if (!continuousZoomAction->isChecked()) {
+        if (const int steps = z / 20)
+            zoom(steps);
+        return;
+    }
+    if (!camera().isValid())
+        return;
+    clearZoomIndicator();
+    drawZoomIndicator(z);
+    // A change not sent yet stays pending: a repeated report of the same value must not drop it.
+    zoomPending = zoomPending || z != zoomSpeed;
+    zoomSpeed = z;
+    zoomActive = z != 0;
+    if (!ptzTimer->isActive()) {
+        if (zoomActive)
+            ptzTimer->start();
+        sendPtzSpeeds();
+    }
+}
+
+void LiveCell::sendPtzSpeeds()
+{
+    OmCameras *collection = cameras();
+    if (panTiltPending) {
+        if (collection)
+            collection->ptzContinuousMove(cameraRef(), panSpeed, -tiltSpeed, streamIndex());
+        panTiltPending = false;
+    }
+    if (zoomPending) {
+        if (collection)
+            collection->ptzContinuousZoom(cameraRef(), zoomSpeed, streamIndex());
+        zoomPending = false;
+    }
+    if (!panTiltActive && !zoomActive)
+        ptzTimer->stop();
+}
+
+void LiveCell::stopPtzMovements()
+{
+    zoomActive = false;
+    zoomPending = true;
+    zoomSpeed = 0;
+    setPanTiltSpeed(0, 0);
+    sendPtzSpeeds();
+}
+
+void LiveCell::onMouseMoved(int, int x, int y)
+{
+    if (!omFocus()) {
+        setOmFocus(true);
+        return;
+    }
+    const int w = viewer()->videoWidth();
+    const int h = viewer()->videoHeight();
+    if (x >= 0 && x < w && y >= 0 && y < h && camera().isValid())
+        setPanTiltSpeed(x * 100 / w * 2 - 100, y * 100 / h * 2 - 100);
+}
+
+void LiveCell::onMouseUp(int index, int x, int y)
+{
+    if (!omFocus()) {
+        setOmFocus(true);
+        return;
+    }
+    if (panTiltActive)
+        setPanTiltSpeed(0, 0);
+    else if (camera().supportsCenter())
+        centreOn(index, x, y);
+}
+
+void LiveCell::centreOn(int, int x, int y)
+{
+    if (!omFocus()) {
+        setOmFocus(true);
+        return;
+    }
+    const int w = viewer()->videoWidth();
+    const int h = viewer()->videoHeight();
+    OmCameras *collection = cameras();
+    if (x >= 0 && x < w && y >= 0 && y < h && collection)
+        collection->ptzCenter(cameraRef(), x, y, w, h, streamIndex());
+}
+
+void LiveCell::onAreaSelected(int, int x1, int y1, int x2, int y2)
+{
+    if (!omFocus())
+        setOmFocus(true);
+    if (qAbs(x1 - x2) <= 4 && qAbs(y1 - y2) <= 4) {
+        centreOn(0, x1, y1);
+        return;
+    }
+    if (OmCameras *collection = cameras())
+        collection->ptzArea(cameraRef(), x1, y1, x2, y2, viewer()->videoWidth(), viewer()->videoHeight(), streamIndex());
+}
+
+void LiveCell::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Control && ptzButton && ptzButton->isEnabled() && !centreMode) {
+        centreMode = true;
+        drawCentreRectangle(viewer()->imageWidth() / 2, viewer()->imageHeight() / 2, KeepMs);
+        updateViewer();
+    } else if (horizontalPanel && !horizontalPanel->isHidden() && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        stepSlider(horizontalSlider, event->key() == Qt::Key_Right ? 1 : -1);
+    } else if (verticalPanel && !verticalPanel->isHidden() && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        stepSlider(verticalSlider, event->key() == Qt::Key_Up ? 1 : -1);
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LiveCell::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Control && centreMode) {
+        centreMode = false;
+        drawCentreRectangle(viewer()->imageWidth() / 2, viewer()->imageHeight() / 2, -1);
+        updateViewer();
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void LiveCell::keyPadMove(int key)
+{
+    const OmCamera shown = camera();
+    if (!shown.isValid())
+        return;
+    OmCameras *collection = cameras();
+    if (shown.supportsCenter()) {
+        const int w = viewer()->videoWidth();
+        const int h = viewer()->videoHeight();
+        const QHash<int, QPoint> points{{7, {w / 4, h / 4}},         {8, {w / 2, h / 4}},
+                                        {9, {3 * w / 4, h / 4}},     {4, {w / 4, h / 2}},
+                                        {6, {3 * w / 4, h / 2}},     {1, {w / 4, 3 * h / 4}},
+                                        {2, {w / 2, 3 * h / 4}},     {3, {3 * w / 4, 3 * h / 4}}};
+        const QPoint point = points.value(key);
+        if (collection && point.x() >= 0 && point.y() >= 0)
+            collection->ptzCenter(cameraRef(), point.x(), point.y(), w, h, streamIndex());
+        return;
+    }
+    struct Move
+    {
+        int direction;
+        int x;
+        int y;
+    };
+    const QHash<int, Move> moves{{8, {1, 0, -20}}, {6, {2, 20, 0}}, {2, {3, 0, 20}}, {4, {4, -20, 0}}};
+    if (!moves.contains(key))
+        return;
+    const Move move = moves.value(key);
+    if (continuousMoveAction->isChecked()) {
+        setPanTiltSpeed(move.x, move.y);
+        ptzStopTimer->start();
+    } else if (collection) {
+        collection->ptzMove(cameraRef(), move.direction);
+    }
+}
+
+void LiveCell::keyZoom(int direction)
+{
+    if (!camera().isValid())
+        return;
+    if (!zoomPanel->isHidden()) {
+        stepSlider(zoomSlider, direction);
+        return;
+    }
+    if (continuousZoomAction->isChecked()) {
+        clearZoomIndicator();
+        drawZoomIndicator(20 * direction);
+        zoomPending = true;
+        zoomActive = true;
+        if (!ptzTimer->isActive()) {
+            zoomSpeed = 20 * direction;
+            sendPtzSpeeds();
+            ptzTimer->start();
+        } else {
+            zoomSpeed = qBound(-100, zoomSpeed + 20 * direction, 100);
+        }
+        ptzStopTimer->start();
+        return;
+    }
+    if (OmCameras *collection = cameras())
+        collection->ptzZoom(cameraRef(), direction, streamIndex());
+}
+
+void LiveCell::zoom(int steps)
+{
+    if (!ptzStopTimer)
+        return;
+    ptzStopTimer->stop();
+    if (!camera().isValid())
+        return;
+    if (!continuousZoomAction->isChecked()) {
+        if (OmCameras *collection = cameras())
+            collection->ptzZoom(cameraRef(), steps, streamIndex());
+        return;
+    }
+    clearZoomIndicator();
+    const int speed = steps * 20;
+    drawZoomIndicator(speed);
+    zoomPending = true;
+    zoomActive = true;
+    if (ptzTimer->isActive()) {
+        zoomSpeed = qBound(-100, zoomSpeed + speed, 100);
+    } else {
+        zoomSpeed = speed;
+        sendPtzSpeeds();
+        ptzTimer->start();
+    }
+    ptzStopTimer->start();
+}
+
+void LiveCell::joystickAxesMoved(int x, int y, int z)
+{
+    if (!camera().isValid() || !camera().supportsCptm())
+        return;
+    setPanTiltSpeed(x, y);
+    setZoomSpeed(z);
+}
+
+void LiveCell::absoluteZoom()
+{
+    if (OmCameras *collection = cameras())
+        collection->ptzAbsoluteZoom(cameraRef(), zoomSlider->value(), streamIndex());
+}
+
+void LiveCell::absolutePanTilt()
+{
+    if (OmCameras *collection = cameras())
+        collection->ptzAbsoluteMove(cameraRef(), horizontalSlider->value(), verticalSlider->value(), streamIndex());
+}
+
+void LiveCell::queryPtzPosition()
+{
+    OmConnection *node = connection();
+    if (!node || !cameras() || !camera().supportsAbsoluteMove())
+        return;
+    const OmCameraRef asked = cameraRef();
+    m_positionAsked = asked;
+    QNetworkReply *reply = node->get(QStringLiteral("/api/v1.2/cameras/%1/ptz/position").arg(asked.cameraId()).toLatin1().constData());
+    if (!reply)
+        return;
+    // Bound to this cell, and to the camera that asked: a later camera ignores the answer.
+    ServerReply::whenFinished(reply, this, [this, asked](const ServerReply::Answer &answer) {
+        if (asked != cameraRef() || asked != m_positionAsked)
+            return;
+        OmCameras *collection = cameras();
+        if (!collection)
+            return;
+        const QJsonObject position = QJsonDocument::fromJson(answer.body).object();
+        OmCamera &record = collection->ref(asked);
+        if (position.value(QStringLiteral("x")).isDouble())
+            record.setPositionX(int(position.value(QStringLiteral("x")).toDouble()));
+        if (position.value(QStringLiteral("y")).isDouble())
+            record.setPositionY(int(position.value(QStringLiteral("y")).toDouble()));
+        if (position.value(QStringLiteral("z")).isDouble())
+            record.setPositionZ(int(position.value(QStringLiteral("z")).toDouble()));
+        const QSignalBlocker h(horizontalSlider), v(verticalSlider), z(zoomSlider);
+        horizontalSlider->setValue(record.positionX());
+        verticalSlider->setValue(record.positionY());
+        zoomSlider->setValue(record.positionZ());
+    });
+}
+
+void LiveCell::syncSlidersFromCamera()
+{
+    const OmCamera shown = camera();
+    if (!shown.supportsAbsoluteMove() || !horizontalSlider)
+        return;
+    const QSignalBlocker h(horizontalSlider), v(verticalSlider), z(zoomSlider);
+    horizontalSlider->setValue(shown.positionX());
+    verticalSlider->setValue(shown.positionY());
+    zoomSlider->setValue(shown.positionZ());
+}
+
+void LiveCell::drawDirectionArrow(int x, int y, int duration)
+{
+    ViewerMap *shown = viewer();
+    const int w = shown->imageWidth();
+    const int h = shown->imageHeight();
+    const QPoint centre(w / 2, h / 2);
+    const QPoint tip(w * ((x + 100) / 2) / 100, h * ((y + 100) / 2) / 100);
+    const double dx = std::round((centre.x() - tip.x()) / 10.0);
+    const double dy = std::round((centre.y() - tip.y()) / 10.0);
+    const double a = dx * 0.7071067811865476;
+    const double b = dy * 0.7071067811865476;
+    const QList<QPoint> points{centre,
+                               tip,
+                               QPoint(int(tip.x() + a - b), int(tip.y() + a + b)),
+                               tip,
+                               QPoint(int(tip.x() + a + b), int(tip.y() - a + b)),
+                               tip};
+    shown->drawPolygon(QStringLiteral("%1-%2-Arraw").arg(x).arg(y), QColor(Qt::red), QSize(w, h), points, duration);
+}
+
+void LiveCell::drawCentreRectangle(int x, int y, int duration)
+{
+    ViewerMap *shown = viewer();
+    const QList<QPoint> points{{x - 10, y - 10}, {x + 10, y - 10}, {x + 10, y + 10}, {x - 10, y + 10}};
+    shown->drawPolygon(QStringLiteral("%1-%2-RectCenter").arg(x).arg(y), QColor(Qt::red),
+                       QSize(shown->imageWidth(), shown->imageHeight()), points, duration);
+}
+
+void LiveCell::drawCentreCross(int x, int y, bool red)
+{
+    ViewerMap *shown = viewer();
+    shown->drawText(shown->imageLeft() + shown->imageWidth() * ((x + 100) / 2) / 100,
+                    shown->imageTop() + shown->imageHeight() * ((y + 100) / 2) / 100, QString(QChar(0x253C)), -9, 24,
+                    red ? QColor(Qt::red) : QColor(Qt::black), QColor());
+}
+
+void LiveCell::drawZoomIndicator(int z)
+{
+    ViewerMap *shown = viewer();
+    const int c = panTiltActive ? (panSpeed + 100) / 2 : 50;
+    const int r = panTiltActive ? (tiltSpeed + 100) / 2 : 50;
+    const int px = c * shown->width() / 100;
+    const int py = r * shown->height() / 100;
+    QList<QChar> marks;
+    if (z > 0)
+        marks = {QChar(0x250C), QChar(0x2510), QChar(0x2514), QChar(0x2518)};
+    else if (z < 0)
+        marks = {QChar(0x2518), QChar(0x2514), QChar(0x2510), QChar(0x250C)};
+    const QList<QPoint> places{{px - 50, py - 30}, {px + 50, py - 30}, {px - 50, py + 30}, {px + 50, py + 30}};
+    for (int i = 0; i < places.size(); ++i)
+        shown->drawText(places.at(i).x(), places.at(i).y(), marks.isEmpty() ? QString() : QString(marks.at(i)), -9, 24,
+                        QColor(Qt::red), QColor());
+}
+
+void LiveCell::connectPresetPanel()
+{
+    connect(presetPanel, &PresetGuardList::triggeredPreset, this, [this](const QString &id) {
+        if (OmCameras *collection = cameras(); collection && !id.isEmpty())
+            collection->ptzGotoPreset(cameraRef(), id, streamIndex());
+    });
+    connect(presetPanel, &PresetGuardList::triggeredGuardTour, this, [this](const QString &id) {
+        if (OmCameras *collection = cameras())
+            collection->setActiveTour(cameraRef(), id);
+    });
+    const auto bindKey = [this](QMap<QString, QString> OmCameraInfo::*field, const QString &id, const QString &value) {
+        if (id.isEmpty())
+            return;
+        OmCameraInfo info = cameraInfo();
+        if (value.isEmpty())
+            (info.*field).remove(id);
+        else
+            (info.*field).insert(id, value);
+        storeCameraInfo(info);
+    };
+    connect(presetPanel, &PresetGuardList::addShortcutPreset, this,
+            [bindKey](const QString &id, const QString &value) { bindKey(&OmCameraInfo::presetShortcuts, id, value); });
+    connect(presetPanel, &PresetGuardList::addShortcutGuardTour, this,
+            [bindKey](const QString &id, const QString &value) { bindKey(&OmCameraInfo::guardToursShortcuts, id, value); });
+    const auto markFavorite = [this](QStringList OmCameraInfo::*field, const QString &id, bool value) {
+        if (id.isEmpty())
+            return;
+        OmCameraInfo info = cameraInfo();
+        if (value && !(info.*field).contains(id))
+            (info.*field).append(id);
+        else if (!value)
+            (info.*field).removeAll(id);
+        storeCameraInfo(info);
+    };
+    connect(presetPanel, &PresetGuardList::editFavorisPreset, this,
+            [markFavorite](const QString &id, bool value) { markFavorite(&OmCameraInfo::presetFavoris, id, value); });
+    connect(presetPanel, &PresetGuardList::editFavorisGuardTour, this,
+            [markFavorite](const QString &id, bool value) { markFavorite(&OmCameraInfo::guardToursFavoris, id, value); });
+    const auto showPart = [this](bool OmCameraInfo::*field, bool show) {
+        if (setting(ProfileSettings::HidePTZPreset).toBool())
+            return;
+        OmCameraInfo info = cameraInfo();
+        info.*field = show;
+        storeCameraInfo(info);
+    };
+    connect(presetPanel, &PresetGuardList::showPreset, this, [showPart](bool show) { showPart(&OmCameraInfo::showPtzPreset, show); });
+    connect(presetPanel, &PresetGuardList::showGuard, this, [showPart](bool show) { showPart(&OmCameraInfo::showPtzGuard, show); });
+    connect(presetPanel, &PresetGuardList::showContent, this,
+            [showPart](bool show) { showPart(&OmCameraInfo::showPtzPresetGuardContent, show); });
 }

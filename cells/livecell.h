@@ -1,5 +1,9 @@
 #pragma once
 
+#include "jumperstyle.h"
+#include "guardtour.h"
+#include "omcamerainfo.h"
+#include "preset.h"
 #include "realtimecell.h"
 
 #include <QList>
@@ -7,6 +11,7 @@
 class PresetGuardList;
 class QActionGroup;
 class QGridLayout;
+class QSlider;
 class QTimer;
 
 // The live video of one camera: the stream quality chosen by the size of the mosaic (the best
@@ -44,6 +49,28 @@ public:
     // streams; the mosaic calls it for every live position it fills.
     void chooseDefaultStream(const OmCameraRef &ref);
     void toggleAudio();
+
+    // Pan-tilt-zoom steering: speeds from -100 to 100, the tilt positive downwards here and
+    // negated on the wire; at most one command of each kind per tick, only for a change.
+    void setPanTiltSpeed(int x, int y);
+    void setZoomSpeed(int z);
+    void sendPtzSpeeds();
+    void stopPtzMovements();
+    void centreOn(int index, int x, int y);
+    void onAreaSelected(int index, int x1, int y1, int x2, int y2);
+    void onMouseMoved(int index, int x, int y);
+    void onMouseUp(int index, int x, int y);
+    void zoom(int steps) override;
+    void joystickAxesMoved(int x, int y, int z) override;
+    virtual void absoluteZoom();
+    virtual void absolutePanTilt();
+    void queryPtzPosition();
+    void syncSlidersFromCamera();
+    // The camera is valid and can be steered in at least one way.
+    bool isSteerable() const;
+
+    static constexpr int PtzTickMs = 250;
+    static constexpr int PtzStopMs = 500;
     // Option 1 when set, else the standard definition.
     int streamIndex() const;
 
@@ -53,11 +80,60 @@ public:
     QActionGroup *streamActions() const { return streamGroup; }
     QMenu *streamSubmenu() const { return streamMenu; }
     PresetGuardList *presets() const { return presetPanel; }
+    QToolButton *ptzButtonWidget() const { return ptzButton; }
+    QMenu *ptzSubmenu() const { return ptzMenu; }
+    QAction *zoomOut() const { return zoomOutAction; }
+    QAction *continuousMove() const { return continuousMoveAction; }
+    QAction *continuousZoom() const { return continuousZoomAction; }
+    QAction *showHorizontal() const { return showHorizontalAction; }
+    QAction *showVertical() const { return showVerticalAction; }
+    QAction *showZoom() const { return showZoomAction; }
+    QMenu *ptzControls() const { return ptzControlsSubmenu; }
+    QWidget *horizontalControls() const { return horizontalPanel; }
+    QWidget *verticalControls() const { return verticalPanel; }
+    QWidget *zoomControls() const { return zoomPanel; }
+    QSlider *horizontalControl() const { return horizontalSlider; }
+    QSlider *verticalControl() const { return verticalSlider; }
+    QSlider *zoomControl() const { return zoomSlider; }
+    bool isInCentreMode() const { return centreMode; }
+    int currentPanSpeed() const { return panSpeed; }
+    int currentTiltSpeed() const { return tiltSpeed; }
+    int currentZoomSpeed() const { return zoomSpeed; }
 
     static constexpr int AudioRestoreDelayMs = 1000;
 
 protected:
     QWidget *viewerArea() override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+    QToolButton *ptzButton = nullptr;
+    QMenu *ptzButtonMenu = nullptr;
+    QAction *zoomOutAction = nullptr;
+    QAction *continuousMoveAction = nullptr;
+    QAction *continuousZoomAction = nullptr;
+    QAction *showHorizontalAction = nullptr;
+    QAction *showVerticalAction = nullptr;
+    QAction *showZoomAction = nullptr;
+    QMenu *ptzControlsMenu = nullptr;
+    QMenu *ptzMenu = nullptr;
+    QMenu *ptzControlsSubmenu = nullptr;
+    bool panTiltActive = false;
+    int panSpeed = 0;
+    int tiltSpeed = 0;
+    bool panTiltPending = false;
+    bool zoomActive = false;
+    int zoomSpeed = 0;
+    bool zoomPending = false;
+    QTimer *ptzTimer = nullptr;
+    QTimer *ptzStopTimer = nullptr;
+    bool centreMode = false;
+    QSlider *verticalSlider = nullptr;
+    QSlider *horizontalSlider = nullptr;
+    QSlider *zoomSlider = nullptr;
+    QWidget *verticalPanel = nullptr;
+    QWidget *horizontalPanel = nullptr;
+    QWidget *zoomPanel = nullptr;
 
     QToolButton *audioButton = nullptr;
     QAction *audioAction = nullptr;
@@ -70,6 +146,24 @@ protected:
     QGridLayout *videoGrid = nullptr;
 
 private:
+    QSlider *createPtzSlider(Qt::Orientation orientation);
+    QWidget *createSliderPanel(QSlider *slider, Qt::Orientation orientation, QChar raise, const QString &lowerText);
+    void applyCameraSettings();
+    void updatePtzHeader();
+    void updateMouseMode();
+    OmCameraInfo cameraInfo() const;
+    // Writes the camera's settings into the server record when they changed.
+    void storeCameraInfo(const OmCameraInfo &info);
+    void stepSlider(QSlider *slider, int step);
+    void keyPadMove(int key);
+    void keyZoom(int direction);
+    void drawDirectionArrow(int x, int y, int duration);
+    void drawCentreRectangle(int x, int y, int duration);
+    void drawCentreCross(int x, int y, bool red);
+    void drawZoomIndicator(int z);
+    void clearZoomIndicator() { drawZoomIndicator(0); }
+    void connectPresetPanel();
+
     // The camera's streams of the quality choice (0 HD, 1 SD, 2 LD); empty without a camera.
     QList<int> offeredStreams() const;
     QActionGroup *createStreamActions();
@@ -87,4 +181,13 @@ private:
     QList<int> m_builtStreams;
     bool m_streamsBuilt = false;
     QTimer *m_audioRestoreTimer = nullptr;
+    JumperStyle sliderStyle;
+    // The camera whose position was asked last: an older answer is dropped.
+    OmCameraRef m_positionAsked;
+    // The preset panel's content as last filled: it is filled again only when it changed.
+    QList<Preset> m_shownPresets;
+    QList<GuardTour> m_shownTours;
+    QString m_shownActiveTour;
+    OmCameraInfo m_shownInfo;
+    bool m_panelFilled = false;
 };
