@@ -59,6 +59,7 @@ class TestLivePlay : public QObject
 
 private slots:
     void playsStopsAndPlaysAgainWithTheConnection();
+    void cellAddedToAShownWindowPlays();
 };
 
 void TestLivePlay::playsStopsAndPlaysAgainWithTheConnection()
@@ -102,9 +103,40 @@ void TestLivePlay::playsStopsAndPlaysAgainWithTheConnection()
     QTRY_VERIFY_WITH_TIMEOUT(showsRed(cell->viewer()), 10000);
 }
 
+// The operator drops a camera on a mosaic that is already on the screen.
+void TestLivePlay::cellAddedToAShownWindowPlays()
+{
+    TestProfile profile;
+    HttpMediaServer media;
+    QList<HttpMediaServer::Step> script{{HttpMediaServer::okHeader(), 0}};
+    const QByteArray red = MediaPacketWriter::jpeg(redJpeg());
+    for (int i = 0; i < 500; ++i)
+        script.append({red, 40});
+    media.setScript(script, false);
+    MosaicFixture mosaic(QList<QList<int>>{{0, 1}});
+    TestServer &server = mosaic.server;
+    server.connection = new TestConnection(server.context->server());
+    server.cameras = new StreamedCameras(server.connection, media.port());
+    server.connection->setCameras(server.cameras);
+    server.context->adoptConnection(server.connection);
+    OmCamera camera = server.cameras->camera(6, QStringLiteral("Yard"));
+    camera.setStreamUrl(1, QStringLiteral("/s1"));
+    server.cameras->addCamera(camera);
+    mosaic.put(0);
+    mosaic.put(1);
+    mosaic.group.resize(480, 240);
+    mosaic.group.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mosaic.group));
+    Cell *cell = qobject_cast<Cell *>(mosaic.at(0))->openCamera(camera.ref());
+    QVERIFY(qobject_cast<LiveCell *>(cell));
+    QTRY_VERIFY_WITH_TIMEOUT(showsRed(static_cast<LiveCell *>(cell)->viewer()), 10000);
+}
+
 int main(int argc, char **argv)
 {
     OmTest::useTemporaryHome();
+    // As the client starts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestLivePlay test;
     return QTest::qExec(&test, argc, argv);

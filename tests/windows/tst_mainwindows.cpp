@@ -1,5 +1,7 @@
 #include "tst_mainwindows.h"
 
+#include "cameracell.h"
+#include "cellfactory.h"
 #include "omtest.h"
 
 #include <QApplication>
@@ -7,8 +9,24 @@
 #include <QFile>
 #include <QTest>
 
+namespace {
+
+// What a live position of a screen window becomes here: a camera cell without a viewer, which
+// the offscreen platform could not draw.
+class LivePosition : public CameraCell
+{
+public:
+    using CameraCell::CameraCell;
+    int type() const override { return 1; }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    CellFactory::registerType(1, [](const QSharedPointer<Context> &context, QWidget *parent) {
+        return new LivePosition(context, parent);
+    });
     QTemporaryDir &home = OmTest::useTemporaryHome();
     // Two monitors side by side, for the screen window.
     const QString screens = QDir(home.path()).filePath(QStringLiteral("screens.json"));
