@@ -101,6 +101,9 @@ void TestLivePlay::playsStopsAndPlaysAgainWithTheConnection()
     QTRY_VERIFY_WITH_TIMEOUT(media.connections() > before, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(cell->viewer()->omViewer()->view()->isConnected(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(showsRed(cell->viewer()), 10000);
+    // The viewer's threads end before the media server goes.
+    cell->stop();
+    QTest::qWait(200);
 }
 
 // The operator drops a camera on a mosaic that is already on the screen.
@@ -130,6 +133,8 @@ void TestLivePlay::cellAddedToAShownWindowPlays()
     Cell *cell = qobject_cast<Cell *>(mosaic.at(0))->openCamera(camera.ref());
     QVERIFY(qobject_cast<LiveCell *>(cell));
     QTRY_VERIFY_WITH_TIMEOUT(showsRed(static_cast<LiveCell *>(cell)->viewer()), 10000);
+    cell->stop();
+    QTest::qWait(200);
 }
 
 int main(int argc, char **argv)
