@@ -11,6 +11,7 @@
 #include "profilesettings.h"
 #include "qtreeevent.h"
 #include "searcheventlistwidget.h"
+#include "settledwaits.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -478,6 +479,8 @@ void TestAlarmLists::historyPaging()
     // Without a "Date" criterion no end is sent.
     QCOMPARE(historyQueries(m_server->master), QStringList{"limit=20&offset=0"});
     QTRY_COMPARE(historyQueries(m_server->nodeServer), QStringList{"limit=20&offset=0"});
+    // The node's answer must be in before the next page: one request per connection at a time.
+    QTRY_VERIFY(SettledWaits::answersHandled(m_server->node()));
     QCOMPARE(list.model()->item(0, 0)->data(EventListItem::TimeRole).toUInt(),
              uint(start.addSecs(19 * 60).toSecsSinceEpoch()));
 
