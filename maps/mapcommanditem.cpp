@@ -12,18 +12,9 @@ MapCommandItem::MapCommandItem(const QSharedPointer<Context> &context, MapSvgRen
     setZValue(1.0);
     setAcceptHoverEvents(true);
     OmConnection *connection = context ? context->connection() : nullptr;
-    if (connection && connection->isMaster()) {
-        for (OmConnection *node : connection->connections()) {
-            OmCommands *commands = node ? node->commands() : nullptr;
-            if (!commands)
-                continue;
-            connect(commands, &OmCommands::updated, this,
-                    [this, commands](const OmCommandMap &added, const OmCommandMap &updated,
-                                     const OmCommandMap &removed) {
-                        onCommandsUpdated(commands, added, updated, removed);
-                    });
-        }
-    }
+    if (connection && connection->isMaster())
+        followNodes<OmCommands, OmCommandMap>(connection, commandRef.nodeId(),
+                                              commandRef.commandId(), [this] { updateText(); });
     updateText();
     buildMenu();
 }
@@ -44,25 +35,6 @@ void MapCommandItem::updateText()
     const OmCommand found = commands->get(commandRef);
     if (found.isValid())
         setText(found.name());
-}
-
-void MapCommandItem::onCommandsUpdated(const OmCommands *commands, const OmCommandMap &added,
-                                       const OmCommandMap &updated, const OmCommandMap &removed)
-{
-    if (!commands->connection() || commands->connection()->nodeId() != commandRef.nodeId())
-        return;
-    const int id = commandRef.commandId();
-    if (added.contains(id)) {
-        if (!isVisible()) {
-            updateText();
-            show();
-        }
-    } else if (updated.contains(id)) {
-        updateText();
-        update();
-    } else if (removed.contains(id) && isVisible()) {
-        hide();
-    }
 }
 
 void MapCommandItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

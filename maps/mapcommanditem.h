@@ -30,6 +30,4 @@ protected:
 
 private:
     OmCommands *nodeCommands() const;
-    void onCommandsUpdated(const OmCommands *commands, const OmCommandMap &added,
-                           const OmCommandMap &updated, const OmCommandMap &removed);
 };

@@ -14,20 +14,9 @@ MapGroupItem::MapGroupItem(const QSharedPointer<Context> &context, MapSvgRendere
     setZValue(1.0);
     m_draggable = true;
     setAcceptHoverEvents(true);
-    OmConnection *connection = context ? context->connection() : nullptr;
-    if (connection) {
-        // Group ids are per node: each node's collection is followed and the sender told apart.
-        for (OmConnection *node : connection->connections()) {
-            OmGroups *groups = node ? node->groups() : nullptr;
-            if (!groups)
-                continue;
-            connect(groups, &OmGroups::updated, this,
-                    [this, groups](const OmGroupMap &added, const OmGroupMap &updated,
-                                   const OmGroupMap &removed) {
-                        onGroupsUpdated(groups, added, updated, removed);
-                    });
-        }
-    }
+    followNodes<OmGroups, OmGroupMap>(context ? context->connection() : nullptr,
+                                      groupRef.nodeId(), groupRef.groupId(),
+                                      [this] { updateText(); });
     updateText();
     buildMenu();
 }
@@ -50,25 +39,6 @@ void MapGroupItem::updateText()
     const OmGroup found = groups->ref(groupRef);
     if (!found.isNull())
         setText(found.name());
-}
-
-void MapGroupItem::onGroupsUpdated(const OmGroups *groups, const OmGroupMap &added,
-                                   const OmGroupMap &updated, const OmGroupMap &removed)
-{
-    if (!groups->connection() || groups->connection()->nodeId() != groupRef.nodeId())
-        return;
-    const int id = groupRef.groupId();
-    if (added.contains(id)) {
-        if (!isVisible()) {
-            updateText();
-            show();
-        }
-    } else if (updated.contains(id)) {
-        updateText();
-        update();
-    } else if (removed.contains(id) && isVisible()) {
-        hide();
-    }
 }
 
 void MapGroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

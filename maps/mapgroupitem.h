@@ -4,8 +4,6 @@
 #include "omgroup.h"
 #include "omgroupref.h"
 
-class OmGroups;
-
 // A server mosaic on a map: it opens the mosaic, and drags its reference out.
 class MapGroupItem : public MapItem
 {
@@ -29,8 +27,4 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
-
-private:
-    void onGroupsUpdated(const OmGroups *groups, const OmGroupMap &added,
-                         const OmGroupMap &updated, const OmGroupMap &removed);
 };

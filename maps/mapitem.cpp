@@ -288,3 +288,19 @@ void MapItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     if (m_locked != editMode && !m_menu.isEmpty())
         m_menu.exec(event->screenPos());
 }
+
+void MapItem::followNews(bool added, bool updated, bool removed,
+                         const std::function<void()> &updateText)
+{
+    if (added) {
+        if (!isVisible()) {
+            updateText();
+            show();
+        }
+    } else if (updated) {
+        updateText();
+        update();
+    } else if (removed && isVisible()) {
+        hide();
+    }
+}

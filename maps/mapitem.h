@@ -1,11 +1,14 @@
 #pragma once
 
 #include "groupcontent.h"
+#include "omconnection.h"
 
 #include <QGraphicsObject>
 #include <QMenu>
 #include <QSharedPointer>
 #include <QTimer>
+
+#include <functional>
 
 class Context;
 class MapCameraItem;
@@ -102,6 +105,34 @@ protected:
     void paintSelection(QPainter *painter);
     void updateTextRect();
     void removeFromMap();
+
+    // Ids are per node: each node's collection is followed and the sender told apart, so that
+    // only the news of the item's own node about its id reach followNews.
+    template<class Collection, class Map>
+    void followNodes(OmConnection *connection, int nodeId, int id,
+                     const std::function<void()> &updateText)
+    {
+        if (!connection)
+            return;
+        for (OmConnection *node : connection->connections()) {
+            Collection *collection = node ? node->template collection<Collection>() : nullptr;
+            if (!collection)
+                continue;
+            connect(collection, &Collection::updated, this,
+                    [this, collection, nodeId, id, updateText](
+                        const Map &added, const Map &updated, const Map &removed) {
+                        if (!collection->connection()
+                            || collection->connection()->nodeId() != nodeId)
+                            return;
+                        followNews(added.contains(id), updated.contains(id),
+                                   removed.contains(id), updateText);
+                    });
+        }
+    }
+    // Added: the text renewed and shown when hidden; updated: the text renewed and repainted;
+    // removed: hidden.
+    void followNews(bool added, bool updated, bool removed,
+                    const std::function<void()> &updateText);
 
     bool m_draggable = false;
     bool m_badge = false;

@@ -21,20 +21,9 @@ MapScreenItem::MapScreenItem(const QSharedPointer<Context> &context, MapSvgRende
     setZValue(1.0);
     setAcceptHoverEvents(true);
     setAcceptDrops(true);
-    OmConnection *connection = context ? context->connection() : nullptr;
-    if (connection) {
-        // Screen ids are per node: each node's collection is followed and the sender told apart.
-        for (OmConnection *node : connection->connections()) {
-            OmScreens *screens = node ? node->screens() : nullptr;
-            if (!screens)
-                continue;
-            connect(screens, &OmScreens::updated, this,
-                    [this, screens](const OmScreenMap &added, const OmScreenMap &updated,
-                                    const OmScreenMap &removed) {
-                        onScreensUpdated(screens, added, updated, removed);
-                    });
-        }
-    }
+    followNodes<OmScreens, OmScreenMap>(context ? context->connection() : nullptr,
+                                        screenRef.nodeId(), screenRef.screenId(),
+                                        [this] { updateText(); });
     updateText();
     buildMenu();
 }
@@ -57,25 +46,6 @@ void MapScreenItem::updateText()
     const OmScreen found = screens->ref(screenRef);
     if (!found.isNull())
         setText(found.name());
-}
-
-void MapScreenItem::onScreensUpdated(const OmScreens *screens, const OmScreenMap &added,
-                                     const OmScreenMap &updated, const OmScreenMap &removed)
-{
-    if (!screens->connection() || screens->connection()->nodeId() != screenRef.nodeId())
-        return;
-    const int id = screenRef.screenId();
-    if (added.contains(id)) {
-        if (!isVisible()) {
-            updateText();
-            show();
-        }
-    } else if (updated.contains(id)) {
-        updateText();
-        update();
-    } else if (removed.contains(id) && isVisible()) {
-        hide();
-    }
 }
 
 QString MapScreenItem::caption() const

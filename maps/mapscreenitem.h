@@ -4,8 +4,6 @@
 #include "omscreen.h"
 #include "omscreenref.h"
 
-class OmScreens;
-
 // A screen of the server's monitor wall on a map: it shows what the screen displays, and a
 // camera or a server mosaic dropped on it is sent to the screen.
 class MapScreenItem : public MapItem
@@ -29,8 +27,4 @@ public:
 
 protected:
     void dropEvent(QGraphicsSceneDragDropEvent *event) override;
-
-private:
-    void onScreensUpdated(const OmScreens *screens, const OmScreenMap &added,
-                          const OmScreenMap &updated, const OmScreenMap &removed);
 };
