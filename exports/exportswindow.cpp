@@ -3,20 +3,12 @@
 #include "connectionwindows.h"
 #include "exportsserver.h"
 #include "exportswindowitem.h"
-#include "loadinganimation.h"
 #include "omconnection.h"
 #include "omexports.h"
 #include "resultlist.h"
 #include "searchfilters.h"
-#include "utils.h"
-#include "windowsettings.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -45,87 +37,13 @@ void ExportsWindow::open(OmConnection *connection, bool includeNodes)
 }
 
 ExportsWindow::ExportsWindow(OmConnection *connection, bool includeNodes)
-    : connection(connection)
+    : SearchWindow(connection)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    searchTimer = new QTimer(this);
-    searchTimer->setSingleShot(true);
-    searchTimer->setInterval(500);
-    connect(searchTimer, &QTimer::timeout, this, &ExportsWindow::doSearch);
-
-    const OmConnectionList cluster = connection->connections();
-    if (includeNodes && cluster.size() > 1 && connection->isMaster()) {
-        for (OmConnection *member : cluster)
-            addServer(member);
-    } else {
-        addServer(connection);
-    }
-    // A window never outlives the connection it was opened for.
-    connect(connection, &QObject::destroyed, this, &QWidget::close);
-    setupUi();
+    const OmConnectionList members = searchedConnections(connection, includeNodes);
+    for (OmConnection *member : members)
+        m_servers.append(new ExportsServer(member, this));
+    setupUi(members, tr("%1 exports").arg(connection->server().name()), 400);
     doSearch();
-}
-
-void ExportsWindow::addServer(OmConnection *member)
-{
-    m_servers.append(new ExportsServer(member, this));
-}
-
-void ExportsWindow::setupUi()
-{
-    const double f = WindowSettings::fontFactor();
-    QList<OmConnection *> connections;
-    for (const ExportsServer *server : qAsConst(m_servers))
-        connections.append(server->connection());
-    filters = new SearchFilters(connections, this);
-    connect(filters, &SearchFilters::changed, this, &ExportsWindow::scheduleSearch);
-
-    auto *refresh = new QPushButton(tr("Refresh"), this);
-    refresh->setObjectName(QStringLiteral("refresh"));
-    refresh->setFixedSize(int(60 * f), int(30 * f));
-    connect(refresh, &QPushButton::clicked, this, &ExportsWindow::scheduleSearch);
-
-    auto *commentRow = new QHBoxLayout;
-    auto *commentLabel = new QLabel(tr("Comment"), this);
-    commentFilter = new QLineEdit(this);
-    commentFilter->setObjectName(QStringLiteral("commentFilter"));
-    commentRow->addWidget(commentLabel);
-    commentRow->addWidget(commentFilter);
-    connect(commentFilter, &QLineEdit::textChanged, this, &ExportsWindow::onCommentFilter);
-
-    resultList = new ResultList(this);
-    loadingLabel = new QLabel(this);
-    loadingLabel->setObjectName(QStringLiteral("loading"));
-    loadingLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    LoadingAnimation::play(loadingLabel);
-    loadingLabel->hide();
-    connect(this, &ExportsWindow::loading, this, [this] {
-        resultList->hide();
-        loadingLabel->show();
-    });
-    connect(this, &ExportsWindow::loaded, this, [this] {
-        resultList->show();
-        loadingLabel->hide();
-    });
-
-    for (QWidget *widget : std::initializer_list<QWidget *>{refresh, resultList, commentLabel,
-                                                            commentFilter})
-        Utils::setScaledFont(widget, 11);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(filters, 0);
-    layout->addWidget(refresh, 1, Qt::AlignRight);
-    layout->addLayout(commentRow);
-    layout->addWidget(resultList, 1);
-    layout->addWidget(loadingLabel, 1);
-
-    setWindowTitle(tr("%1 exports").arg(connection->server().name()));
-    resize(int(400 * f), int(500 * f));
-}
-
-void ExportsWindow::scheduleSearch()
-{
-    searchTimer->start();
 }
 
 void ExportsWindow::doSearch()
@@ -196,7 +114,7 @@ void ExportsWindow::clearItems()
         removeItem(m_items.first());
 }
 
-void ExportsWindow::onCommentFilter(const QString &text)
+void ExportsWindow::filterItems(const QString &text)
 {
     for (QWidget *widget : qAsConst(m_items)) {
         const auto *item = qobject_cast<ExportsWindowItem *>(widget);

@@ -1,23 +1,16 @@
 #pragma once
 
 #include "omvideo.h"
+#include "searchwindow.h"
 
 #include <QList>
-#include <QPointer>
-#include <QWidget>
 
 class ExportsServer;
-class OmConnection;
-class QLabel;
-class QLineEdit;
-class QTimer;
-class ResultList;
-class SearchFilters;
 
 // The exports a server keeps (or a whole cluster, from the server's menu), filtered by
 // cameras, dates and comment; one row per export that is not archived. At most one window per
 // connection; it closes when its connection goes away.
-class ExportsWindow : public QWidget
+class ExportsWindow : public SearchWindow
 {
     Q_OBJECT
 
@@ -31,32 +24,19 @@ public:
     QList<QWidget *> items() const { return m_items; }
     QList<ExportsServer *> servers() const { return m_servers; }
 
-signals:
-    void loading();
-    void loaded();
-
 public slots:
-    void doSearch();
+    void doSearch() override;
 
 private:
-    void scheduleSearch();
-    void addServer(OmConnection *connection);
     void addItem(QWidget *item);
     void removeItem(QWidget *item);
     void clearItems();
-    void setupUi();
-    void onCommentFilter(const QString &text);
+    void filterItems(const QString &text) override;
     void onSearched(const QList<OmVideo> &exports, ExportsServer *server, quint64 generation);
 
-    QPointer<OmConnection> connection;
-    QTimer *searchTimer = nullptr;
-    SearchFilters *filters = nullptr;
-    ResultList *resultList = nullptr;
     QList<QWidget *> m_items;
     QList<ExportsServer *> m_servers;
     int pendingSearches = 0;
-    QLineEdit *commentFilter = nullptr;
-    QLabel *loadingLabel = nullptr;
     // Stamps each search, so that the answers of an aborted one are left out.
     quint64 m_generation = 0;
 };

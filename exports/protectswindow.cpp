@@ -1,22 +1,14 @@
 #include "protectswindow.h"
 
 #include "connectionwindows.h"
-#include "loadinganimation.h"
 #include "omconnection.h"
 #include "omprotects.h"
 #include "protectsserver.h"
 #include "protectswindowitem.h"
 #include "resultlist.h"
 #include "searchfilters.h"
-#include "utils.h"
-#include "windowsettings.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -42,87 +34,13 @@ void ProtectsWindow::open(OmConnection *connection, bool includeNodes)
 }
 
 ProtectsWindow::ProtectsWindow(OmConnection *connection, bool includeNodes)
-    : connection(connection)
+    : SearchWindow(connection)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    searchTimer = new QTimer(this);
-    searchTimer->setSingleShot(true);
-    searchTimer->setInterval(500);
-    connect(searchTimer, &QTimer::timeout, this, &ProtectsWindow::doSearch);
-
-    const OmConnectionList cluster = connection->connections();
-    if (includeNodes && connection->isMaster() && cluster.size() > 1) {
-        for (OmConnection *member : cluster)
-            addServer(member);
-    } else {
-        addServer(connection);
-    }
-    // A window never outlives the connection it was opened for.
-    connect(connection, &QObject::destroyed, this, &QWidget::close);
-    setupUi();
+    const OmConnectionList members = searchedConnections(connection, includeNodes);
+    for (OmConnection *member : members)
+        m_servers.append(new ProtectsServer(member, this));
+    setupUi(members, tr("%1 protects").arg(connection->server().name()), 400);
     doSearch();
-}
-
-void ProtectsWindow::addServer(OmConnection *member)
-{
-    m_servers.append(new ProtectsServer(member, this));
-}
-
-void ProtectsWindow::setupUi()
-{
-    const double f = WindowSettings::fontFactor();
-    QList<OmConnection *> connections;
-    for (const ProtectsServer *server : qAsConst(m_servers))
-        connections.append(server->connection());
-    filters = new SearchFilters(connections, this);
-    connect(filters, &SearchFilters::changed, this, &ProtectsWindow::scheduleSearch);
-
-    auto *refresh = new QPushButton(tr("Refresh"), this);
-    refresh->setObjectName(QStringLiteral("refresh"));
-    refresh->setFixedSize(int(60 * f), int(30 * f));
-    connect(refresh, &QPushButton::clicked, this, &ProtectsWindow::scheduleSearch);
-
-    auto *commentRow = new QHBoxLayout;
-    auto *commentLabel = new QLabel(tr("Comment"), this);
-    commentFilter = new QLineEdit(this);
-    commentFilter->setObjectName(QStringLiteral("commentFilter"));
-    commentRow->addWidget(commentLabel);
-    commentRow->addWidget(commentFilter);
-    connect(commentFilter, &QLineEdit::textChanged, this, &ProtectsWindow::filterItems);
-
-    resultList = new ResultList(this);
-    loadingLabel = new QLabel(this);
-    loadingLabel->setObjectName(QStringLiteral("loading"));
-    loadingLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    LoadingAnimation::play(loadingLabel);
-    loadingLabel->hide();
-    connect(this, &ProtectsWindow::loading, this, [this] {
-        resultList->hide();
-        loadingLabel->show();
-    });
-    connect(this, &ProtectsWindow::loaded, this, [this] {
-        resultList->show();
-        loadingLabel->hide();
-    });
-
-    for (QWidget *widget : std::initializer_list<QWidget *>{refresh, commentLabel, commentFilter,
-                                                            resultList})
-        Utils::setScaledFont(widget, 11);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(filters, 0);
-    layout->addWidget(refresh, 1, Qt::AlignRight);
-    layout->addLayout(commentRow, 0);
-    layout->addWidget(resultList, 1);
-    layout->addWidget(loadingLabel, 1);
-
-    setWindowTitle(tr("%1 protects").arg(connection->server().name()));
-    resize(int(400 * f), int(500 * f));
-}
-
-void ProtectsWindow::scheduleSearch()
-{
-    searchTimer->start();
 }
 
 void ProtectsWindow::doSearch()

@@ -1,23 +1,16 @@
 #pragma once
 
 #include "omvideo.h"
+#include "searchwindow.h"
 
 #include <QList>
-#include <QPointer>
-#include <QWidget>
 
-class OmConnection;
 class ProtectsServer;
-class QLabel;
-class QLineEdit;
-class QTimer;
-class ResultList;
-class SearchFilters;
 
 // The recordings a server (or a whole cluster, from the server's menu) protects from being
 // overwritten, filtered by cameras, dates and comment; one row per protected recording. At most
 // one window per connection; it closes when its connection goes away.
-class ProtectsWindow : public QWidget
+class ProtectsWindow : public SearchWindow
 {
     Q_OBJECT
 
@@ -31,29 +24,16 @@ public:
     QList<QWidget *> items() const { return m_items; }
     QList<ProtectsServer *> servers() const { return m_servers; }
 
-signals:
-    void loading();
-    void loaded();
-
 public slots:
-    void doSearch();
+    void doSearch() override;
 
 private:
-    void scheduleSearch();
-    void addServer(OmConnection *connection);
     void addItem(QWidget *item);
     void removeItem(QWidget *item);
     void clearItems();
-    void setupUi();
-    void filterItems(const QString &text);
+    void filterItems(const QString &text) override;
     void onSearched(const QList<OmVideo> &records, ProtectsServer *server, quint64 generation);
 
-    QPointer<OmConnection> connection;
-    QTimer *searchTimer = nullptr;
-    SearchFilters *filters = nullptr;
-    ResultList *resultList = nullptr;
-    QLabel *loadingLabel = nullptr;
-    QLineEdit *commentFilter = nullptr;
     QList<QWidget *> m_items;
     QList<ProtectsServer *> m_servers;
     int pendingSearches = 0;

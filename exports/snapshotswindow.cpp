@@ -3,7 +3,6 @@
 #include "connectionwindows.h"
 #include "folderchooser.h"
 #include "glyphbutton.h"
-#include "loadinganimation.h"
 #include "omconnection.h"
 #include "reportsdownload.h"
 #include "resultlist.h"
@@ -11,7 +10,6 @@
 #include "snapshotsserver.h"
 #include "snapshotswindowitem.h"
 #include "utils.h"
-#include "windowsettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +17,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,24 +52,12 @@ void SnapshotsWindow::open(OmConnection *connection, bool includeNodes)
 }
 
 SnapshotsWindow::SnapshotsWindow(OmConnection *connection, bool includeNodes)
-    : connection(connection)
+    : SearchWindow(connection)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    searchTimer = new QTimer(this);
-    searchTimer->setSingleShot(true);
-    searchTimer->setInterval(500);
-    connect(searchTimer, &QTimer::timeout, this, &SnapshotsWindow::doSearch);
-
-    const OmConnectionList cluster = connection->connections();
-    if (includeNodes && cluster.size() > 1 && connection->isMaster()) {
-        for (OmConnection *member : cluster)
-            addServer(member);
-    } else {
-        addServer(connection);
-    }
-    // A window never outlives the connection it was opened for.
-    connect(connection, &QObject::destroyed, this, &QWidget::close);
-    setupUi();
+    const OmConnectionList members = searchedConnections(connection, includeNodes);
+    for (OmConnection *member : members)
+        addServer(member);
+    setupActions(setupUi(members, tr("%1 snapshots").arg(connection->server().name()), 450));
     doSearch();
 }
 
@@ -83,43 +68,8 @@ void SnapshotsWindow::addServer(OmConnection *member)
     connect(server, &SnapshotsServer::loaded, this, [this, server] { onServerLoaded(server); });
 }
 
-void SnapshotsWindow::setupUi()
+void SnapshotsWindow::setupActions(QVBoxLayout *layout)
 {
-    const double f = WindowSettings::fontFactor();
-    QList<OmConnection *> connections;
-    for (const SnapshotsServer *server : qAsConst(m_servers))
-        connections.append(server->connection());
-    filters = new SearchFilters(connections, this);
-    connect(filters, &SearchFilters::changed, this, &SnapshotsWindow::scheduleSearch);
-
-    auto *commentRow = new QHBoxLayout;
-    auto *commentLabel = new QLabel(tr("Comment"), this);
-    commentFilter = new QLineEdit(this);
-    commentFilter->setObjectName(QStringLiteral("commentFilter"));
-    commentRow->addWidget(commentLabel);
-    commentRow->addWidget(commentFilter);
-    connect(commentFilter, &QLineEdit::textChanged, this, &SnapshotsWindow::filterItems);
-
-    auto *refresh = new QPushButton(tr("Refresh"), this);
-    refresh->setObjectName(QStringLiteral("refresh"));
-    refresh->setFixedSize(int(60 * f), int(30 * f));
-    connect(refresh, &QPushButton::clicked, this, &SnapshotsWindow::scheduleSearch);
-
-    resultList = new ResultList(this);
-    loadingLabel = new QLabel(this);
-    loadingLabel->setObjectName(QStringLiteral("loading"));
-    loadingLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    LoadingAnimation::play(loadingLabel);
-    loadingLabel->hide();
-    connect(this, &SnapshotsWindow::loading, this, [this] {
-        resultList->hide();
-        loadingLabel->show();
-    });
-    connect(this, &SnapshotsWindow::loaded, this, [this] {
-        resultList->show();
-        loadingLabel->hide();
-    });
-
     actionRow = new QWidget(this);
     actionRow->setObjectName(QStringLiteral("actions"));
     auto *actions = new QHBoxLayout(actionRow);
@@ -150,27 +100,18 @@ void SnapshotsWindow::setupUi()
     progressBar->hide();
 
     for (QWidget *widget : std::initializer_list<QWidget *>{
-             commentLabel, commentFilter, refresh, resultList, previous, next, pageLabel,
-             selectAllButton, deselectAllButton, downloadButton, progressBar})
+             previous, next, pageLabel, selectAllButton, deselectAllButton, downloadButton,
+             progressBar})
         Utils::setScaledFont(widget, 11);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(filters, 0);
-    layout->addWidget(refresh, 1, Qt::AlignRight);
-    layout->addLayout(commentRow);
-    layout->addWidget(resultList, 1);
-    layout->addWidget(loadingLabel, 1);
     layout->addWidget(actionRow, 0);
     layout->addWidget(progressBar, 1);
-
-    setWindowTitle(tr("%1 snapshots").arg(connection->server().name()));
-    resize(int(450 * f), int(500 * f));
 }
 
 void SnapshotsWindow::scheduleSearch()
 {
     m_page = 0;
-    searchTimer->start();
+    SearchWindow::scheduleSearch();
 }
 
 void SnapshotsWindow::doSearch()

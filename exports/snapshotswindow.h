@@ -1,16 +1,10 @@
 #pragma once
 
-#include <QList>
-#include <QPointer>
-#include <QWidget>
+#include "searchwindow.h"
 
-class OmConnection;
-class QLabel;
-class QLineEdit;
+#include <QList>
+
 class QProgressBar;
-class QTimer;
-class ResultList;
-class SearchFilters;
 class SnapshotsServer;
 class SnapshotsWindowItem;
 
@@ -18,7 +12,7 @@ class SnapshotsWindowItem;
 // filtered by cameras, dates and comment, the newest last as the server lists them; the checked
 // rows' reports download together into a folder. At most one window per connection and cluster
 // flag; it closes when its connection goes away.
-class SnapshotsWindow : public QWidget
+class SnapshotsWindow : public SearchWindow
 {
     Q_OBJECT
 
@@ -34,12 +28,8 @@ public:
     int page() const { return m_page; }
     int pageCount() const { return m_pageCount; }
 
-signals:
-    void loading();
-    void loaded();
-
 public slots:
-    void doSearch();
+    void doSearch() override;
     void previousPage();
     void nextPage();
     void selectAll();
@@ -47,31 +37,26 @@ public slots:
     void downloadSelected();
 
 private:
-    void scheduleSearch();
+    void scheduleSearch() override;
     void addServer(OmConnection *connection);
     void onServerLoaded(SnapshotsServer *server);
     void setPaging(int current, int count);
     void addItem(QWidget *item);
     void removeItem(QWidget *item);
     void clearItems();
-    void filterItems(const QString &text);
-    void setupUi();
+    void filterItems(const QString &text) override;
+    // The paging, selection and download row and the download's progress, below the results.
+    void setupActions(QVBoxLayout *layout);
     // Adds the rows of a further server's answer in the time order of those already there.
     void mergeItems(const QList<SnapshotsWindowItem *> &answer);
 
-    QPointer<OmConnection> connection;
-    SearchFilters *filters = nullptr;
-    ResultList *resultList = nullptr;
-    QLabel *loadingLabel = nullptr;
     QWidget *actionRow = nullptr;
     QList<SnapshotsWindowItem *> m_items;
     int m_pageCount = 0;
     int m_page = 0;
     QLabel *pageLabel = nullptr;
     QProgressBar *progressBar = nullptr;
-    QTimer *searchTimer = nullptr;
     int answeredSearches = 0;
     int startedSearches = 0;
     QList<SnapshotsServer *> m_servers;
-    QLineEdit *commentFilter = nullptr;
 };

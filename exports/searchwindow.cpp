@@ -1,0 +1,90 @@
+#include "searchwindow.h"
+
+#include "loadinganimation.h"
+#include "resultlist.h"
+#include "searchfilters.h"
+#include "utils.h"
+#include "windowsettings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+SearchWindow::SearchWindow(OmConnection *connection)
+    : connection(connection)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    searchTimer = new QTimer(this);
+    searchTimer->setSingleShot(true);
+    searchTimer->setInterval(500);
+    connect(searchTimer, &QTimer::timeout, this, &SearchWindow::doSearch);
+    // A window never outlives the connection it was opened for.
+    connect(connection, &QObject::destroyed, this, &QWidget::close);
+}
+
+OmConnectionList SearchWindow::searchedConnections(OmConnection *connection, bool includeNodes)
+{
+    const OmConnectionList cluster = connection->connections();
+    if (includeNodes && cluster.size() > 1 && connection->isMaster())
+        return cluster;
+    return {connection};
+}
+
+QVBoxLayout *SearchWindow::setupUi(const QList<OmConnection *> &connections,
+                                   const QString &title, int width)
+{
+    const double f = WindowSettings::fontFactor();
+    filters = new SearchFilters(connections, this);
+    connect(filters, &SearchFilters::changed, this, &SearchWindow::scheduleSearch);
+
+    auto *refresh = new QPushButton(tr("Refresh"), this);
+    refresh->setObjectName(QStringLiteral("refresh"));
+    refresh->setFixedSize(int(60 * f), int(30 * f));
+    connect(refresh, &QPushButton::clicked, this, &SearchWindow::scheduleSearch);
+
+    auto *commentRow = new QHBoxLayout;
+    auto *commentLabel = new QLabel(tr("Comment"), this);
+    commentFilter = new QLineEdit(this);
+    commentFilter->setObjectName(QStringLiteral("commentFilter"));
+    commentRow->addWidget(commentLabel);
+    commentRow->addWidget(commentFilter);
+    connect(commentFilter, &QLineEdit::textChanged, this, &SearchWindow::filterItems);
+
+    resultList = new ResultList(this);
+    loadingLabel = new QLabel(this);
+    loadingLabel->setObjectName(QStringLiteral("loading"));
+    loadingLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    LoadingAnimation::play(loadingLabel);
+    loadingLabel->hide();
+    connect(this, &SearchWindow::loading, this, [this] {
+        resultList->hide();
+        loadingLabel->show();
+    });
+    connect(this, &SearchWindow::loaded, this, [this] {
+        resultList->show();
+        loadingLabel->hide();
+    });
+
+    for (QWidget *widget : std::initializer_list<QWidget *>{refresh, resultList, commentLabel,
+                                                            commentFilter})
+        Utils::setScaledFont(widget, 11);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(filters, 0);
+    layout->addWidget(refresh, 1, Qt::AlignRight);
+    layout->addLayout(commentRow);
+    layout->addWidget(resultList, 1);
+    layout->addWidget(loadingLabel, 1);
+
+    setWindowTitle(title);
+    resize(int(width * f), int(500 * f));
+    return layout;
+}
+
+void SearchWindow::scheduleSearch()
+{
+    searchTimer->start();
+}

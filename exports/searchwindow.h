@@ -1,0 +1,51 @@
+#pragma once
+
+#include "omconnection.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QVBoxLayout;
+class ResultList;
+class SearchFilters;
+
+// What the windows that search a server (or a whole cluster) share: the camera and date
+// filters, Refresh, the comment filter, the result list and the loading label shown while a
+// search runs. A change of the filters searches again after a short pause. The window closes
+// when its connection goes away.
+class SearchWindow : public QWidget
+{
+    Q_OBJECT
+
+signals:
+    void loading();
+    void loaded();
+
+public slots:
+    virtual void doSearch() = 0;
+
+protected:
+    explicit SearchWindow(OmConnection *connection);
+
+    // The connections a window opened for `connection` searches: every member of its cluster
+    // when asked for from the master, else that connection alone.
+    static OmConnectionList searchedConnections(OmConnection *connection, bool includeNodes);
+
+    // Lays out the filters, Refresh, the comment row, the result list and the loading label;
+    // rows the window adds go below them in the returned layout.
+    QVBoxLayout *setupUi(const QList<OmConnection *> &connections, const QString &title,
+                         int width);
+    virtual void scheduleSearch();
+    // Shows the rows whose comment matches `text`.
+    virtual void filterItems(const QString &text) = 0;
+
+    QPointer<OmConnection> connection;
+    QTimer *searchTimer = nullptr;
+    SearchFilters *filters = nullptr;
+    ResultList *resultList = nullptr;
+    QLabel *loadingLabel = nullptr;
+    QLineEdit *commentFilter = nullptr;
+};
