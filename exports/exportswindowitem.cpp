@@ -238,18 +238,8 @@ void ExportsWindowItem::handleMouseMove(QMouseEvent *event, QLabel *under)
                              : event->position().toPoint();
     if (!under)
         under = qobject_cast<QLabel *>(childAt(pos));
-    if (!under) {
-        setCursor(Qt::ArrowCursor);
+    if (!RowDrag::follow(this, under, pressPos, pos, event->buttons()))
         return;
-    }
-    if (!(event->buttons() & Qt::LeftButton)) {
-        setCursor(RowDrag::openHand());
-        return;
-    }
-    if (!RowDrag::isDragStart(pressPos, pos)) {
-        setCursor(RowDrag::closedHand());
-        return;
-    }
     RowDrag::start(this, under,
                    RowDrag::payload(camera, m_video.parameter(QStringLiteral("from")).toDateTime(),
                                     m_video.parameter(QStringLiteral("to")).toDateTime()));
@@ -257,10 +247,5 @@ void ExportsWindowItem::handleMouseMove(QMouseEvent *event, QLabel *under)
 
 void ExportsWindowItem::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->source() == this) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    RowDrag::acceptOwn(this, event);
 }

@@ -246,18 +246,10 @@ void ProtectsWindowItem::handleMouseMove(QMouseEvent *event, QLabel *under)
                              : event->position().toPoint();
     if (!under)
         under = qobject_cast<QLabel *>(childAt(pos));
-    if (!under || under->objectName() != QLatin1String("drag")) {
-        setCursor(Qt::ArrowCursor);
+    if (under && under->objectName() != QLatin1String("drag"))
+        under = nullptr;
+    if (!RowDrag::follow(this, under, pressPos, pos, event->buttons()))
         return;
-    }
-    if (!(event->buttons() & Qt::LeftButton)) {
-        setCursor(RowDrag::openHand());
-        return;
-    }
-    if (!RowDrag::isDragStart(pressPos, pos)) {
-        setCursor(RowDrag::closedHand());
-        return;
-    }
     RowDrag::start(this, under, dragPayload(under->property(indexProperty).toInt()));
 }
 
@@ -275,10 +267,5 @@ QByteArray ProtectsWindowItem::dragPayload(int index) const
 
 void ProtectsWindowItem::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->source() == this) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    RowDrag::acceptOwn(this, event);
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPixmap>
@@ -69,4 +70,32 @@ void RowDrag::start(QWidget *source, QLabel *label, const QByteArray &payload)
         drag->setPixmap(picture);
     }
     drag->exec(Qt::MoveAction);
+}
+
+bool RowDrag::follow(QWidget *row, QLabel *under, const QPoint &pressPos, const QPoint &pos,
+                     Qt::MouseButtons buttons)
+{
+    if (!under) {
+        row->setCursor(Qt::ArrowCursor);
+        return false;
+    }
+    if (!(buttons & Qt::LeftButton)) {
+        row->setCursor(openHand());
+        return false;
+    }
+    if (!isDragStart(pressPos, pos)) {
+        row->setCursor(closedHand());
+        return false;
+    }
+    return true;
+}
+
+void RowDrag::acceptOwn(QWidget *row, QDragEnterEvent *event)
+{
+    if (event->source() == row) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }

@@ -7,6 +7,7 @@
 #include "omcameraref.h"
 
 class OmCamera;
+class QDragEnterEvent;
 class QLabel;
 class QPoint;
 class QWidget;
@@ -25,4 +26,11 @@ public:
     static QCursor closedHand();
     // Drags the payload with the label's picture, with the move action only.
     static void start(QWidget *source, QLabel *label, const QByteArray &payload);
+    // Sets the row's cursor for a move at `pos` over `under` (null: nothing to drag there):
+    // the open hand, the closed hand while the left button is held; true once the move
+    // starts a drag.
+    static bool follow(QWidget *row, QLabel *under, const QPoint &pressPos, const QPoint &pos,
+                       Qt::MouseButtons buttons);
+    // A row takes back only its own drag, as a move.
+    static void acceptOwn(QWidget *row, QDragEnterEvent *event);
 };

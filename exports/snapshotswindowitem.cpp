@@ -384,18 +384,8 @@ void SnapshotsWindowItem::handleMouseMove(QMouseEvent *event, QLabel *under)
                              : event->position().toPoint();
     if (!under)
         under = qobject_cast<QLabel *>(childAt(pos));
-    if (!under) {
-        setCursor(Qt::ArrowCursor);
+    if (!RowDrag::follow(this, under, pressPos, pos, event->buttons()))
         return;
-    }
-    if (!(event->buttons() & Qt::LeftButton)) {
-        setCursor(RowDrag::openHand());
-        return;
-    }
-    if (!RowDrag::isDragStart(pressPos, pos)) {
-        setCursor(RowDrag::closedHand());
-        return;
-    }
     OmCameraRef ref = camera.ref();
     ref.setHasTime(true);
     ref.setTime(m_snapshot.time());
@@ -404,10 +394,5 @@ void SnapshotsWindowItem::handleMouseMove(QMouseEvent *event, QLabel *under)
 
 void SnapshotsWindowItem::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->source() == this) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    RowDrag::acceptOwn(this, event);
 }
