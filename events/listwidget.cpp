@@ -6,7 +6,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QSignalBlocker>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -63,11 +63,13 @@ ListWidget::ListWidget(MetadataSource *cell, QWidget *parent) : QWidget(parent),
 
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &ListWidget::onSelectionChanged);
     connect(m_table, &QTableWidget::itemDoubleClicked, this, &ListWidget::onItemDoubleClicked);
-    connect(m_table->horizontalHeader(), &QHeaderView::sectionMoved, this, &ListWidget::sectionMoved);
-    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logicalIndex, int, int newSize) {
-                emit sectionResized(m_table->horizontalHeader()->visualIndex(logicalIndex), newSize);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int logicalIndex, int oldVisualIndex, int newVisualIndex) {
+                if (!m_silent)
+                    emit sectionMoved(logicalIndex, oldVisualIndex, newVisualIndex);
             });
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logicalIndex, int, int newSize) { onHeaderSectionResized(logicalIndex, newSize); });
 
     applyFontSize();
     m_table->horizontalHeader()->setFont(m_table->font());
@@ -165,6 +167,108 @@ void ListWidget::resetColumns()
                         {QStringLiteral("omType"), tr("Type")}};
 }
 
+void ListWidget::onHeaderSectionResized(int logicalIndex, int newSize)
+{
+    if (m_silent)
+        return;
+    const QHeaderView *header = m_table->horizontalHeader();
+    // Hiding a column shrinks it to nothing, and the stretched last column follows the width of
+    // the table: neither is a width the user chose, and mirrored or kept they would overwrite one.
+    if (header->isSectionHidden(logicalIndex))
+        return;
+    if (header->stretchLastSection()) {
+        for (int visual = header->count() - 1; visual >= 0; --visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical))
+                continue;
+            if (logical == logicalIndex)
+                return;
+            break;
+        }
+    }
+    emit sectionResized(header->visualIndex(logicalIndex), newSize);
+}
+
+void ListWidget::setColumnInfos(const QList<OmColumnInfo> &columns)
+{
+    m_columnKeys.clear();
+    m_columnLabels.clear();
+    m_hiddenColumns.clear();
+    for (const OmColumnInfo &column : columns) {
+        m_columnKeys.append(column.name);
+        m_columnLabels.append(m_columnLabelMap.value(column.name, column.name));
+    }
+    QHeaderView *header = m_table->horizontalHeader();
+    {
+        const QScopedValueRollback<bool> silent(m_silent, true);
+        m_table->setColumnCount(int(m_columnKeys.size()));
+        m_table->setHorizontalHeaderLabels(m_columnLabels);
+        // Moves made on the columns of an earlier source do not apply to these.
+        for (int logical = 0; logical < header->count(); ++logical)
+            header->moveSection(header->visualIndex(logical), logical);
+    }
+    for (int i = 0; i < columns.size(); ++i) {
+        {
+            const QScopedValueRollback<bool> silent(m_silent, true);
+            m_table->setColumnWidth(i, columns.at(i).width);
+        }
+        if (!columns.at(i).show)
+            m_hiddenColumns.append(columns.at(i).name);
+        m_table->setColumnHidden(i, !columns.at(i).show);
+    }
+}
+
+void ListWidget::syncColumnKeys(const QStringList &keys)
+{
+    const int added = int(keys.size() - m_columnKeys.size());
+    if (added <= 0)
+        return;
+    m_columnKeys = keys;
+    m_columnLabels.clear();
+    for (const QString &key : keys)
+        m_columnLabels.append(m_columnLabelMap.value(key, key));
+    const QScopedValueRollback<bool> silent(m_silent, true);
+    m_table->setColumnCount(m_table->columnCount() + added);
+    m_table->setHorizontalHeaderLabels(m_columnLabels);
+    for (int column = m_table->columnCount() - added; column < m_table->columnCount(); ++column)
+        m_table->setColumnWidth(column, 100);
+}
+
+void ListWidget::setHiddenColumns(const QStringList &keys)
+{
+    for (int i = 0; i < m_columnKeys.size() && i < m_table->columnCount(); ++i)
+        m_table->setColumnHidden(i, keys.contains(m_columnKeys.at(i)));
+    m_hiddenColumns = keys;
+}
+
+void ListWidget::moveColumn(int from, int to)
+{
+    QHeaderView *header = m_table->horizontalHeader();
+    if (from < 0 || to < 0 || from >= header->count() || to >= header->count())
+        return;
+    const QScopedValueRollback<bool> silent(m_silent, true);
+    header->moveSection(from, to);
+}
+
+void ListWidget::resizeColumn(int visualIndex, int width)
+{
+    QHeaderView *header = m_table->horizontalHeader();
+    const int logical = header->logicalIndex(visualIndex);
+    if (logical < 0)
+        return;
+    const QScopedValueRollback<bool> silent(m_silent, true);
+    header->resizeSection(logical, width);
+}
+
+QStringList ListWidget::visualKeys() const
+{
+    const QHeaderView *header = m_table->horizontalHeader();
+    QStringList keys;
+    for (int visual = 0; visual < header->count(); ++visual)
+        keys.append(m_columnKeys.value(header->logicalIndex(visual)));
+    return keys;
+}
+
 int ListWidget::addParameterColumns(const Event &event)
 {
     const QVariantMap params = event.params();
@@ -222,7 +326,7 @@ void ListWidget::addEventRow(const Event &event)
     const int first = m_table->columnCount();
     const int added = addParameterColumns(event);
     if (added > 0) {
-        const QSignalBlocker blocker(m_table->horizontalHeader());
+        const QScopedValueRollback<bool> silent(m_silent, true);
         for (int column = first; column < first + added; ++column)
             m_table->setColumnWidth(column, 100);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event.h"
+#include "omcolumninfo.h"
 
 #include <QHash>
 #include <QMap>
@@ -51,6 +52,20 @@ public:
     void resetColumns();
     QStringList columnKeys() const { return m_columnKeys; }
     QStringList columnLabels() const { return m_columnLabels; }
+    QStringList hiddenColumns() const { return m_hiddenColumns; }
+
+    // The columns kept for the source, in their stored order: keys, widths and hidden columns;
+    // the visual order becomes the logical one again.
+    void setColumnInfos(const QList<OmColumnInfo> &columns);
+    // Takes over the other list's keys when it has more, the new columns 100 pixels wide.
+    void syncColumnKeys(const QStringList &keys);
+    // Hides exactly the columns whose keys are listed.
+    void setHiddenColumns(const QStringList &keys);
+    // Moves and resizes by visual position, silently: the other list's header follows this one.
+    void moveColumn(int from, int to);
+    void resizeColumn(int visualIndex, int width);
+    // The keys in the order the header shows them.
+    QStringList visualKeys() const;
 
     // The icon resource of an event category; empty for an unknown one.
     static QString categoryIcon(const QString &category);
@@ -77,12 +92,16 @@ private:
     void onSelectionChanged();
     void onItemDoubleClicked(QTableWidgetItem *item);
     void applyFontSize();
+    void onHeaderSectionResized(int logicalIndex, int newSize);
 
     QTableWidget *m_table = nullptr;
     bool m_autoScroll = false;
     bool m_insertAtTop = false;
     QStringList m_columnKeys;
     QStringList m_columnLabels;
+    QStringList m_hiddenColumns;
+    // Set while the list changes its own columns: the header's signals are then not passed on.
+    bool m_silent = false;
     QMap<QString, QString> m_columnLabelMap;
     QString m_timeFormat;
     QMetaObject::Connection m_fontConnection;

@@ -38,6 +38,14 @@ Popup::Popup(QWidget *parent)
 void Popup::setAnchor(const QPoint &point)
 {
     m_anchor = point;
+    m_below = false;
+    reposition();
+}
+
+void Popup::placeBelow(QWidget *widget)
+{
+    m_anchor = widget->mapToGlobal(QPoint((widget->width() - 1) / 2, widget->height()));
+    m_below = true;
     reposition();
 }
 
@@ -51,7 +59,7 @@ void Popup::reposition()
     const int w = width();
     const int h = height();
     int left = m_anchor.x() - (w - 1) / 2;
-    int top = m_anchor.y() - (h - 1);
+    int top = m_below ? m_anchor.y() : m_anchor.y() - (h - 1);
     const int right = left + w - 1;
     const QPoint centre((left + right) / 2, (top + top + h - 1) / 2);
 

@@ -16,6 +16,8 @@ public:
     void setAnchor(const QPoint &point);
     // Puts the popup's bottom edge on the widget's bottom-centre pixel: it covers the widget.
     void anchorTo(QWidget *widget);
+    // Puts the popup's top edge just under the widget, centred on it.
+    void placeBelow(QWidget *widget);
     void reposition();
 
 protected:
@@ -25,4 +27,5 @@ protected:
 
 private:
     QPoint m_anchor;
+    bool m_below = false;
 };
