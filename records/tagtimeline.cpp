@@ -174,12 +174,12 @@ void TagTimeLine::showTag(const TagModel &tag)
         reply, this,
         [this, request](const ServerReply::Answer &answer) {
             if (request == m_pictureRequest)
-                showPicture(answer);
+                onPictureReply(answer);
         },
         200);
 }
 
-void TagTimeLine::showPicture(const ServerReply::Answer &answer)
+void TagTimeLine::onPictureReply(const ServerReply::Answer &answer)
 {
     delete m_loading;
     if (answer.ok()) {

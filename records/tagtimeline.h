@@ -55,7 +55,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void showPicture(const ServerReply::Answer &answer);
+    void onPictureReply(const ServerReply::Answer &answer);
     void onFilterTriggered();
     void onPreviousToggled();
     void onNextToggled();
