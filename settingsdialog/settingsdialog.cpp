@@ -9,7 +9,6 @@
 #include "settingsdialogitem.h"
 #include "utils.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMessageBox>
@@ -120,17 +119,4 @@ void SettingsDialog::accept()
         QDialog::accept();
     else
         QDialog::reject();
-}
-
-void SettingsDialog::run(QWidget *window, OmConnection *connection)
-{
-    SettingsDialog dialog(connection, window);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QMessageBox::StandardButton answer = QMessageBox::question(
-        window, tr("Restart"),
-        tr("Restart necessary to take into account the changes.\nDo you want to restart the application ?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
-    if (answer == QMessageBox::Yes)
-        QCoreApplication::exit(1);
 }

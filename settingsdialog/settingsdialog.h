@@ -22,10 +22,6 @@ public:
     QListWidget *pageList() const { return m_pageList; }
     QStackedWidget *pageStack() const { return m_pageStack; }
 
-    // Runs the dialog for a main window and, when it asks for one, offers the restart, which
-    // ends the client with exit code 1 so that it starts again.
-    static void run(QWidget *window, OmConnection *connection = nullptr);
-
 public slots:
     void accept() override;
 

@@ -897,15 +897,33 @@ void MainWindow::importConfigFrom(const QString &archivePath)
 
 void MainWindow::showOptions()
 {
-    SettingsDialog::run(this);
+    SettingsDialog dialog(nullptr, this);
+    // Accepted only when a changed setting needs a restart and this process keeps the profile.
+    if (dialog.exec() == QDialog::Accepted)
+        offerRestart();
+}
+
+void MainWindow::offerRestart()
+{
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, tr("Restart"),
+        tr("Restart necessary to take into account the changes.\nDo you want to restart the application ?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    if (answer != QMessageBox::Yes)
+        return;
+    if (ClientShell *shell = ClientShell::instance())
+        shell->restart();
 }
 
 void MainWindow::showServerJoystick()
 {
     const ServerTab *tab = clickedTab();
     const QSharedPointer<Context> context = tab ? tab->context() : QSharedPointer<Context>();
-    if (context)
-        SettingsDialog::run(this, context->connection());
+    if (!context)
+        return;
+    SettingsDialog dialog(context->connection(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        offerRestart();
 }
 
 void MainWindow::editServerSettings()

@@ -81,6 +81,8 @@ public:
     void importConfig();
     void showOptions();
     void showServerJoystick();
+    // After settings that need a restart: "Yes" starts the program again.
+    void offerRestart();
     void editServerSettings();
     void createMap();
     void createMosaic();

@@ -147,6 +147,12 @@ ScreenWindow::ScreenWindow(const OmServer &server, int screenNumber)
 
 ScreenWindow::~ScreenWindow()
 {
+    // The mosaic's cells may hold the last references to the context: the connection then goes
+    // with them, while this window is being taken apart, and must reach none of its handlers.
+    cancelPendingShow();
+    if (OmConnection *master = connection())
+        disconnect(master, nullptr, this, nullptr);
+    disconnect(m_context.data(), nullptr, this, nullptr);
     if (m_statusLabel) {
         disconnect(m_statusLabel, nullptr, this, nullptr);
         m_statusLabel->deleteLater();
@@ -183,6 +189,9 @@ void ScreenWindow::attachConnection(OmConnection *connection)
     connection->setScreenId(m_screenNumber);
     connect(connection, &OmConnection::connected, this, &ScreenWindow::onConnected, Qt::UniqueConnection);
     connect(connection, &OmConnection::disconnected, this, &ScreenWindow::onDisconnected, Qt::UniqueConnection);
+    // A lost channel only changes the state (the connection then tries again): the wall tells it
+    // all the same.
+    connect(connection, &OmConnection::stateChanged, this, &ScreenWindow::onStateChanged, Qt::UniqueConnection);
     connect(connection, &OmConnection::showCamera, this, &ScreenWindow::showCamera, Qt::UniqueConnection);
     connect(connection, &OmConnection::showGroup, this, &ScreenWindow::showGroup, Qt::UniqueConnection);
     connect(connection, &OmConnection::showNone, this, &ScreenWindow::showNone, Qt::UniqueConnection);
@@ -288,6 +297,12 @@ void ScreenWindow::onDisconnected()
                                    .arg(serverDisplayName().toHtmlEscaped()));
     cancelPendingShow();
     m_groupWidget->clear();
+}
+
+void ScreenWindow::onStateChanged(OmConnection::State state)
+{
+    if (state == OmConnection::Disconnected)
+        onDisconnected();
 }
 
 // Keys ------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "omconnection.h"
 #include "omserver.h"
 #include "omwindow.h"
 #include "viewcodecommand.h"
@@ -11,7 +12,6 @@
 class Cell;
 class Context;
 class GroupWidget;
-class OmConnection;
 class QKeySequence;
 class QLabel;
 
@@ -55,6 +55,7 @@ public:
     void playShutterSound();
     void onConnected();
     void onDisconnected();
+    void onStateChanged(OmConnection::State state);
 
     // The monitor the window goes to: N - 1, or the last one when N is beyond the monitors.
     static int monitorIndex(int screenNumber, int monitorCount);

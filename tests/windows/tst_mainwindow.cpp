@@ -822,3 +822,41 @@ void TestMainWindows::switchProfileArguments()
     QCOMPARE(program, QCoreApplication::applicationFilePath());
     QCOMPARE(arguments, QStringList({QStringLiteral("--profile=Night \"A\"")}));
 }
+
+void TestMainWindows::restartPrompt()
+{
+    TestProfile profile;
+    auto *window = new MainWindow;
+    // A closed Options dialog without a setting that needs a restart asks nothing.
+    bool prompted = false;
+    whenModal([&prompted](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        // A modal still up a moment later is the restart question.
+        QTimer::singleShot(100, [&prompted] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                prompted = true;
+                box->button(QMessageBox::No)->click();
+            }
+        });
+    });
+    window->showOptions();
+    QTest::qWait(150);
+    QVERIFY(!prompted);
+    QCOMPARE(profile.shell().restarts, 0);
+
+    // The question itself: No keeps the program running, Yes starts it again.
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString text;
+        whenModal([&text, answer](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            text = box->windowTitle() + QLatin1Char('|') + box->text();
+            box->button(answer)->click();
+        });
+        window->offerRestart();
+        QCOMPARE(text, QStringLiteral("Restart|Restart necessary to take into account the changes.\n"
+                                      "Do you want to restart the application ?"));
+    }
+    QCOMPARE(profile.shell().restarts, 1);
+}

@@ -46,6 +46,7 @@ private slots:
     void archiveNames();
     void configArchive();
     void importRestartsOnlyOnSuccess();
+    void restartPrompt();
     void switchProfileArguments();
 
     // Desk dialog
@@ -75,6 +76,7 @@ private slots:
     // Screen window
     void screenMonitor();
     void screenFollowsTheServer();
+    void screenOnTheServer();
     void screenStatus();
     void screenCommands_data();
     void screenCommands();

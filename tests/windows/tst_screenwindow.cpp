@@ -4,6 +4,10 @@
 
 #include "../cells/recordingviewer.h"
 #include "cameracell.h"
+#include "fakecameraroutes.h"
+#include "fakecontrolpeer.h"
+#include "fakegrouproutes.h"
+#include "fakehttpserver.h"
 #include "cellfactory.h"
 #include "context.h"
 #include "groupcontent.h"
@@ -388,6 +392,65 @@ void TestMainWindows::screenSnapshots()
     press(QKeySequence(Qt::SHIFT | Qt::Key_S));
     QCOMPARE(sounds, 2);
     ShutterSound::setPlayer({});
+}
+
+void TestMainWindows::screenOnTheServer()
+{
+    // The window's own connection to a v1 server on 127.0.0.1: announced as screen 2, it then
+    // follows what the control channel pushes.
+    TestProfile profile;
+    FakeHttpServer http;
+    FakeControlPeer peer;
+    QVERIFY(http.listen());
+    QVERIFY(peer.listen());
+    http.route("GET", QStringLiteral("/api/"), 200, "{\"versions\":{\"v1\":{}}}");
+    http.route("GET", QStringLiteral("/api/v1.1/users/op/auth"), 200, "{\"auth\":[{\"type\":\"basic\"}]}");
+    http.route("GET", QStringLiteral("/api/v1/servers"), 200,
+               "{\"servers\":[{\"id\":0,\"name\":\"Ormelian\",\"livePort\":8100,\"controlPort\":"
+                   + QByteArray::number(peer.port()) + ",\"recordsPort\":8102}]}");
+    FakeReply start;
+    start.status = 200;
+    start.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("PHPSESSID=wall42; path=/")));
+    http.route("GET", QStringLiteral("/start.php"), start);
+    http.route("GET", QStringLiteral("/screens/login.php"), 200, "x.user = \"wall\";\nx.pass = \"0123abcd\";\n");
+    FakeCameraRoutes cameras(&http);
+    cameras.setCameras(FakeCameraRoutes::V1, {FakeCameraRoutes::v1Entry(5, QStringLiteral("Gate"))});
+    FakeGroupRoutes groups(&http);
+    groups.setGroups(FakeGroupRoutes::V1, {FakeGroupRoutes::v1Group(9, QStringLiteral("Yard"))});
+    groups.setScreens(FakeGroupRoutes::V1, {});
+    peer.script("screen", {"server 120000 0 x x t f f f"});
+
+    OmServer record;
+    record.setName(QStringLiteral("Wall"));
+    record.setUrl(http.url(QStringLiteral("op"), QStringLiteral("secret")));
+    ScreenWindow window(record, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.lines(QByteArrayLiteral("screen")).size(), 1, 5000);
+    QCOMPARE(peer.lines(QByteArrayLiteral("screen")).first(), QByteArrayLiteral("screen 2 wall42"));
+    QTRY_VERIFY(window.statusLabel()->text().contains(QStringLiteral("Connected to <b>127.0.0.1</b>")));
+
+    // A camera the window may not know yet: shown once the list has come.
+    peer.push("show camera 0 5");
+    QTRY_COMPARE_WITH_TIMEOUT(window.groupWidget()->content().name(), QStringLiteral("Gate"), 5000);
+    peer.push("show group 9");
+    QTRY_COMPARE(window.groupWidget()->content().name(), QStringLiteral("Yard"));
+    // An unknown camera waits; "show nothing" empties the mosaic and ends that wait.
+    peer.push("show camera 0 77");
+    QTRY_VERIFY(window.isShowPending());
+    peer.push("show none");
+    QTRY_VERIFY(window.groupWidget()->content().isLayoutEmpty());
+    QVERIFY(!window.isShowPending());
+
+    // A lost channel: told, and the mosaic stays empty.
+    peer.push("show camera 0 5");
+    QTRY_COMPARE(window.groupWidget()->content().name(), QStringLiteral("Gate"));
+    const quint16 port = peer.port();
+    peer.close();
+    peer.drop();
+    QTRY_VERIFY(window.statusLabel()->text().contains(QStringLiteral("Disconnected from <b>127.0.0.1</b>")));
+    QTRY_VERIFY(window.groupWidget()->content().isLayoutEmpty());
+    // The connection comes back by itself once the server does, and so does the connected text.
+    QVERIFY(peer.listenTcp(port));
+    QTRY_VERIFY_WITH_TIMEOUT(window.statusLabel()->text().contains(QStringLiteral("Connected to")), 15000);
 }
 
 #include "tst_screenwindow.moc"
