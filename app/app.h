@@ -50,7 +50,7 @@ public:
     bool restoreFromServer() const { return m_restoreFromServer; }
 
     QFont iconFont(int pixelSize) const;
-    SystemRessourcesLogger *resourceLogger() const { return m_resourceLogger; }
+    SystemRessourcesLogger *resourceLogger() const override { return m_resourceLogger; }
 
     // Folders are created when missing; every call computes the path again.
     static QString configDir();

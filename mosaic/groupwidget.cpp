@@ -18,9 +18,11 @@
 #include "omconnection.h"
 #include "omgroups.h"
 #include "omwindow.h"
+#include "playerlink.h"
 #include "profilesettings.h"
 #include "recordscontrols.h"
 #include "v12groups.h"
+#include "websitecell.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -134,6 +136,7 @@ GroupWidget::GroupWidget(const QSharedPointer<Context> &context, QWidget *parent
     connect(m_header, &GroupHeader::lock, this, &GroupWidget::onLock);
     connect(m_grid, &GroupLayout::contentChanged, this, &GroupWidget::contentChanged);
     connect(m_grid, &GroupLayout::contentChanged, this, [this]() { m_header->setTitle(title()); });
+    connect(this, &GroupWidget::contentChanged, this, &GroupWidget::hookWebsiteCells);
 }
 
 GroupWidget::~GroupWidget() = default;
@@ -141,6 +144,19 @@ GroupWidget::~GroupWidget() = default;
 void GroupWidget::runEvents()
 {
     QCoreApplication::processEvents();
+}
+
+void GroupWidget::hookWebsiteCells()
+{
+    for (int slot = 0; slot < m_grid->count(); ++slot) {
+        if (auto *website = qobject_cast<WebsiteCell *>(cellAt(slot)))
+            connect(website, &WebsiteCell::showRecord, this, &GroupWidget::openPlayerLink, Qt::UniqueConnection);
+    }
+}
+
+void GroupWidget::openPlayerLink(const QUrl &url)
+{
+    PlayerLink::open(m_context, url);
 }
 
 void GroupWidget::setContent(const GroupContent &content)

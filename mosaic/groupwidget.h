@@ -17,6 +17,7 @@ class GroupLayoutItem;
 class LevelItem;
 class OmCameraRef;
 class RecordsControls;
+class QUrl;
 
 // One mosaic: the cells of a content's current level on a grid under its header, reused when the
 // level or the content changes so that unchanged video keeps playing, and the header's commands
@@ -87,6 +88,8 @@ public slots:
     void updateHeaderVisibility();
     void onJoystickButton(int button);
     void onJoystickAxes(int x, int y, int z);
+    // A website cell's link to a camera's recordings: opened in a new window.
+    void openPlayerLink(const QUrl &url);
 
 signals:
     void hideTreeRequested();
@@ -113,6 +116,8 @@ private:
     // Ends a build and runs what was asked meanwhile.
     void finishBuild();
     void runEvents();
+    // Every website cell of the mosaic hands its player links to openPlayerLink, once.
+    void hookWebsiteCells();
 
     QSharedPointer<Context> m_context;
     GroupLayout *m_grid = nullptr;

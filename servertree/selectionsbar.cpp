@@ -102,6 +102,8 @@ void SelectionsBar::refresh()
     if (!connection || !connection->hasSelections())
         return;
     const OmSelections *selections = connection->selections();
+    if (!selections)
+        return;
     const QDateTime stamp = selections->lastUpdate();
     if (stamp == m_shownUpdate)
         return;

@@ -1,140 +1,404 @@
 #include "serverwidget.h"
 
+#include "appstate.h"
 #include "cell.h"
 #include "clientshell.h"
 #include "context.h"
 #include "eventwidget.h"
 #include "groupwidget.h"
 #include "groupwidgetplaceholder.h"
+#include "mainwindow.h"
 #include "omconnection.h"
+#include "profilesettings.h"
 #include "selectionsbar.h"
+#include "servertab.h"
 #include "servertree.h"
+#include "utils.h"
 
 #include <QDataStream>
+#include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonObject>
-#include <QPointer>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int StripThickness = 10;
+constexpr int GlyphPixels = 13;
+constexpr int StatusFontPixels = 11;
+constexpr int SelectionPollMs = 5000;
+constexpr quint32 LegacyStateVersion = 0x1FFFF;
+
+// Chevrons of the glyph font, each pointing the way its part moves on a click.
+const QChar ChevronLeft(0x8D);
+const QChar ChevronRight(0x8E);
+const QChar ChevronUp(0xA2);
+const QChar ChevronDown(0xA3);
+
+void scheduleSave()
+{
+    if (ClientShell *shell = ClientShell::instance())
+        shell->scheduleSave();
+}
+
+QPushButton *newCollapseButton(QWidget *parent, const QString &toolTip, QChar glyph)
+{
+    auto *button = new QPushButton(glyph, parent);
+    button->setObjectName(QStringLiteral("collapseBtn"));
+    button->setStyleSheet(QStringLiteral("border:none;"));
+    button->setFont(AppState::iconFont(GlyphPixels));
+    button->setToolTip(toolTip);
+    return button;
+}
+
+// A strip across the pane that carries one collapse button in its middle.
+QWidget *newHorizontalStrip(QWidget *parent, QPushButton *button)
+{
+    auto *strip = new QWidget(parent);
+    auto *layout = new QVBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    strip->setMaximumHeight(StripThickness);
+    button->setFixedWidth(100);
+    button->setMaximumHeight(StripThickness);
+    layout->addWidget(button, 0, Qt::AlignCenter);
+    return strip;
+}
+
+// "Memory(available/total)" and "GPU(available/total)": left out while the available figure is
+// unknown; red and bold once no more than a tenth is left.
+QString availableText(const QString &pattern, int available, int total)
+{
+    if (available <= 0)
+        return QString();
+    const bool plenty = double(available) > 0.1 * double(total);
+    const QString text = pattern.arg(plenty ? QStringLiteral("white") : QStringLiteral("red"))
+                             .arg(available)
+                             .arg(total);
+    return plenty ? text : QStringLiteral("<b>%1</b>").arg(text);
+}
+
+// The mosaic area's own state in the binary form of older profiles: the page, then the mosaic.
+QJsonValue frameStateFromLegacy(const QByteArray &bytes)
+{
+    QDataStream stream(bytes);
+    quint32 version = 0;
+    stream >> version;
+    if (stream.status() != QDataStream::Ok || version <= LegacyStateVersion)
+        return QJsonObject();
+    stream.setVersion(QDataStream::Qt_5_0);
+    qint8 index = 0;
+    QByteArray group;
+    stream >> index >> group;
+    return QJsonObject({{QStringLiteral("index"), int(index)},
+                        {QStringLiteral("groupWidget"), GroupWidget::stateFromLegacy(group)}});
+}
+
+} // namespace
 
 ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *parent)
     : QWidget(parent), m_context(context)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
+    if (m_context) {
+        m_tree = new ServerTree(m_context, this);
+        // The tool row may be squeezed: the tree keeps no small window (an alarm pop-up) from
+        // its size.
+        m_tree->setMinimumWidth(1);
+        connect(m_tree, &ServerTree::openRequested, this, &ServerWidget::openContent);
+        connect(m_tree, &ServerTree::addCamToScene, this,
+                [this](const QList<OmCameraRef> &cameras) { m_group->addCamerasToScene(cameras); });
+    }
+
+    m_frame = new QWidget(this);
+    buildFrame(m_frame);
+
     if (m_context) {
         m_bar = new SelectionsBar(m_context, this);
         m_bar->hide();
-        column->addWidget(m_bar);
-        buildTree(row);
-    }
-    column->addLayout(row, 1);
-    // The mosaic, with the alarms console under it.
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    row->addWidget(m_splitter, 1);
-    auto *mosaic = new QWidget(m_splitter);
-    m_splitter->addWidget(mosaic);
-    m_splitter->setStretchFactor(0, 1);
-    if (m_context) {
-        m_eventWidget = new EventWidget(m_context, m_splitter);
-        m_splitter->addWidget(m_eventWidget);
-        const int eventsHeight = m_context->server().eventsHeight();
-        if (eventsHeight > 0)
-            m_splitter->setSizes({qMax(1, m_splitter->height() - eventsHeight), eventsHeight});
-        connect(m_eventWidget, &EventWidget::openRequested, this,
-                [this](const GroupContent &content) { setContent(content); });
     }
 
-    m_pages = new QStackedLayout(mosaic);
-    m_placeHolder = new GroupWidgetPlaceHolder(m_context, mosaic);
+    QWidget *eventStrip = buildEventStrip();
+
+    m_status = new QLabel(this);
+    m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_status->setTextFormat(Qt::RichText);
+    if (ClientShell *shell = ClientShell::instance())
+        m_logger = shell->resourceLogger();
+    // The logger emits on its own thread: the line is written on the GUI thread.
+    if (m_logger)
+        m_loggerConnection = connect(m_logger.data(), &SystemRessourcesLogger::newValues, this,
+                                     &ServerWidget::updateResourceStatus, Qt::QueuedConnection);
+    connectProfile();
+
+    m_vSplitter = new QSplitter(Qt::Vertical, this);
+    m_vSplitter->addWidget(m_frame);
+    m_vSplitter->addWidget(eventStrip);
+    if (m_context) {
+        m_eventWidget = new EventWidget(m_context, m_vSplitter);
+        m_vSplitter->addWidget(m_eventWidget);
+        connect(m_eventWidget, &EventWidget::openRequested, m_tree, &ServerTree::openRequested);
+    }
+    m_vSplitter->addWidget(m_status);
+    for (int i = 0; i < m_vSplitter->count(); ++i) {
+        m_vSplitter->setCollapsible(i, i == 0);
+        m_vSplitter->setStretchFactor(i, i == 0 ? 1 : 0);
+    }
+
+    QWidget *treeStrip = buildTreeStrip();
+    m_hSplitter = new QSplitter(Qt::Horizontal, this);
+    if (m_tree)
+        m_hSplitter->addWidget(m_tree);
+    m_hSplitter->addWidget(treeStrip);
+    m_hSplitter->addWidget(m_vSplitter);
+    for (int i = 0; i < m_hSplitter->count(); ++i) {
+        m_hSplitter->setCollapsible(i, false);
+        m_hSplitter->setStretchFactor(i, i == m_hSplitter->count() - 1 ? 1 : 0);
+    }
+    // A sunken line in the handle between the tree's strip and the mosaic side.
+    if (QSplitterHandle *handle = m_hSplitter->handle(m_hSplitter->count() - 1)) {
+        auto *lineLayout = new QHBoxLayout(handle);
+        lineLayout->setContentsMargins(0, 0, 0, 0);
+        lineLayout->setSpacing(0);
+        auto *line = new QFrame(handle);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        lineLayout->addWidget(line);
+    }
+
+    m_selectionStrip = buildSelectionStrip();
+    buildLayout();
+    if (m_bar) {
+        connect(m_bar, &SelectionsBar::selectionChanged, m_tree, &ServerTree::showSelection);
+        connect(m_bar, &SelectionsBar::selectionCount, this, &ServerWidget::onSelectionCount);
+    }
+
+    m_selectionTimer = new QTimer(this);
+    m_selectionTimer->setInterval(SelectionPollMs);
+    connect(m_selectionTimer, &QTimer::timeout, this, &ServerWidget::onSelectionTimer);
+    if (m_context)
+        followSelections();
+
+    applyServerSizes();
+}
+
+ServerWidget::~ServerWidget()
+{
+    disconnect(m_loggerConnection);
+    disconnect(m_memoryInfoConnection);
+    disconnect(m_fontConnection);
+    m_context.reset();
+}
+
+void ServerWidget::buildFrame(QWidget *frame)
+{
+    m_pages = new QStackedLayout(frame);
+    m_placeHolder = new GroupWidgetPlaceHolder(m_context, frame);
     // The chooser may not keep a small window (an alarm pop-up) from its size while a mosaic
     // shows: a hidden page of the stack still counts in its minimum size.
     m_placeHolder->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     m_placeHolder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    m_group = new GroupWidget(m_context, mosaic);
+    m_group = new GroupWidget(m_context, frame);
     m_pages->addWidget(m_placeHolder);
     m_pages->addWidget(m_group);
     connect(m_placeHolder, &GroupWidgetPlaceHolder::layoutClicked, this,
             [this](const Layout &layout) { setContent(GroupContent::fromLayout(layout)); });
+    connect(m_group, &GroupWidget::hideTreeRequested, this, [this] { setTreeVisible(false); });
+    connect(m_group, &GroupWidget::showTreeRequested, this, [this] { setTreeVisible(true); });
+    connect(m_group, &GroupWidget::contentChanged, this, &ServerWidget::contentChanged);
+    connect(m_group, &GroupWidget::contentChanged, this, &ServerWidget::updateEmptyCellCount);
+    connect(m_pages, &QStackedLayout::currentChanged, this, &ServerWidget::updateEmptyCellCount);
     connect(m_group, &GroupWidget::closeTabRequested, this, &ServerWidget::closeTabRequested);
     // A mosaic emptied from one of its cells shows the preset layouts again.
     connect(m_group, &GroupWidget::cleared, this, [this] {
-        m_content = GroupContent();
         m_pages->setCurrentWidget(m_placeHolder);
         emit contentChanged();
     });
 }
 
-void ServerWidget::buildTree(QLayout *row)
+QWidget *ServerWidget::buildEventStrip()
 {
-    m_tree = new ServerTree(m_context, this);
-    // The tool row may be squeezed: the tree keeps no small window (an alarm pop-up) from its
-    // size.
-    m_tree->setMinimumWidth(1);
-    row->addWidget(m_tree);
-    connect(m_tree, &ServerTree::openRequested, this,
-            [this](const GroupContent &content) { setContent(content); });
-    connect(m_bar, &SelectionsBar::selectionChanged, m_tree, &ServerTree::showSelection);
-    connect(m_bar, &SelectionsBar::selectionCount, this, [this](int count) {
-        m_tree->setGroupingsAvailable(count > 0);
-        m_bar->setVisible(count > 0);
+    m_eventButton = newCollapseButton(this, tr("Show/hide Alarms Console"), ChevronDown);
+    m_eventStrip = newHorizontalStrip(this, m_eventButton);
+    connect(m_eventButton, &QPushButton::clicked, this, [this] {
+        setEventWidgetVisible(!isEventWidgetVisible());
+        updateButtonGlyphs();
     });
-    const QPointer<ServerWidget> self(this);
-    m_context->withConnection([self](OmConnection *connection) {
-        if (!self)
-            return;
-        connect(connection, &OmConnection::selectionsCreated, self->m_bar, &SelectionsBar::refresh,
-                Qt::UniqueConnection);
-        self->m_bar->refresh();
+    return m_eventStrip;
+}
+
+QWidget *ServerWidget::buildTreeStrip()
+{
+    m_treeButton = newCollapseButton(this, tr("Show/hide left side Menu (object Menu)"), ChevronLeft);
+    m_treeButton->setMinimumHeight(100);
+    m_treeButton->setMaximumWidth(StripThickness);
+    m_treeStrip = new QWidget(this);
+    auto *layout = new QHBoxLayout(m_treeStrip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_treeStrip->setMaximumWidth(StripThickness);
+    layout->addWidget(m_treeButton);
+    connect(m_treeButton, &QPushButton::clicked, this, [this] {
+        setTreeVisible(!isTreeVisible());
+        updateButtonGlyphs();
     });
+    return m_treeStrip;
 }
 
-void ServerWidget::setTreeVisible(bool visible)
+QWidget *ServerWidget::buildSelectionStrip()
 {
-    m_treeVisible = visible;
-    if (m_tree)
-        m_tree->setVisible(visible);
-    if (ClientShell *shell = ClientShell::instance())
-        shell->scheduleSave();
+    m_selectionButton = newCollapseButton(this, tr("Show/hide Groups Menu"), ChevronDown);
+    QWidget *strip = newHorizontalStrip(this, m_selectionButton);
+    strip->hide();
+    connect(m_selectionButton, &QPushButton::clicked, this, [this] {
+        setSelectionBarVisible(!isSelectionBarVisible());
+        updateButtonGlyphs();
+    });
+    return strip;
 }
 
-void ServerWidget::setEventWidgetVisible(bool visible)
+void ServerWidget::buildLayout()
 {
-    m_eventWidgetVisible = visible;
-    if (m_eventWidget)
-        m_eventWidget->setVisible(visible);
-    if (ClientShell *shell = ClientShell::instance())
-        shell->scheduleSave();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (m_bar)
+        column->addWidget(m_bar, 0);
+    column->addWidget(m_selectionStrip, 0);
+    column->addWidget(m_hSplitter, 1);
 }
 
-void ServerWidget::setContent(const GroupContent &content)
+// The tree and the console write their sizes into the server record as the operator drags them.
+void ServerWidget::applyServerSizes()
 {
-    m_content = content;
-    m_group->setContent(content);
-    m_pages->setCurrentWidget(content.isLayoutEmpty() ? static_cast<QWidget *>(m_placeHolder) : m_group);
-    emit contentChanged();
+    if (!m_context)
+        return;
+    const int eventsHeight = m_context->server().eventsHeight();
+    if (eventsHeight > 0)
+        m_vSplitter->setSizes({m_frame->height(), StripThickness, eventsHeight, m_status->sizeHint().height()});
+    const int treeWidth = m_context->server().treeWidth();
+    if (treeWidth > 0)
+        m_hSplitter->setSizes({treeWidth, StripThickness, m_vSplitter->width()});
+}
+
+void ServerWidget::connectProfile()
+{
+    ProfileSettings *profile = ProfileSettings::current();
+    if (profile)
+        m_memoryInfoConnection = connect(profile, &ProfileSettings::showMemoryInfoChanged, this,
+                                         &ServerWidget::updateStatusVisibility);
+    updateStatusVisibility();
+    QTimer::singleShot(1000, this, [this] { Utils::setScaledFont(m_status, StatusFontPixels); });
+    if (profile)
+        m_fontConnection = connect(profile, &ProfileSettings::fontSizeChanged, this,
+                                   [this] { Utils::setScaledFont(m_status, StatusFontPixels); });
+}
+
+void ServerWidget::updateStatusVisibility()
+{
+    const ProfileSettings *profile = ProfileSettings::current();
+    m_status->setVisible(profile && profile->valueAs<bool>(ProfileSettings::ShowMemoryInfo));
+}
+
+bool ServerWidget::isTreeVisible() const
+{
+    return m_tree && m_tree->isVisibleTo(this);
+}
+
+bool ServerWidget::isEventWidgetVisible() const
+{
+    return m_eventWidget && m_eventWidget->isVisibleTo(this);
 }
 
 bool ServerWidget::isSelectionBarVisible() const
 {
-    return m_bar && m_bar->isVisible();
+    return m_bar && m_bar->isVisibleTo(this);
+}
+
+void ServerWidget::setTreeVisible(bool visible)
+{
+    if (m_tree)
+        m_tree->setVisible(visible);
+    scheduleSave();
+}
+
+void ServerWidget::setEventWidgetVisible(bool visible)
+{
+    if (m_eventWidget)
+        m_eventWidget->setVisible(visible);
+    scheduleSave();
 }
 
 void ServerWidget::setSelectionBarVisible(bool visible)
 {
     if (m_bar)
         m_bar->setVisible(visible);
-    if (ClientShell *shell = ClientShell::instance())
-        shell->scheduleSave();
+    scheduleSave();
+}
+
+void ServerWidget::updateButtonGlyphs()
+{
+    m_treeButton->setText(m_tree && m_tree->isHidden() ? ChevronRight : ChevronLeft);
+    m_eventButton->setText(m_eventWidget && m_eventWidget->isHidden() ? ChevronUp : ChevronDown);
+    m_selectionButton->setText(!m_bar || m_bar->isHidden() ? ChevronDown : ChevronUp);
+}
+
+void ServerWidget::setContent(const GroupContent &content)
+{
+    showInFrame(content);
+    emit contentChanged();
+}
+
+void ServerWidget::showInFrame(const GroupContent &content)
+{
+    m_group->setContent(content);
+    m_pages->setCurrentWidget(content.isLayoutEmpty() ? static_cast<QWidget *>(m_placeHolder) : m_group);
 }
 
 void ServerWidget::open(const GroupContent &content, bool inNewWindow)
 {
     if (m_tree)
         emit m_tree->openRequested(content, inNewWindow);
+    else
+        openContent(content, inNewWindow);
+}
+
+void ServerWidget::openContent(const GroupContent &content, bool inNewWindow)
+{
+    if (!inNewWindow) {
+        showInFrame(content);
+        return;
+    }
+    if (!m_context)
+        return;
+    auto *window = new MainWindow;
+    ServerTab *tab = window->serverTab(window->addServerTab(m_context->server()));
+    if (ServerWidget *pane = tab ? tab->widget() : nullptr) {
+        pane->setTreeVisible(false);
+        pane->setEventWidgetVisible(false);
+        pane->setContent(content);
+    }
+    window->setGeometry(newWindowGeometry(content));
+    window->show();
+}
+
+QRect ServerWidget::newWindowGeometry(const GroupContent &content)
+{
+    QRect geometry = content.layout().count() == 1 ? QRect(0, 0, 640, 360) : QRect(0, 0, 1280, 720);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        geometry.moveCenter(screen->geometry().center());
+    return geometry;
+}
+
+void ServerWidget::updateEmptyCellCount()
+{
+    if (m_tree)
+        m_tree->setEmptyCellCount(m_pages->currentWidget() == m_group ? m_group->emptyCellCount() : -1);
 }
 
 void ServerWidget::setActive(bool active)
@@ -145,29 +409,125 @@ void ServerWidget::setActive(bool active)
         cell->setOmFocus(false);
 }
 
+GroupContent ServerWidget::content() const
+{
+    return m_group->content();
+}
+
 QString ServerWidget::contentTitle() const
 {
     return m_pages->currentWidget() == m_group ? m_group->title() : QString();
 }
 
+// Connections are asked for once each: the first connection of the context, then that
+// connection's groupings. Each handler cuts its own connection at its first call.
+void ServerWidget::followSelections()
+{
+    auto once = QSharedPointer<QMetaObject::Connection>::create();
+    *once = connect(m_context.data(), &Context::connectionChanged, this, [this, once] {
+        disconnect(*once);
+        if (OmConnection *connection = m_context->connection())
+            watchSelections(connection);
+    });
+    if (OmConnection *connection = m_context->connection())
+        watchSelections(connection);
+}
+
+void ServerWidget::watchSelections(OmConnection *connection)
+{
+    if (connection->hasSelections()) {
+        activateSelections();
+        return;
+    }
+    auto once = QSharedPointer<QMetaObject::Connection>::create();
+    *once = connect(connection, &OmConnection::selectionsCreated, this, [this, once] {
+        disconnect(*once);
+        activateSelections();
+    });
+}
+
+void ServerWidget::activateSelections()
+{
+    m_selectionTimer->start();
+    m_bar->refresh();
+}
+
+void ServerWidget::onSelectionTimer()
+{
+    const OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    if (connection && connection->hasSelections()) {
+        m_bar->refresh();
+        return;
+    }
+    m_selectionStrip->hide();
+    if (m_bar)
+        m_bar->hide();
+}
+
+void ServerWidget::onSelectionCount(int count)
+{
+    m_tree->setGroupingsAvailable(count > 0);
+    if (count == 0) {
+        m_bar->hide();
+        m_selectionStrip->hide();
+        return;
+    }
+    m_selectionStrip->show();
+    updateButtonGlyphs();
+}
+
+QString ServerWidget::resourceText(const SystemRessourcesLogger::Figures &figures)
+{
+    const QString cpuText = tr("CPU=%1 %").arg(figures.cpuLoad, 2, 'f', 1);
+    const QString processText = tr("om-client:%1 MB").arg(figures.processMemory);
+    const QString memoryText = availableText(tr("<font color='%2'>Memory(available/total):%3/%4 MB</font>"),
+                                             figures.memAvailable, figures.memTotal);
+    const QString gpuText = availableText(tr("<font color='%2'>GPU(available/total):%3/%4</font>"),
+                                          figures.gpuAvailable, figures.gpuTotal);
+    // One substitution: the figures' texts hold '%' signs of their own.
+    return QStringLiteral("%1&nbsp;&nbsp;&nbsp;%2&nbsp;&nbsp;&nbsp;%3&nbsp;&nbsp;&nbsp;%4")
+        .arg(processText, memoryText, gpuText, cpuText);
+}
+
+void ServerWidget::updateResourceStatus(bool ok)
+{
+    if (!ok || !m_logger) {
+        m_status->clear();
+        return;
+    }
+    // One copy of the six figures, taken under the logger's lock.
+    m_status->setText(resourceText(m_logger->figures()));
+}
+
 QJsonValue ServerWidget::saveState() const
 {
+    const QJsonObject group({{QStringLiteral("index"), m_pages->currentIndex() == 0 ? 0 : 2},
+                             {QStringLiteral("locked"), m_group->isLocked()},
+                             {QStringLiteral("groupWidget"), m_group->saveState()}});
     return QJsonObject({{QStringLiteral("treeHidden"), m_tree ? m_tree->isHidden() : false},
                         {QStringLiteral("eventHidden"), m_eventWidget ? m_eventWidget->isHidden() : false},
-                        {QStringLiteral("selectionBarHidden"), m_bar ? m_bar->isHidden() : true}});
+                        {QStringLiteral("selectionBarHidden"), m_bar ? m_bar->isHidden() : true},
+                        {QStringLiteral("group"), group}});
 }
 
 void ServerWidget::restoreState(const QJsonValue &state)
 {
     const QJsonObject object = state.toObject();
-    m_treeVisible = !object.value(QStringLiteral("treeHidden")).toBool();
-    m_eventWidgetVisible = !object.value(QStringLiteral("eventHidden")).toBool();
     if (m_tree)
-        m_tree->setHidden(!m_treeVisible);
+        m_tree->setHidden(object.value(QStringLiteral("treeHidden")).toBool(false));
     if (m_eventWidget)
-        m_eventWidget->setHidden(!m_eventWidgetVisible);
+        m_eventWidget->setHidden(object.value(QStringLiteral("eventHidden")).toBool(false));
     if (m_bar)
-        m_bar->setHidden(object.value(QStringLiteral("selectionBarHidden")).toBool());
+        m_bar->setHidden(object.value(QStringLiteral("selectionBarHidden")).toBool(false));
+    const QJsonObject group = object.value(QStringLiteral("group")).toObject();
+    const QJsonValue mosaic = group.value(QStringLiteral("groupWidget"));
+    if (mosaic.isObject()) {
+        m_group->setLocked(group.value(QStringLiteral("locked")).toBool(false));
+        m_group->restoreState(mosaic);
+        m_pages->setCurrentWidget(m_group->content().isLayoutEmpty() ? static_cast<QWidget *>(m_placeHolder)
+                                                                     : m_group);
+    }
+    updateButtonGlyphs();
 }
 
 QJsonValue ServerWidget::stateFromLegacy(const QByteArray &bytes)
@@ -175,7 +535,7 @@ QJsonValue ServerWidget::stateFromLegacy(const QByteArray &bytes)
     QDataStream stream(bytes);
     quint32 version = 0;
     stream >> version;
-    if (version <= 0x1FFFF)
+    if (stream.status() != QDataStream::Ok || version <= LegacyStateVersion)
         return QJsonObject();
     stream.setVersion(QDataStream::Qt_5_0);
     bool treeHidden = false;
@@ -183,7 +543,9 @@ QJsonValue ServerWidget::stateFromLegacy(const QByteArray &bytes)
     QByteArray group;
     QByteArray splitter;
     stream >> treeHidden >> eventHidden >> group >> splitter;
+    // The old splitter geometry is kept as it came and never applied.
     return QJsonObject({{QStringLiteral("treeHidden"), treeHidden},
                         {QStringLiteral("eventHidden"), eventHidden},
+                        {QStringLiteral("group"), frameStateFromLegacy(group)},
                         {QStringLiteral("hsplitter"), QString::fromLatin1(splitter.toBase64())}});
 }

@@ -36,3 +36,8 @@ void ClientShell::restart()
 {
     QCoreApplication::exit(1);
 }
+
+SystemRessourcesLogger *ClientShell::resourceLogger() const
+{
+    return nullptr;
+}

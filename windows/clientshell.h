@@ -6,6 +6,7 @@
 
 class MainWindow;
 class OmServer;
+class SystemRessourcesLogger;
 
 // What the windows, tabs, cells and dialogs ask of the application that holds them: its list of
 // main windows, the delayed save of their state, and the folders chosen in the profile. The
@@ -38,4 +39,6 @@ public:
     virtual bool importConfig(const QString &archivePath);
     // Ends the event loop with exit code 1: the program starts again.
     virtual void restart();
+    // The sampler of the resource line (it lives on a thread of its own); null when none.
+    virtual SystemRessourcesLogger *resourceLogger() const;
 };

@@ -1,10 +1,16 @@
 #include "fakeentries.h"
 #include "fakehttpserver.h"
+#include "grouplayout.h"
+#include "grouplayoutitem.h"
+#include "groupwidget.h"
+#include "mainwindow.h"
 #include "mosaicfixture.h"
 
 #include "omcameraref.h"
 #include "omserverlist.h"
 #include "omtest.h"
+#include "recordscell.h"
+#include "testshell.h"
 #include "webview.h"
 #include "websitecell.h"
 #include "websiteeditcamcell.h"
@@ -73,6 +79,7 @@ private slots:
     void websiteLoadsAndStoresItsZoom();
     void websiteFollowsEditsOfItsEntry();
     void playerLinksBecomeShowRecord();
+    void mosaicOpensThePlayerLinksOfItsWebsiteCells();
     void administrationPageGetsTheNodeSession();
 
 private:
@@ -270,6 +277,28 @@ void TestWebCells::administrationPageGetsTheNodeSession()
     WebsiteEditCamCell restored(m_server->context, nullptr);
     restored.restoreState(cell.saveState());
     QCOMPARE(restored.cameraRef(), cell.cameraRef());
+}
+
+void TestWebCells::mosaicOpensThePlayerLinksOfItsWebsiteCells()
+{
+    TestShell shell;
+    m_server->connect();
+    GroupWidget group(m_server->context);
+    group.setContent(GroupContent::fromLayout(Layout(QList<QList<int>>{{0, 1}})));
+    auto *site = new WebsiteCell(m_server->context, &group);
+    group.groupLayout()->item(1)->setWidget(site, true);
+    // Placed again, the cell is still heard once.
+    group.groupLayout()->item(1)->setWidget(site, true);
+
+    QUrl link = m_http->url();
+    link.setPath(QStringLiteral("/player/alarm/4"));
+    emit site->showRecord(link);
+    QCOMPARE(shell.windows.size(), 1);
+    std::unique_ptr<MainWindow> window(shell.windows.first());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *cell = window->findChild<RecordsCell *>();
+    QVERIFY(cell);
+    QCOMPARE(cell->cameraRef().cameraId(), 4);
 }
 
 int main(int argc, char **argv)
