@@ -44,7 +44,10 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -52,10 +55,12 @@
 #include <QMessageBox>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 
 namespace {
@@ -853,11 +858,32 @@ void MainWindow::saveCurrentDesk()
 void MainWindow::exportFolder(const QString &folder, const QString &suggestedName, const QString &title)
 {
     const QString path = QFileDialog::getSaveFileName(nullptr, title, suggestedName, QStringLiteral("*.zip"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!ConfigArchive::packFolder(folder, path, &error))
+    if (!path.isEmpty())
+        packFolder(folder, path, title);
+}
+
+bool MainWindow::packFolder(const QString &folder, const QString &archivePath, const QString &title)
+{
+    // A folder of logs may take a while: it is packed beside the event loop, behind a progress
+    // window that keeps the windows from being changed meanwhile.
+    QProgressDialog progress(tr("Writing %1...").arg(QDir::toNativeSeparators(archivePath)), QString(), 0, 0, this);
+    progress.setWindowTitle(title);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    QEventLoop loop;
+    QFutureWatcher<QString> watcher;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([folder, archivePath] {
+        QString error;
+        return ConfigArchive::packFolder(folder, archivePath, &error) ? QString() : error;
+    }));
+    if (!watcher.isFinished())
+        loop.exec();
+    progress.reset();
+    const QString error = watcher.result();
+    if (!error.isEmpty())
         QMessageBox::warning(this, title, error);
+    return error.isEmpty();
 }
 
 QString MainWindow::logsArchiveName(const QDateTime &now)

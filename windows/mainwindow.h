@@ -92,6 +92,9 @@ public:
     void updateServersMenu();
     // The steps of the commands after their file and login dialogs.
     void importConfigFrom(const QString &archivePath);
+    // Packs the folder without holding up the windows; a failure is told in a box. True when
+    // the archive is complete.
+    bool packFolder(const QString &folder, const QString &archivePath, const QString &title);
     // False when the new process could not be started: this one then keeps running.
     static bool restartWithProfile(const QString &profileName);
     static QString logsArchiveName(const QDateTime &now);

@@ -860,3 +860,45 @@ void TestMainWindows::restartPrompt()
     }
     QCOMPARE(profile.shell().restarts, 1);
 }
+
+void TestMainWindows::exportTellsFailures()
+{
+    TestProfile profile;
+    auto *window = new MainWindow;
+    QTemporaryDir root;
+    QDir logs(root.filePath(QStringLiteral("logs")));
+    QVERIFY(logs.mkpath(QStringLiteral(".")));
+    QFile log(logs.filePath(QStringLiteral("omclient.log")));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.write(QByteArray(200000, 'x'));
+    log.close();
+
+    QStringList boxes;
+    // The progress window may come first: the watch goes on until the box.
+    std::function<void()> watchBoxes = [&boxes, &watchBoxes] {
+        whenModal([&boxes, &watchBoxes](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box) {
+                QTimer::singleShot(20, watchBoxes);
+                return;
+            }
+            boxes << box->windowTitle() + QLatin1Char('|') + box->text();
+            box->accept();
+        });
+    };
+    const QString archive = root.filePath(QStringLiteral("logs.zip"));
+    QVERIFY(window->packFolder(logs.path(), archive, QStringLiteral("Export Logs")));
+    QuaZip zip(archive);
+    QVERIFY(zip.open(QuaZip::mdUnzip));
+    QCOMPARE(zip.getFileNameList(), QStringList({QStringLiteral("omclient.log")}));
+    zip.close();
+
+    // A folder that cannot be written to: the operator is told why, nothing is left behind.
+    watchBoxes();
+    const QString unwritable = root.filePath(QStringLiteral("missing/logs.zip"));
+    QVERIFY(!window->packFolder(logs.path(), unwritable, QStringLiteral("Export Logs")));
+    QTRY_COMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(QStringLiteral("Export Logs|")) && boxes.first().contains(QStringLiteral("logs.zip")),
+             qPrintable(boxes.first()));
+    QVERIFY(!QFile::exists(unwritable));
+}

@@ -47,6 +47,7 @@ private slots:
     void configArchive();
     void importRestartsOnlyOnSuccess();
     void restartPrompt();
+    void exportTellsFailures();
     void switchProfileArguments();
 
     // Desk dialog
