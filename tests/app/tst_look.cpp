@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
 
@@ -156,6 +157,12 @@ void TestLook::styleSheetsAreJoinedInOrder()
         expected += text;
     }
     QCOMPARE(lookStyleSheet(dark), expected);
+    // Every picture the sheets draw is in the program: a missing one leaves a button blank.
+    const QRegularExpression url(QStringLiteral("url\\(\\s*([^)\\s]+)\\s*\\)"));
+    for (auto it = url.globalMatch(expected); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        QVERIFY2(QFile::exists(name), qPrintable(name));
+    }
 }
 
 void TestLook::languageCode_data()

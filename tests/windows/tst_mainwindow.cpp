@@ -33,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -192,6 +193,13 @@ void TestMainWindows::tabBarFollowsTheTabs()
     OmServer coloured = saved.server(1);
     auto *window = new MainWindow;
     QVERIFY(!window->tabBar()->isVisibleTo(window));
+    // The help button has no text: without its picture it could not be seen.
+    QToolButton *help = nullptr;
+    for (QToolButton *button : window->header()->findChildren<QToolButton *>()) {
+        if (button->toolTip() == QStringLiteral("Help"))
+            help = button;
+    }
+    QVERIFY(help && !help->icon().availableSizes().isEmpty());
     QCOMPARE(window->insertServerTab(nullptr), -1);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(window->addServerTab(saved.server(i)), i);
