@@ -113,8 +113,7 @@ CreateShortcutDialog::CreateShortcutDialog(Mode mode, QWidget *parent) : QDialog
     m_screenInput->setMinimum(1);
     m_screenInput->setValue(1);
     screenLayout->addWidget(m_screenInput);
-    auto *screenProfileLabel = new QLabel(tr("Screen profile:"), m_screenWidget);
-    screenProfileLabel->setObjectName(QStringLiteral("screenProfileLabel"));
+    QLabel *screenProfileLabel = boldLabel(QStringLiteral("screenProfileLabel"), tr("Screen profile:"), m_screenWidget);
     screenLayout->addWidget(screenProfileLabel);
     m_screenProfileInput = new QComboBox(m_screenWidget);
     m_screenProfileInput->setObjectName(QStringLiteral("screenProfileInput"));
