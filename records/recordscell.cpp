@@ -1011,9 +1011,10 @@ void RecordsCell::onPostIndexingClicked()
     const QString text = tr("You will launch the Post-indexing process on the following interval: from %1 to %2. "
                             "This operation may take some time if the selected interval is long.")
                              .arg(from.toString(format), to.toString(format));
+    const QPointer<RecordsCell> self(this);
     const auto answer = QMessageBox::question(nullptr, tr("Post-indexing"), text, QMessageBox::Yes | QMessageBox::No);
     // The cell or its index connection may have gone while the question was open.
-    if (answer != QMessageBox::Yes || !m_indexConnection || !m_controls)
+    if (answer != QMessageBox::Yes || !self || !m_indexConnection || !m_controls)
         return;
     m_indexConnection->startIndexing(cameraRef().cameraId(), m_controls->beginTime(), m_controls->endTime());
 }

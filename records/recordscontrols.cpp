@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSlider>
@@ -599,17 +600,24 @@ void RecordsControls::onNextInterval()
 
 void RecordsControls::onIntervalButton(QToolButton *button)
 {
-    IntervalDialog dialog(this);
-    dialog.anchorTo(button);
-    dialog.setTimeZone(m_timeline->timeZone());
-    dialog.setUtc(m_timeline->isUtc());
-    dialog.setBegin(beginTime());
-    dialog.setEnd(endTime());
-    if (dialog.exec() != QDialog::Accepted)
+    // The bar may go with its cell while the dialog is open (a mosaic changing level, a server's
+    // order): its child dialog then goes with it, and nothing of the bar is touched afterwards.
+    const QPointer<IntervalDialog> dialog(new IntervalDialog(this));
+    dialog->anchorTo(button);
+    dialog->setTimeZone(m_timeline->timeZone());
+    dialog->setUtc(m_timeline->isUtc());
+    dialog->setBegin(beginTime());
+    dialog->setEnd(endTime());
+    const int result = dialog->exec();
+    if (!dialog)
         return;
-    m_timeline->setUtc(dialog.isUtc());
-    const QDateTime begin = dialog.begin();
-    const QDateTime end = dialog.end();
+    const bool isUtc = dialog->isUtc();
+    const QDateTime begin = dialog->begin();
+    const QDateTime end = dialog->end();
+    delete dialog;
+    if (result != QDialog::Accepted)
+        return;
+    m_timeline->setUtc(isUtc);
     if (begin == beginTime() && end == endTime()) {
         setInterval(begin, end);
     } else if (!(cursorTime() < begin) && !(cursorTime() > end)) {

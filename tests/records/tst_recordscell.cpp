@@ -273,6 +273,7 @@ private slots:
     void postIndexingQuestion_data();
     void postIndexingQuestion();
     void postIndexingStopsWithoutAQuestion();
+    void postIndexingQuestionOutlivedByTheCell();
     void unknownSavedZoneFallsBack();
     void metadataCellShowsPlayingOnlyInSomeModes_data();
     void metadataCellShowsPlayingOnlyInSomeModes();
@@ -880,6 +881,28 @@ void TestRecordsCell::postIndexingStopsWithoutAQuestion()
     f.cell->setCamera(f.ref());
     emit f.cell->controls()->postIndexingClicked();
     QCOMPARE(index->log, QStringList{QStringLiteral("stop")});
+}
+
+// The mosaic may replace the cell while the question is open: a Yes then starts nothing.
+void TestRecordsCell::postIndexingQuestionOutlivedByTheCell()
+{
+    Fixture f;
+    QPointer<LoggingIndex> index;
+    // Not the cell's child, so that it tells what was asked of it after the cell is gone.
+    f.server.connection->indexMaker = [&](QObject *) -> IndexConnection * {
+        index = new LoggingIndex(f.server.connection, f.server.connection);
+        return index;
+    };
+    f.cell->setCamera(f.ref());
+    QPointer<RecordsCell> cell(f.cell.release());
+    whenModal<QMessageBox>([&](QMessageBox *box) {
+        cell->deleteLater();
+        QTimer::singleShot(50, box, [box] { box->button(QMessageBox::Yes)->click(); });
+    });
+    cell->onPostIndexingClicked();
+    QVERIFY(!cell);
+    QVERIFY(index);
+    QVERIFY(index->log.isEmpty());
 }
 
 void TestRecordsCell::unknownSavedZoneFallsBack()

@@ -82,6 +82,7 @@ private slots:
     void buttonTexts_data();
     void buttonTexts();
     void intervalDialogRoad();
+    void intervalDialogOutlivedByTheBar();
     void automaticPassing_data();
     void automaticPassing();
     void chainWithTwoFollowers();
@@ -433,6 +434,31 @@ void TestRecordsControls::intervalDialogRoad()
     QCOMPARE(moved.size(), 1);
 }
 
+
+// The bar may go with its cell while the dialog is open: the dialog goes with it, and the
+// bar's code after the dialog touches nothing.
+void TestRecordsControls::intervalDialogOutlivedByTheBar()
+{
+    RecordsProfile profile;
+    QPointer<RecordsControls> bar(new RecordsControls);
+    bar->resize(1000, 160);
+    bar->setInterval(utc("2024-12-14T10:00:00Z"), utc("2024-12-14T11:00:00Z"));
+    bar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(bar.data()));
+    QPointer<IntervalDialog> shown;
+    bool found = false;
+    QTimer::singleShot(50, [&] {
+        shown = qobject_cast<IntervalDialog *>(QApplication::activeModalWidget());
+        if (!shown)
+            shown = qobject_cast<IntervalDialog *>(QApplication::activePopupWidget());
+        found = shown;
+        bar->deleteLater();
+    });
+    bar->button(QStringLiteral("begin"))->click();
+    QVERIFY(found);
+    QVERIFY(!bar);
+    QVERIFY(!shown);
+}
 void TestRecordsControls::automaticPassing_data()
 {
     QTest::addColumn<int>("mode");
