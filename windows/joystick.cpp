@@ -33,6 +33,9 @@ void Joystick::destroyInstance()
 
 Joystick::Joystick()
 {
+    // SDL's event subsystem would otherwise take SIGINT and SIGTERM for quit events nobody reads,
+    // and the client could no longer be stopped by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // SDL reports a failure as a negative value for both.
     if (SDL_InitSubSystem(Subsystems) < 0 || SDL_JoystickEventState(SDL_ENABLE) <= 0)
         qCritical("SDL Error: %s", SDL_GetError());

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <csignal>
+
 namespace {
 
 // A controller of SDL's own, plugged in and out by the test.
@@ -73,6 +75,26 @@ void TestWindows::joystickPercent()
     QFETCH(int, raw);
     QFETCH(int, percent);
     QCOMPARE(Joystick::percent(raw), percent);
+}
+
+void TestWindows::joystickKeepsStopSignals()
+{
+    // The poller's SDL must not take over the signals that stop the client. SDL takes only
+    // signals left to their default, so the test runner's own handlers step aside meanwhile.
+    Joystick::destroyInstance();
+    struct sigaction runnerTerm = {};
+    struct sigaction runnerInt = {};
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(SIGTERM, &byDefault, &runnerTerm);
+    ::sigaction(SIGINT, &byDefault, &runnerInt);
+    Joystick::instance();
+    struct sigaction term = {};
+    struct sigaction interrupt = {};
+    ::sigaction(SIGTERM, &runnerTerm, &term);
+    ::sigaction(SIGINT, &runnerInt, &interrupt);
+    QVERIFY(term.sa_handler == SIG_DFL);
+    QVERIFY(interrupt.sa_handler == SIG_DFL);
 }
 
 void TestWindows::joystickAxesAndButtons()

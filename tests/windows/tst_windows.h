@@ -12,6 +12,7 @@ private slots:
     // Joystick poller
     void joystickPercent_data();
     void joystickPercent();
+    void joystickKeepsStopSignals();
     void joystickAxesAndButtons();
     void joystickHotPlug();
 
