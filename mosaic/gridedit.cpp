@@ -46,19 +46,24 @@ bool GridEdit::divide(Layout &grid, int slot, const QPoint &direction)
     return true;
 }
 
-bool GridEdit::merge(Layout &grid, int slot, const QPoint &direction)
+bool GridEdit::canMerge(const Layout &grid, int slot, const QPoint &direction)
 {
     const int other = grid.neighbour(slot, direction.x(), direction.y());
-    if (other < 0 || other == slot)
+    if (other < 0 || other == slot || (direction.x() == 0) == (direction.y() == 0))
         return false;
     // Only neighbours whose facing sides line up make one rectangle.
     int x = 0, y = 0, w = 0, h = 0;
     int ox = 0, oy = 0, ow = 0, oh = 0;
     grid.geometry(slot, &x, &y, &w, &h);
     grid.geometry(other, &ox, &oy, &ow, &oh);
-    const bool lined = direction.x() != 0 ? (y == oy && h == oh) : (x == ox && w == ow);
-    if (!lined)
+    return direction.x() != 0 ? (y == oy && h == oh) : (x == ox && w == ow);
+}
+
+bool GridEdit::merge(Layout &grid, int slot, const QPoint &direction)
+{
+    if (!canMerge(grid, slot, direction))
         return false;
+    const int other = grid.neighbour(slot, direction.x(), direction.y());
     mergeSlots(grid, std::min(slot, other), std::max(slot, other));
     return true;
 }

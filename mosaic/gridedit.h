@@ -20,6 +20,8 @@ public:
     // The slot and its neighbour in the direction become one, under the smaller number; false
     // when there is no neighbour there or its facing side does not line up.
     static bool merge(Layout &grid, int slot, const QPoint &direction);
+    // The slot has a neighbour in the direction whose facing side lines up with its own.
+    static bool canMerge(const Layout &grid, int slot, const QPoint &direction);
     // Every square of removed becomes kept; numbers above removed go down by one.
     static void mergeSlots(Layout &grid, int kept, int removed);
 };

@@ -4,6 +4,7 @@
 #include "cell.h"
 #include "clientshell.h"
 #include "context.h"
+#include "editgroupwidget.h"
 #include "eventwidget.h"
 #include "groupwidget.h"
 #include "groupwidgetplaceholder.h"
@@ -112,6 +113,7 @@ ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *pare
         // its size.
         m_tree->setMinimumWidth(1);
         connect(m_tree, &ServerTree::openRequested, this, &ServerWidget::openContent);
+        connect(m_tree, &ServerTree::editGroupContent, this, &ServerWidget::editGroup);
         connect(m_tree, &ServerTree::addCamToScene, this,
                 [this](const QList<OmCameraRef> &cameras) { m_group->addCamerasToScene(cameras); });
     }
@@ -207,6 +209,12 @@ void ServerWidget::buildFrame(QWidget *frame)
     m_group = new GroupWidget(m_context, frame);
     m_pages->addWidget(m_placeHolder);
     m_pages->addWidget(m_group);
+    m_editor = new EditGroupWidget(m_context, frame);
+    m_editor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_pages->addWidget(m_editor);
+    // Queued: the editor finishes its click before the pane changes page.
+    connect(m_editor, &EditGroupWidget::closeTriggered, this, [this] { setContent(GroupContent()); },
+            Qt::QueuedConnection);
     connect(m_placeHolder, &GroupWidgetPlaceHolder::layoutClicked, this,
             [this](const Layout &layout) { setContent(GroupContent::fromLayout(layout)); });
     connect(m_group, &GroupWidget::hideTreeRequested, this, [this] { setTreeVisible(false); });
@@ -358,6 +366,17 @@ void ServerWidget::showInFrame(const GroupContent &content)
 {
     m_group->setContent(content);
     m_pages->setCurrentWidget(content.isLayoutEmpty() ? static_cast<QWidget *>(m_placeHolder) : m_group);
+}
+
+void ServerWidget::editGroup(const OmGroup &group)
+{
+    const bool showingMosaic = m_pages->currentWidget() == m_group;
+    m_editor->setGroup(group);
+    m_pages->setCurrentWidget(m_editor);
+    if (showingMosaic) {
+        m_group->setContent(GroupContent());
+        emit contentChanged();
+    }
 }
 
 void ServerWidget::open(const GroupContent &content, bool inNewWindow)

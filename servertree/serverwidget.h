@@ -11,10 +11,12 @@
 #include <QWidget>
 
 class Context;
+class EditGroupWidget;
 class EventWidget;
 class GroupWidget;
 class GroupWidgetPlaceHolder;
 class OmConnection;
+class OmGroup;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -58,6 +60,7 @@ public:
     // The page shown while there is no content: the preset layouts.
     GroupWidgetPlaceHolder *placeHolder() const { return m_placeHolder; }
     GroupWidget *groupWidget() const { return m_group; }
+    EditGroupWidget *editor() const { return m_editor; }
     // The tree, the alarms console and the folder bar; null without a server.
     ServerTree *tree() const { return m_tree; }
     EventWidget *eventWidget() const { return m_eventWidget; }
@@ -76,6 +79,8 @@ public slots:
     void setEventWidgetVisible(bool visible);
     void setSelectionBarVisible(bool visible);
     void setContent(const GroupContent &content);
+    // Opens the mosaic editor on a server mosaic; closing it leaves the pane empty.
+    void editGroup(const OmGroup &group);
     // Takes the road of a request from the tree: in this pane, or in a new window.
     void open(const GroupContent &content, bool inNewWindow);
     // The window's activation: the mosaic's focused cell loses its focus with it.
@@ -119,6 +124,7 @@ private:
     QStackedLayout *m_pages = nullptr;
     GroupWidgetPlaceHolder *m_placeHolder = nullptr;
     GroupWidget *m_group = nullptr;
+    EditGroupWidget *m_editor = nullptr;
     QWidget *m_frame = nullptr;
     QSplitter *m_hSplitter = nullptr;
     QSplitter *m_vSplitter = nullptr;

@@ -56,6 +56,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QProgressDialog>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -991,7 +992,9 @@ void MainWindow::createMosaic()
     if (!context)
         return;
     GroupDialog dialog(OmGroup(context->connection()));
-    dialog.exec();
+    const QPointer<const ServerTab> shown(tab);
+    if (dialog.exec() == QDialog::Accepted && dialog.editLevelsRequested() && shown)
+        shown->widget()->editGroup(dialog.group());
 }
 
 void MainWindow::switchProfile()
