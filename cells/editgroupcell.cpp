@@ -15,11 +15,13 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -388,23 +390,25 @@ void EditGroupCell::dragEnterEvent(QDragEnterEvent *event)
 
 void EditGroupCell::dropEvent(QDropEvent *event)
 {
-    const QPointer<EditGroupCell> self(this);
-    const bool taken = takeDrop(event->mimeData(), event->source());
-    // A warning box runs the event loop: the editor may have replaced this cell meanwhile.
-    if (!self)
-        return;
-    if (taken)
+    if (takeDrop(event->mimeData(), event->source()))
         event->acceptProposedAction();
     else
         QWidget::dropEvent(event);
 }
 
+void EditGroupCell::warnAfterDrop(const QString &title, const QString &text)
+{
+    // Not inside the drop: the box's event loop could let the editor replace this cell while the
+    // drop is still being delivered to it. The box comes once the drop is over, over the window.
+    const QPointer<QWidget> window(this->window());
+    QTimer::singleShot(0, qApp, [window, title, text] { MosaicMessageBox::warning(window, title, text); });
+}
+
 bool EditGroupCell::takeDrop(const QMimeData *data, QObject *source)
 {
     if (m_levelCount < 1) {
-        MosaicMessageBox::warning(this, tr("No Levels"),
-                                  tr("Before adding objects to your Mosaic, you must create Levels via the "
-                                     "Mosaic Menu (icon located at the top right)."));
+        warnAfterDrop(tr("No Levels"), tr("Before adding objects to your Mosaic, you must create Levels via the "
+                                          "Mosaic Menu (icon located at the top right)."));
         return false;
     }
     if (!inEditGroupWidget())
@@ -424,7 +428,7 @@ bool EditGroupCell::takeDrop(const QMimeData *data, QObject *source)
     if (m_pushMode) {
         const OmConnection *own = context()->connection();
         if (!own || ref.nodeId() != own->nodeId()) {
-            MosaicMessageBox::warning(this, tr("Push Mode"), tr("You can add only cameras of master server"));
+            warnAfterDrop(tr("Push Mode"), tr("You can add only cameras of master server"));
             return false;
         }
     }

@@ -79,6 +79,7 @@ private:
     void clearThumbnail();
     void showThumbnail();
     void placeNameLabel();
+    void warnAfterDrop(const QString &title, const QString &text);
     QMenu *directionMenu(const QString &title, bool merging);
     static void checkByData(const QList<QAction *> &actions, int value);
 
