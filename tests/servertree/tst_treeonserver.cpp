@@ -6,9 +6,14 @@
 #include "fakehttpserver.h"
 #include "fakev12routes.h"
 #include "fakewscontrolpeer.h"
+#include "filteredtreemodel.h"
+#include "groupwidget.h"
+#include "livecell.h"
+#include "omtreeview.h"
 #include "profilesettings.h"
 #include "selectionsbar.h"
 #include "servertree.h"
+#include "servertreecontentshow.h"
 #include "servertreeitemnode.h"
 #include "serverwidget.h"
 #include "threedotlabel.h"
@@ -51,6 +56,20 @@ struct TestServer
     }
 };
 
+// The first row of that name under the index, searched depth first.
+QModelIndex findRow(const QAbstractItemModel *model, const QString &name, const QModelIndex &parent = QModelIndex())
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (index.data(ServerTreeItem::NameRole).toString() == name)
+            return index;
+        const QModelIndex inside = findRow(model, name, index);
+        if (inside.isValid())
+            return inside;
+    }
+    return QModelIndex();
+}
+
 QStringList sortedNames(const QStandardItem *item)
 {
     QStringList names;
@@ -71,6 +90,7 @@ class TestTreeOnServer : public QObject
 private slots:
     void clusterRowsMatchTheServersLists();
     void paneOfATlsServer();
+    void paneOpensACameraOfItsServer();
 };
 
 void TestTreeOnServer::clusterRowsMatchTheServersLists()
@@ -178,6 +198,35 @@ void TestTreeOnServer::paneOfATlsServer()
     QTRY_COMPARE_WITH_TIMEOUT(pane.selectionsBar()->selectionButtons().size(), 1, 10000);
     QCOMPARE(pane.selectionsBar()->selectionButtons().first()->text(), QStringLiteral("Hall"));
     QVERIFY(!tree->showingModeButton()->isHidden());
+}
+
+void TestTreeOnServer::paneOpensACameraOfItsServer()
+{
+    TreeProfile profile;
+    TestServer server;
+    QVERIFY(server.start(QStringLiteral("Alpha")));
+    server.answer(FakeCameraRoutes::path(FakeCameraRoutes::V12),
+                  {{"cameras", QJsonArray{FakeCameraRoutes::v1Entry(1, QStringLiteral("Gate")),
+                                          FakeCameraRoutes::v1Entry(2, QStringLiteral("Yard"))}}});
+    OmServer record;
+    record.setId(QUuid::createUuid());
+    record.setName(QStringLiteral("Alpha"));
+    record.setUrl(server.http.url(QStringLiteral("operator"), QStringLiteral("secret")));
+    QSharedPointer<Context> context(new Context);
+    context->setServer(record);
+    // Not shown: a live cell's video surface cannot be drawn offscreen.
+    ServerWidget pane(context);
+
+    const FilteredTreeModel *rows = pane.tree()->serverContent()->filter();
+    QTRY_VERIFY_WITH_TIMEOUT(findRow(rows, QStringLiteral("Gate")).isValid(), 10000);
+    QVERIFY(findRow(rows, QStringLiteral("Yard")).isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(context->connection() && context->connection()->isConnected(), 10000);
+
+    // Activating the row opens the camera in the pane's own mosaic, as a live cell.
+    emit pane.tree()->serverContent()->view()->activated(findRow(rows, QStringLiteral("Gate")));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LiveCell *>(pane.groupWidget()->cellAt(0)), 10000);
+    QCOMPARE(pane.content().cameraRef().cameraId(), 1);
+    QCOMPARE(pane.contentTitle(), pane.groupWidget()->title());
 }
 
 TREE_SUITE(TestTreeOnServer);
