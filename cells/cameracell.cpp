@@ -113,6 +113,16 @@ void CameraCell::setCamera(const OmCameraRef &ref)
         emit contentChanged();
 }
 
+void CameraCell::waitFor(const OmCameraRef &ref, const QMetaObject::Connection &wait)
+{
+    m_cameraRef = ref;
+    disconnect(m_waitConnection);
+    disconnect(m_removalConnection);
+    m_removalConnection = {};
+    m_waitConnection = wait;
+    setLoading(isWaiting());
+}
+
 void CameraCell::onCamerasUpdated(const OmCameraMap &removed)
 {
     if (!removed.contains(m_cameraRef.cameraId()))

@@ -54,6 +54,9 @@ protected:
     // Names another camera of the same node in place, without binding the cell anew (a stream
     // that reports the camera it shows).
     void replaceCameraId(int cameraId) { m_cameraRef = OmCameraRef(m_cameraRef.rootId(), m_cameraRef.nodeId(), cameraId); }
+    // Keeps the reference and waits on a signal of the subclass's choosing instead of binding:
+    // the one pending wait is replaced, and the busy box shows while it is connected.
+    void waitFor(const OmCameraRef &ref, const QMetaObject::Connection &wait);
 
 private:
     void onCamerasUpdated(const OmCameraMap &removed);

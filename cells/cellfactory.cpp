@@ -5,6 +5,7 @@
 #include "datetimecell.h"
 #include "emptycell.h"
 #include "filecell.h"
+#include "groupcell.h"
 #include "livecell.h"
 #include "omcameraref.h"
 #include "omscreenref.h"
@@ -76,6 +77,8 @@ Cell *make(int type, const QSharedPointer<Context> &context, QWidget *parent)
         return new VideoCell(context, parent);
     case 10:
         return new WebsiteCell(context, parent);
+    case 11:
+        return new GroupCell(context, parent);
     case 12:
         return new DateTimeCell(context, parent);
     case 17:

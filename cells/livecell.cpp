@@ -2,11 +2,17 @@
 
 #include "appstate.h"
 #include "borderoverlay.h"
+#include "cellfactory.h"
 #include "celloption.h"
 #include "clientshell.h"
+#include "contentwindow.h"
 #include "context.h"
 #include "grouplayout.h"
 #include "grouplayoutitem.h"
+#include "levelitem.h"
+#include "mapcameraitem.h"
+#include "mapitem.h"
+#include "mapmapitem.h"
 #include "groupwidget.h"
 #include "omcameras.h"
 #include "omconnection.h"
@@ -14,12 +20,14 @@
 #include "profilesettings.h"
 #include "serverreply.h"
 #include "utils.h"
+#include "v12connection.h"
 #include "viewermap.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -44,6 +52,8 @@ const QChar DownGlyph(0x00A3);
 const QChar LeftGlyph(0x008D);
 const QChar RightGlyph(0x008E);
 const QChar ZoomInGlyph(0x008F);
+const QChar EditObjectsGlyph(0x008A);
+constexpr int MapCellType = 9;
 // A mark drawn for a day stays until it is erased.
 constexpr int KeepMs = 86400000;
 
@@ -211,14 +221,30 @@ bool LiveCell::setupUi()
     ptzButtonMenu->addSeparator();
     ptzButton->setMenu(ptzButtonMenu);
 
+    objectsButton = new QToolButton(this);
+    objectsButton->setCheckable(true);
+    objectsButton->setIcon(QIcon(QStringLiteral(":/images/layers.svg")));
+    objectsButton->setToolTip(tr("Show camera's objects"));
+    connect(objectsButton, &QToolButton::clicked, this, &LiveCell::setObjectsVisible);
+    editObjectsButton = new QToolButton(this);
+    editObjectsButton->setFont(AppState::iconFont(13));
+    editObjectsButton->setText(QString(EditObjectsGlyph));
+    editObjectsButton->setToolTip(tr("Edit camera's objects"));
+    connect(editObjectsButton, &QToolButton::clicked, this, &LiveCell::editObjects);
+
     headerLeftLayout->insertWidget(1, streamButton, 0);
     headerLeftLayout->insertWidget(3, audioButton, 0);
     headerRightLayout->insertWidget(1, ptzButton, 1);
+    headerRightLayout->insertWidget(2, objectsButton, 1);
+    headerRightLayout->insertWidget(3, editObjectsButton, 1);
 
     connect(viewer(), &ViewerMap::clicked, this, &LiveCell::centreOn);
     connect(viewer(), &ViewerMap::selected, this, &LiveCell::onAreaSelected);
     connect(viewer(), &ViewerMap::mouseMoved, this, &LiveCell::onMouseMoved);
     connect(viewer(), &ViewerMap::mouseUp, this, &LiveCell::onMouseUp);
+    connect(viewer(), &ViewerMap::openRequested, this, &LiveCell::onObjectsOpenRequested);
+    connect(viewer(), &ViewerMap::openInCell, this, &LiveCell::onObjectsOpenInCell);
+    connect(viewer(), &ViewerMap::openCams, this, &LiveCell::onObjectsOpenCams);
 
     const bool audio = viewer()->isAudioAvailable();
     audioButton->setEnabled(audio);
@@ -227,14 +253,16 @@ bool LiveCell::setupUi()
 
     headerWidgets.clear();
     headerWidgets << titleLabel << streamButton << playerModeButton << alarmButton << recordButton << ptzButton << snapshotButton
-                  << metadataButton << audioButton << modeButton << enlargeButton << optionsButton;
-    for (QWidget *button : {streamButton, audioButton, ptzButton})
+                  << metadataButton << audioButton << modeButton << objectsButton << editObjectsButton << enlargeButton
+                  << optionsButton;
+    for (QWidget *button : {streamButton, audioButton, ptzButton, objectsButton, editObjectsButton})
         button->setProperty("textWidth", 25);
 
     updateStreamActions();
     for (QWidget *widget : {static_cast<QWidget *>(audioButton), static_cast<QWidget *>(streamButton),
                             static_cast<QWidget *>(streamMenu), static_cast<QWidget *>(ptzButton),
-                            static_cast<QWidget *>(ptzButtonMenu), static_cast<QWidget *>(ptzMenu)})
+                            static_cast<QWidget *>(ptzButtonMenu), static_cast<QWidget *>(ptzMenu),
+                            static_cast<QWidget *>(objectsButton), static_cast<QWidget *>(editObjectsButton)})
         addScaledFont(widget, 11);
     applyFontSizes();
     setFocusPolicy(Qt::StrongFocus);
@@ -293,12 +321,19 @@ QMenu *LiveCell::createMenu()
     ptzMenu->addActions({zoomOutAction, continuousMoveAction, continuousZoomAction});
     ptzMenu->addMenu(ptzControlsSubmenu);
 
+    objectsAction = new QAction(tr("Show camera's objects"), this);
+    objectsAction->setCheckable(true);
+    connect(objectsAction, &QAction::triggered, this, &LiveCell::setObjectsVisible);
+    editObjectsAction = new QAction(tr("Edit camera's objects"), this);
+    connect(editObjectsAction, &QAction::triggered, this, &LiveCell::editObjects);
+
     menu->insertSeparator(streamModeMenuAction);
     menu->insertMenu(streamModeMenuAction, streamMenu);
     menu->insertAction(alarmAction, audioAction);
     menu->insertSeparator(alarmAction);
     menu->insertMenu(alarmAction, ptzMenu);
     menu->insertSeparator(alarmAction);
+    menu->insertActions(alarmAction, {objectsAction, editObjectsAction});
     menu->insertSeparator(magnifierAction);
     return menu;
 }
@@ -398,8 +433,15 @@ void LiveCell::setCamera(const OmCameraRef &ref)
     RealTimeCell::setCamera(ref);
     const bool waiting = isWaiting();
     if (!waiting) {
-        if (viewer())
+        if (viewer()) {
             viewer()->setCamera(ref);
+            if (viewer()->mapRef().isValid()) {
+                const GroupLayout *grid = inGroupWidget() ? groupLayout() : nullptr;
+                const int key = grid && grid->count() > 1 ? ProfileSettings::CellObjectsShowMosaic
+                                                          : ProfileSettings::CellObjectsShow;
+                showObjects(setting(key, false).toBool());
+            }
+        }
         if (presetPanel && setting(ProfileSettings::HidePTZPreset).toBool()) {
             presetPanel->setPresetsVisible(false);
             presetPanel->setGuardToursVisible(false);
@@ -408,7 +450,8 @@ void LiveCell::setCamera(const OmCameraRef &ref)
     }
     disconnect(cameraUpdatesConnection);
     disconnect(imageRectConnection);
-    if (!camera().isValid() || waiting)
+    // A server mosaic's position may play before the server names its camera.
+    if (!hasCamera() || waiting)
         return;
     applyCameraSettings();
     refresh();
@@ -520,6 +563,7 @@ void LiveCell::updateHeader()
     }
 
     updatePtzHeader();
+    updateObjectsHeader();
     const bool hideMenu = option(CellOption::HideMenu).toBool();
     ptzButton->setVisible(!hideMenu);
     ptzButton->setProperty("visibled", !hideMenu);
@@ -569,6 +613,11 @@ void LiveCell::toggleEnlarged()
 
 void LiveCell::applyGroupOption(int action, const QVariant &value)
 {
+    if (action == 4) {
+        if (objectsButton && value.toBool() != objectsButton->isChecked())
+            setObjectsVisible(value.toBool());
+        return;
+    }
     if (action != 1) {
         RealTimeCell::applyGroupOption(action, value);
         return;
@@ -617,12 +666,18 @@ void LiveCell::handleShortcut(const QKeySequence &keys)
     const QString key = keys.toString(QKeySequence::PortableText);
     static const QStringList padKeys{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
                                      QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")};
-    if (key == QLatin1String("0")) {
+    if (key == QLatin1String("O")) {
+        if (objectsButton)
+            objectsButton->click();
+        return;
+    }
+    const bool steering = !objectsShown();
+    if (steering && key == QLatin1String("0")) {
         if (camera().isValid() && camera().supportsOut() && cameras())
             cameras()->ptzZoomOut(cameraRef(), streamIndex());
-    } else if (padKeys.contains(key)) {
+    } else if (steering && padKeys.contains(key)) {
         keyPadMove(key.toInt());
-    } else if (key == QLatin1String("+") || key == QLatin1String("-")) {
+    } else if (steering && (key == QLatin1String("+") || key == QLatin1String("-"))) {
         keyZoom(key == QLatin1String("+") ? 1 : -1);
     } else if (presetPanel && presetPanel->isPresetShortcutKey(key))
         presetPanel->triggerPresetShortcut(key);
@@ -808,6 +863,13 @@ void LiveCell::updatePtzHeader()
 void LiveCell::updateMouseMode()
 {
     ViewerMap *shown = viewer();
+    if (objectsShown()) {
+        // The objects take the mouse.
+        shown->setClickEnabled(false);
+        shown->setMouseTrackingEnabled(false);
+        shown->setSelectionEnabled(false);
+        return;
+    }
     const OmCamera steered = camera();
     if (steered.supportsCptm() && continuousMoveAction->isChecked() && !centreMode) {
         shown->setClickEnabled(false);
@@ -895,6 +957,8 @@ void LiveCell::onMouseMoved(int, int x, int y)
         setOmFocus(true);
         return;
     }
+    if (objectsShown())
+        return;
     const int w = viewer()->videoWidth();
     const int h = viewer()->videoHeight();
     if (x >= 0 && x < w && y >= 0 && y < h && camera().isValid())
@@ -907,6 +971,8 @@ void LiveCell::onMouseUp(int index, int x, int y)
         setOmFocus(true);
         return;
     }
+    if (objectsShown())
+        return;
     if (panTiltActive)
         setPanTiltSpeed(0, 0);
     else if (camera().supportsCenter())
@@ -919,6 +985,8 @@ void LiveCell::centreOn(int, int x, int y)
         setOmFocus(true);
         return;
     }
+    if (objectsShown())
+        return;
     const int w = viewer()->videoWidth();
     const int h = viewer()->videoHeight();
     OmCameras *collection = cameras();
@@ -930,6 +998,8 @@ void LiveCell::onAreaSelected(int, int x1, int y1, int x2, int y2)
 {
     if (!omFocus())
         setOmFocus(true);
+    if (objectsShown())
+        return;
     if (qAbs(x1 - x2) <= 4 && qAbs(y1 - y2) <= 4) {
         centreOn(0, x1, y1);
         return;
@@ -940,6 +1010,10 @@ void LiveCell::onAreaSelected(int, int x1, int y1, int x2, int y2)
 
 void LiveCell::keyPressEvent(QKeyEvent *event)
 {
+    if (objectsShown()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     if (event->key() == Qt::Key_Control && ptzButton && ptzButton->isEnabled() && !centreMode) {
         centreMode = true;
         drawCentreRectangle(viewer()->imageWidth() / 2, viewer()->imageHeight() / 2, KeepMs);
@@ -954,7 +1028,7 @@ void LiveCell::keyPressEvent(QKeyEvent *event)
 
 void LiveCell::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Control && centreMode) {
+    if (!objectsShown() && event->key() == Qt::Key_Control && centreMode) {
         centreMode = false;
         drawCentreRectangle(viewer()->imageWidth() / 2, viewer()->imageHeight() / 2, -1);
         updateViewer();
@@ -1027,7 +1101,7 @@ void LiveCell::keyZoom(int direction)
 
 void LiveCell::zoom(int steps)
 {
-    if (!ptzStopTimer)
+    if (!ptzStopTimer || objectsShown())
         return;
     ptzStopTimer->stop();
     if (!camera().isValid())
@@ -1054,7 +1128,7 @@ void LiveCell::zoom(int steps)
 
 void LiveCell::joystickAxesMoved(int x, int y, int z)
 {
-    if (!camera().isValid() || !camera().supportsCptm())
+    if (objectsShown() || !camera().isValid() || !camera().supportsCptm())
         return;
     setPanTiltSpeed(x, y);
     setZoomSpeed(z);
@@ -1218,4 +1292,157 @@ void LiveCell::connectPresetPanel()
     connect(presetPanel, &PresetGuardList::showGuard, this, [showPart](bool show) { showPart(&OmCameraInfo::showPtzGuard, show); });
     connect(presetPanel, &PresetGuardList::showContent, this,
             [showPart](bool show) { showPart(&OmCameraInfo::showPtzPresetGuardContent, show); });
+}
+
+// ---- Camera objects
+
+bool LiveCell::objectsShown() const
+{
+    return objectsButton && objectsButton->isChecked();
+}
+
+void LiveCell::setObjectsVisible(bool on)
+{
+    if (!objectsButton || !viewer() || !viewer()->mapRef().isValid())
+        return;
+    showObjects(on);
+    lockPtzForObjects(on);
+    if (on)
+        updateMouseMode();
+    else
+        updateViewer();
+}
+
+void LiveCell::showObjects(bool on)
+{
+    if (!objectsButton)
+        return;
+    viewer()->setMapVisible(on);
+    objectsButton->setChecked(on);
+    objectsAction->setChecked(on);
+    objectsButton->setToolTip(on ? tr("Hide camera's objects") : tr("Show camera's objects"));
+    for (QWidget *panel : {zoomPanel, horizontalPanel, verticalPanel}) {
+        if (panel)
+            panel->setDisabled(on);
+    }
+}
+
+void LiveCell::lockPtzForObjects(bool on)
+{
+    if (!ptzButton->property("isCameraPtz").toBool())
+        return;
+    ptzButton->setProperty("objectCameraIsVisible", on);
+    ptzButton->setEnabled(!on);
+    ptzMenu->setEnabled(!on);
+    ptzButton->setToolTip(on ? tr("PTZ has been disabled because objects are displayed in the video stream. Hide the "
+                                  "objects (keyboard shortcut “o”) to restore PTZ")
+                             : tr("Pan Tilt Zoom Control"));
+    repolish(ptzButton);
+}
+
+void LiveCell::updateObjectsHeader()
+{
+    if (!objectsButton)
+        return;
+    const auto *v12 = qobject_cast<const V12Connection *>(connection());
+    if (!v12 || !v12->mapsStream()) {
+        for (QToolButton *button : {objectsButton, editObjectsButton}) {
+            button->hide();
+            button->setProperty("visibled", false);
+        }
+        objectsAction->setVisible(false);
+        editObjectsAction->setVisible(false);
+        return;
+    }
+    objectsButton->show();
+    objectsAction->setVisible(true);
+    objectsButton->setProperty("visibled", true);
+    const bool hasMap = viewer()->mapRef().isValid();
+    if (!hasMap) {
+        objectsButton->setChecked(false);
+        objectsAction->setChecked(false);
+    }
+    objectsButton->setEnabled(hasMap);
+    objectsAction->setEnabled(hasMap);
+    // Editing happens in the mosaic's slot: a host cell's embedded video never offers it.
+    const bool editable = !hostCell && v12->isAdministrator();
+    editObjectsButton->setVisible(editable);
+    editObjectsButton->setProperty("visibled", editable);
+    editObjectsAction->setVisible(editable);
+    lockPtzForObjects(objectsButton->isChecked());
+}
+
+void LiveCell::editObjects()
+{
+    GroupLayoutItem *slot = layoutItem();
+    if (!slot || !viewer())
+        return;
+    Cell *mapCell = CellFactory::make(MapCellType, context(), parentWidget());
+    if (!mapCell)
+        return;
+    LevelItem item;
+    item.setOption(CellOption::Type, MapCellType);
+    mapCell->setOptions(item.options());
+    // The camera first: the map cell then edits that camera's objects on the map that follows.
+    if (!CellFactory::bind(mapCell, QVariant::fromValue(cameraRef()))
+        || !CellFactory::bind(mapCell, QVariant::fromValue(viewer()->mapRef()))) {
+        delete mapCell;
+        return;
+    }
+    mapCell->setFocusable(isFocusable());
+    slot->setWidget(mapCell, true);
+}
+
+void LiveCell::onObjectsOpenRequested(const GroupContent &content, bool inNewWindow)
+{
+    if (inNewWindow) {
+        if (context())
+            ContentWindow::open(context()->server(), content);
+    } else if (GroupWidget *group = groupWidget()) {
+        group->setContent(content);
+    }
+}
+
+void LiveCell::onObjectsOpenCams(MapCameraItem *item, bool inNewWindow)
+{
+    if (!item)
+        return;
+    if (!inNewWindow)
+        showCameraLater(item->cameraRef);
+    else if (context())
+        ContentWindow::open(context()->server(), GroupContent::fromCamera(item->camera(), 1));
+}
+
+void LiveCell::showCameraLater(const OmCameraRef &ref)
+{
+    // Another camera clears the objects, the asking item among them: it must not be deleted
+    // while it is still handling its click or menu.
+    QTimer::singleShot(0, this, [this, ref] { setCamera(ref); });
+}
+
+void LiveCell::onObjectsOpenInCell(MapItem *item)
+{
+    if (!item)
+        return;
+    if (item->type() == MapItem::CameraType) {
+        if (auto *cameraItem = qobject_cast<MapCameraItem *>(item))
+            showCameraLater(cameraItem->cameraRef);
+        return;
+    }
+    // A map opens in this cell's slot; without a slot nothing is built.
+    GroupLayoutItem *slot = layoutItem();
+    auto *mapItem = item->type() == MapItem::MapType ? qobject_cast<MapMapItem *>(item) : nullptr;
+    if (!mapItem || !slot)
+        return;
+    Cell *mapCell = CellFactory::make(MapCellType, context(), parentWidget());
+    if (!mapCell)
+        return;
+    if (!CellFactory::bind(mapCell, QVariant::fromValue(mapItem->mapRef))) {
+        delete mapCell;
+        return;
+    }
+    // The slot keeps its focus behaviour.
+    mapCell->setFocusable(isFocusable());
+    slot->setWidget(mapCell, true);
+    mapCell->setOmFocus(true);
 }

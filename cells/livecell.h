@@ -1,5 +1,6 @@
 #pragma once
 
+#include "groupcontent.h"
 #include "jumperstyle.h"
 #include "guardtour.h"
 #include "omcamerainfo.h"
@@ -8,6 +9,8 @@
 
 #include <QList>
 
+class MapCameraItem;
+class MapItem;
 class PresetGuardList;
 class QActionGroup;
 class QGridLayout;
@@ -69,6 +72,13 @@ public:
     // The camera is valid and can be steered in at least one way.
     bool isSteerable() const;
 
+    // The camera's objects over the video (only with a map linked to the camera); while they
+    // show, they take the mouse and nothing steers the camera.
+    void setObjectsVisible(bool on);
+    bool objectsShown() const;
+    // Hands the objects to a map cell that takes this cell's slot.
+    void editObjects();
+
     static constexpr int PtzTickMs = 250;
     static constexpr int PtzStopMs = 500;
     // Option 1 when set, else the standard definition.
@@ -82,6 +92,10 @@ public:
     PresetGuardList *presets() const { return presetPanel; }
     QToolButton *ptzButtonWidget() const { return ptzButton; }
     QMenu *ptzSubmenu() const { return ptzMenu; }
+    QToolButton *objectsButtonWidget() const { return objectsButton; }
+    QToolButton *editObjectsButtonWidget() const { return editObjectsButton; }
+    QAction *objectsMenuAction() const { return objectsAction; }
+    QAction *editObjectsMenuAction() const { return editObjectsAction; }
     QAction *zoomOut() const { return zoomOutAction; }
     QAction *continuousMove() const { return continuousMoveAction; }
     QAction *continuousZoom() const { return continuousZoomAction; }
@@ -135,6 +149,10 @@ protected:
     QWidget *horizontalPanel = nullptr;
     QWidget *zoomPanel = nullptr;
 
+    QToolButton *objectsButton = nullptr;
+    QToolButton *editObjectsButton = nullptr;
+    QAction *objectsAction = nullptr;
+    QAction *editObjectsAction = nullptr;
     QToolButton *audioButton = nullptr;
     QAction *audioAction = nullptr;
     QActionGroup *streamGroup = nullptr;
@@ -163,6 +181,15 @@ private:
     void drawZoomIndicator(int z);
     void clearZoomIndicator() { drawZoomIndicator(0); }
     void connectPresetPanel();
+    // The overlay and its two controls shown or hidden, the slider panels locked with them.
+    void showObjects(bool on);
+    // The PTZ button and menu of a steerable camera locked while the objects show.
+    void lockPtzForObjects(bool on);
+    void updateObjectsHeader();
+    void onObjectsOpenRequested(const GroupContent &content, bool inNewWindow);
+    void onObjectsOpenInCell(MapItem *item);
+    void onObjectsOpenCams(MapCameraItem *item, bool inNewWindow);
+    void showCameraLater(const OmCameraRef &ref);
 
     // The camera's streams of the quality choice (0 HD, 1 SD, 2 LD); empty without a camera.
     QList<int> offeredStreams() const;

@@ -75,8 +75,10 @@ ViewerMap::~ViewerMap() = default;
 
 void ViewerMap::setCamera(const OmCameraRef &ref)
 {
+    // The overlay announces only a change of map: the same camera again keeps the one it has.
+    if (ref != m_cameraRef)
+        m_mapRef = OmMapRef(ref.rootId(), ref.nodeId(), QString(), QString());
     m_cameraRef = ref;
-    m_mapRef = OmMapRef(ref.rootId(), ref.nodeId(), QString(), QString());
     if (!ref.isNull())
         m_overlay->setCamera(ref);
 }

@@ -7,6 +7,7 @@
 #include "clientshell.h"
 #include "context.h"
 #include "emptycell.h"
+#include "groupcell.h"
 #include "groupdialog.h"
 #include "groupheader.h"
 #include "grouplayout.h"
@@ -22,6 +23,7 @@
 #include "profilesettings.h"
 #include "recordscontrols.h"
 #include "v12groups.h"
+#include "viewercell.h"
 #include "websitecell.h"
 
 #include <QCoreApplication>
@@ -282,6 +284,10 @@ void GroupWidget::placeSlot(int index, const LevelItem &item, bool full)
 
 void GroupWidget::applyItem(GroupLayoutItem *slot, const QPointer<Cell> &cell, const LevelItem &item, bool reused)
 {
+    if (auto *position = qobject_cast<GroupCell *>(cell.data())) {
+        position->setGroupId(m_content.groupRef().groupId());
+        position->setGroupPosition(slot->index());
+    }
     if (qobject_cast<CameraCell *>(cell.data())) {
         applyCamera(slot, cell, item, reused);
         return;
@@ -421,8 +427,10 @@ void GroupWidget::acquitAlarms()
 
 void GroupWidget::onGroupMenuAction(int action, const QVariant &value)
 {
-    Q_UNUSED(action)
-    Q_UNUSED(value)
+    for (int slot = 0; slot < m_grid->count(); ++slot) {
+        if (auto *viewerCell = qobject_cast<ViewerCell *>(cellAt(slot)))
+            viewerCell->applyGroupOption(action, value);
+    }
 }
 
 void GroupWidget::toggleCameraObjects()

@@ -15,16 +15,15 @@ QByteArray cameraList(const QJsonArray &cameras)
     return QJsonDocument(QJsonObject{{"cameras", cameras}}).toJson(QJsonDocument::Compact);
 }
 
-QJsonObject camera(int id, const QString &name, int displayCode = 0)
-{
-    return QJsonObject{{"id", id}, {"name", name}, {"displayCode", displayCode}, {"playLiveAllowed", true},
-                       {"playRecordsAllowed", true}, {"status", 1}};
-}
-
-void prepare(FakeV12Routes &routes, FakeWsControlPeer &control)
+void prepare(FakeV12Routes &routes, FakeWsControlPeer &control, const QJsonObject &capabilities, bool administrator)
 {
     routes.setServices(control.port(), 1);
-    control.script("login", {"server 20000 3600 a b t t t t"});
+    QJsonObject login = routes.loginAnswer();
+    login.insert("capabilities", capabilities);
+    login.insert("permissions", QJsonObject{{"administration", administrator}, {"consultation", true}});
+    routes.setLoginAnswer(login);
+    // The control channel's login line carries the permission flags too.
+    control.script("login", {administrator ? "server 20000 3600 a b t t t t" : "server 20000 3600 a b t f t t"});
 }
 
 bool listsCameras(OmConnection *connection)
@@ -35,7 +34,13 @@ bool listsCameras(OmConnection *connection)
 
 } // namespace
 
-ClusterServer::ClusterServer() : context(new Context)
+QJsonObject ClusterServer::camera(int id, const QString &name, int displayCode)
+{
+    return QJsonObject{{"id", id}, {"name", name}, {"displayCode", displayCode}, {"playLiveAllowed", true},
+                       {"playRecordsAllowed", true}, {"status", 1}};
+}
+
+ClusterServer::ClusterServer() : masterCameras{camera(12, QStringLiteral("Hall"))}, context(new Context)
 {
 }
 
@@ -55,9 +60,12 @@ bool ClusterServer::start()
         return false;
     masterRoutes = std::make_unique<FakeV12Routes>(&master);
     nodeRoutes = std::make_unique<FakeV12Routes>(&nodeServer);
-    prepare(*masterRoutes, masterControl);
-    prepare(*nodeRoutes, nodeControl);
-    master.route("GET", QStringLiteral("/api/v1.2/cameras"), 200, cameraList({camera(12, QStringLiteral("Hall"))}));
+    prepare(*masterRoutes, masterControl, capabilities, administrator);
+    prepare(*nodeRoutes, nodeControl, capabilities, administrator);
+    master.route("GET", QStringLiteral("/api/v1.2/cameras"), 200, cameraList(masterCameras));
+    if (!masterMaps.isEmpty())
+        master.route("GET", QStringLiteral("/api/v1.2/maps"), 200,
+                     QJsonDocument(QJsonObject{{"maps", masterMaps}}).toJson(QJsonDocument::Compact));
     nodeServer.route("GET", QStringLiteral("/api/v1.2/cameras"), 200,
                      cameraList({camera(2, QStringLiteral("Shed"), 7)}));
     masterRoutes->setNodes(QJsonArray{QJsonObject{{"id", NodeId},

@@ -6,6 +6,7 @@
 #include "omserver.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QSharedPointer>
 
 #include <memory>
@@ -20,6 +21,8 @@ class ClusterServer
 {
 public:
     static constexpr int NodeId = 2;
+    // A camera entry of the v1.2 list, playable live and in recordings.
+    static QJsonObject camera(int id, const QString &name, int displayCode = 0);
 
     ClusterServer();
     ~ClusterServer();
@@ -33,6 +36,15 @@ public:
     OmConnection *connection() const;
     OmConnection *node() const;
 
+    // The master's camera list as the server sends it; Hall 12 unless the test sets another
+    // before start().
+    QJsonArray masterCameras;
+    // The master's map list ("/api/v1.2/maps"); the server answers 404 while it is empty.
+    QJsonArray masterMaps;
+    // The "capabilities" of both nodes' login answers; none unless the test sets them.
+    QJsonObject capabilities;
+    // The login user is an administrator (the test server's default).
+    bool administrator = true;
     FakeHttpServer master;
     FakeHttpServer nodeServer;
     FakeWsControlPeer masterControl;

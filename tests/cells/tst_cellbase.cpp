@@ -554,6 +554,7 @@ void TestCellBase::factoryTable_data()
     QTest::newRow("image") << 7 << 7;
     QTest::newRow("video file") << 8 << 8;
     QTest::newRow("website") << 10 << 10;
+    QTest::newRow("server mosaic position") << 11 << 11;
     QTest::newRow("date-time") << 12 << 12;
     QTest::newRow("camera administration") << 17 << 17;
     QTest::newRow("device") << 13 << 13;

@@ -23,9 +23,13 @@ int main(int argc, char **argv)
     registerModelMetaTypes();
     registerOmCameraMetaTypes();
 
+    // OM_CELL_SUITE names the one suite to run while working on it.
+    const QByteArray only = qgetenv("OM_CELL_SUITE");
     int failures = 0;
     for (const auto &suite : cellSuites()) {
         std::unique_ptr<QObject> test(suite());
+        if (!only.isEmpty() && only != test->metaObject()->className())
+            continue;
         failures += QTest::qExec(test.get(), argc, argv);
     }
     return failures;
