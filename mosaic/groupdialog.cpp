@@ -282,12 +282,14 @@ void GroupDialog::onEditLevelsClicked()
 {
     if (m_saving)
         return;
-    const bool newGroup = m_group.id() < 1;
-    if (!checkName() || (newGroup && !checkGrid()))
+    // As for a save: the editor opens on the grid the form asks for, so that the grid it saves
+    // matches the rows and columns sent with it.
+    const bool newGrid = m_group.id() < 1 || m_rows->value() != m_group.rows() || m_columns->value() != m_group.cols();
+    if (!checkName() || (newGrid && !checkGrid()))
         return;
     m_editLevelsRequested = true;
     m_group = fromForm();
-    if (newGroup)
+    if (newGrid)
         m_group.setLayout(numberedGrid(m_columns->value(), m_rows->value()));
     QDialog::accept();
 }

@@ -205,6 +205,33 @@ private slots:
         QVERIFY(!dialog.editLevelsRequested());
     }
 
+    void editLevelsOfChangedGrid_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<QList<int>>>("grid");
+        QTest::newRow("rows changed") << 3 << QList<QList<int>>{{0, 1}, {2, 3}, {4, 5}};
+        QTest::newRow("unchanged") << 2 << QList<QList<int>>{{0, 0}, {1, 2}};
+    }
+
+    // The editor gets the grid the form asks for; nothing is sent before the editor saves.
+    void editLevelsOfChangedGrid()
+    {
+        QFETCH(int, rows);
+        QFETCH(QList<QList<int>>, grid);
+        MessageRecorder boxes;
+        OmGroup group = existing(7, "Hall");
+        group.setLayout(gridOf({{0, 0}, {1, 2}}));
+        group.setLevels({});
+        GroupDialog dialog(group);
+        field<QSpinBox>(dialog, "rows")->setValue(rows);
+        dialog.onEditLevelsClicked();
+        QVERIFY(dialog.editLevelsRequested());
+        QCOMPARE(dialog.group().layout(), gridOf(grid));
+        QCOMPARE(dialog.group().rows(), rows);
+        QVERIFY(writes(*m_server, "/api/v1.2/groups/7").isEmpty());
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
     void levelsFreezeTheGrid()
     {
         OmGroup group = existing(7, "Hall");
