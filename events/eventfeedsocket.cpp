@@ -33,12 +33,25 @@ void EventFeedSocket::setIntervals(int keepAliveMs, int connectTimeoutMs)
         m_keepAlive.start(m_keepAliveMs);
 }
 
+QUrl EventFeedSocket::socketUrl(const QUrl &url)
+{
+    // The live service is announced with its HTTP scheme; the socket upgrades on the same port.
+    QUrl socket = url;
+    if (url.scheme() == QLatin1String("http"))
+        socket.setScheme(QStringLiteral("ws"));
+    else if (url.scheme() == QLatin1String("https"))
+        socket.setScheme(QStringLiteral("wss"));
+    return socket;
+}
+
 void EventFeedSocket::open(const QNetworkRequest &request, OmConnection *connection)
 {
     m_connection = connection;
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
-    m_socket->open(request);
+    QNetworkRequest upgrade = request;
+    upgrade.setUrl(socketUrl(request.url()));
+    m_socket->open(upgrade);
     m_openedAt.start();
     m_keepAlive.start(m_keepAliveMs);
 }

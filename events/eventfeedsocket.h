@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 class OmConnection;
 class QNetworkRequest;
@@ -30,6 +31,8 @@ public:
     // Opens the feed (a handshake under way is given up) and (re)starts the keep-alive timer;
     // the connection's accepted chain decides on TLS errors.
     void open(const QNetworkRequest &request, OmConnection *connection);
+    // The address the socket opens: a service's http and https addresses as ws and wss.
+    static QUrl socketUrl(const QUrl &url);
     // Closes a connected feed normally; the keep-alive timer keeps running.
     void close();
 

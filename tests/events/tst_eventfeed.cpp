@@ -53,7 +53,8 @@ void TestEventFeed::messagesBecomeEvents()
     QVERIFY(peer.listen());
     EventFeedSocket feed;
     QSignalSpy events(&feed, &EventFeedSocket::eventReceived);
-    feed.open(feedRequest("ws", peer.port()), m_connection.get());
+    // The live service announces its HTTP address.
+    feed.open(feedRequest("http", peer.port()), m_connection.get());
     QTRY_COMPARE(peer.clientCount(), 1);
     // The handshake carries the address and the authentication headers.
     QCOMPARE(peer.handshakes().first().url.path(), QStringLiteral("/live/cam42/sd"));
@@ -154,7 +155,7 @@ void TestEventFeed::tlsErrorsIgnoredOnlyForTheAcceptedChain()
     EventFeedSocket feed;
     QSignalSpy connected(feed.socket(), &QWebSocket::connected);
     QSignalSpy failed(feed.socket(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error));
-    feed.open(feedRequest("wss", peer.port()), m_connection.get());
+    feed.open(feedRequest("https", peer.port()), m_connection.get());
     if (connects) {
         QTRY_COMPARE(connected.size(), 1);
         QTRY_COMPARE(peer.clientCount(), 1);
