@@ -520,7 +520,8 @@ void ServerWidget::updateResourceStatus(bool ok)
 
 QJsonValue ServerWidget::saveState() const
 {
-    const QJsonObject group({{QStringLiteral("index"), m_pages->currentIndex() == 0 ? 0 : 2},
+    // The editor is saved as the chooser: its unsaved edits are not kept.
+    const QJsonObject group({{QStringLiteral("index"), m_pages->currentWidget() == m_group ? 2 : 0},
                              {QStringLiteral("locked"), m_group->isLocked()},
                              {QStringLiteral("groupWidget"), m_group->saveState()}});
     return QJsonObject({{QStringLiteral("treeHidden"), m_tree ? m_tree->isHidden() : false},

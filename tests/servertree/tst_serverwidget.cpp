@@ -83,6 +83,7 @@ private slots:
     void restoreAndSave_data();
     void restoreAndSave();
     void buttonsToggleAndAskForSaves();
+    void framePageInTheState();
     void legacyState_data();
     void legacyState();
     void paneLayout();
@@ -189,6 +190,20 @@ void TestServerWidget::buttonsToggleAndAskForSaves()
     emit pane.groupWidget()->showTreeRequested();
     QVERIFY(pane.isTreeVisible());
     QCOMPARE(shell.saveRequests, 5);
+}
+
+void TestServerWidget::framePageInTheState()
+{
+    TreeProfile profile;
+    TreeServer server;
+    ServerWidget pane(server.context);
+    auto page = [&pane] { return pane.saveState().toObject().value("group").toObject().value("index"); };
+    QCOMPARE(page(), QJsonValue(0));
+    pane.setContent(GroupContent::fromLayout(Layout(QList<QList<int>>{{0, 1}})));
+    QCOMPARE(page(), QJsonValue(2));
+    // The editor's unsaved edits are not kept: it is saved as the chooser.
+    pane.editGroup(server.master->group(5, QStringLiteral("Wall")));
+    QCOMPARE(page(), QJsonValue(0));
 }
 
 void TestServerWidget::legacyState_data()
