@@ -77,6 +77,8 @@ void EditGroupWidget::buildHeader()
     row->setContentsMargins(0, 0, 0, 0);
     m_title = new QLabel(header);
     Utils::setScaledFont(m_title, BaseFontSize);
+    if (ProfileSettings *profile = ProfileSettings::current())
+        connect(profile, &ProfileSettings::fontSizeChanged, m_title, [this] { Utils::setScaledFont(m_title, BaseFontSize); });
     m_saveButton = glyphButton(header, SaveGlyph, tr("Save Mosaic"));
     QPalette red = m_saveButton->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
