@@ -17,6 +17,17 @@ GroupCell::GroupCell(const QSharedPointer<Context> &context, QWidget *parent) : 
 {
 }
 
+Cell *GroupCell::clone(QWidget *parent)
+{
+    // The position first: the restored camera plays at once.
+    auto *copy = new GroupCell(context(), parent);
+    copy->setGroupId(m_groupId);
+    copy->setGroupPosition(m_groupPosition);
+    copy->setupUi();
+    copy->restoreState(saveState());
+    return copy;
+}
+
 Cell *GroupCell::openCamera(const OmCameraRef &ref)
 {
     // Recordings are shown here; live video of another camera is the server's to compose.

@@ -13,6 +13,8 @@ public:
     GroupCell(const QSharedPointer<Context> &context, QWidget *parent);
 
     int type() const override { return 11; }
+    // The copy shows the same position of the same server mosaic.
+    Cell *clone(QWidget *parent) override;
     Cell *openCamera(const OmCameraRef &ref) override;
     OmCamera camera() const override;
     void setCamera(const OmCameraRef &ref) override;

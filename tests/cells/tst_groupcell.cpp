@@ -11,6 +11,7 @@
 #include "level.h"
 #include "levelitem.h"
 #include "livecell.h"
+#include "mainwindow.h"
 #include "omcameras.h"
 #include "omconnection.h"
 #include "omgroupref.h"
@@ -20,6 +21,7 @@
 #include <QActionGroup>
 #include <QJsonArray>
 #include <QMimeData>
+#include <QNetworkReply>
 #include <QToolButton>
 #include <QtTest>
 
@@ -102,6 +104,7 @@ private slots:
     void streamChoiceAsksTheServer();
     void positionWithoutCameraWaitsForTheCameraList();
     void recordingsDropTurnsTheCellIntoRecordings();
+    void newWindowShowsTheSamePosition();
     void streamWithoutCameraRenamesOnlyGroupCells_data();
     void streamWithoutCameraRenamesOnlyGroupCells();
     void serverMosaicBuildsPositionCells();
@@ -155,6 +158,14 @@ void TestGroupCell::dropSendsTheOverride()
     QCOMPARE(sent.method, QByteArray("GET"));
     QCOMPARE(sent.query, QStringLiteral("position=2&cameraId=%1&streamId=%2").arg(cameraId).arg(streamId).toLatin1());
     QVERIFY(sent.body.isEmpty());
+    // The answer is not read, only released.
+    const auto pending = [&f] {
+        int count = 0;
+        for (const QNetworkReply *reply : f.cluster.connection()->findChildren<QNetworkReply *>())
+            count += reply->url().path() == OverridePath ? 1 : 0;
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 5000);
 }
 
 void TestGroupCell::streamChoiceAsksTheServer()
@@ -232,6 +243,25 @@ void TestGroupCell::recordingsDropTurnsTheCellIntoRecordings()
     QCOMPARE(records->cameraRef().cameraId(), 22);
     QTest::qWait(100);
     QCOMPARE(f.cluster.master.count(OverridePath), 0);
+}
+
+void TestGroupCell::newWindowShowsTheSamePosition()
+{
+    PositionFixture f;
+    QVERIFY(f.start(streamTable()));
+    f.cell->setCamera(f.ref(21));
+    const int windowsBefore = int(m_profile->shell().windows.size());
+    f.cell->onNewWindowTriggered();
+    QCOMPARE(m_profile->shell().windows.size(), windowsBefore + 1);
+    std::unique_ptr<MainWindow> window(m_profile->shell().windows.last());
+    auto *group = window->findChild<GroupWidget *>();
+    QVERIFY(group);
+    auto *copy = qobject_cast<GroupCell *>(group->groupLayout()->widgetAt(0));
+    QVERIFY(copy && copy != f.cell);
+    QCOMPARE(copy->groupId(), 4);
+    QCOMPARE(copy->groupPosition(), 2);
+    QCOMPARE(copy->cameraRef(), f.ref(21));
+    QVERIFY(copy->streamUrl().endsWith(QStringLiteral("/live/view/group-4.2")));
 }
 
 void TestGroupCell::streamWithoutCameraRenamesOnlyGroupCells_data()
