@@ -2,6 +2,9 @@
 
 #include "webview.h"
 
+#include <QMetaObject>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,6 +36,7 @@ bool DetailsView::ensureView(bool needed)
     m_view = WebView::create(0, this);
     layout()->addWidget(m_view);
     connect(m_view, &WebView::authenticationRequired, this, &DetailsView::authenticationRequired);
+    connect(m_view, &WebView::pdfPrintingFinished, this, &DetailsView::pdfPrintingFinished);
     return true;
 }
 
@@ -59,4 +63,14 @@ void DetailsView::setHtml(const QString &html)
     ++m_loadCount;
     if (ensureView(true))
         m_view->setHtml(html);
+}
+
+void DetailsView::printToPdf(const QString &path)
+{
+    if (!m_view) {
+        QMetaObject::invokeMethod(this, [this, path] { emit pdfPrintingFinished(path, false); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    m_view->printToPdf(path, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
 }

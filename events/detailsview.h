@@ -22,6 +22,9 @@ public:
     void load(const QWebEngineHttpRequest &request);
     void load(const QUrl &url);
     void setHtml(const QString &html);
+    // Prints the shown page to a PDF file; pdfPrintingFinished tells how it went (a failure
+    // when no page can be printed).
+    void printToPdf(const QString &path);
 
     // The URL of the last load (a request's URL for a request).
     QUrl url() const { return m_lastRequest.url(); }
@@ -35,6 +38,7 @@ public:
 
 signals:
     void authenticationRequired(QUrl requestUrl, QAuthenticator *auth);
+    void pdfPrintingFinished(QString filePath, bool success);
 
 private:
     // Creates the web view when needed and the engine is enabled; whether there is one.
