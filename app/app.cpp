@@ -4,6 +4,7 @@
 #include "appstate.h"
 #include "configfolders.h"
 #include "contextfactory.h"
+#include "devicecell.h"
 #include "globalsettings.h"
 #include "joysticksettingslist.h"
 #include "keysfile.h"
@@ -96,6 +97,7 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     registerGroupContentMetaType();
     // The cells of the folders beside cells/ join the cell factory.
     registerRecordsCells();
+    DeviceCell::registerCellTypes();
     MapCell::registerCellType();
     // Older profiles keep their windows in the main window's binary form.
     setLegacyWindowStateConverter(&MainWindow::convertLegacyDesk);

@@ -1,0 +1,226 @@
+#include "devicecell.h"
+
+#include "cellfactory.h"
+#include "clientshell.h"
+#include "context.h"
+#include "omcameraref.h"
+#include "omconnection.h"
+#include "omdevices.h"
+#include "v12connection.h"
+#include "v1devicecell.h"
+#include "v2devicecell.h"
+
+#include <QEvent>
+#include <QJsonObject>
+#include <QResizeEvent>
+#include <QSplitter>
+
+namespace {
+
+bool takesSecondInterface(const QSharedPointer<Context> &context)
+{
+    auto *v12 = context ? qobject_cast<V12Connection *>(context->connection()) : nullptr;
+    return v12 && v12->metadataVersion() > 1;
+}
+
+} // namespace
+
+DeviceCell *DeviceCell::create(const QSharedPointer<Context> &context, QWidget *parent)
+{
+    if (takesSecondInterface(context))
+        return new V2DeviceCell(context, parent);
+    return new V1DeviceCell(context, parent);
+}
+
+int DeviceCell::cellTypeFor(const QSharedPointer<Context> &context)
+{
+    return takesSecondInterface(context) ? V2Type : V1Type;
+}
+
+void DeviceCell::registerCellTypes()
+{
+    const CellFactory::Binder bind = [](Cell *cell, const QVariant &object) {
+        auto *device = qobject_cast<DeviceCell *>(cell);
+        if (!device)
+            return false;
+        if (object.metaType() == QMetaType::fromType<OmDeviceRef>()) {
+            device->setDevice(object.value<OmDeviceRef>());
+            return true;
+        }
+        if (object.metaType() == QMetaType::fromType<OmCameraRef>()) {
+            device->setCameraRef(object.value<OmCameraRef>());
+            return true;
+        }
+        return false;
+    };
+    CellFactory::registerType(
+        V1Type, [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * { return new V1DeviceCell(context, parent); },
+        bind);
+    CellFactory::registerType(
+        V2Type, [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * { return new V2DeviceCell(context, parent); },
+        bind);
+    CellFactory::setDeviceTypeRule(&DeviceCell::cellTypeFor);
+}
+
+DeviceCell::DeviceCell(const QSharedPointer<Context> &context, QWidget *parent) : MetadataCell(context, parent)
+{
+}
+
+DeviceCell::~DeviceCell() = default;
+
+OmDevice DeviceCell::device() const
+{
+    OmConnection *master = context() ? context()->connection() : nullptr;
+    OmDevices *devices = master ? master->devices() : nullptr;
+    return devices ? devices->get(m_deviceRef) : OmDevice();
+}
+
+OmConnection *DeviceCell::connection() const
+{
+    return device().connection();
+}
+
+int DeviceCell::playerOffset() const
+{
+    return device().playerOffset();
+}
+
+QString DeviceCell::sourceId() const
+{
+    return m_deviceRef.deviceId().toString(QUuid::WithoutBraces);
+}
+
+OmServer DeviceCell::server() const
+{
+    OmConnection *master = context() ? context()->connection() : nullptr;
+    return master ? master->nodeServer(m_deviceRef.nodeId()) : OmServer();
+}
+
+bool DeviceCell::usesEventIds() const
+{
+    return device().isV2();
+}
+
+void DeviceCell::rebind()
+{
+    setDevice(m_deviceRef);
+}
+
+void DeviceCell::setDevice(const OmDeviceRef &ref)
+{
+    OmConnection *master = context() ? context()->connection() : nullptr;
+    OmConnection *node = master ? master->nodeConnection(ref.nodeId()) : nullptr;
+    OmDevices *devices = node ? node->devices() : nullptr;
+    setupUi();
+    eventPanel()->setProperty("firstResizeDone", false);
+    m_deviceRef = ref;
+    stopFeed();
+    if (ClientShell *shell = ClientShell::instance())
+        shell->scheduleSave();
+    QObject::disconnect(pendingBinding);
+    pendingBinding = {};
+
+    if (ref.isValid()) {
+        if (!master) {
+            // The context announces its connection however it came (made by its creator or
+            // handed over), also when no creator runs yet.
+            if (context())
+                pendingBinding = connect(context().data(), &Context::connectionChanged, this, &DeviceCell::rebind);
+        } else if (!node) {
+            pendingBinding = connect(master, &OmConnection::nodesAdded, this, &DeviceCell::rebind);
+        } else if (!devices || !devices->contains(ref)) {
+            if (devices)
+                pendingBinding = connect(devices, &OmDevices::updated, this, &DeviceCell::rebind);
+        } else {
+            openFeed();
+            if (recordsCell())
+                needsInitialHistorySearch = true;
+            if (OmConnection *source = connection())
+                setCameraRef(OmCameraRef(source->rootId(), source->nodeId(), device().cameraId()));
+            loadLabels();
+            loadCategories();
+            loadSearchCriteria();
+            clearDetails();
+            probeMultiEventPage();
+        }
+    }
+    refresh();
+    setLoading(bool(pendingBinding));
+    emit contentChanged();
+}
+
+void DeviceCell::refresh()
+{
+    MetadataCell::refresh();
+    const OmDevice bound = device();
+    if (bound.isValid()) {
+        setTitle(bound.name());
+        setToolTip(tr("%1 on %2.").arg(bound.name(), server().name()));
+    } else {
+        setTitle(QString());
+        setToolTip(QString());
+    }
+    if (eventPanel()->property("firstResizeDone").toBool() || !context())
+        return;
+    const int stored = context()->server().metadataInfo(sourceId()).widthEventWidget;
+    if (stored <= 0)
+        return;
+    eventPanel()->setProperty("firstResizeDone", true);
+    if (isVisible())
+        horizontalSplitter()->setSizes({width() - stored - CollapseBarWidth, CollapseBarWidth, stored});
+    else
+        eventPanel()->resize(stored, eventPanel()->height());
+}
+
+bool DeviceCell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == eventPanel() && event->type() == QEvent::Resize)
+        storePanelWidth(static_cast<QResizeEvent *>(event)->size().width());
+    return MetadataCell::eventFilter(watched, event);
+}
+
+void DeviceCell::storePanelWidth(int width)
+{
+    if (!context() || m_deviceRef.deviceId().isNull() || width <= 0)
+        return;
+    OmServer &record = context()->server();
+    OmMetadataInfo info = record.metadataInfo(sourceId());
+    // The layout's first sizes come before the stored width is applied: they do not replace it.
+    if (info.widthEventWidget > 0 && !eventPanel()->property("firstResizeDone").toBool())
+        return;
+    if (info.widthEventWidget == width)
+        return;
+    info.id = sourceId();
+    info.widthEventWidget = width;
+    record.setMetadataInfo(info);
+    // Kept at once; written to the saved servers once the drag has come to rest.
+    context()->saveServerSoon();
+}
+
+QJsonValue DeviceCell::saveState() const
+{
+    QJsonObject state = MetadataCell::saveState().toObject();
+    state.insert(QStringLiteral("deviceRef"), m_deviceRef.toJson());
+    state.insert(QStringLiteral("cameraRef"), cameraRef().toJson());
+    if (horizontalSplitter()) {
+        state.insert(QStringLiteral("hSplitter"), QString::fromLatin1(horizontalSplitter()->saveState().toBase64()));
+        state.insert(QStringLiteral("vSplitter"), QString::fromLatin1(verticalSplitter()->saveState().toBase64()));
+    }
+    return state;
+}
+
+void DeviceCell::restoreState(const QJsonValue &state)
+{
+    MetadataCell::restoreState(state);
+    const QJsonObject object = state.toObject();
+    OmDeviceRef device;
+    device.fromJson(object.value(QStringLiteral("deviceRef")));
+    setDevice(device);
+    horizontalSplitter()->restoreState(
+        QByteArray::fromBase64(object.value(QStringLiteral("hSplitter")).toString().toLatin1()));
+    verticalSplitter()->restoreState(
+        QByteArray::fromBase64(object.value(QStringLiteral("vSplitter")).toString().toLatin1()));
+    OmCameraRef camera;
+    camera.fromJson(object.value(QStringLiteral("cameraRef")));
+    setCameraRef(camera);
+}
