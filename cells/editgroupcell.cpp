@@ -337,12 +337,13 @@ void EditGroupCell::requestThumbnail(const OmCamera &shown)
         clearThumbnail();
         return;
     }
+    // The reply goes when it ends, also when this cell went first.
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onThumbnailFinished(reply); });
 }
 
 void EditGroupCell::onThumbnailFinished(QNetworkReply *reply)
 {
-    reply->deleteLater();
     // An older request, for a camera the position no longer shows.
     if (reply != m_thumbnailReply)
         return;
