@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -362,7 +363,12 @@ void Timeline::runContextMenu(const QPoint &globalPos)
     m_zoomAction->setEnabled(selectionValid);
     m_backAction->setEnabled(!selectionValid && !m_history.isEmpty());
     m_tripleAction->setEnabled(true);
+    // The cell may be replaced while the menu is open (a mosaic changing level): the timeline is
+    // then gone and must not be touched.
+    const QPointer<Timeline> self(this);
     m_menu->exec(globalPos);
+    if (!self)
+        return;
     QTimer::singleShot(1000, this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 

@@ -3,6 +3,7 @@
 #include "timeline.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -81,6 +82,7 @@ private slots:
     void wheelIgnoredInModes2And6();
     void tripleIsBounded();
     void contextMenuAndSelection();
+    void menuOutlivedByTheTimeline();
     void displayModes_data();
     void displayModes();
     void utcSwitchLetsTheSameIntervalThrough();
@@ -366,6 +368,31 @@ void TestTimeline::contextMenuAndSelection()
     QCOMPARE(timeline.endTime(), strip.at(2520));
     QCOMPARE(changes.size(), 1);
     QVERIFY(!timeline.selection().isValid());
+}
+
+// The cell may be replaced while the context menu is open (a mosaic changing level): nothing of
+// the timeline is touched after the menu.
+void TestTimeline::menuOutlivedByTheTimeline()
+{
+    RecordsProfile profile;
+    QPointer<Timeline> timeline(new Timeline);
+    timeline->resize(1000, 100);
+    timeline->setInterval(tenOClock, tenOClock.addSecs(3600));
+    timeline->show();
+    QVERIFY(QTest::qWaitForWindowExposed(timeline.data()));
+    bool shown = false;
+    QTimer::singleShot(50, [&] {
+        shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        timeline->deleteLater();
+    });
+    // The press opens the menu; its release goes elsewhere, the timeline being gone.
+    QWidget elsewhere;
+    QTest::mousePress(timeline.data(), Qt::RightButton, Qt::NoModifier, QPoint(300, 50));
+    QTest::mouseRelease(&elsewhere, Qt::RightButton);
+    QVERIFY(shown);
+    QVERIFY(!timeline);
+    // The focus the menu hands back a second later would land on the freed timeline.
+    QTest::qWait(1200);
 }
 
 void TestTimeline::displayModes_data()
