@@ -9,6 +9,7 @@
 #include "deskdialog.h"
 #include "detachabletabbar.h"
 #include "detachedstart.h"
+#include "editgroupwidget.h"
 #include "mainwindow.h"
 #include "omcolorinfoserver.h"
 #include "omdesklist.h"
@@ -18,6 +19,7 @@
 #include "serverwidget.h"
 #include "serverwidgettab.h"
 #include "testconnection.h"
+#include "v12groups.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -909,4 +912,34 @@ void TestMainWindows::exportTellsFailures()
     QVERIFY2(boxes.first().startsWith(QStringLiteral("Export Logs|")) && boxes.first().contains(QStringLiteral("logs.zip")),
              qPrintable(boxes.first()));
     QVERIFY(!QFile::exists(unwritable));
+}
+
+void TestMainWindows::createMosaicOpensTheEditor()
+{
+    ProfileWithServers saved({QStringLiteral("A")});
+    auto *window = new MainWindow;
+    window->addServerTab(saved.server(0));
+    auto *connection = new CapableConnection(window->serverTab(0)->server());
+    connection->setGroups(new V12Groups(connection, connection));
+    window->serverTab(0)->context()->adoptConnection(connection);
+    window->prepareTabMenu(0);
+    ServerWidget *pane = window->serverTab(0)->widget();
+    QVERIFY(!pane->editor()->isVisibleTo(pane));
+
+    // Cancelled: the pane stays as it was.
+    whenModal([](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    });
+    window->createMosaic();
+    QVERIFY(!pane->editor()->isVisibleTo(pane));
+
+    // "Edit Levels": the new mosaic goes on in the tab's editor.
+    whenModal([](QWidget *modal) {
+        modal->findChild<QLineEdit *>(QStringLiteral("groupName"))->setText(QStringLiteral("Hall"));
+        modal->findChild<QPushButton *>(QStringLiteral("m_editLevelsBtn"))->click();
+    });
+    window->createMosaic();
+    QVERIFY(pane->editor()->isVisibleTo(pane));
+    QCOMPARE(pane->editor()->group().name(), QStringLiteral("Hall"));
 }

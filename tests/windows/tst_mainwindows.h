@@ -48,6 +48,7 @@ private slots:
     void importRestartsOnlyOnSuccess();
     void restartPrompt();
     void exportTellsFailures();
+    void createMosaicOpensTheEditor();
     void switchProfileArguments();
 
     // Desk dialog
