@@ -6,6 +6,7 @@
 #include "context.h"
 #include "detailsview.h"
 #include "deviceeventinterface.h"
+#include "eventcolumnsettings.h"
 #include "grouplayout.h"
 #include "grouplayoutitem.h"
 #include "layout.h"
@@ -250,6 +251,11 @@ bool MetadataCell::setupUi()
     connect(popupButtons, &QDialogButtonBox::accepted, m_columnsPopup, &QDialog::accept);
     connect(popupButtons, &QDialogButtonBox::rejected, m_columnsPopup, &QDialog::reject);
     popupLayout->addWidget(popupButtons);
+    // Both lists keep the same columns, stored per source.
+    m_columns = new EventColumnSettings(this, m_liveList, m_historyList, this);
+    m_columns->setContext(context().data());
+    m_columns->setColumnsPopup(m_columnsPopup);
+    connect(m_columnsButton, &QToolButton::clicked, this, [this] { m_columns->chooseColumns(m_columnsButton); });
 
     const std::initializer_list<std::pair<QWidget *, int>> baseSizes{
         {eventsLabel, 11},  {m_readBackwardButton, 11}, {m_readForwardButton, 11},
@@ -614,6 +620,7 @@ void MetadataCell::onSearchCriteriaReply()
     }
     m_searchDialog->setEnabled(true);
     m_searchDialog->setSearchFields(fields);
+    m_columns->load();
     emit searchCriteriaReceived();
 }
 

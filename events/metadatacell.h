@@ -15,6 +15,7 @@
 class CameraCell;
 class DetailsView;
 class DeviceEventInterface;
+class EventColumnSettings;
 class GroupLayout;
 class LiveCell;
 class LiveListWidget;
@@ -119,6 +120,7 @@ public:
     SearchDialog *searchDialog() const { return m_searchDialog; }
     DetailsView *detailView() const { return m_detailView; }
     DeviceEventInterface *eventInterface() const { return m_events; }
+    EventColumnSettings *columnSettings() const { return m_columns; }
     QToolButton *historyButton() const { return m_historyButton; }
     QToolButton *exportButton() const { return m_exportButton; }
     QPushButton *searchModeButton() const { return m_searchModeButton; }
@@ -211,6 +213,7 @@ private:
     Popup *m_columnsPopup = nullptr;
     QStateMachine *m_machine = nullptr;
     DeviceEventInterface *m_events = nullptr;
+    EventColumnSettings *m_columns = nullptr;
     QPointer<QNetworkReply> m_criteriaReply;
     // The recordings cell whose signals are wired: one set of connections per cell.
     QPointer<RecordsMetadataCell> m_wiredRecords;

@@ -6,8 +6,6 @@
 #include "omviewer.h"
 #include "v12connection.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 
@@ -78,14 +76,13 @@ void V1DeviceCell::onMetadata(char type, const QString &text)
 {
     if (type != 'X')
         return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QByteArray bytes = text.toUtf8();
     // A packet that holds no event object is not an event.
-    if (!document.isObject()) {
+    if (!Event::isEventMessage(bytes)) {
         qDebug("V1DeviceCell: metadata packet without an event object dropped");
         return;
     }
-    Event event(document.object());
+    Event event(bytes);
     liveList()->describe(event);
     emit pushEvent(event);
 }

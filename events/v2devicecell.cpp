@@ -1,38 +1,40 @@
 #include "v2devicecell.h"
 
+#include "eventfeedsocket.h"
 #include "livelistwidget.h"
 #include "v12connection.h"
 
-#include <QJsonDocument>
 #include <QNetworkRequest>
-#include <QTimer>
-#include <QWebSocket>
 
-V2DeviceCell::V2DeviceCell(const QSharedPointer<Context> &context, QWidget *parent) : DeviceCell(context, parent)
+V2DeviceCell::V2DeviceCell(const QSharedPointer<Context> &context, QWidget *parent)
+    : DeviceCell(context, parent), m_keepAliveMs(EventFeedSocket::KeepAliveMs)
 {
-    m_keepAliveTimer = new QTimer(this);
-    connect(m_keepAliveTimer, &QTimer::timeout, this, &V2DeviceCell::keepAlive);
 }
 
-V2DeviceCell::~V2DeviceCell()
+V2DeviceCell::~V2DeviceCell() = default;
+
+QWebSocket *V2DeviceCell::socket() const
 {
-    m_keepAliveTimer->stop();
-    if (m_socket) {
-        m_socket->disconnect();
-        m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
-    }
+    return m_feed ? m_feed->socket() : nullptr;
+}
+
+void V2DeviceCell::setKeepAliveInterval(int ms)
+{
+    m_keepAliveMs = ms;
+    if (m_feed)
+        m_feed->setIntervals(ms, EventFeedSocket::ConnectTimeoutMs);
 }
 
 void V2DeviceCell::startFeed()
 {
-    if (m_socket)
+    if (m_feed)
         return;
-    m_socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
-    connect(m_socket, &QWebSocket::sslErrors, this, &V2DeviceCell::onSslErrors);
-    connect(m_socket, &QWebSocket::textMessageReceived, m_socket,
-            [this](const QString &text) { onTextMessage(text); }, Qt::DirectConnection);
-    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-        qDebug("V2DeviceCell: event socket of %s: %s", qPrintable(sourceId()), qPrintable(m_socket->errorString()));
+    m_feed = new EventFeedSocket(this);
+    m_feed->setIntervals(m_keepAliveMs, EventFeedSocket::ConnectTimeoutMs);
+    connect(m_feed, &EventFeedSocket::reopenRequested, this, &V2DeviceCell::openFeed);
+    connect(m_feed, &EventFeedSocket::eventReceived, this, [this](Event event) {
+        liveList()->describe(event);
+        liveList()->addEvent(event);
     });
 }
 
@@ -51,55 +53,15 @@ QString V2DeviceCell::feedUrl() const
 void V2DeviceCell::openFeed()
 {
     auto *v12 = qobject_cast<V12Connection *>(connection());
-    if (!m_socket || !v12)
+    if (!m_feed || !v12)
         return;
     QNetworkRequest request{QUrl(feedUrl())};
     v12->applyAuth(request);
-    m_socket->open(request);
-    m_keepAliveTimer->start(m_keepAliveMs);
-}
-
-void V2DeviceCell::keepAlive()
-{
-    if (!m_socket)
-        return;
-    switch (m_socket->state()) {
-    case QAbstractSocket::ConnectedState:
-        m_socket->ping(QByteArray());
-        break;
-    case QAbstractSocket::UnconnectedState:
-        openFeed();
-        break;
-    default:
-        // A handshake in progress is left to finish (or fail) on its own.
-        break;
-    }
+    m_feed->open(request, v12);
 }
 
 void V2DeviceCell::stopFeed()
 {
-    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
-}
-
-void V2DeviceCell::onTextMessage(const QString &text)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    // A message that holds no event object is not an event.
-    if (!document.isObject()) {
-        qDebug("V2DeviceCell: message without an event object dropped");
-        return;
-    }
-    Event event(document.object());
-    if (event.type().startsWith(QLatin1String("actor."), Qt::CaseInsensitive))
-        return;
-    liveList()->describe(event);
-    liveList()->addEvent(event);
-}
-
-void V2DeviceCell::onSslErrors(const QList<QSslError> &)
-{
-    OmConnection *source = connection();
-    if (source && source->isTrustedChain(m_socket->sslConfiguration().peerCertificateChain()))
-        m_socket->ignoreSslErrors();
+    if (m_feed)
+        m_feed->close();
 }

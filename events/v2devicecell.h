@@ -2,10 +2,7 @@
 
 #include "devicecell.h"
 
-#include <QList>
-#include <QSslError>
-
-class QTimer;
+class EventFeedSocket;
 class QWebSocket;
 
 // The device cell of the second metadata interface: the events come as text messages on a
@@ -16,21 +13,16 @@ class V2DeviceCell : public DeviceCell
     Q_OBJECT
 
 public:
-    static constexpr int KeepAliveMs = 5000;
-
     V2DeviceCell(const QSharedPointer<Context> &context, QWidget *parent);
     ~V2DeviceCell() override;
 
     int type() const override { return V2Type; }
-    QWebSocket *socket() const { return m_socket; }
-    QTimer *keepAliveTimer() const { return m_keepAliveTimer; }
-    // The interval of the keep-alive ticks (tests shorten it).
-    void setKeepAliveInterval(int ms) { m_keepAliveMs = ms; }
+    EventFeedSocket *feed() const { return m_feed; }
+    QWebSocket *socket() const;
+    // The keep-alive period (tests shorten it).
+    void setKeepAliveInterval(int ms);
     // The address of the device's event socket; empty without a bound device of a v1.2 server.
     QString feedUrl() const;
-
-    void keepAlive();
-    void onTextMessage(const QString &text);
 
 protected:
     void startFeed() override;
@@ -38,9 +30,6 @@ protected:
     void openFeed() override;
 
 private:
-    void onSslErrors(const QList<QSslError> &errors);
-
-    QWebSocket *m_socket = nullptr;
-    QTimer *m_keepAliveTimer = nullptr;
-    int m_keepAliveMs = KeepAliveMs;
+    EventFeedSocket *m_feed = nullptr;
+    int m_keepAliveMs;
 };

@@ -390,7 +390,7 @@ void TestDeviceCells::v2FeedOverWebSocket()
     FakeWsControlPeer peer;
     QVERIFY(peer.listen());
     ServiceEndpoint live;
-    live.scheme = QStringLiteral("ws");
+    live.scheme = QStringLiteral("http");
     live.port = peer.port();
     live.base = QStringLiteral("/live");
     f.adopt(new MetadataConnection(f.server.context->server(), 2, live));
@@ -436,7 +436,7 @@ void TestDeviceCells::v2HandshakeIsNotInterrupted()
         }
     });
     ServiceEndpoint live;
-    live.scheme = QStringLiteral("ws");
+    live.scheme = QStringLiteral("http");
     live.port = silent.serverPort();
     f.adopt(new MetadataConnection(f.server.context->server(), 2, live));
     V2DeviceCell cell(f.server.context, nullptr);
@@ -464,7 +464,7 @@ void TestDeviceCells::v2TlsTrustsTheAcceptedChainOnly()
     FakeWsControlPeer peer;
     QVERIFY(peer.listen(served.certificate, served.key));
     ServiceEndpoint live;
-    live.scheme = QStringLiteral("wss");
+    live.scheme = QStringLiteral("https");
     live.port = peer.port();
     auto *connection = f.adopt(new MetadataConnection(f.server.context->server(), 2, live));
     connection->setTrustedCertificates({trusted ? served.certificate : other.certificate},

@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -419,6 +420,10 @@ void TestMetadataCell::searchCriteriaFillDialogAndLists()
                FakeReply{200, R"({"criteria":[{"name":"lpr.plate","description":"Plate","format":"string"},
                                               {"name":"timestamp","description":"Time","format":"datetime"}]})",
                          {}, 200});
+    // The columns kept for the source come back in both lists with the criteria.
+    OmMetadataInfo kept = f.server.context->server().metadataInfo(QStringLiteral("dev-1"));
+    std::rotate(kept.columnInfos.begin(), kept.columnInfos.begin() + 2, kept.columnInfos.end());
+    f.server.context->server().setMetadataInfo(kept);
     QSignalSpy received(f.cell.get(), &MetadataCell::searchCriteriaReceived);
     // A second request replaces the first: one answer only is read.
     f.cell->loadSearchCriteria();
@@ -428,6 +433,9 @@ void TestMetadataCell::searchCriteriaFillDialogAndLists()
     QVERIFY(f.cell->searchDialog()->isEnabled());
     QCOMPARE(f.cell->searchDialog()->searchFields().size(), 1);
     QCOMPARE(f.cell->searchDialog()->searchFields().first().name, QStringLiteral("lpr.plate"));
+    const QStringList order{QStringLiteral("omType"), QStringLiteral("omTime"), QStringLiteral("omCategory")};
+    QCOMPARE(f.cell->liveList()->columnKeys(), order);
+    QCOMPARE(f.cell->historyList()->columnKeys(), order);
     f.cell->liveList()->addEvent(Event(QJsonObject{{"id", "1"},
                                                    {"type", "lpr.plate"},
                                                    {"description", QJsonObject{{"params", QJsonObject{{"plate", "AB"}}}}}}));
