@@ -212,6 +212,7 @@ void SearchListWidget::fetch(bool before, bool recursive)
     if (!reply)
         return;
     side.reply = reply;
+    side.sent = paging;
     connect(reply, &QNetworkReply::finished, this,
             [this, before, reply, recursive] { onFetchFinished(before, reply, recursive); });
     table()->setEnabled(false);
@@ -284,7 +285,11 @@ void SearchListWidget::onFetchFinished(bool before, QNetworkReply *reply, bool r
     }
 
     bool more = false;
-    if (before) {
+    // A page without events, or a next page that is the one just asked, would be asked forever.
+    const bool stuck = events.isEmpty() || paging.value(QLatin1String("next")).toObject() == side.sent;
+    if (stuck) {
+        endSide(side);
+    } else if (before) {
         if (paging.contains(QLatin1String("next"))) {
             m_before.paging = paging.value(QLatin1String("next"));
             more = true;

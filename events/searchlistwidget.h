@@ -60,6 +60,8 @@ private:
         QPushButton *button = nullptr;
         QPointer<QNetworkReply> reply;
         QJsonValue paging;
+        // The paging of the pending request.
+        QJsonObject sent;
         int total = 0;
         int loaded = 0;
     };

@@ -45,6 +45,16 @@ struct SearchServer
         bodies << body;
         if (failing)
             return FakeReply{500, "{\"error\":\"index offline\"}", {}};
+        if (!stuck.isEmpty()) {
+            // A pager that never ends: the page asked for again and again, empty or not.
+            QJsonArray repeated;
+            if (stuck == "repeat")
+                repeated.append(QJsonObject{{"id", "r"}, {"type", "lpr.plate"},
+                                            {"timestamp", cursor.toString(Qt::ISODateWithMs)}});
+            return FakeReply{200, QJsonDocument(QJsonObject{{"events", repeated},
+                                                            {"paging", QJsonObject{{"next", body.value("paging")}}},
+                                                            {"total", 1000}}).toJson(), {}};
+        }
         QDateTime lower, upper;
         for (const QJsonValue &value : body.value("criteria").toArray()) {
             const QJsonObject criterion = value.toObject();
@@ -97,6 +107,7 @@ struct SearchServer
     QList<QJsonObject> bodies;
     bool reversed = false;
     bool failing = false;
+    QString stuck;
 };
 
 QList<QDateTime> rowTimes(const SearchListWidget &list)
@@ -251,6 +262,32 @@ private slots:
         QTRY_COMPARE(list->table()->rowCount(), 20);
         const QList<QJsonObject> pagings = fixture.pagingsOf(true);
         QCOMPARE(pagings.at(pagings.size() - 1), pagings.at(pagings.size() - 2));
+    }
+
+    void pagersThatNeverEndStop_data()
+    {
+        QTest::addColumn<QString>("stuck");
+        QTest::newRow("empty pages") << "empty";
+        QTest::newRow("the same page again") << "repeat";
+    }
+
+    void pagersThatNeverEndStop()
+    {
+        QFETCH(QString, stuck);
+        SearchServer fixture;
+        auto list = aroundCursor(fixture);
+        list->reload();
+        QTRY_COMPARE(list->table()->rowCount(), 20);
+        const int rows = list->table()->rowCount();
+        fixture.stuck = stuck;
+        const int asked = int(fixture.pagingsOf(true).size());
+        list->beforeButton()->setChecked(true);
+        QTRY_VERIFY(!list->beforeButton()->isEnabled());
+        QVERIFY(!list->beforeButton()->isChecked());
+        QTest::qWait(200);
+        QCOMPARE(int(fixture.pagingsOf(true).size()), asked + 1);
+        QVERIFY(list->table()->rowCount() <= rows + 1);
+        QVERIFY(!list->fetchOlder());
     }
 
 private:
