@@ -46,8 +46,8 @@ public:
 
     bool isImportingConfig() const;
     void setImportingConfig(bool importing);
-    bool isRestoringDesk() const { return m_restoringDesk; }
-    bool restoreFromServer() const { return m_restoreFromServer; }
+    bool isRestoringDesk() const override { return m_restoringDesk; }
+    bool restoreFromServer() const override { return m_restoreFromServer; }
 
     QFont iconFont(int pixelSize) const;
     SystemRessourcesLogger *resourceLogger() const override { return m_resourceLogger; }

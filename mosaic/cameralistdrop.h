@@ -11,6 +11,7 @@
 class CameraListDrop
 {
 public:
+    static constexpr const char *MimeType = "application/vnd.ormelian.list";
     static constexpr int CameraItemType = 1003;
     // A grid holds cell indices as signed bytes.
     static constexpr int MaxCameras = 128;

@@ -1,13 +1,10 @@
 #include "serverwidget.h"
 
 #include "appstate.h"
-#include "cell.h"
 #include "clientshell.h"
 #include "context.h"
-#include "editgroupwidget.h"
 #include "eventwidget.h"
-#include "groupwidget.h"
-#include "groupwidgetplaceholder.h"
+#include "groupwidgetwrapper.h"
 #include "mainwindow.h"
 #include "omconnection.h"
 #include "profilesettings.h"
@@ -86,22 +83,6 @@ QString availableText(const QString &pattern, int available, int total)
     return plenty ? text : QStringLiteral("<b>%1</b>").arg(text);
 }
 
-// The mosaic area's own state in the binary form of older profiles: the page, then the mosaic.
-QJsonValue frameStateFromLegacy(const QByteArray &bytes)
-{
-    QDataStream stream(bytes);
-    quint32 version = 0;
-    stream >> version;
-    if (stream.status() != QDataStream::Ok || version <= LegacyStateVersion)
-        return QJsonObject();
-    stream.setVersion(QDataStream::Qt_5_0);
-    qint8 index = 0;
-    QByteArray group;
-    stream >> index >> group;
-    return QJsonObject({{QStringLiteral("index"), int(index)},
-                        {QStringLiteral("groupWidget"), GroupWidget::stateFromLegacy(group)}});
-}
-
 } // namespace
 
 ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *parent)
@@ -114,12 +95,9 @@ ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *pare
         m_tree->setMinimumWidth(1);
         connect(m_tree, &ServerTree::openRequested, this, &ServerWidget::openContent);
         connect(m_tree, &ServerTree::editGroupContent, this, &ServerWidget::editGroup);
-        connect(m_tree, &ServerTree::addCamToScene, this,
-                [this](const QList<OmCameraRef> &cameras) { m_group->addCamerasToScene(cameras); });
     }
 
-    m_frame = new QWidget(this);
-    buildFrame(m_frame);
+    buildFrame();
 
     if (m_context) {
         m_bar = new SelectionsBar(m_context, this);
@@ -198,36 +176,32 @@ ServerWidget::~ServerWidget()
     m_context.reset();
 }
 
-void ServerWidget::buildFrame(QWidget *frame)
+void ServerWidget::buildFrame()
 {
-    m_pages = new QStackedLayout(frame);
-    m_placeHolder = new GroupWidgetPlaceHolder(m_context, frame);
-    // The chooser may not keep a small window (an alarm pop-up) from its size while a mosaic
-    // shows: a hidden page of the stack still counts in its minimum size.
-    m_placeHolder->layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    m_placeHolder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    m_group = new GroupWidget(m_context, frame);
-    m_pages->addWidget(m_placeHolder);
-    m_pages->addWidget(m_group);
-    m_editor = new EditGroupWidget(m_context, frame);
-    m_editor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    m_pages->addWidget(m_editor);
-    // Queued: the editor finishes its click before the pane changes page.
-    connect(m_editor, &EditGroupWidget::closeTriggered, this, [this] { setContent(GroupContent()); },
-            Qt::QueuedConnection);
-    connect(m_placeHolder, &GroupWidgetPlaceHolder::layoutClicked, this,
-            [this](const Layout &layout) { setContent(GroupContent::fromLayout(layout)); });
-    connect(m_group, &GroupWidget::hideTreeRequested, this, [this] { setTreeVisible(false); });
-    connect(m_group, &GroupWidget::showTreeRequested, this, [this] { setTreeVisible(true); });
-    connect(m_group, &GroupWidget::contentChanged, this, &ServerWidget::contentChanged);
-    connect(m_group, &GroupWidget::contentChanged, this, &ServerWidget::updateEmptyCellCount);
-    connect(m_pages, &QStackedLayout::currentChanged, this, &ServerWidget::updateEmptyCellCount);
-    connect(m_group, &GroupWidget::closeTabRequested, this, &ServerWidget::closeTabRequested);
-    // A mosaic emptied from one of its cells shows the preset layouts again.
-    connect(m_group, &GroupWidget::cleared, this, [this] {
-        m_pages->setCurrentWidget(m_placeHolder);
-        emit contentChanged();
-    });
+    m_frame = new GroupWidgetWrapper(m_context, this);
+    connect(m_frame, &GroupWidgetWrapper::hideTreeRequested, this, [this] { setTreeVisible(false); });
+    connect(m_frame, &GroupWidgetWrapper::showTreeRequested, this, [this] { setTreeVisible(true); });
+    connect(m_frame, &GroupWidgetWrapper::contentChanged, this, &ServerWidget::contentChanged);
+    connect(m_frame, &GroupWidgetWrapper::contentChanged, this, &ServerWidget::updateEmptyCellCount);
+    connect(m_frame->pages(), &QStackedLayout::currentChanged, this, &ServerWidget::updateEmptyCellCount);
+    connect(m_frame, &GroupWidgetWrapper::closeTabRequested, this, &ServerWidget::closeTabRequested);
+    if (m_tree)
+        connect(m_tree, &ServerTree::addCamToScene, m_frame, &GroupWidgetWrapper::addCamerasToScene);
+}
+
+GroupWidgetPlaceHolder *ServerWidget::placeHolder() const
+{
+    return m_frame->placeHolder();
+}
+
+GroupWidget *ServerWidget::groupWidget() const
+{
+    return m_frame->groupWidget();
+}
+
+EditGroupWidget *ServerWidget::editor() const
+{
+    return m_frame->editor();
 }
 
 QWidget *ServerWidget::buildEventStrip()
@@ -358,25 +332,13 @@ void ServerWidget::updateButtonGlyphs()
 
 void ServerWidget::setContent(const GroupContent &content)
 {
-    showInFrame(content);
+    m_frame->setContent(content);
     emit contentChanged();
-}
-
-void ServerWidget::showInFrame(const GroupContent &content)
-{
-    m_group->setContent(content);
-    m_pages->setCurrentWidget(content.isLayoutEmpty() ? static_cast<QWidget *>(m_placeHolder) : m_group);
 }
 
 void ServerWidget::editGroup(const OmGroup &group)
 {
-    const bool showingMosaic = m_pages->currentWidget() == m_group;
-    m_editor->setGroup(group);
-    m_pages->setCurrentWidget(m_editor);
-    if (showingMosaic) {
-        m_group->setContent(GroupContent());
-        emit contentChanged();
-    }
+    m_frame->editGroup(group);
 }
 
 void ServerWidget::open(const GroupContent &content, bool inNewWindow)
@@ -390,7 +352,7 @@ void ServerWidget::open(const GroupContent &content, bool inNewWindow)
 void ServerWidget::openContent(const GroupContent &content, bool inNewWindow)
 {
     if (!inNewWindow) {
-        showInFrame(content);
+        m_frame->setContent(content);
         return;
     }
     if (!m_context)
@@ -417,25 +379,22 @@ QRect ServerWidget::newWindowGeometry(const GroupContent &content)
 void ServerWidget::updateEmptyCellCount()
 {
     if (m_tree)
-        m_tree->setEmptyCellCount(m_pages->currentWidget() == m_group ? m_group->emptyCellCount() : -1);
+        m_tree->setEmptyCellCount(m_frame->emptyCellCount());
 }
 
 void ServerWidget::setActive(bool active)
 {
-    if (active)
-        return;
-    if (Cell *cell = m_group->focusedCell())
-        cell->setOmFocus(false);
+    m_frame->setActive(active);
 }
 
 GroupContent ServerWidget::content() const
 {
-    return m_group->content();
+    return m_frame->content();
 }
 
 QString ServerWidget::contentTitle() const
 {
-    return m_pages->currentWidget() == m_group ? m_group->title() : QString();
+    return m_frame->title();
 }
 
 // Connections are asked for once each: the first connection of the context, then that
@@ -520,14 +479,10 @@ void ServerWidget::updateResourceStatus(bool ok)
 
 QJsonValue ServerWidget::saveState() const
 {
-    // The editor is saved as the chooser: its unsaved edits are not kept.
-    const QJsonObject group({{QStringLiteral("index"), m_pages->currentWidget() == m_group ? 2 : 0},
-                             {QStringLiteral("locked"), m_group->isLocked()},
-                             {QStringLiteral("groupWidget"), m_group->saveState()}});
     return QJsonObject({{QStringLiteral("treeHidden"), m_tree ? m_tree->isHidden() : false},
                         {QStringLiteral("eventHidden"), m_eventWidget ? m_eventWidget->isHidden() : false},
                         {QStringLiteral("selectionBarHidden"), m_bar ? m_bar->isHidden() : true},
-                        {QStringLiteral("group"), group}});
+                        {QStringLiteral("group"), m_frame->saveState()}});
 }
 
 void ServerWidget::restoreState(const QJsonValue &state)
@@ -539,14 +494,7 @@ void ServerWidget::restoreState(const QJsonValue &state)
         m_eventWidget->setHidden(object.value(QStringLiteral("eventHidden")).toBool(false));
     if (m_bar)
         m_bar->setHidden(object.value(QStringLiteral("selectionBarHidden")).toBool(false));
-    const QJsonObject group = object.value(QStringLiteral("group")).toObject();
-    const QJsonValue mosaic = group.value(QStringLiteral("groupWidget"));
-    if (mosaic.isObject()) {
-        m_group->setLocked(group.value(QStringLiteral("locked")).toBool(false));
-        m_group->restoreState(mosaic);
-        m_pages->setCurrentWidget(m_group->content().isLayoutEmpty() ? static_cast<QWidget *>(m_placeHolder)
-                                                                     : m_group);
-    }
+    m_frame->restoreState(object.value(QStringLiteral("group")));
     updateButtonGlyphs();
 }
 
@@ -566,6 +514,6 @@ QJsonValue ServerWidget::stateFromLegacy(const QByteArray &bytes)
     // The old splitter geometry is kept as it came and never applied.
     return QJsonObject({{QStringLiteral("treeHidden"), treeHidden},
                         {QStringLiteral("eventHidden"), eventHidden},
-                        {QStringLiteral("group"), frameStateFromLegacy(group)},
+                        {QStringLiteral("group"), GroupWidgetWrapper::stateFromLegacy(group)},
                         {QStringLiteral("hsplitter"), QString::fromLatin1(splitter.toBase64())}});
 }

@@ -15,12 +15,12 @@ class EditGroupWidget;
 class EventWidget;
 class GroupWidget;
 class GroupWidgetPlaceHolder;
+class GroupWidgetWrapper;
 class OmConnection;
 class OmGroup;
 class QLabel;
 class QPushButton;
 class QSplitter;
-class QStackedLayout;
 class QTimer;
 class SelectionsBar;
 class ServerTree;
@@ -57,10 +57,12 @@ public:
     // other a large one, both centred on the primary screen.
     static QRect newWindowGeometry(const GroupContent &content);
 
-    // The page shown while there is no content: the preset layouts.
-    GroupWidgetPlaceHolder *placeHolder() const { return m_placeHolder; }
-    GroupWidget *groupWidget() const { return m_group; }
-    EditGroupWidget *editor() const { return m_editor; }
+    // The mosaic area: the preset layouts while there is no content, a busy page, the mosaic and
+    // its editor.
+    GroupWidgetWrapper *frame() const { return m_frame; }
+    GroupWidgetPlaceHolder *placeHolder() const;
+    GroupWidget *groupWidget() const;
+    EditGroupWidget *editor() const;
     // The tree, the alarms console and the folder bar; null without a server.
     ServerTree *tree() const { return m_tree; }
     EventWidget *eventWidget() const { return m_eventWidget; }
@@ -94,7 +96,7 @@ signals:
     void closeTabRequested();
 
 private:
-    void buildFrame(QWidget *frame);
+    void buildFrame();
     QWidget *buildEventStrip();
     QWidget *buildTreeStrip();
     QWidget *buildSelectionStrip();
@@ -104,7 +106,6 @@ private:
 
     // The handler of the tree's requests.
     void openContent(const GroupContent &content, bool inNewWindow);
-    void showInFrame(const GroupContent &content);
     void updateEmptyCellCount();
 
     // The folder bar is offered while the connection has groupings.
@@ -121,11 +122,7 @@ private:
     ServerTree *m_tree = nullptr;
     SelectionsBar *m_bar = nullptr;
     EventWidget *m_eventWidget = nullptr;
-    QStackedLayout *m_pages = nullptr;
-    GroupWidgetPlaceHolder *m_placeHolder = nullptr;
-    GroupWidget *m_group = nullptr;
-    EditGroupWidget *m_editor = nullptr;
-    QWidget *m_frame = nullptr;
+    GroupWidgetWrapper *m_frame = nullptr;
     QSplitter *m_hSplitter = nullptr;
     QSplitter *m_vSplitter = nullptr;
     QPushButton *m_treeButton = nullptr;

@@ -27,6 +27,16 @@ void ClientShell::restoreDesk(const QByteArray &)
 {
 }
 
+bool ClientShell::isRestoringDesk() const
+{
+    return false;
+}
+
+bool ClientShell::restoreFromServer() const
+{
+    return false;
+}
+
 bool ClientShell::importConfig(const QString &)
 {
     return false;

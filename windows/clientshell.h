@@ -35,6 +35,10 @@ public:
     virtual QByteArray deskState(bool fullScreen) const;
     // Rebuilds the windows from a desk document, then closes the ones open before.
     virtual void restoreDesk(const QByteArray &state);
+    // While a desk is being restored, and whether that desk rebuilds server mosaics from the
+    // servers' definitions.
+    virtual bool isRestoringDesk() const;
+    virtual bool restoreFromServer() const;
     // Replaces the configuration folder by a zipped one; true when the new one is in place.
     virtual bool importConfig(const QString &archivePath);
     // Ends the event loop with exit code 1: the program starts again.

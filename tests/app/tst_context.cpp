@@ -17,6 +17,7 @@
 #include "profilesettings.h"
 #include "servertab.h"
 #include "serverwidget.h"
+#include "testcameras.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -123,6 +124,7 @@ struct PopupFixture
     RecordingSoundPlayer sounds;
     QSharedPointer<Context> context;
     ProfileSettings *profile = nullptr;
+    TestCameras *cameras = nullptr;
 
     bool setUp()
     {
@@ -133,9 +135,16 @@ struct PopupFixture
         profile = new ProfileSettings;
         App::instance()->setProfileSettings(profile);
         profile->setValue(ProfileSettings::PopupsEnabled, true);
-        context = QSharedPointer<Context>(new Context);
-        context->setServer(record(QStringLiteral("Site"), http.url(QStringLiteral("u"), QStringLiteral("p"))));
-        return QTest::qWaitFor([this] { return context->connection() != nullptr; }, 5000);
+        // The context the server's tabs share, as the client's own contexts are.
+        const OmServer server = record(QStringLiteral("Site"), http.url(QStringLiteral("u"), QStringLiteral("p")));
+        context = ContextFactory::instance()->context(server.id());
+        context->setServer(server);
+        if (!QTest::qWaitFor([this] { return context->connection() != nullptr; }, 5000))
+            return false;
+        // The cameras that raise pop-ups are those the server lists.
+        cameras = new TestCameras(context->connection());
+        context->connection()->setCameras(cameras);
+        return true;
     }
 
     ~PopupFixture()
@@ -145,12 +154,13 @@ struct PopupFixture
         App::instance()->setProfileSettings(nullptr);
     }
 
-    OmCamera camera(int id, const QString &sound = QString()) const
+    OmCamera camera(int id, const QString &sound = QString())
     {
         OmCamera camera(context->connection());
         camera.setId(id);
         camera.setName(QStringLiteral("Camera %1").arg(id));
         camera.setPopupSoundUrl(sound);
+        cameras->addCamera(camera);
         return camera;
     }
 

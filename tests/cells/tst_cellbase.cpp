@@ -492,6 +492,7 @@ void TestCellBase::windowStateRelayed()
 void TestCellBase::serverPaneShowsTheMosaic()
 {
     TestServer server;
+    server.connect();
     ServerWidget pane(server.context);
     pane.setContent(GroupContent::fromLayout(Layout(QList<QList<int>>{{0, 1}})));
     GroupWidget *group = pane.groupWidget();
@@ -506,7 +507,7 @@ void TestCellBase::serverPaneShowsTheMosaic()
     pane.setContent(GroupContent::fromLayout(Layout(QList<QList<int>>{{0}})));
     qobject_cast<Cell *>(group->groupLayout()->widgetAt(0))->close();
     QVERIFY(pane.content().isLayoutEmpty());
-    QCOMPARE(qobject_cast<QStackedLayout *>(group->parentWidget()->layout())->currentWidget(), static_cast<QWidget *>(pane.placeHolder()));
+    QTRY_COMPARE(qobject_cast<QStackedLayout *>(group->parentWidget()->layout())->currentWidget(), static_cast<QWidget *>(pane.placeHolder()));
     MosaicFixture::processDeferredDeletes();
 }
 
@@ -516,8 +517,11 @@ void TestCellBase::windowJoystickReachesTheFocusedCell()
     auto *window = new MainWindow;
     ServerTab *tab = window->serverTab(window->addServerTab(server.context->server()));
     QVERIFY(tab);
+    // The pane shows a mosaic once its server is connected.
+    tab->context()->adoptConnection(new TestConnection(tab->context()->server()));
     tab->widget()->setContent(GroupContent::fromLayout(Layout(QList<QList<int>>{{0, 1}})));
     GroupWidget *group = tab->widget()->groupWidget();
+    QVERIFY(group->groupLayout()->item(1));
     auto *cell = new TestCell(tab->context(), group);
     group->groupLayout()->item(1)->setWidget(cell, true);
     window->show();

@@ -694,6 +694,7 @@ void TestRealTimeCell::newWindowShowsTheCopyAlone()
     cell->setOption(CellOption::AspectRatio, 5);
     mosaic.group.groupLayout()->item(0)->setWidget(cell, true);
     const int windowsBefore = int(m_profile->shell().windows.size());
+    TestServer::connectSharedContext(mosaic.server.context->server());
     cell->onNewWindowTriggered();
     QCOMPARE(m_profile->shell().windows.size(), windowsBefore + 1);
     MainWindow *window = m_profile->shell().windows.last();

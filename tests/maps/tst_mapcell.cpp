@@ -21,6 +21,7 @@
 #include "omserverlist.h"
 #include "omviewer.h"
 #include "testprofile.h"
+#include "testserver.h"
 
 #include <QBuffer>
 #include <QMimeDatabase>
@@ -1196,6 +1197,7 @@ void TestMapCell::newWindowHoldsCopy()
     MapCell *cell = f.open(f.planRef());
     QTRY_VERIFY(!mapItems(cell->view()).isEmpty());
     const int before = int(profile.shell().windows.size());
+    TestServer::connectSharedContext(cell->context()->server());
     cell->onNewWindowTriggered();
     QCOMPARE(int(profile.shell().windows.size()), before + 1);
     MainWindow *window = profile.shell().windows.last();

@@ -3,6 +3,7 @@
 #include "recordscell.h"
 #include "servertab.h"
 #include "serverwidget.h"
+#include "testserver.h"
 #include "testshell.h"
 #include "treefixture.h"
 #include "treesuites.h"
@@ -120,6 +121,7 @@ void TestPlayerLink::opensARecordsWindow()
     PlayerLink::open(server.context, QUrl("http://127.0.0.9:1/player/alarm/4"));
     QCOMPARE(int(QApplication::topLevelWidgets().size()), before);
 
+    TestServer::connectSharedContext(server.context->server());
     PlayerLink::open(server.context, QUrl(QString("http://127.0.0.1:1/player/alarm/4?start=%1&stop=%2").arg(S).arg(S + 60000)));
     QCOMPARE(shell.windows.size(), 1);
     MainWindow *window = shell.windows.first();

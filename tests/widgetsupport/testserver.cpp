@@ -1,5 +1,7 @@
 #include "testserver.h"
 
+#include "contextfactory.h"
+
 TestServer::TestServer(const QString &name, const QColor &color) : context(new Context)
 {
     OmServer record;
@@ -28,4 +30,11 @@ TestConnection *TestServer::addNode(int nodeId)
     node->setCameras(new TestCameras(node));
     connection->mergeNodes({node});
     return node;
+}
+
+void TestServer::connectSharedContext(const OmServer &record)
+{
+    const QSharedPointer<Context> shared = ContextFactory::instance()->context(record.id());
+    shared->setServer(record);
+    shared->adoptConnection(new TestConnection(record));
 }

@@ -18,6 +18,9 @@ public:
     TestConnection *connect(int mode = 0);
     // A node connection of the cluster with its own cameras, announced with nodesAdded.
     TestConnection *addNode(int nodeId);
+    // The context the client's tabs of that server share (a new window's tab takes it), given
+    // the record and a stand-in connection: its pane then shows what it is handed.
+    static void connectSharedContext(const OmServer &record);
 
     QSharedPointer<Context> context;
     TestConnection *connection = nullptr;

@@ -28,6 +28,8 @@ public:
         return fullScreen ? QByteArrayLiteral("{\"fullScreenMode\":true}") : QByteArrayLiteral("{}");
     }
     void restoreDesk(const QByteArray &state) override { restoredDesks.append(state); }
+    bool isRestoringDesk() const override { return restoringDesk; }
+    bool restoreFromServer() const override { return deskFromServer; }
     bool importConfig(const QString &archivePath) override
     {
         importedArchives.append(archivePath);
@@ -43,4 +45,6 @@ public:
     QList<QByteArray> restoredDesks;
     QStringList importedArchives;
     bool importSucceeds = false;
+    bool restoringDesk = false;
+    bool deskFromServer = false;
 };

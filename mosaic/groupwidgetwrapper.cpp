@@ -1,0 +1,756 @@
+#include "groupwidgetwrapper.h"
+
+#include "apparguments.h"
+#include "appstate.h"
+#include "cameracell.h"
+#include "cameralistdrop.h"
+#include "cell.h"
+#include "cellspinner.h"
+#include "clientshell.h"
+#include "context.h"
+#include "editgroupwidget.h"
+#include "grouplayout.h"
+#include "groupwidget.h"
+#include "groupwidgetplaceholder.h"
+#include "livecell.h"
+#include "omcamera.h"
+#include "omcameras.h"
+#include "omconnection.h"
+#include "omdatetimes.h"
+#include "omdevices.h"
+#include "omgroup.h"
+#include "omgroups.h"
+#include "omimages.h"
+#include "omscreen.h"
+#include "omscreens.h"
+#include "omwebsites.h"
+#include "recordscell.h"
+#include "shuttersound.h"
+#include "snapshotfilename.h"
+#include "v12connection.h"
+#include "viewercell.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QShortcut>
+#include <QSignalMapper>
+#include <QStackedLayout>
+#include <QTimeZone>
+
+namespace {
+
+const QString IndexKey = QStringLiteral("index");
+const QString LockedKey = QStringLiteral("locked");
+const QString GroupWidgetKey = QStringLiteral("groupWidget");
+
+QLabel *bannerLabel(int pixelSize, QFont::Weight weight, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->hide();
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    label->setBackgroundRole(QPalette::Highlight);
+    label->setForegroundRole(QPalette::HighlightedText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+// The keys the frame hands to the cells or reads as typed commands, in the order they are bound.
+QStringList mappedKeys()
+{
+    QStringList keys;
+    for (int digit = 0; digit <= 9; ++digit)
+        keys << QString::number(digit);
+    keys << QStringLiteral("I") << QStringLiteral("Shift+I") << QStringLiteral("-") << QStringLiteral("P")
+         << QStringLiteral("Shift+P") << QStringLiteral("+") << QStringLiteral("R") << QStringLiteral("Shift+R")
+         << QStringLiteral("Space") << QStringLiteral("L") << QStringLiteral("Shift+L") << QStringLiteral("C")
+         << QStringLiteral("Shift+-") << QStringLiteral("Shift++") << QStringLiteral("Ctrl+-")
+         << QStringLiteral("Ctrl++") << QStringLiteral("Ctrl+Left") << QStringLiteral("Ctrl+Right")
+         << QStringLiteral("Ctrl+Up") << QStringLiteral("Ctrl+Down") << QStringLiteral("A") << QStringLiteral("E")
+         << QStringLiteral("M") << QStringLiteral("Shift+M") << QStringLiteral("Ctrl+Space") << QStringLiteral("O")
+         << QStringLiteral("Shift+O") << QStringLiteral("Ctrl+L");
+    for (int digit = 0; digit <= 9; ++digit)
+        keys << QStringLiteral("Ctrl+%1").arg(digit);
+    for (int digit = 0; digit <= 9; ++digit)
+        keys << QStringLiteral("Alt+%1").arg(digit);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (letter != 'C')
+            keys << QStringLiteral("Alt+%1").arg(QLatin1Char(letter));
+    }
+    return keys;
+}
+
+bool isKey(const QKeySequence &key, Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return key.count() == 1 && key[0].key() == code && key[0].keyboardModifiers() == modifiers;
+}
+
+// The digit of a plain digit key, or -1.
+int plainDigit(const QKeySequence &key)
+{
+    if (key.count() != 1 || key[0].keyboardModifiers() != Qt::NoModifier)
+        return -1;
+    const int code = key[0].key();
+    return code >= Qt::Key_0 && code <= Qt::Key_9 ? code - Qt::Key_0 : -1;
+}
+
+} // namespace
+
+GroupWidgetWrapper::GroupWidgetWrapper(const QSharedPointer<Context> &context, QWidget *parent)
+    : QWidget(parent), m_context(context)
+{
+    m_pages = new QStackedLayout(this);
+    m_placeHolder = new GroupWidgetPlaceHolder(m_context, this);
+    // The chooser may not keep a small window (an alarm pop-up) from its size while a mosaic
+    // shows: a hidden page of the stack still counts in its minimum size.
+    m_placeHolder->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    m_placeHolder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_spinner = new CellSpinner(this);
+    m_group = new GroupWidget(m_context, this);
+    m_pages->addWidget(m_placeHolder);
+    m_pages->addWidget(m_spinner);
+    m_pages->addWidget(m_group);
+    m_editor = new EditGroupWidget(m_context, this);
+    m_editor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_pages->addWidget(m_editor);
+
+    connect(m_placeHolder, &GroupWidgetPlaceHolder::layoutClicked, this,
+            [this](const Layout &layout) { setContent(GroupContent::fromLayout(layout)); });
+    connect(m_placeHolder, &GroupWidgetPlaceHolder::closeTabRequested, this, &GroupWidgetWrapper::closeTabRequested);
+    connect(m_group, &GroupWidget::closeTabRequested, this, &GroupWidgetWrapper::closeTabRequested);
+    connect(m_group, &GroupWidget::hideTreeRequested, this, &GroupWidgetWrapper::hideTreeRequested);
+    connect(m_group, &GroupWidget::showTreeRequested, this, &GroupWidgetWrapper::showTreeRequested);
+    connect(m_group, &GroupWidget::contentChanged, this, &GroupWidgetWrapper::contentChanged);
+    // Queued: the mosaic finishes its own handling before the frame replaces its content.
+    connect(m_group, &GroupWidget::cleared, this, [this]() { setContent(GroupContent()); }, Qt::QueuedConnection);
+    connect(m_editor, &EditGroupWidget::closeTriggered, this, [this]() { setContent(GroupContent()); },
+            Qt::QueuedConnection);
+
+    m_commandLabel = bannerLabel(27, QFont::Bold, this);
+    m_helpLabel = bannerLabel(14, QFont::Normal, this);
+    m_helpLabel->setText(tr("{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the "
+                            "passif screen   {/*}:show name"));
+    setupShortcuts();
+    setAcceptDrops(true);
+    showPage(ChooserPage);
+}
+
+GroupWidgetWrapper::~GroupWidgetWrapper()
+{
+    disconnect(m_waitConnection);
+    disconnect(m_groupWatch);
+}
+
+// Pages and waits --------------------------------------------------------------------------------
+
+void GroupWidgetWrapper::showPage(int page)
+{
+    if (page < 0 || page >= m_pages->count())
+        page = ChooserPage;
+    m_pages->setCurrentIndex(page);
+}
+
+int GroupWidgetWrapper::currentPage() const
+{
+    return m_pages->currentIndex();
+}
+
+bool GroupWidgetWrapper::isWaiting() const
+{
+    return bool(m_waitConnection);
+}
+
+template<class Sender, class Signal>
+void GroupWidgetWrapper::waitFor(const Sender *sender, Signal signal, const GroupContent &content)
+{
+    m_waitConnection = connect(sender, signal, this, [this, content]() { setContent(content); });
+}
+
+void GroupWidgetWrapper::setContent(const GroupContent &content)
+{
+    disconnect(m_waitConnection);
+    disconnect(m_groupWatch);
+    m_waitConnection = {};
+    m_groupWatch = {};
+
+    OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    if (!connection && m_context) {
+        waitFor(m_context.data(), &Context::connectionChanged, content);
+    } else if (!connection) {
+        // A pane without a server has nothing to wait for.
+        m_group->setContent(content);
+    } else if (content.hasCameraRef()) {
+        const OmCameraRef &ref = content.cameraRef();
+        OmConnection *node = connection->nodeConnection(ref.nodeId());
+        // A camera of a cluster node arrives in that node's collection.
+        OmCameras *cameras = node ? node->cameras() : nullptr;
+        if (!node) {
+            waitFor(connection, &OmConnection::nodesAdded, content);
+        } else if (!cameras) {
+            // Collections come with the connection: only another connection can bring one.
+            waitFor(m_context.data(), &Context::connectionChanged, content);
+        } else {
+            const OmCamera camera = cameras->get(ref);
+            if (camera.isNull())
+                waitFor(cameras, &OmCameras::updated, content);
+            else
+                m_group->setContent(content.isEmpty() ? GroupContent::fromCamera(camera, 1) : content);
+        }
+    } else if (content.hasGroupRef()) {
+        OmGroups *groups = connection->groups();
+        if (!groups) {
+            waitFor(m_context.data(), &Context::connectionChanged, content);
+        } else {
+            const OmGroup group = groups->get(content.groupRef());
+            if (group.isNull()) {
+                waitFor(groups, &OmGroups::updated, content);
+            } else {
+                const GroupContent shown = content.isEmpty() ? GroupContent::fromGroup(group) : content;
+                m_group->setContent(shown);
+                watchGroup(connection, shown);
+            }
+        }
+    } else {
+        m_group->setContent(content);
+    }
+
+    if (isWaiting())
+        showPage(BusyPage);
+    else
+        showPage(m_group->content().isLayoutEmpty() ? ChooserPage : MosaicPage);
+    if (ClientShell *shell = ClientShell::instance())
+        shell->scheduleSave();
+}
+
+void GroupWidgetWrapper::watchGroup(OmConnection *connection, const GroupContent &shown)
+{
+    // The group of a cluster node changes in that node's collection: the master's holds other
+    // groups under the same numbers.
+    const OmGroupRef ref = shown.groupRef();
+    OmConnection *node = connection->nodeConnection(ref.nodeId());
+    OmGroups *groups = node && node->groups() ? node->groups() : connection->groups();
+    m_groupWatch = connect(groups, &OmGroups::updated, this,
+                           [this, id = ref.groupId()](const OmGroupMap &, const OmGroupMap &updated, const OmGroupMap &) {
+                               const auto changed = updated.constFind(id);
+                               if (changed != updated.cend() && !m_group->isLocked())
+                                   m_group->setContent(GroupContent::fromGroup(changed.value()));
+                           });
+}
+
+void GroupWidgetWrapper::editGroup(const OmGroup &group)
+{
+    const bool showingMosaic = currentPage() == MosaicPage;
+    m_editor->setGroup(group);
+    showPage(EditorPage);
+    if (showingMosaic)
+        m_group->setContent(GroupContent());
+}
+
+const GroupContent &GroupWidgetWrapper::content() const
+{
+    return m_group->content();
+}
+
+QString GroupWidgetWrapper::title() const
+{
+    return m_group->title();
+}
+
+int GroupWidgetWrapper::emptyCellCount() const
+{
+    return currentPage() == MosaicPage ? m_group->emptyCellCount() : -1;
+}
+
+void GroupWidgetWrapper::addCamerasToScene(const QList<OmCameraRef> &cameras)
+{
+    if (currentPage() == MosaicPage)
+        m_group->addCamerasToScene(cameras);
+}
+
+void GroupWidgetWrapper::showLoading()
+{
+    showPage(BusyPage);
+}
+
+void GroupWidgetWrapper::setActive(bool active)
+{
+    if (active) {
+        if (Cell *cell = m_group->cellAt(0))
+            cell->setOmFocus(true);
+        return;
+    }
+    Cell *cell = m_group->focusedCell();
+    if (!cell)
+        return;
+    cancelCommand();
+    cell->setOmFocus(false);
+}
+
+void GroupWidgetWrapper::setFullScreen(bool on)
+{
+    if (currentPage() == MosaicPage) {
+        m_group->setFullScreen(on);
+        return;
+    }
+    if (on)
+        window()->showFullScreen();
+    else
+        window()->showNormal();
+}
+
+// State ------------------------------------------------------------------------------------------
+
+QJsonValue GroupWidgetWrapper::saveState() const
+{
+    const int page = currentPage() == EditorPage ? ChooserPage : currentPage();
+    return QJsonObject{{IndexKey, page}, {LockedKey, m_group->isLocked()}, {GroupWidgetKey, m_group->saveState()}};
+}
+
+void GroupWidgetWrapper::restoreState(const QJsonValue &state)
+{
+    const AppArguments *arguments = AppState::arguments();
+    if (arguments && arguments->isSet(QStringLiteral("safe"))) {
+        showPage(ChooserPage);
+        return;
+    }
+    const QJsonObject object = state.toObject();
+    // The editor has nothing to show after a restore.
+    const int index = object.value(IndexKey).toInt(ChooserPage);
+    showPage(index == EditorPage ? ChooserPage : index);
+
+    bool locked = false;
+    if (object.contains(LockedKey)) {
+        locked = object.value(LockedKey).toBool();
+    } else if (ClientShell *shell = ClientShell::instance(); shell && shell->isRestoringDesk()) {
+        locked = !shell->restoreFromServer();
+    }
+    const QJsonValue saved = object.value(GroupWidgetKey);
+    if (!locked) {
+        GroupContent content;
+        content.fromJson(saved.toObject().value(QStringLiteral("content")));
+        if (content.hasGroupRef()) {
+            // Rebuilt from the server's current definition of the mosaic, which it then follows.
+            m_group->setLocked(false);
+            content.setLayout(Layout());
+            content.setLevels({});
+            setContent(content);
+            return;
+        }
+    }
+    m_group->setLocked(true);
+    m_group->restoreState(saved);
+    // A busy page saved while a content was awaited has nothing to wait for any more.
+    if (currentPage() == BusyPage && !isWaiting())
+        showPage(m_group->content().isLayoutEmpty() ? ChooserPage : MosaicPage);
+}
+
+QJsonValue GroupWidgetWrapper::stateFromLegacy(const QByteArray &bytes)
+{
+    QDataStream stream(bytes);
+    quint32 version = 0;
+    stream >> version;
+    if (stream.status() != QDataStream::Ok || version <= 0x1FFFF)
+        return QJsonObject();
+    stream.setVersion(QDataStream::Qt_5_0);
+    qint8 index = 0;
+    QByteArray group;
+    stream >> index >> group;
+    return QJsonObject{{IndexKey, int(index)}, {GroupWidgetKey, GroupWidget::stateFromLegacy(group)}};
+}
+
+// Drops ------------------------------------------------------------------------------------------
+
+bool GroupWidgetWrapper::sameServer(const QUuid &rootId) const
+{
+    return m_context && rootId == m_context->server().id();
+}
+
+void GroupWidgetWrapper::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    auto decide = [this, event](const QUuid &rootId) {
+        if (sameServer(rootId))
+            event->acceptProposedAction();
+    };
+    if (data->hasFormat(QLatin1String(OmCameraRef::mimeType)))
+        decide(OmCameraRef::fromByteArray(data->data(QLatin1String(OmCameraRef::mimeType))).rootId());
+    else if (data->hasFormat(QLatin1String(OmDeviceRef::mimeType)))
+        decide(OmDeviceRef::fromByteArray(data->data(QLatin1String(OmDeviceRef::mimeType))).rootId());
+    else if (data->hasFormat(QLatin1String(OmGroupRef::mimeType)))
+        decide(OmGroupRef::fromByteArray(data->data(QLatin1String(OmGroupRef::mimeType))).rootId());
+    else if (data->hasFormat(QLatin1String(OmScreenRef::mimeType)))
+        decide(OmScreenRef::fromByteArray(data->data(QLatin1String(OmScreenRef::mimeType))).rootId());
+    else if (data->hasFormat(QLatin1String(OmWebsiteRef::mimeType)) || data->hasFormat(QLatin1String(OmImageRef::mimeType))
+             || data->hasFormat(QLatin1String(OmDateTimeRef::mimeType))
+             || data->hasFormat(QLatin1String(CameraListDrop::MimeType)))
+        event->acceptProposedAction();
+    else
+        QWidget::dragEnterEvent(event);
+}
+
+void GroupWidgetWrapper::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    const bool known = data->hasFormat(QLatin1String(OmCameraRef::mimeType))
+                    || data->hasFormat(QLatin1String(OmDeviceRef::mimeType))
+                    || data->hasFormat(QLatin1String(OmGroupRef::mimeType))
+                    || data->hasFormat(QLatin1String(OmScreenRef::mimeType))
+                    || data->hasFormat(QLatin1String(OmWebsiteRef::mimeType))
+                    || data->hasFormat(QLatin1String(OmImageRef::mimeType))
+                    || data->hasFormat(QLatin1String(OmDateTimeRef::mimeType))
+                    || data->hasFormat(QLatin1String(CameraListDrop::MimeType));
+    if (!known) {
+        QWidget::dropEvent(event);
+        return;
+    }
+    GroupContent content;
+    if (!droppedContent(data, &content))
+        return;
+    setContent(content);
+    event->acceptProposedAction();
+}
+
+bool GroupWidgetWrapper::droppedContent(const QMimeData *data, GroupContent *content) const
+{
+    OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    if (data->hasFormat(QLatin1String(OmCameraRef::mimeType))) {
+        const OmCameraRef ref = OmCameraRef::fromByteArray(data->data(QLatin1String(OmCameraRef::mimeType)));
+        OmCameras *cameras = connection ? connection->cameras() : nullptr;
+        if (!sameServer(ref.rootId()) || !cameras)
+            return false;
+        const OmCamera camera = cameras->get(ref);
+        if (ref.hasTime() && ref.time().isValid())
+            *content = GroupContent::fromCameraRef(ref, camera.name(), 5);
+        else
+            *content = GroupContent::fromCamera(camera, 1);
+        return true;
+    }
+    if (data->hasFormat(QLatin1String(OmDeviceRef::mimeType))) {
+        const OmDeviceRef ref = OmDeviceRef::fromByteArray(data->data(QLatin1String(OmDeviceRef::mimeType)));
+        OmDevices *devices = connection ? connection->devices() : nullptr;
+        if (!sameServer(ref.rootId()) || !devices)
+            return false;
+        // The second device generation has cells of its own.
+        const auto *v12 = dynamic_cast<const V12Connection *>(connection);
+        *content = GroupContent::fromDevice(devices->get(ref), v12 && v12->metadataVersion() > 1 ? 14 : 13);
+        return true;
+    }
+    if (data->hasFormat(QLatin1String(OmGroupRef::mimeType))) {
+        const OmGroupRef ref = OmGroupRef::fromByteArray(data->data(QLatin1String(OmGroupRef::mimeType)));
+        OmGroups *groups = connection ? connection->groups() : nullptr;
+        if (!sameServer(ref.rootId()) || !groups)
+            return false;
+        *content = GroupContent::fromGroup(groups->get(ref));
+        return true;
+    }
+    if (data->hasFormat(QLatin1String(OmScreenRef::mimeType))) {
+        const OmScreenRef ref = OmScreenRef::fromByteArray(data->data(QLatin1String(OmScreenRef::mimeType)));
+        OmScreens *screens = connection ? connection->screens() : nullptr;
+        if (!sameServer(ref.rootId()) || !screens)
+            return false;
+        *content = GroupContent::fromScreen(screens->get(ref));
+        return true;
+    }
+    if (data->hasFormat(QLatin1String(OmWebsiteRef::mimeType))) {
+        OmWebsites *websites = connection ? connection->websites() : nullptr;
+        if (!websites)
+            return false;
+        *content = GroupContent::fromWebsite(
+            websites->value(OmWebsiteRef::fromByteArray(data->data(QLatin1String(OmWebsiteRef::mimeType)))));
+        return true;
+    }
+    if (data->hasFormat(QLatin1String(OmImageRef::mimeType))) {
+        OmImages *images = connection ? connection->images() : nullptr;
+        if (!images)
+            return false;
+        *content = GroupContent::fromImage(
+            images->value(OmImageRef::fromByteArray(data->data(QLatin1String(OmImageRef::mimeType)))));
+        return true;
+    }
+    if (data->hasFormat(QLatin1String(OmDateTimeRef::mimeType))) {
+        OmDateTimes *dateTimes = connection ? connection->dateTimes() : nullptr;
+        if (!dateTimes)
+            return false;
+        *content = GroupContent::fromDateTime(
+            dateTimes->value(OmDateTimeRef::fromByteArray(data->data(QLatin1String(OmDateTimeRef::mimeType)))));
+        return true;
+    }
+    bool truncated = false;
+    const QList<OmCameraRef> cameras = CameraListDrop::cameras(data->data(QLatin1String(CameraListDrop::MimeType)), &truncated);
+    if (cameras.isEmpty())
+        return false;
+    if (truncated)
+        qWarning().noquote() << tr("Only the first %1 cameras of the list are shown.").arg(CameraListDrop::MaxCameras);
+    *content = CameraListDrop::content(cameras);
+    return true;
+}
+
+// Keys -------------------------------------------------------------------------------------------
+
+void GroupWidgetWrapper::setupShortcuts()
+{
+    auto *mapper = new QSignalMapper(this);
+    for (const QString &text : mappedKeys()) {
+        auto *shortcut = new QShortcut(QKeySequence(text, QKeySequence::PortableText), this);
+        connect(shortcut, &QShortcut::activated, mapper, qOverload<>(&QSignalMapper::map));
+        mapper->setMapping(shortcut, shortcut->key().toString(QKeySequence::PortableText));
+    }
+    connect(mapper, &QSignalMapper::mappedString, this,
+            [this](const QString &text) { handleKeySequence(QKeySequence(text, QKeySequence::PortableText)); });
+
+    auto own = [this](const QKeySequence &key, void (GroupWidgetWrapper::*handler)()) {
+        connect(new QShortcut(key, this), &QShortcut::activated, this, handler);
+    };
+    connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
+            [this]() { setFullScreen(!window()->isFullScreen()); });
+    own(QKeySequence(Qt::Key_Escape), &GroupWidgetWrapper::onEscape);
+    own(QKeySequence(Qt::Key_Slash), &GroupWidgetWrapper::onSlash);
+    own(QKeySequence(Qt::Key_Asterisk), &GroupWidgetWrapper::onAsterisk);
+    connect(new QShortcut(QKeySequence(Qt::Key_S), this), &QShortcut::activated, this,
+            [this]() { snapshotFocused(); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_S), this), &QShortcut::activated, this,
+            [this]() { snapshotAll(); });
+}
+
+void GroupWidgetWrapper::onEscape()
+{
+    if (m_commandMode) {
+        cancelCommand();
+        return;
+    }
+    Cell *cell = m_group->focusedCell();
+    if (cell && cell->isTitleOverlayShown())
+        cell->setTitleOverlayShown(false);
+    else
+        setFullScreen(false);
+}
+
+void GroupWidgetWrapper::onSlash()
+{
+    if (Cell *cell = m_group->focusedCell(); cell && cell->isTitleOverlayShown())
+        cell->setTitleOverlayShown(false);
+    handleKeySequence(QKeySequence(Qt::Key_Slash));
+}
+
+void GroupWidgetWrapper::onAsterisk()
+{
+    const QPointer<Cell> cell = m_group->focusedCell();
+    if (m_commandMode) {
+        const QString text = m_command.text();
+        runCommand(text);
+        cancelCommand();
+    }
+    // A command that replaced the content leaves nothing to toggle.
+    if (cell)
+        cell->setTitleOverlayShown(!cell->isTitleOverlayShown());
+}
+
+void GroupWidgetWrapper::enterCommand()
+{
+    m_commandLabel->setText(QStringLiteral("/"));
+    m_commandLabel->show();
+    m_helpLabel->show();
+    m_commandLabel->raise();
+    m_helpLabel->raise();
+    m_commandMode = true;
+}
+
+void GroupWidgetWrapper::cancelCommand()
+{
+    m_command.clear();
+    m_commandLabel->clear();
+    m_commandLabel->hide();
+    m_helpLabel->hide();
+    m_commandMode = false;
+}
+
+void GroupWidgetWrapper::handleKeySequence(const QKeySequence &key)
+{
+    if (m_commandMode) {
+        if (isKey(key, Qt::Key_Slash)) {
+            const QString text = m_command.text();
+            runCommand(text);
+            cancelCommand();
+            return;
+        }
+        if (isKey(key, Qt::Key_Escape)) {
+            cancelCommand();
+            return;
+        }
+        const int digit = plainDigit(key);
+        if (digit >= 0)
+            m_command.append(QChar(u'0' + digit));
+        else if (isKey(key, Qt::Key_Minus))
+            m_command.append(QLatin1Char('-'));
+        else if (isKey(key, Qt::Key_Plus) || isKey(key, Qt::Key_Plus, Qt::ShiftModifier))
+            // Many layouts type "+" with Shift.
+            m_command.append(QLatin1Char('+'));
+        m_commandLabel->setText(m_command.label());
+        return;
+    }
+    if (isKey(key, Qt::Key_Slash)) {
+        enterCommand();
+        return;
+    }
+    if (isKey(key, Qt::Key_P, Qt::ShiftModifier)) {
+        m_group->switchToRecordings();
+        return;
+    }
+    if (isKey(key, Qt::Key_L, Qt::ShiftModifier)) {
+        m_group->switchToRealTime();
+        return;
+    }
+    if (isKey(key, Qt::Key_O, Qt::ShiftModifier)) {
+        m_group->toggleCameraObjects();
+        return;
+    }
+    Cell *cell = m_group->focusedCell();
+    if (!cell)
+        return;
+    const int digit = plainDigit(key);
+    if (digit == 5) {
+        cell->setMovingGroupFocus(!cell->hasMovingGroupFocus());
+        return;
+    }
+    if (cell->hasMovingGroupFocus() && (digit == 8 || digit == 2 || digit == 4 || digit == 6)) {
+        const int dx = digit == 4 ? -1 : digit == 6 ? 1 : 0;
+        const int dy = digit == 8 ? -1 : digit == 2 ? 1 : 0;
+        m_group->moveFocus(dx, dy);
+        return;
+    }
+    cell->handleShortcut(key);
+}
+
+void GroupWidgetWrapper::runCommand(const QString &text)
+{
+    OmConnection *master = m_context ? m_context->connection() : nullptr;
+    if (!master)
+        return;
+    const ViewCodeCommand::Target target = ViewCodeCommand::parse(text);
+    OmScreens *screens = master->screens();
+    OmScreen screen;
+    if (target.screen > 0 && screens) {
+        for (const OmScreen &candidate : screens->values()) {
+            if (candidate.displayCode() == target.screen)
+                screen = candidate;
+        }
+    }
+    if (target.object <= 0)
+        return;
+    const bool toScreen = !screen.isNull();
+    const OmScreenRef screenRef(master->rootId(), master->nodeId(), screen.id());
+    for (OmConnection *server : master->connections()) {
+        if (OmCameras *cameras = server->cameras()) {
+            for (const OmCamera &camera : cameras->values()) {
+                if (camera.displayCode() != target.object)
+                    continue;
+                auto *focused = qobject_cast<CameraCell *>(m_group->focusedCell());
+                if (toScreen)
+                    screens->setCamera(screenRef, camera.ref());
+                else if (focused && m_group->isVisible() && !target.plus)
+                    focused->setCamera(camera.ref());
+                else
+                    setContent(GroupContent::fromCamera(camera, 1));
+            }
+        }
+        if (OmGroups *groups = server->groups()) {
+            for (const OmGroup &group : groups->values()) {
+                if (group.displayCode() != target.object)
+                    continue;
+                if (toScreen)
+                    screens->setGroup(screenRef, OmGroupRef(server->rootId(), server->nodeId(), group.id()));
+                else
+                    setContent(GroupContent::fromGroup(group));
+            }
+        }
+    }
+}
+
+// Snapshots --------------------------------------------------------------------------------------
+
+QString GroupWidgetWrapper::snapshotPath(Cell *cell, ViewerCell **shooter) const
+{
+    OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    if (!cell || !connection)
+        return QString();
+    const QTimeZone zone = connection->timeZone().isValid() ? connection->timeZone() : QTimeZone::utc();
+    ViewerCell *shot = nullptr;
+    QDateTime time;
+    if (auto *live = qobject_cast<LiveCell *>(cell)) {
+        // The server's present moment; an offset not yet known counts as none.
+        const qint64 offset = connection->serverTimeOffset() == -1 ? 0 : connection->serverTimeOffset();
+        time = QDateTime::currentDateTimeUtc().toTimeZone(zone).addMSecs(-offset);
+        shot = live;
+    } else if (auto *records = qobject_cast<RecordsCell *>(cell)) {
+        const QDateTime cursor = records->cursorTime();
+        if (!cursor.isValid())
+            return QString();
+        time = cursor.toTimeZone(zone);
+        shot = records;
+    }
+    // Without a viewer the cell writes no file.
+    if (!shot || !shot->viewer())
+        return QString();
+    ClientShell *shell = ClientShell::instance();
+    const QString pictures = shell ? shell->picturesDir() : QString();
+    if (pictures.isEmpty())
+        return QString();
+    if (shooter)
+        *shooter = shot;
+    // Names from the server never lead out of the pictures folder.
+    return SnapshotFileName::path(QDir(pictures), m_context->server().name(), shot->camera().name(), time);
+}
+
+bool GroupWidgetWrapper::snapshotCell(Cell *cell)
+{
+    ViewerCell *shooter = nullptr;
+    const QString path = snapshotPath(cell, &shooter);
+    if (path.isEmpty() || !shooter)
+        return false;
+    shooter->saveSnapshot(path, 0);
+    return true;
+}
+
+bool GroupWidgetWrapper::snapshotFocused()
+{
+    const bool taken = snapshotCell(m_group->focusedCell());
+    if (taken)
+        playShutterSound();
+    return taken;
+}
+
+bool GroupWidgetWrapper::snapshotAll()
+{
+    bool taken = false;
+    GroupLayout *grid = m_group->groupLayout();
+    for (int slot = 0; grid && slot < grid->count(); ++slot) {
+        if (Cell *cell = m_group->cellAt(slot))
+            taken = snapshotCell(cell) || taken;
+    }
+    if (taken)
+        playShutterSound();
+    return taken;
+}
+
+void GroupWidgetWrapper::playShutterSound()
+{
+    ShutterSound::play(this);
+}
+
+void GroupWidgetWrapper::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int h = m_commandLabel->sizeHint().height();
+    const int y = (height() - 1) / 2 - (h - 1) / 2;
+    m_commandLabel->setGeometry(0, y, width(), h);
+    m_helpLabel->setGeometry(0, y + h - 1, width(), h);
+}
