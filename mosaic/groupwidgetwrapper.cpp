@@ -148,6 +148,10 @@ GroupWidgetWrapper::~GroupWidgetWrapper()
 {
     disconnect(m_waitConnection);
     disconnect(m_groupWatch);
+    // The pages go before the frame's QObject does: their changes reach nobody, least of all
+    // a pane in its own destruction.
+    blockSignals(true);
+    m_pages->blockSignals(true);
 }
 
 // Pages and waits --------------------------------------------------------------------------------

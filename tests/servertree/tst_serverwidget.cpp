@@ -6,6 +6,7 @@
 #include "servertree.h"
 #include "serverwidget.h"
 #include "systemressourceslogger.h"
+#include "testserver.h"
 #include "testshell.h"
 #include "treefixture.h"
 #include "treesuites.h"
@@ -426,6 +427,7 @@ void TestServerWidget::openInPaneOrNewWindow()
     QVERIFY(shell.windows.isEmpty());
 
     // The console's requests take the tree's road.
+    TestServer::connectSharedContext(server.context->server());
     emit pane.eventWidget()->openRequested(content, true);
     QCOMPARE(shell.windows.size(), 1);
     MainWindow *window = shell.windows.first();
