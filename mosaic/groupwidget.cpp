@@ -143,9 +143,12 @@ GroupWidget::GroupWidget(const QSharedPointer<Context> &context, QWidget *parent
 
 GroupWidget::~GroupWidget() = default;
 
-void GroupWidget::runEvents()
+bool GroupWidget::runEvents()
 {
+    // The window may close while events run, and this widget with it.
+    const QPointer<GroupWidget> self(this);
     QCoreApplication::processEvents();
+    return self;
 }
 
 void GroupWidget::hookWebsiteCells()
@@ -186,7 +189,8 @@ void GroupWidget::setContent(const GroupContent &content)
     } else {
         if (m_grid->omLayout() != content.layout())
             m_grid->setOmLayout(content.layout());
-        buildLevel(true);
+        if (!buildLevel(true))
+            return;
     }
     if (Cell *first = cellAt(0))
         first->setOmFocus(true);
@@ -239,18 +243,23 @@ void GroupWidget::showLevel(bool full)
         return;
     }
     m_busy = true;
-    buildLevel(full);
-    finishBuild();
+    if (buildLevel(full))
+        finishBuild();
 }
 
-void GroupWidget::buildLevel(bool full)
+bool GroupWidget::buildLevel(bool full)
 {
+    const QPointer<GroupWidget> self(this);
     const QList<Level> &levels = m_content.levels();
     const int index = m_header->currentLevelIndex();
     const Level level = index < levels.size() ? levels.at(index) : Level();
-    for (int slot = 0; slot < m_grid->count(); ++slot)
+    for (int slot = 0; slot < m_grid->count(); ++slot) {
         placeSlot(slot, level.item(slot), full);
+        if (!self)
+            return false;
+    }
     emit contentChanged();
+    return true;
 }
 
 void GroupWidget::placeSlot(int index, const LevelItem &item, bool full)
@@ -267,7 +276,8 @@ void GroupWidget::placeSlot(int index, const LevelItem &item, bool full)
     const bool rebuilt = old && (old->type() == MapType || old->type() == WebsiteEditCamType);
     bool reused = old && !rebuilt && (old->type() == wanted || keep);
     QPointer<Cell> cell = reused ? old : QPointer<Cell>(Cell::create(wanted, m_context, this));
-    runEvents();
+    if (!runEvents())
+        return;
     if (keep && old && slot->widget() == old)
         return;
     // The cell left its slot while events ran (replaced, closed): it is about to be deleted.
@@ -315,8 +325,7 @@ void GroupWidget::applyCamera(GroupLayoutItem *slot, const QPointer<Cell> &cell,
     const OmCameraRef ref = LevelItem::cameraRefOption(item, CellOption::Content);
     const bool sameCamera = reused && qobject_cast<CameraCell *>(cell)->cameraRef() == ref;
     cell->setOptions(item.options());
-    runEvents();
-    if (!cell)
+    if (!runEvents() || !cell)
         return;
     if (sameCamera) {
         // Unchanged video keeps running; only what the cell shows is updated.
@@ -324,7 +333,8 @@ void GroupWidget::applyCamera(GroupLayoutItem *slot, const QPointer<Cell> &cell,
         return;
     }
     qobject_cast<CameraCell *>(cell)->setCamera(ref);
-    runEvents();
+    if (!runEvents())
+        return;
     place(slot, cell, false);
 }
 
@@ -332,7 +342,8 @@ void GroupWidget::place(GroupLayoutItem *target, const QPointer<Cell> &cell, boo
 {
     const QPointer<GroupLayoutItem> slot = target;
     const bool held = slot && slot->widget() == cell;
-    runEvents();
+    if (!runEvents())
+        return;
     // A cell that left its slot while events ran is about to be deleted: it is never put back.
     if (!cell || !slot || (held && slot->widget() != cell))
         return;
@@ -465,7 +476,8 @@ void GroupWidget::addCamerasToScene(const QList<OmCameraRef> &cameras)
         camera->setCamera(cameras.at(next));
         m_grid->item(slot)->setWidget(camera, true);
         ++next;
-        runEvents();
+        if (!runEvents())
+            return;
     }
     if (next < cameras.size())
         MosaicMessageBox::warning(this, tr("Warning"),

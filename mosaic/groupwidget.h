@@ -103,7 +103,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void buildLevel(bool full);
+    // False when the widget went while events ran.
+    bool buildLevel(bool full);
     void placeSlot(int slot, const LevelItem &item, bool full);
     void applyItem(GroupLayoutItem *slot, const QPointer<Cell> &cell, const LevelItem &item, bool reused);
     void applyCamera(GroupLayoutItem *slot, const QPointer<Cell> &cell, const LevelItem &item, bool reused);
@@ -115,7 +116,8 @@ private:
     QList<int> realTimeSlots() const;
     // Ends a build and runs what was asked meanwhile.
     void finishBuild();
-    void runEvents();
+    // Lets events run; false when this widget was deleted meanwhile.
+    bool runEvents();
     // Every website cell of the mosaic hands its player links to openPlayerLink, once.
     void hookWebsiteCells();
 

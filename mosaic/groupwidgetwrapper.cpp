@@ -186,6 +186,8 @@ void GroupWidgetWrapper::setContent(const GroupContent &content)
     m_waitConnection = {};
     m_groupWatch = {};
 
+    // Building the cells runs the event loop: the window, and this frame with it, may go.
+    const QPointer<GroupWidgetWrapper> self(this);
     OmConnection *connection = m_context ? m_context->connection() : nullptr;
     if (!connection && m_context) {
         waitFor(m_context.data(), &Context::connectionChanged, content);
@@ -220,12 +222,16 @@ void GroupWidgetWrapper::setContent(const GroupContent &content)
             } else {
                 const GroupContent shown = content.isEmpty() ? GroupContent::fromGroup(group) : content;
                 m_group->setContent(shown);
+                if (!self)
+                    return;
                 watchGroup(connection, shown);
             }
         }
     } else {
         m_group->setContent(content);
     }
+    if (!self)
+        return;
 
     if (isWaiting())
         showPage(BusyPage);

@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -365,6 +366,30 @@ private slots:
         QCOMPARE(f.frame.content().name(), QStringLiteral("Dock"));
         nodeGroups->set({serverGroup(node, 9, QStringLiteral("Dock"), 3)});
         QCOMPARE(f.frame.content().layout().count(), 3);
+    }
+
+    // The window closes while the cells of a server mosaic are built.
+    void windowClosedDuringBuild()
+    {
+        TestCameraCell::Kinds kinds({1});
+        Frame f;
+        f.connect();
+        auto *window = new TestWindow;
+        QPointer<GroupWidgetWrapper> frame = new GroupWidgetWrapper(f.server.context);
+        window->setCentralWidget(frame);
+        frame->setContent(naming(f.group(9)));
+        QTimer::singleShot(0, window, [window]() { delete window; });
+        OmGroup group = serverGroup(f.connection, 9, QStringLiteral("Lobby"), 3);
+        Level level;
+        for (int pos = 0; pos < 3; ++pos) {
+            LevelItem item;
+            item.setPos(pos);
+            item.setOption(0, 1);
+            level.addItem(item);
+        }
+        group.setLevels({level});
+        f.groups->set({group});
+        QVERIFY(!frame);
     }
 
     void savedState()
