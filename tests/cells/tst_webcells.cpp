@@ -292,6 +292,7 @@ void TestWebCells::mosaicOpensThePlayerLinksOfItsWebsiteCells()
 
     QUrl link = m_http->url();
     link.setPath(QStringLiteral("/player/alarm/4"));
+    TestServer::connectSharedContext(m_server->context->server());
     emit site->showRecord(link);
     QCOMPARE(shell.windows.size(), 1);
     std::unique_ptr<MainWindow> window(shell.windows.first());
