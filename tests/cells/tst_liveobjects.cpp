@@ -1,6 +1,8 @@
 #include "cellsuites.h"
 #include "clusterserver.h"
 #include "recordingviewer.h"
+#include "testcameras.h"
+#include "testserver.h"
 
 #include "cellfactory.h"
 #include "celloption.h"
@@ -356,6 +358,9 @@ void TestLiveObjects::openRequests()
 
     // In a new window: a bare server tab with a one-cell live mosaic of the camera.
     const int windowsBefore = int(m_profile->shell().windows.size());
+    auto *shared = static_cast<TestCameras *>(
+        TestServer::connectSharedContext(server.cluster.context->server())->cameras());
+    shared->addCamera(shared->camera(Porch, QStringLiteral("Porch")));
     emit viewer->openCams(porch, true);
     QCOMPARE(m_profile->shell().windows.size(), windowsBefore + 1);
     std::unique_ptr<MainWindow> window(m_profile->shell().windows.last());

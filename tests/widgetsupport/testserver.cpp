@@ -32,9 +32,12 @@ TestConnection *TestServer::addNode(int nodeId)
     return node;
 }
 
-void TestServer::connectSharedContext(const OmServer &record)
+TestConnection *TestServer::connectSharedContext(const OmServer &record)
 {
     const QSharedPointer<Context> shared = ContextFactory::instance()->context(record.id());
     shared->setServer(record);
-    shared->adoptConnection(new TestConnection(record));
+    auto *connection = new TestConnection(record);
+    connection->setCameras(new TestCameras(connection));
+    shared->adoptConnection(connection);
+    return connection;
 }

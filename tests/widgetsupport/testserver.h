@@ -19,8 +19,9 @@ public:
     // A node connection of the cluster with its own cameras, announced with nodesAdded.
     TestConnection *addNode(int nodeId);
     // The context the client's tabs of that server share (a new window's tab takes it), given
-    // the record and a stand-in connection: its pane then shows what it is handed.
-    static void connectSharedContext(const OmServer &record);
+    // the record and a stand-in connection with a camera collection: its pane then shows what
+    // it is handed.
+    static TestConnection *connectSharedContext(const OmServer &record);
 
     QSharedPointer<Context> context;
     TestConnection *connection = nullptr;
