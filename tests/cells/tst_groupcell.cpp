@@ -1,5 +1,6 @@
 #include "cellsuites.h"
 #include "clusterserver.h"
+#include "testserver.h"
 #include "mosaicfixture.h"
 #include "recordingviewer.h"
 #include "standincells.h"
@@ -251,6 +252,7 @@ void TestGroupCell::newWindowShowsTheSamePosition()
     QVERIFY(f.start(streamTable()));
     f.cell->setCamera(f.ref(21));
     const int windowsBefore = int(m_profile->shell().windows.size());
+    TestServer::connectSharedContext(f.cell->context()->server());
     f.cell->onNewWindowTriggered();
     QCOMPARE(m_profile->shell().windows.size(), windowsBefore + 1);
     std::unique_ptr<MainWindow> window(m_profile->shell().windows.last());
