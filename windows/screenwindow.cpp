@@ -4,9 +4,11 @@
 #include "clientshell.h"
 #include "cell.h"
 #include "context.h"
+#include "devicecell.h"
 #include "groupcontent.h"
 #include "grouplayout.h"
 #include "groupwidget.h"
+#include "livecell.h"
 #include "omcamera.h"
 #include "omcameras.h"
 #include "omconnection.h"
@@ -15,6 +17,7 @@
 #include "omscreen.h"
 #include "omscreens.h"
 #include "recordscell.h"
+#include "recordsmetadatacell.h"
 #include "shuttersound.h"
 #include "snapshotfilename.h"
 #include "viewercell.h"
@@ -469,6 +472,14 @@ void ScreenWindow::runCommand(const QString &command)
 
 bool ScreenWindow::snapshotCell(Cell *cell)
 {
+    // A device cell's picture is that of the camera cell it embeds, taken like any other: a
+    // recordings cursor is converted to the server's time as for a recordings cell of the mosaic.
+    if (auto *device = qobject_cast<DeviceCell *>(cell)) {
+        if (LiveCell *live = device->liveCell())
+            cell = live;
+        else
+            cell = device->recordsCell();
+    }
     auto *viewerCell = qobject_cast<ViewerCell *>(cell);
     const OmConnection *master = connection();
     if (!viewerCell || !viewerCell->viewer() || !master)

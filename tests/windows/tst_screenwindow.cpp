@@ -13,6 +13,7 @@
 #include "groupcontent.h"
 #include "grouplayout.h"
 #include "groupwidget.h"
+#include "livecell.h"
 #include "omgroups.h"
 #include "omscreens.h"
 #include "recordscell.h"
@@ -22,6 +23,7 @@
 #include "grouplayoutitem.h"
 #include "testcameras.h"
 #include "testconnection.h"
+#include "v1devicecell.h"
 
 #include <QLabel>
 #include <QShortcut>
@@ -373,6 +375,15 @@ void TestMainWindows::screenSnapshots()
     QVERIFY(!wall.window->snapshotCell(&recordings));
     recordings.setupUi();
     QCOMPARE(wall.window->snapshotCell(&recordings), recordings.cursorTime().isValid());
+
+    // A device cell: through the live cell it embeds; nothing without one.
+    V1DeviceCell bare(wall.window->context(), nullptr);
+    QVERIFY(!wall.window->snapshotCell(&bare));
+    V1DeviceCell device(wall.window->context(), nullptr);
+    device.setupUi();
+    QVERIFY(device.liveCell());
+    device.liveCell()->setCamera(wall.cameras->camera(6, QStringLiteral("Hall")).ref());
+    QVERIFY(wall.window->snapshotCell(&device));
 
     // The window's own keys (a shown viewer needs OpenGL, which this platform lacks).
     auto press = [&wall](const QKeySequence &key) {
