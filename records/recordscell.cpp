@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimeZone>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -1077,7 +1078,7 @@ void RecordsCell::onOpenInCell(MapItem *item)
         OmCameraRef ref = cameraItem->cameraRef;
         ref.setHasTime(true);
         ref.setTime(m_controls ? m_controls->cursorTime() : QDateTime());
-        setCamera(ref);
+        showCameraLater(ref);
         return;
     }
     auto *mapItem = qobject_cast<MapMapItem *>(item);
@@ -1103,9 +1104,16 @@ void RecordsCell::onOpenCams(MapCameraItem *item, bool inNewWindow)
     ref.setHasTime(true);
     ref.setTime(m_controls ? m_controls->cursorTime() : QDateTime());
     if (!inNewWindow)
-        setCamera(ref);
+        showCameraLater(ref);
     else if (context())
         ContentWindow::open(context()->server(), GroupContent::fromCameraRef(ref, item->camera().name(), Type));
+}
+
+void RecordsCell::showCameraLater(const OmCameraRef &ref)
+{
+    // Another camera clears the objects, the asking item among them: it must not be deleted
+    // while it is still handling its click or menu.
+    QTimer::singleShot(0, this, [this, ref] { setCamera(ref); });
 }
 
 QJsonValue RecordsCell::saveState() const

@@ -121,6 +121,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void showCameraLater(const OmCameraRef &ref);
     void buildHeaderButtons();
     void buildActions();
     void connectControls();

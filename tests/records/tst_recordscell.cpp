@@ -911,13 +911,15 @@ void TestRecordsCell::cameraObjectsOpenAroundTheCursor()
 
     // Opened in the cell, the other camera plays around the same moment.
     emit f.cell->viewer()->openCams(&dock, false);
-    QCOMPARE(f.cell->cameraRef().cameraId(), 8);
+    // The asking item lives on until its handler is done.
+    QCOMPARE(f.cell->cameraRef().cameraId(), 7);
+    QTRY_COMPARE(f.cell->cameraRef().cameraId(), 8);
     QVERIFY(f.cell->cameraRef().hasTime());
     QCOMPARE(f.cell->cameraRef().time(), utc(5000));
     QVERIFY(f.player->log.contains(QStringLiteral("currentTime 5000")));
 
     f.cell->onOpenInCell(&dock);
-    QCOMPARE(f.cell->cameraRef().cameraId(), 8);
+    QTRY_COMPARE(f.cell->cameraRef().cameraId(), 8);
     // Without an item nothing happens.
     f.cell->onOpenCams(nullptr, false);
     QCOMPARE(f.cell->cameraRef().cameraId(), 8);
