@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMetaEnum>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -59,6 +60,7 @@ public:
         setCollection<OmMaps>(maps);
         setState(Connected);
     }
+    QNetworkAccessManager *manager() const { return m_manager; }
 
     TreeCameras *cameras = nullptr;
     MenuGroups *groups = nullptr;
@@ -182,6 +184,22 @@ struct V12Tree
         map.setUuid(uuid);
         map.setName(name);
         return map;
+    }
+    // The distinct requests the server received, as "METHOD path", sorted. Setting the record
+    // made the context probe the server for a connection of its own, given up when the test's
+    // connection was adopted: whether that probe reached the server first is a matter of
+    // timing, so it is left out. The network layer may send a request again on a fresh
+    // connection, hence distinct.
+    QStringList sent() const
+    {
+        QSet<QString> distinct;
+        for (const FakeRequest &request : http.requests()) {
+            if (request.method != "GET" || request.path != QLatin1String("/api/"))
+                distinct.insert(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+        }
+        QStringList sorted = distinct.values();
+        sorted.sort();
+        return sorted;
     }
 };
 
@@ -493,14 +511,20 @@ void TestTreeMenus::deletesOnTheServer_data()
     QTest::addColumn<int>("groupStatus");
     QTest::addColumn<int>("secondMapStatus");
     QTest::addColumn<QString>("warning");
+    QTest::addColumn<QStringList>("requests");
+    const QString m1 = QStringLiteral("DELETE /api/v1.2/maps/m1");
+    const QString m2 = QStringLiteral("DELETE /api/v1.2/maps/m2");
+    const QString group = QStringLiteral("DELETE /api/v1.2/groups/7");
     QTest::newRow("map deleted, mosaic refused") << QStringList{"Ground floor", "Hall mosaic"} << 409 << 204
-                                                << "Error: An error occured while deleting Mosaic";
+                                                << "Error: An error occured while deleting Mosaic"
+                                                << QStringList{group, m1};
     QTest::newRow("one map of two missing") << QStringList{"Ground floor", "First floor"} << 200 << 404
-                                            << "Error: An error occured while deleting maps";
+                                            << "Error: An error occured while deleting maps" << QStringList{m1, m2};
     QTest::newRow("both refused") << QStringList{"First floor", "Hall mosaic"} << 500 << 404
-                                  << "Error: An error occured while deleting maps and Mosaic";
+                                  << "Error: An error occured while deleting maps and Mosaic"
+                                  << QStringList{group, m2};
     QTest::newRow("all deleted") << QStringList{"Ground floor", "First floor", "Hall mosaic"} << 200 << 204
-                                 << QString();
+                                 << QString() << QStringList{group, m1, m2};
 }
 
 void TestTreeMenus::deletesOnTheServer()
@@ -509,29 +533,22 @@ void TestTreeMenus::deletesOnTheServer()
     QFETCH(int, groupStatus);
     QFETCH(int, secondMapStatus);
     QFETCH(QString, warning);
+    QFETCH(QStringList, requests);
     V12Tree tree(true, true);
     tree.http.route("DELETE", "/api/v1.2/maps/m1", FakeReply{204, {}, {}, 50});
     tree.http.route("DELETE", "/api/v1.2/maps/m2", FakeReply{secondMapStatus, "{}", {}, 150});
     tree.http.route("DELETE", "/api/v1.2/groups/7",
                     FakeReply{groupStatus, groupStatus == 200 ? "{}" : R"({"error":"in use"})", {}, 100});
+    QSignalSpy answered(tree.connection->manager(), &QNetworkAccessManager::finished);
     Boxes boxes;
     select(*tree.content, rows);
     tree.content->deleteSelectedItems();
     QCOMPARE(boxes.shown, QStringList{"Confirmation: Are you sure you want to delete the selected item(s)?"});
-    // The network layer may send a request again on a fresh connection: count distinct paths.
-    auto paths = [&tree] {
-        QSet<QString> sent;
-        for (const FakeRequest &request : tree.http.requests())
-            sent.insert(request.path);
-        return sent.size();
-    };
-    QTRY_COMPARE(paths(), rows.size());
-    QTest::qWait(300);
+    QTRY_COMPARE(answered.size(), requests.size());
+    QCOMPARE(tree.sent(), requests);
     QCOMPARE(boxes.shown.size(), warning.isEmpty() ? 1 : 2);
     if (!warning.isEmpty())
         QCOMPARE(boxes.shown.last(), warning);
-    for (const FakeRequest &request : tree.http.requests())
-        QCOMPARE(request.method, QByteArray("DELETE"));
 }
 
 void TestTreeMenus::deletesNeedAYes()
@@ -544,7 +561,7 @@ void TestTreeMenus::deletesNeedAYes()
     boxes.answer = QMessageBox::Cancel;
     tree.content->deleteSelectedItems();
     QTest::qWait(100);
-    QCOMPARE(tree.http.requests().size(), 0);
+    QCOMPARE(tree.sent(), QStringList());
     QCOMPARE(boxes.shown.size(), 2);
 
     // Cameras are not deleted from the tree: nothing is sent, nothing more is shown.
