@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,39 +27,30 @@ QString binary(const QString &name)
     return QDir(OmTest::binaryDir()).filePath(name);
 }
 
-// A port P with P + 1 and P + 2 free too, for the demo server's three services.
-quint16 freePorts()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0) || probe.serverPort() > 65000)
-            continue;
-        const quint16 port = probe.serverPort();
-        QTcpServer second, third;
-        if (second.listen(QHostAddress::LocalHost, port + 1) && third.listen(QHostAddress::LocalHost, port + 2))
-            return port;
-    }
-    return 0;
-}
-
 // The demo server as its own process, so that dropping it is what a crash is.
 class ServerProcess
 {
 public:
     ~ServerProcess() { stop(); }
 
-    bool start(quint16 port, QString *error)
+    // The server picks free ports itself when it listens, after making its clips: ports probed
+    // free before that may be taken by then. Its address is that of its "ready" line.
+    bool start(QString *url, QString *error)
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(binary(QStringLiteral("omdemoserver")),
-                        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--media"),
+                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--media"),
                          QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests/demo-media"))});
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < ServerStartMs) {
             m_output += m_process.readAll();
-            if (m_output.contains("\nready ") || m_output.startsWith("ready "))
+            const qsizetype line = m_output.startsWith("ready ") ? 0 : m_output.indexOf("\nready ") + 1;
+            const qsizetype end = m_output.mid(line, 6) == "ready " ? m_output.indexOf('\n', line) : -1;
+            if (end > line) {
+                *url = QString::fromLatin1(m_output.mid(line + 6, end - line - 6).trimmed());
                 return true;
+            }
             if (m_process.state() == QProcess::NotRunning)
                 break;
             m_process.waitForReadyRead(200);
@@ -155,11 +145,9 @@ void TestLiveRoad::saveScreen(const QString &name) const
 
 void TestLiveRoad::liveRoad()
 {
-    const quint16 port = freePorts();
-    QVERIFY(port != 0);
+    QString url;
     QString error;
-    QVERIFY2(m_server.start(port, &error), qPrintable(error));
-    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    QVERIFY2(m_server.start(&url, &error), qPrintable(error));
 
     // A profile whose saved window shows the server's 2 x 2 mosaic alone.
     QProcess writer;
