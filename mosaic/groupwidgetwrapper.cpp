@@ -8,6 +8,7 @@
 #include "cellspinner.h"
 #include "clientshell.h"
 #include "context.h"
+#include "devicecell.h"
 #include "editgroupwidget.h"
 #include "grouplayout.h"
 #include "groupwidget.h"
@@ -25,6 +26,7 @@
 #include "omscreens.h"
 #include "omwebsites.h"
 #include "recordscell.h"
+#include "recordsmetadatacell.h"
 #include "shuttersound.h"
 #include "snapshotfilename.h"
 #include "v12connection.h"
@@ -693,12 +695,15 @@ QString GroupWidgetWrapper::snapshotPath(Cell *cell, ViewerCell **shooter) const
     if (!cell || !connection)
         return QString();
     const QTimeZone zone = connection->timeZone().isValid() ? connection->timeZone() : QTimeZone::utc();
+    // The server's present moment; an offset not yet known counts as none.
+    const auto now = [connection, &zone]() {
+        const qint64 offset = connection->serverTimeOffset() == -1 ? 0 : connection->serverTimeOffset();
+        return QDateTime::currentDateTimeUtc().toTimeZone(zone).addMSecs(-offset);
+    };
     ViewerCell *shot = nullptr;
     QDateTime time;
     if (auto *live = qobject_cast<LiveCell *>(cell)) {
-        // The server's present moment; an offset not yet known counts as none.
-        const qint64 offset = connection->serverTimeOffset() == -1 ? 0 : connection->serverTimeOffset();
-        time = QDateTime::currentDateTimeUtc().toTimeZone(zone).addMSecs(-offset);
+        time = now();
         shot = live;
     } else if (auto *records = qobject_cast<RecordsCell *>(cell)) {
         const QDateTime cursor = records->cursorTime();
@@ -706,6 +711,17 @@ QString GroupWidgetWrapper::snapshotPath(Cell *cell, ViewerCell **shooter) const
             return QString();
         time = cursor.toTimeZone(zone);
         shot = records;
+    } else if (auto *device = qobject_cast<DeviceCell *>(cell)) {
+        // The camera cell beside the device's events takes the picture.
+        if (LiveCell *embedded = device->liveCell()) {
+            time = now();
+            shot = embedded;
+        } else if (RecordsCell *embedded = device->recordsCell()) {
+            time = embedded->cursorTime();
+            if (!time.isValid())
+                return QString();
+            shot = embedded;
+        }
     }
     // Without a viewer the cell writes no file.
     if (!shot || !shot->viewer())
