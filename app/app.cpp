@@ -25,6 +25,7 @@
 #include "joystick.h"
 #include "mainwindow.h"
 #include "mapcell.h"
+#include "metadatacamcell.h"
 #include "systemressourceslogger.h"
 
 #include <QDateTime>
@@ -99,6 +100,7 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     registerRecordsCells();
     DeviceCell::registerCellTypes();
     MapCell::registerCellType();
+    MetadataCamCell::registerCellType();
     // Older profiles keep their windows in the main window's binary form.
     setLegacyWindowStateConverter(&MainWindow::convertLegacyDesk);
 

@@ -15,9 +15,10 @@ QByteArray cameraList(const QJsonArray &cameras)
     return QJsonDocument(QJsonObject{{"cameras", cameras}}).toJson(QJsonDocument::Compact);
 }
 
-void prepare(FakeV12Routes &routes, FakeWsControlPeer &control, const QJsonObject &capabilities, bool administrator)
+void prepare(FakeV12Routes &routes, FakeWsControlPeer &control, const QJsonObject &capabilities, bool administrator,
+             quint16 playerPort)
 {
-    routes.setServices(control.port(), 1);
+    routes.setServices(control.port(), playerPort);
     QJsonObject login = routes.loginAnswer();
     login.insert("capabilities", capabilities);
     login.insert("permissions", QJsonObject{{"administration", administrator}, {"consultation", true}});
@@ -60,8 +61,8 @@ bool ClusterServer::start()
         return false;
     masterRoutes = std::make_unique<FakeV12Routes>(&master);
     nodeRoutes = std::make_unique<FakeV12Routes>(&nodeServer);
-    prepare(*masterRoutes, masterControl, capabilities, administrator);
-    prepare(*nodeRoutes, nodeControl, capabilities, administrator);
+    prepare(*masterRoutes, masterControl, capabilities, administrator, playerPort);
+    prepare(*nodeRoutes, nodeControl, capabilities, administrator, playerPort);
     master.route("GET", QStringLiteral("/api/v1.2/cameras"), 200, cameraList(masterCameras));
     if (!masterMaps.isEmpty())
         master.route("GET", QStringLiteral("/api/v1.2/maps"), 200,

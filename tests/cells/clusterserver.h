@@ -45,6 +45,8 @@ public:
     QJsonObject capabilities;
     // The login user is an administrator (the test server's default).
     bool administrator = true;
+    // The port of both nodes' live service (set before start()).
+    quint16 playerPort = 1;
     FakeHttpServer master;
     FakeHttpServer nodeServer;
     FakeWsControlPeer masterControl;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "metadatacell.h"
+
+class EventFeedSocket;
+class QTimer;
+
+// The metadata cell of one camera: the camera's own events beside its picture. The embedded
+// camera cell shows the camera; the real-time events come on a WebSocket opened on the camera's
+// stream address (servers of the v1.2 generation only). The cell binds once the connection, the
+// camera's node and the camera are there, and keeps the camera and its splitters in its state and
+// the width of its event panel per camera in the server's record.
+class MetadataCamCell : public MetadataCell
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Type = 15;
+    // A reference with a time turns the cell to its history this long after binding.
+    static constexpr int HistoryDelayMs = 1000;
+    // The collapse bar between the camera side and the event panel.
+    static constexpr int CollapseBarWidth = 10;
+
+    MetadataCamCell(const QSharedPointer<Context> &context, QWidget *parent);
+    ~MetadataCamCell() override;
+
+    // Makes the cell known to the cell factory under its type number, bound by camera references.
+    static void registerCellType();
+
+    int type() const override { return Type; }
+    void refresh() override;
+    QJsonValue saveState() const override;
+    void restoreState(const QJsonValue &state) override;
+
+    void setCameraRef(const OmCameraRef &ref) override;
+    OmConnection *connection() const override;
+    int playerOffset() const override { return 0; }
+    QString sourceId() const override;
+    OmServer server() const override;
+
+    // True while the cell waits for the connection, the node or the camera.
+    bool isWaiting() const { return bool(pendingBinding); }
+    EventFeedSocket *feed() const { return m_feed; }
+    // The address of the camera's event socket; empty without a bound camera of a v1.2 server.
+    QString feedUrl() const;
+
+protected:
+    void startFeed() override;
+    void stopFeed() override;
+    void openFeed() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void storePanelWidth(int width);
+    void onEventReceived(Event event);
+    void turnToHistory();
+
+    EventFeedSocket *m_feed = nullptr;
+    QTimer *m_historyTimer = nullptr;
+};
