@@ -1,6 +1,7 @@
 #include "xxxtreecontentshow.h"
 
 #include "cameralistdrop.h"
+#include "cellfactory.h"
 #include "clientshell.h"
 #include "context.h"
 #include "datetimedialog.h"
@@ -239,12 +240,6 @@ bool XXXTreeContentShow::mayManageGroups(const OmConnection *connection)
     return v12 && v12->isAdministrator() && v12->capabilities().groupsManagement;
 }
 
-int XXXTreeContentShow::deviceCellType() const
-{
-    const auto *v12 = dynamic_cast<const V12Connection *>(context()->connection());
-    return v12 && v12->metadataVersion() > 1 ? 14 : 13;
-}
-
 void XXXTreeContentShow::openItem(ServerTreeItem *item, bool inNewWindow)
 {
     if (!item)
@@ -259,7 +254,7 @@ void XXXTreeContentShow::openItem(ServerTreeItem *item, bool inNewWindow)
         break;
     case ServerTreeItem::DeviceType:
         content = GroupContent::fromDevice(static_cast<ServerTreeItemDevice *>(item)->device(),
-                                           deviceCellType());
+                                           CellFactory::deviceType(context()));
         break;
     case ServerTreeItem::MapType:
         if (!context()->connection())

@@ -105,9 +105,6 @@ protected:
     QMenu *m_widgetsMenu = nullptr;
 
 private:
-    // The cell type of a device on this server: the second generation on v1.2 servers whose
-    // metadata service is newer than the first.
-    int deviceCellType() const;
     // The selected cameras in a grid of that cell type, at most MaxCameras (with a warning).
     GroupContent cameraGrid(const QList<OmCameraRef> &cameras, int cellType);
     QList<const ServerTreeItemCamera *> selectedCameras() const;
