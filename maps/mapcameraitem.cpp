@@ -109,11 +109,8 @@ void MapCameraItem::buildMenu()
 {
     MapItem::buildMenu();
     const OmCamera cam = camera();
-    if (m_locked && !editMode) {
-        connect(menu()->addAction(tr("Open")), &QAction::triggered, this,
-                [this] { emit openCams(this, false); });
-        connect(menu()->addAction(tr("Open In New Window")), &QAction::triggered, this,
-                [this] { emit openCams(this, true); });
+    if (addOpenActions([this] { emit openCams(this, false); },
+                       [this] { emit openCams(this, true); })) {
         const QList<CameraOption> options = cam.options();
         if (!options.isEmpty()) {
             QMenu *sub = menu()->addMenu(tr("Options"));

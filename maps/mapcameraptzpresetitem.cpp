@@ -120,12 +120,8 @@ void MapCameraPtzPresetItem::mimeData(QMimeData *data)
 void MapCameraPtzPresetItem::buildMenu()
 {
     MapItem::buildMenu();
-    if (!m_locked || editMode)
+    if (!addOpenActions([this] { openPreset(); }, [this] { openPresetInNewWindow(); }))
         return;
-    connect(menu()->addAction(tr("Open")), &QAction::triggered, this,
-            &MapCameraPtzPresetItem::openPreset);
-    connect(menu()->addAction(tr("Open In New Window")), &QAction::triggered, this,
-            &MapCameraPtzPresetItem::openPresetInNewWindow);
     connect(menu()->addAction(tr("Set")), &QAction::triggered, this,
             &MapCameraPtzPresetItem::gotoPreset);
 }

@@ -56,12 +56,7 @@ void MapGroupItem::mimeData(QMimeData *data)
 void MapGroupItem::buildMenu()
 {
     MapItem::buildMenu();
-    if (!m_locked || editMode)
-        return;
-    connect(menu()->addAction(tr("Open")), &QAction::triggered, this,
-            [this] { emit openInCell(this); });
-    connect(menu()->addAction(tr("Open In New Window")), &QAction::triggered, this,
-            [this] { openGroup(true); });
+    addOpenActions([this] { emit openInCell(this); }, [this] { openGroup(true); });
 }
 
 void MapGroupItem::openGroup(bool inNewWindow)

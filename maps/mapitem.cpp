@@ -96,6 +96,17 @@ void MapItem::buildMenu()
     }
 }
 
+bool MapItem::addOpenActions(const std::function<void()> &open,
+                             const std::function<void()> &openInNewWindow)
+{
+    if (!m_locked || editMode)
+        return false;
+    connect(m_menu.addAction(tr("Open")), &QAction::triggered, this, open);
+    connect(m_menu.addAction(tr("Open In New Window")), &QAction::triggered, this,
+            openInNewWindow);
+    return true;
+}
+
 void MapItem::removeFromMap()
 {
     if (scene())

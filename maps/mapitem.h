@@ -105,6 +105,10 @@ protected:
     void paintSelection(QPainter *painter);
     void updateTextRect();
     void removeFromMap();
+    // "Open" and "Open In New Window" of an item that opens what it stands for: offered only on
+    // a locked map out of edit mode; false, with nothing added, otherwise.
+    bool addOpenActions(const std::function<void()> &open,
+                        const std::function<void()> &openInNewWindow);
 
     // Ids are per node: each node's collection is followed and the sender told apart, so that
     // only the news of the item's own node about its id reach followNews.

@@ -110,12 +110,7 @@ void MapMapItem::mimeData(QMimeData *data)
 void MapMapItem::buildMenu()
 {
     MapItem::buildMenu();
-    if (!m_locked || editMode)
-        return;
-    connect(menu()->addAction(tr("Open")), &QAction::triggered, this,
-            [this] { emit openInCell(this); });
-    connect(menu()->addAction(tr("Open In New Window")), &QAction::triggered, this,
-            [this] { openMap(true); });
+    addOpenActions([this] { emit openInCell(this); }, [this] { openMap(true); });
 }
 
 void MapMapItem::openMap(bool inNewWindow)
