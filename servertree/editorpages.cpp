@@ -2,8 +2,29 @@
 
 #include "cellspinner.h"
 
+#include "utils.h"
+
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QStackedLayout>
+#include <QVBoxLayout>
+
+QWidget *EditorPages::listPage(QLabel *title, QWidget *list, QDialogButtonBox *buttons)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(title);
+    column->addWidget(list);
+    column->addStretch();
+    column->addWidget(buttons);
+    Utils::setScaledFont(title, 11);
+    Utils::setScaledFont(list, 11);
+    for (QAbstractButton *button : buttons->buttons())
+        Utils::setScaledFont(button, 11);
+    return page;
+}
 
 EditorPages::EditorPages(QDialog *dialog, QWidget *listPage, std::function<void()> reread)
     : QObject(dialog), m_pages(new QStackedLayout(dialog)), m_reread(std::move(reread))

@@ -6,6 +6,8 @@
 #include <functional>
 
 class QDialog;
+class QDialogButtonBox;
+class QLabel;
 class QStackedLayout;
 class QWidget;
 
@@ -18,6 +20,9 @@ class EditorPages : public QObject
 
 public:
     static constexpr int DefaultTimeoutMs = 15000;
+
+    // The list page: its title over the list, the buttons at the foot, in the editors' font.
+    static QWidget *listPage(QLabel *title, QWidget *list, QDialogButtonBox *buttons);
 
     EditorPages(QDialog *dialog, QWidget *listPage, std::function<void()> reread);
 

@@ -6,13 +6,11 @@
 #include "regexpeditdialog.h"
 #include "regexplist.h"
 #include "treemessagebox.h"
-#include "utils.h"
 #include "v12connection.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 RegExpListDialog::RegExpListDialog(OmConnection *connection, QWidget *parent)
     : QDialog(parent), m_connection(connection)
@@ -25,17 +23,7 @@ RegExpListDialog::RegExpListDialog(OmConnection *connection, QWidget *parent)
     buttons->addButton(tr("Ok"), QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
-    auto *listPage = new QWidget;
-    auto *column = new QVBoxLayout(listPage);
-    column->addWidget(label);
-    column->addWidget(m_list);
-    column->addStretch();
-    column->addWidget(buttons);
-    m_pages = new EditorPages(this, listPage, [this] { reread(); });
-    Utils::setScaledFont(label, 11);
-    Utils::setScaledFont(m_list, 11);
-    for (QAbstractButton *button : buttons->buttons())
-        Utils::setScaledFont(button, 11);
+    m_pages = new EditorPages(this, EditorPages::listPage(label, m_list, buttons), [this] { reread(); });
 
     connect(add, &QPushButton::clicked, this, &RegExpListDialog::addRegExp);
     connect(m_list, &RegExpList::updated, m_pages, &EditorPages::showBusy);

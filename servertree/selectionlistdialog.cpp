@@ -7,13 +7,11 @@
 #include "selectionlist.h"
 #include "selectionsortlistdialog.h"
 #include "treemessagebox.h"
-#include "utils.h"
 #include "v12connection.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 SelectionListDialog::SelectionListDialog(const QSharedPointer<Context> &context, QWidget *parent)
     : QDialog(parent), m_context(context)
@@ -29,17 +27,7 @@ SelectionListDialog::SelectionListDialog(const QSharedPointer<Context> &context,
     buttons->addButton(tr("Ok"), QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
-    auto *listPage = new QWidget;
-    auto *column = new QVBoxLayout(listPage);
-    column->addWidget(label);
-    column->addWidget(m_list);
-    column->addStretch();
-    column->addWidget(buttons);
-    m_pages = new EditorPages(this, listPage, [this] { reread(); });
-    Utils::setScaledFont(label, 11);
-    Utils::setScaledFont(m_list, 11);
-    for (QAbstractButton *button : buttons->buttons())
-        Utils::setScaledFont(button, 11);
+    m_pages = new EditorPages(this, EditorPages::listPage(label, m_list, buttons), [this] { reread(); });
 
     connect(add, &QPushButton::clicked, this, &SelectionListDialog::addSelection);
     connect(sort, &QPushButton::clicked, this, &SelectionListDialog::sortSelections);
