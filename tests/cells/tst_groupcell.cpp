@@ -2,7 +2,7 @@
 #include "clusterserver.h"
 #include "testserver.h"
 #include "mosaicfixture.h"
-#include "recordingviewer.h"
+#include "viewercelltest.h"
 #include "standincells.h"
 
 #include "celloption.h"
@@ -84,22 +84,11 @@ struct PositionFixture
 
 } // namespace
 
-class TestGroupCell : public QObject
+class TestGroupCell : public ViewerCellTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_profile = std::make_unique<TestProfile>();
-        m_viewers = std::make_unique<RecordingViewers>();
-    }
-    void cleanup()
-    {
-        m_viewers.reset();
-        m_profile.reset();
-    }
-
     void dropSendsTheOverride_data();
     void dropSendsTheOverride();
     void streamChoiceAsksTheServer();
@@ -109,10 +98,6 @@ private slots:
     void streamWithoutCameraRenamesOnlyGroupCells_data();
     void streamWithoutCameraRenamesOnlyGroupCells();
     void serverMosaicBuildsPositionCells();
-
-private:
-    std::unique_ptr<TestProfile> m_profile;
-    std::unique_ptr<RecordingViewers> m_viewers;
 };
 
 void TestGroupCell::dropSendsTheOverride_data()

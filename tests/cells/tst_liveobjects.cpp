@@ -1,8 +1,8 @@
 #include "cellsuites.h"
 #include "clusterserver.h"
-#include "recordingviewer.h"
 #include "testcameras.h"
 #include "testserver.h"
+#include "viewercelltest.h"
 
 #include "cellfactory.h"
 #include "celloption.h"
@@ -103,23 +103,13 @@ bool mouseSteers(ViewerMap *viewer)
 
 } // namespace
 
-class TestLiveObjects : public QObject
+class TestLiveObjects : public ViewerCellTest
 {
     Q_OBJECT
 
 private slots:
     void initTestCase() { MapCell::registerCellType(); }
     void cleanupTestCase() { CellFactory::registerType(MapCell::CellType, {}); }
-    void init()
-    {
-        m_profile = std::make_unique<TestProfile>();
-        m_viewers = std::make_unique<RecordingViewers>();
-    }
-    void cleanup()
-    {
-        m_viewers.reset();
-        m_profile.reset();
-    }
 
     void showingObjectsLocksSteering();
     void headerRules_data();
@@ -129,10 +119,6 @@ private slots:
     void openRequests();
     void mapItemsOpenOnlyInASlot();
     void editingHandsTheSlotToAMapCell();
-
-private:
-    std::unique_ptr<TestProfile> m_profile;
-    std::unique_ptr<RecordingViewers> m_viewers;
 };
 
 void TestLiveObjects::showingObjectsLocksSteering()

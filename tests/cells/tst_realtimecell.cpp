@@ -1,6 +1,6 @@
 #include "cellsuites.h"
 #include "mosaicfixture.h"
-#include "recordingviewer.h"
+#include "viewercelltest.h"
 #include "standincells.h"
 
 #include "alarmcell.h"
@@ -77,21 +77,11 @@ OmCamera camera(TestCameras *cameras, int id, const QString &name, int recording
 
 } // namespace
 
-class TestRealTimeCell : public QObject
+class TestRealTimeCell : public ViewerCellTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_profile = std::make_unique<TestProfile>();
-        m_viewers = std::make_unique<RecordingViewers>();
-    }
-    void cleanup()
-    {
-        m_viewers.reset();
-        m_profile.reset();
-    }
     void signs_data();
     void signs();
     void headerVisibility_data();
@@ -117,10 +107,6 @@ private slots:
     void hiddenCellDoesNotPlay();
     void menuOrder();
     void newWindowShowsTheCopyAlone();
-
-private:
-    std::unique_ptr<TestProfile> m_profile;
-    std::unique_ptr<RecordingViewers> m_viewers;
 };
 
 void TestRealTimeCell::signs_data()

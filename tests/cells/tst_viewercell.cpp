@@ -1,6 +1,6 @@
 #include "cellsuites.h"
 #include "mosaicfixture.h"
-#include "recordingviewer.h"
+#include "viewercelltest.h"
 
 #include "celloption.h"
 #include "mapview.h"
@@ -59,21 +59,11 @@ OmCamera streamingCamera(TestCameras *cameras, int id)
 
 } // namespace
 
-class TestViewerCell : public QObject
+class TestViewerCell : public ViewerCellTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_profile = std::make_unique<TestProfile>();
-        m_viewers = std::make_unique<RecordingViewers>();
-    }
-    void cleanup()
-    {
-        m_viewers.reset();
-        m_profile.reset();
-    }
     void statusLines_data();
     void statusLines();
     void streamWithoutCameraKeepsTheConfiguredCamera();
@@ -105,9 +95,6 @@ private:
         RecordingViewer *viewer = nullptr;
     };
     std::unique_ptr<Bound> bound(bool follows = false);
-
-    std::unique_ptr<TestProfile> m_profile;
-    std::unique_ptr<RecordingViewers> m_viewers;
 };
 
 std::unique_ptr<TestViewerCell::Bound> TestViewerCell::bound(bool follows)
