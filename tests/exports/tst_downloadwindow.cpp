@@ -1,6 +1,7 @@
 #include "exportssuites.h"
 #include "modaldriver.h"
 #include "nameprompts.h"
+#include "profilestoretest.h"
 #include "serverfixture.h"
 
 #include "appstate.h"
@@ -138,23 +139,11 @@ const QString folderArrow = QString(QChar(0x92));
 
 } // namespace
 
-class TestDownloadWindow : public QObject
+class TestDownloadWindow : public ProfileStoreTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_profile = new ProfileSettings;
-        AppState::setProfileStore(m_profile);
-    }
-
-    void cleanup()
-    {
-        AppState::setProfileStore(nullptr);
-        delete m_profile;
-    }
-
     void chooserFirstState()
     {
         WindowFixture fixture;
@@ -589,9 +578,6 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(DownloadWindowItem::remainingText(remaining), text);
     }
-
-private:
-    ProfileSettings *m_profile = nullptr;
 };
 
 EXPORTS_SUITE(TestDownloadWindow);

@@ -1,5 +1,6 @@
 #include "exportssuites.h"
 #include "modaldriver.h"
+#include "profilestoretest.h"
 #include "serverfixture.h"
 
 #include "appstate.h"
@@ -88,23 +89,11 @@ ExportsWindowItem *item(const ExportsWindow &window, int index)
 
 } // namespace
 
-class TestExportsWindow : public QObject
+class TestExportsWindow : public ProfileStoreTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_profile = new ProfileSettings;
-        AppState::setProfileStore(m_profile);
-    }
-
-    void cleanup()
-    {
-        AppState::setProfileStore(nullptr);
-        delete m_profile;
-    }
-
     void searchedServersFollowRightsAndSelection()
     {
         ClusterFixture fixture;
@@ -371,9 +360,6 @@ private slots:
         QTRY_VERIFY(driver.done());
         QVERIFY(driver.seen.last().contains("30%"));
     }
-
-private:
-    ProfileSettings *m_profile = nullptr;
 };
 
 EXPORTS_SUITE(TestExportsWindow);

@@ -1,5 +1,6 @@
 #include "exportssuites.h"
 #include "modaldriver.h"
+#include "profilestoretest.h"
 #include "serverfixture.h"
 
 #include "appstate.h"
@@ -121,23 +122,11 @@ ModalDriver::Action press(QMessageBox::StandardButton button, QStringList *texts
 
 } // namespace
 
-class TestProtectsWindow : public QObject
+class TestProtectsWindow : public ProfileStoreTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_profile = new ProfileSettings;
-        AppState::setProfileStore(m_profile);
-    }
-
-    void cleanup()
-    {
-        AppState::setProfileStore(nullptr);
-        delete m_profile;
-    }
-
     void versions_data()
     {
         QTest::addColumn<int>("version");
@@ -382,9 +371,6 @@ private slots:
         QCOMPARE(windows().size(), 1);
         qDeleteAll(windows());
     }
-
-private:
-    ProfileSettings *m_profile = nullptr;
 };
 
 EXPORTS_SUITE(TestProtectsWindow);

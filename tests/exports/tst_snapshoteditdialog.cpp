@@ -1,5 +1,6 @@
 #include "exportssuites.h"
 #include "modaldriver.h"
+#include "profilestoretest.h"
 #include "serverfixture.h"
 
 #include "appstate.h"
@@ -87,23 +88,11 @@ struct SnapshotServer
 
 } // namespace
 
-class TestSnapshotEditDialog : public QObject
+class TestSnapshotEditDialog : public ProfileStoreTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_profile = new ProfileSettings;
-        AppState::setProfileStore(m_profile);
-    }
-
-    void cleanup()
-    {
-        AppState::setProfileStore(nullptr);
-        delete m_profile;
-    }
-
     void commentIsSentOnlyOnAccept_data()
     {
         QTest::addColumn<QDateTime>("time");
@@ -236,9 +225,6 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(fixture.posts().size(), 1);
     }
-
-private:
-    ProfileSettings *m_profile = nullptr;
 };
 
 EXPORTS_SUITE(TestSnapshotEditDialog);

@@ -1,5 +1,6 @@
 #include "exportssuites.h"
 #include "modaldriver.h"
+#include "profilestoretest.h"
 #include "serverfixture.h"
 
 #include "appstate.h"
@@ -107,22 +108,15 @@ QList<int> shownMinutes(const SnapshotsWindow &window)
 
 } // namespace
 
-class TestSnapshotsWindow : public QObject
+class TestSnapshotsWindow : public ProfileStoreTest
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_profile = new ProfileSettings;
-        AppState::setProfileStore(m_profile);
-    }
-
     void cleanup()
     {
         FolderChooser::setChooser(nullptr);
-        AppState::setProfileStore(nullptr);
-        delete m_profile;
+        ProfileStoreTest::cleanup();
     }
 
     void rowsShowInTheServersTimeOrder_data()
@@ -366,9 +360,6 @@ private slots:
         QCOMPARE(windows().first()->windowTitle(), QString("Main snapshots"));
         qDeleteAll(windows());
     }
-
-private:
-    ProfileSettings *m_profile = nullptr;
 };
 
 EXPORTS_SUITE(TestSnapshotsWindow);
