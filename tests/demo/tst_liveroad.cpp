@@ -1,5 +1,7 @@
 // The live road end to end through the real client: omclient opens its saved window on the demo
-// server, logs in and lists the cameras, and ends cleanly when its window is closed.
+// server's 2 x 2 mosaic and every cell shows pictures; the server drops, the cells lose their
+// pictures, the server comes back and the pictures come back; the client ends cleanly when its
+// window is closed.
 #include "democatalogue.h"
 #include "omtest.h"
 #include "xdisplay.h"
@@ -9,8 +11,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QColor>
+#include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,10 +26,34 @@ constexpr int GroupId = 1;
 const QSize ScreenSize(1280, 800);
 constexpr int ServerStartMs = 60000;
 constexpr int ClientMs = 20000;
+// The viewers retry their streams every few seconds, the control channel reconnects within ten.
+constexpr int PicturesMs = 30000;
+// The test patterns are made of vivid colours, the client's own surfaces of greys: a cell plays
+// when a good part of its middle is vivid.
+constexpr int VividSaturation = 100;
+constexpr double PlayingShare = 0.1;
 
 QString binary(const QString &name)
 {
     return QDir(OmTest::binaryDir()).filePath(name);
+}
+
+// A port P with the four after it free too, for the demo server's services.
+quint16 freePorts()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0) || probe.serverPort() > 65000)
+            continue;
+        const quint16 port = probe.serverPort();
+        QTcpServer next[4];
+        bool free = true;
+        for (int offset = 1; offset <= 4 && free; ++offset)
+            free = next[offset - 1].listen(QHostAddress::LocalHost, quint16(port + offset));
+        if (free)
+            return port;
+    }
+    return 0;
 }
 
 // The demo server as its own process, so that dropping it is what a crash is.
@@ -33,13 +62,14 @@ class ServerProcess
 public:
     ~ServerProcess() { stop(); }
 
-    // The server picks free ports itself when it listens, after making its clips: ports probed
-    // free before that may be taken by then. Its address is that of its "ready" line.
-    bool start(QString *url, QString *error)
+    // On port 0 the server picks free ports itself when it listens, after making its clips:
+    // ports probed free before that may be taken by then. Its address is that of its "ready" line.
+    bool start(quint16 port, QString *url, QString *error)
     {
+        m_output.clear();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(binary(QStringLiteral("omdemoserver")),
-                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--media"),
+                        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--media"),
                          QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests/demo-media"))});
         QElapsedTimer clock;
         clock.start();
@@ -75,7 +105,12 @@ public:
             return;
         m_process.kill();
         m_process.waitForFinished(5000);
-        m_output.clear();
+    }
+    // How often the server has written that text since it started.
+    int count(const QByteArray &text)
+    {
+        m_output += m_process.readAll();
+        return int(m_output.count(text));
     }
 
 private:
@@ -97,6 +132,8 @@ private slots:
 private:
     bool waitForMainWindow(XDisplay::Window &window);
     void saveScreen(const QString &name) const;
+    int cellsWithPictures(const QRect &window) const;
+    bool waitForCellsWithPictures(const QRect &window, int count);
 
     QTemporaryDir m_home;
     XDisplay m_display;
@@ -143,11 +180,59 @@ void TestLiveRoad::saveScreen(const QString &name) const
     qInfo("Screen saved as %s", qPrintable(path));
 }
 
+// The 2 x 2 mosaic fills the window under its title rows: the middle of each quarter is the middle
+// of a cell's picture.
+int TestLiveRoad::cellsWithPictures(const QRect &window) const
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const int top = window.top() + window.height() / 8;
+    const QSize cell(window.width() / 2, (window.bottom() - top) / 2);
+    int playing = 0;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QRect middle(window.left() + column * cell.width() + cell.width() / 4,
+                               top + row * cell.height() + cell.height() / 3, cell.width() / 2,
+                               cell.height() / 2);
+            int vivid = 0;
+            int sampled = 0;
+            for (int y = middle.top(); y <= middle.bottom(); y += 2) {
+                for (int x = middle.left(); x <= middle.right(); x += 2, ++sampled) {
+                    const QColor colour = screen.pixelColor(x, y);
+                    if (colour.hsvSaturation() >= VividSaturation && colour.value() >= 64)
+                        ++vivid;
+                }
+            }
+            if (sampled > 0 && vivid >= sampled * PlayingShare)
+                ++playing;
+        }
+    }
+    return playing;
+}
+
+bool TestLiveRoad::waitForCellsWithPictures(const QRect &window, int count)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < PicturesMs && m_client.state() == QProcess::Running) {
+        if (cellsWithPictures(window) == count)
+            return true;
+        QTest::qWait(500);
+    }
+    return false;
+}
+
 void TestLiveRoad::liveRoad()
 {
+    // A first start on ports of the server's own choice makes the clips; the run itself needs
+    // ports the server gets back when it comes back, probed free just before a start that no
+    // longer has clips to make.
     QString url;
     QString error;
-    QVERIFY2(m_server.start(&url, &error), qPrintable(error));
+    QVERIFY2(m_server.start(0, &url, &error), qPrintable(error));
+    m_server.stop();
+    const quint16 port = freePorts();
+    QVERIFY(port != 0);
+    QVERIFY2(m_server.start(port, &url, &error), qPrintable(error));
 
     // A profile whose saved window shows the server's 2 x 2 mosaic alone.
     QProcess writer;
@@ -173,9 +258,35 @@ void TestLiveRoad::liveRoad()
         QFAIL("The client showed no window of the demo server.");
     }
 
-    // The client logs in on the server's control channel and asks for its cameras.
+    // The client logs in on the server's control channel, asks for its cameras and plays the
+    // mosaic's four.
     QVERIFY(m_server.waitForOutput("control: a client logged in", ClientMs));
     QVERIFY(m_server.waitForOutput("http: GET /api/v1.2/cameras", ClientMs));
+    const int cells = int(DemoCatalogue::group(GroupId).cameras.size());
+    QCOMPARE(cells, 4);
+    if (!waitForCellsWithPictures(window.geometry, cells)) {
+        saveScreen(QStringLiteral("no-pictures"));
+        QFAIL("The mosaic's cells show no pictures.");
+    }
+    QVERIFY(m_server.count("streaming to a viewer") >= cells);
+
+    // The server drops: the cells lose their pictures.
+    m_server.stop();
+    if (!waitForCellsWithPictures(window.geometry, 0)) {
+        saveScreen(QStringLiteral("pictures-without-server"));
+        QFAIL("The cells still show pictures without their server.");
+    }
+
+    // The server comes back on its ports: the client logs in again and the pictures come back.
+    QString urlAgain;
+    QVERIFY2(m_server.start(port, &urlAgain, &error), qPrintable(error));
+    QCOMPARE(urlAgain, url);
+    QVERIFY(m_server.waitForOutput("control: a client logged in", PicturesMs));
+    if (!waitForCellsWithPictures(window.geometry, cells)) {
+        saveScreen(QStringLiteral("no-pictures-again"));
+        QFAIL("The cells show no pictures once their server is back.");
+    }
+    QVERIFY(m_server.count("streaming to a viewer") >= cells);
 
     // The operator closes the window and confirms that the client is to end.
     QVERIFY(m_display.close(window.id));
