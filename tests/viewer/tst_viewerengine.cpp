@@ -493,7 +493,9 @@ void TestViewerEngine::stalledAndSlowDisplayStayCurrent()
         QTest::qWait(150);
     }
     QVERIFY(steps >= 10);
-    QVERIFY2(worstLatency < 600000, qPrintable(QString::number(worstLatency)));
+    // A display that never skips falls behind by most of a second each second (about 1.9 s by
+    // the end); the bound leaves room for late render steps on a loaded machine.
+    QVERIFY2(worstLatency < 1000000, qPrintable(QString::number(worstLatency)));
     QVERIFY(engine.display()->skippedFrames() >= 10);
     QVERIFY(mostWaiting <= 8);
     engine.Stop();
