@@ -62,11 +62,11 @@ void FakeV12Routes::setLoginAnswer(const QJsonObject &answer)
 
 void FakeV12Routes::setServerTime(qint64 timestamp)
 {
-    m_server->route("GET", QStringLiteral("/api/v1.2/getservertime"),
-                    jsonReply(200, QJsonObject{{"serverTime",
-                                                QJsonObject{{"timestamp", timestamp > 0
-                                                                              ? timestamp
-                                                                              : QDateTime::currentSecsSinceEpoch()}}}}));
+    // Without a set time the server tells its clock at each request, as a real one does.
+    m_server->route("GET", QStringLiteral("/api/v1.2/getservertime"), [timestamp](const FakeRequest &) {
+        const qint64 now = timestamp > 0 ? timestamp : QDateTime::currentSecsSinceEpoch();
+        return jsonReply(200, QJsonObject{{"serverTime", QJsonObject{{"timestamp", now}}}});
+    });
 }
 
 void FakeV12Routes::setNodes(const QJsonArray &nodes, const QString &ownName)
