@@ -368,8 +368,8 @@ void TestApp::contextUpdateServerAndModels()
 {
     auto *profile = new ProfileSettings;
     App::instance()->setProfileSettings(profile);
-    const OmServer a = record(QStringLiteral("A"), QUrl(QStringLiteral("http://a")));
-    const OmServer b = record(QStringLiteral("B"), QUrl(QStringLiteral("http://b")));
+    const OmServer a = record(QStringLiteral("A"), QUrl(QStringLiteral("http://127.0.0.11")));
+    const OmServer b = record(QStringLiteral("B"), QUrl(QStringLiteral("http://127.0.0.13")));
     profile->setValue(ProfileSettings::Servers, QVariant::fromValue(OmServerList({a, b})));
 
     Context context;
@@ -395,11 +395,11 @@ void TestApp::contextUpdateServerAndModels()
     const OmServer twin = record(QStringLiteral("A renamed"), QUrl(QStringLiteral("http://twin")));
     profile->setValue(ProfileSettings::Servers, QVariant::fromValue(OmServerList({edited, b, twin})));
     OmServer fourth = edited;
-    fourth.setUrl(QUrl(QStringLiteral("http://a2")));
+    fourth.setUrl(QUrl(QStringLiteral("http://127.0.0.12")));
     context.updateServer(fourth, QStringLiteral("A renamed"));
     servers = profile->valueAs<OmServerList>(ProfileSettings::Servers);
     QCOMPARE(servers.size(), 3);
-    QCOMPARE(servers.at(0).url(), QUrl(QStringLiteral("http://a2")));
+    QCOMPARE(servers.at(0).url(), QUrl(QStringLiteral("http://127.0.0.12")));
     QCOMPARE(servers.at(2).id(), twin.id());
     App::instance()->setProfileSettings(nullptr);
 
@@ -422,10 +422,10 @@ void TestApp::contextPruneCameraInfos()
 {
     auto *profile = new ProfileSettings;
     App::instance()->setProfileSettings(profile);
-    const OmServer saved = withCameraInfos(withCameraInfos(record(QStringLiteral("A"), QUrl(QStringLiteral("http://a"))), 0, {1, 2, 3}), 5, {9});
-    const OmServer b = record(QStringLiteral("B"), QUrl(QStringLiteral("http://b")));
+    const OmServer saved = withCameraInfos(withCameraInfos(record(QStringLiteral("A"), QUrl(QStringLiteral("http://127.0.0.11"))), 0, {1, 2, 3}), 5, {9});
+    const OmServer b = record(QStringLiteral("B"), QUrl(QStringLiteral("http://127.0.0.13")));
     profile->setValue(ProfileSettings::Servers, QVariant::fromValue(OmServerList({saved, b})));
-    const OmServer unsaved = withCameraInfos(record(QStringLiteral("Unsaved"), QUrl(QStringLiteral("http://c"))), 0, {1, 2});
+    const OmServer unsaved = withCameraInfos(record(QStringLiteral("Unsaved"), QUrl(QStringLiteral("http://127.0.0.14"))), 0, {1, 2});
 
     for (const OmServer &server : {saved, unsaved}) {
         Context context;
