@@ -774,10 +774,11 @@ void TestPlayback::v1IndexJob()
     QSignalSpy states(index, &IndexConnection::isIndexingChanged);
     QSignalSpy progress(index, &IndexConnection::progressChanged);
 
-    index->startIndexing(CameraId, utcMs(1704164645678), utcMs(1704168245000));
-    QVERIFY(started.wait());
+    // Started before the request: however late this test wakes, the client's wait lies within it.
     QElapsedTimer clock;
     clock.start();
+    index->startIndexing(CameraId, utcMs(1704164645678), utcMs(1704168245000));
+    QVERIFY(started.wait());
     QCOMPARE(states.at(0).at(0).toInt(), 0);
     QVERIFY(index->isIndexing());
     const FakeRequest start = m_http->requests(QStringLiteral("/api/v1/cameras/12/indexing")).value(0);

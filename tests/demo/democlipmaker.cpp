@@ -1,5 +1,6 @@
 #include "democlipmaker.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -59,7 +60,7 @@ QStringList DemoClipMaker::arguments(const Request &request, const QString &path
     filters += label(quoted(request.title), QStringLiteral("x=16:y=16"), 30);
     if (request.still) {
         return {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", source, "-vf", filters,
-                "-frames:v", "1", "-f", "image2", "-c:v", "png", path + QStringLiteral(".part")};
+                "-frames:v", "1", "-f", "image2", "-c:v", "png", path};
     }
     filters += QLatin1Char(',') + label(QStringLiteral("'%{pts\\:hms}'"), QStringLiteral("x=16:y=h-th-16"), 24);
     return {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
@@ -71,7 +72,14 @@ QStringList DemoClipMaker::arguments(const Request &request, const QString &path
             "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-profile:v",
             "baseline", "-pix_fmt", "yuv420p", "-crf", "28", "-g",
             QString::number(DemoClip::FramesPerSecond), "-bf", "0", "-f", "h264",
-            path + QStringLiteral(".part")};
+            path};
+}
+
+// Each server process writes its own part file: two servers started together on one media folder
+// (the tests run in parallel) must not write into one file.
+QString DemoClipMaker::partPathOf(const Request &request) const
+{
+    return pathOf(request) + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
 }
 
 void DemoClipMaker::startNext()
@@ -92,7 +100,7 @@ void DemoClipMaker::startNext()
                 onProcessFinished(process, request);
         });
         ++m_running;
-        process->start(QStringLiteral("ffmpeg"), arguments(request, pathOf(request)));
+        process->start(QStringLiteral("ffmpeg"), arguments(request, partPathOf(request)));
         return;
     }
     if (m_running == 0 && !m_done) {
@@ -105,7 +113,7 @@ void DemoClipMaker::onProcessFinished(QProcess *process, const Request &request)
 {
     --m_running;
     process->deleteLater();
-    const QString part = pathOf(request) + QStringLiteral(".part");
+    const QString part = partPathOf(request);
     if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0
         || process->error() == QProcess::FailedToStart) {
         m_error = QStringLiteral("ffmpeg could not make the clip %1: %2")

@@ -41,6 +41,7 @@ private:
     void onProcessFinished(QProcess *process, const Request &request);
     bool load(const Request &request);
     QString pathOf(const Request &request) const;
+    QString partPathOf(const Request &request) const;
     static QStringList arguments(const Request &request, const QString &path);
 
     QString m_mediaDir;
