@@ -12,7 +12,6 @@
 
 #include <QEvent>
 #include <QJsonObject>
-#include <QResizeEvent>
 #include <QSplitter>
 
 namespace {
@@ -160,41 +159,12 @@ void DeviceCell::refresh()
         setTitle(QString());
         setToolTip(QString());
     }
-    if (eventPanel()->property("firstResizeDone").toBool() || !context())
-        return;
-    const int stored = context()->server().metadataInfo(sourceId()).widthEventWidget;
-    if (stored <= 0)
-        return;
-    eventPanel()->setProperty("firstResizeDone", true);
-    if (isVisible())
-        horizontalSplitter()->setSizes({width() - stored - CollapseBarWidth, CollapseBarWidth, stored});
-    else
-        eventPanel()->resize(stored, eventPanel()->height());
+    applyStoredPanelWidth();
 }
 
-bool DeviceCell::eventFilter(QObject *watched, QEvent *event)
+bool DeviceCell::keepsPanelWidth() const
 {
-    if (watched == eventPanel() && event->type() == QEvent::Resize)
-        storePanelWidth(static_cast<QResizeEvent *>(event)->size().width());
-    return MetadataCell::eventFilter(watched, event);
-}
-
-void DeviceCell::storePanelWidth(int width)
-{
-    if (!context() || m_deviceRef.deviceId().isNull() || width <= 0)
-        return;
-    OmServer &record = context()->server();
-    OmMetadataInfo info = record.metadataInfo(sourceId());
-    // The layout's first sizes come before the stored width is applied: they do not replace it.
-    if (info.widthEventWidget > 0 && !eventPanel()->property("firstResizeDone").toBool())
-        return;
-    if (info.widthEventWidget == width)
-        return;
-    info.id = sourceId();
-    info.widthEventWidget = width;
-    record.setMetadataInfo(info);
-    // Kept at once; written to the saved servers once the drag has come to rest.
-    context()->saveServerSoon();
+    return !m_deviceRef.deviceId().isNull();
 }
 
 QJsonValue DeviceCell::saveState() const
@@ -202,10 +172,7 @@ QJsonValue DeviceCell::saveState() const
     QJsonObject state = MetadataCell::saveState().toObject();
     state.insert(QStringLiteral("deviceRef"), m_deviceRef.toJson());
     state.insert(QStringLiteral("cameraRef"), cameraRef().toJson());
-    if (horizontalSplitter()) {
-        state.insert(QStringLiteral("hSplitter"), QString::fromLatin1(horizontalSplitter()->saveState().toBase64()));
-        state.insert(QStringLiteral("vSplitter"), QString::fromLatin1(verticalSplitter()->saveState().toBase64()));
-    }
+    saveSplitters(state);
     return state;
 }
 
@@ -216,10 +183,7 @@ void DeviceCell::restoreState(const QJsonValue &state)
     OmDeviceRef device;
     device.fromJson(object.value(QStringLiteral("deviceRef")));
     setDevice(device);
-    horizontalSplitter()->restoreState(
-        QByteArray::fromBase64(object.value(QStringLiteral("hSplitter")).toString().toLatin1()));
-    verticalSplitter()->restoreState(
-        QByteArray::fromBase64(object.value(QStringLiteral("vSplitter")).toString().toLatin1()));
+    restoreSplitters(object);
     OmCameraRef camera;
     camera.fromJson(object.value(QStringLiteral("cameraRef")));
     setCameraRef(camera);

@@ -20,7 +20,6 @@ public:
     static constexpr int V1Type = 13;
     static constexpr int V2Type = 14;
     // The collapse bar between the camera side and the event panel.
-    static constexpr int CollapseBarWidth = 10;
 
     // The cell the context's server takes: the second interface on a v1.2 server announcing a
     // metadata version above 1, the first one otherwise (also without a connection yet).
@@ -49,11 +48,10 @@ public:
     void restoreState(const QJsonValue &state) override;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool keepsPanelWidth() const override;
 
 private:
     void rebind();
-    void storePanelWidth(int width);
 
     OmDeviceRef m_deviceRef;
 };

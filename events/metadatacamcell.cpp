@@ -15,7 +15,6 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QNetworkRequest>
-#include <QResizeEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -119,52 +118,19 @@ void MetadataCamCell::refresh()
     MetadataCell::refresh();
     setTitle(tr("Metadata of current camera"));
     setToolTip(QString());
-    if (!eventPanel() || eventPanel()->property("firstResizeDone").toBool() || !context()
-        || sourceId().isEmpty())
-        return;
-    const int stored = context()->server().metadataInfo(sourceId()).widthEventWidget;
-    if (stored <= 0)
-        return;
-    eventPanel()->setProperty("firstResizeDone", true);
-    if (isVisible())
-        horizontalSplitter()->setSizes({width() - stored - CollapseBarWidth, CollapseBarWidth, stored});
-    else
-        eventPanel()->resize(stored, eventPanel()->height());
+    applyStoredPanelWidth();
 }
 
-bool MetadataCamCell::eventFilter(QObject *watched, QEvent *event)
+bool MetadataCamCell::keepsPanelWidth() const
 {
-    if (watched == eventPanel() && event->type() == QEvent::Resize)
-        storePanelWidth(static_cast<QResizeEvent *>(event)->size().width());
-    return MetadataCell::eventFilter(watched, event);
-}
-
-void MetadataCamCell::storePanelWidth(int width)
-{
-    if (!context() || sourceId().isEmpty() || width <= 0)
-        return;
-    OmServer &record = context()->server();
-    OmMetadataInfo info = record.metadataInfo(sourceId());
-    // The layout's first sizes come before the stored width is applied: they do not replace it.
-    if (info.widthEventWidget > 0 && !eventPanel()->property("firstResizeDone").toBool())
-        return;
-    if (info.widthEventWidget == width)
-        return;
-    info.id = sourceId();
-    info.widthEventWidget = width;
-    record.setMetadataInfo(info);
-    // Kept at once; written to the saved servers once the drag has come to rest.
-    context()->saveServerSoon();
+    return !sourceId().isEmpty();
 }
 
 QJsonValue MetadataCamCell::saveState() const
 {
     QJsonObject state = MetadataCell::saveState().toObject();
     state.insert(QStringLiteral("cameraRef"), cameraRef().toJson());
-    if (horizontalSplitter()) {
-        state.insert(QStringLiteral("hSplitter"), QString::fromLatin1(horizontalSplitter()->saveState().toBase64()));
-        state.insert(QStringLiteral("vSplitter"), QString::fromLatin1(verticalSplitter()->saveState().toBase64()));
-    }
+    saveSplitters(state);
     return state;
 }
 
@@ -174,10 +140,7 @@ void MetadataCamCell::restoreState(const QJsonValue &state)
     const QJsonObject object = state.toObject();
     // The splitters first: binding may then apply the panel width kept for the camera.
     setupUi();
-    horizontalSplitter()->restoreState(
-        QByteArray::fromBase64(object.value(QStringLiteral("hSplitter")).toString().toLatin1()));
-    verticalSplitter()->restoreState(
-        QByteArray::fromBase64(object.value(QStringLiteral("vSplitter")).toString().toLatin1()));
+    restoreSplitters(object);
     OmCameraRef camera;
     camera.fromJson(object.value(QStringLiteral("cameraRef")));
     setCameraRef(camera);

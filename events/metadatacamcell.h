@@ -19,7 +19,6 @@ public:
     // A reference with a time turns the cell to its history this long after binding.
     static constexpr int HistoryDelayMs = 1000;
     // The collapse bar between the camera side and the event panel.
-    static constexpr int CollapseBarWidth = 10;
 
     MetadataCamCell(const QSharedPointer<Context> &context, QWidget *parent);
     ~MetadataCamCell() override;
@@ -48,11 +47,10 @@ protected:
     void startFeed() override;
     void stopFeed() override;
     void openFeed() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool keepsPanelWidth() const override;
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void storePanelWidth(int width);
     void onEventReceived(Event event);
     void turnToHistory();
 

@@ -38,6 +38,7 @@
 #include <QMimeData>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSignalTransition>
 #include <QSpinBox>
@@ -1005,4 +1006,59 @@ void MetadataCell::onRecordsTimeChanged(const QDateTime &current)
         list->selectRow(row + 1);
         m_readBackwardButton->setProperty("checkTime", false);
     }
+}
+
+void MetadataCell::applyStoredPanelWidth()
+{
+    if (!keepsPanelWidth() || !eventPanel() || eventPanel()->property("firstResizeDone").toBool() || !context())
+        return;
+    const int stored = context()->server().metadataInfo(sourceId()).widthEventWidget;
+    if (stored <= 0)
+        return;
+    eventPanel()->setProperty("firstResizeDone", true);
+    if (isVisible())
+        horizontalSplitter()->setSizes({width() - stored - CollapseBarWidth, CollapseBarWidth, stored});
+    else
+        eventPanel()->resize(stored, eventPanel()->height());
+}
+
+bool MetadataCell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == eventPanel() && event->type() == QEvent::Resize)
+        storePanelWidth(static_cast<QResizeEvent *>(event)->size().width());
+    return Cell::eventFilter(watched, event);
+}
+
+void MetadataCell::storePanelWidth(int width)
+{
+    if (!context() || !keepsPanelWidth() || width <= 0)
+        return;
+    OmServer &record = context()->server();
+    OmMetadataInfo info = record.metadataInfo(sourceId());
+    // The layout's first sizes come before the stored width is applied: they do not replace it.
+    if (info.widthEventWidget > 0 && !eventPanel()->property("firstResizeDone").toBool())
+        return;
+    if (info.widthEventWidget == width)
+        return;
+    info.id = sourceId();
+    info.widthEventWidget = width;
+    record.setMetadataInfo(info);
+    // Kept at once; written to the saved servers once the drag has come to rest.
+    context()->saveServerSoon();
+}
+
+void MetadataCell::saveSplitters(QJsonObject &state) const
+{
+    if (!horizontalSplitter())
+        return;
+    state.insert(QStringLiteral("hSplitter"), QString::fromLatin1(horizontalSplitter()->saveState().toBase64()));
+    state.insert(QStringLiteral("vSplitter"), QString::fromLatin1(verticalSplitter()->saveState().toBase64()));
+}
+
+void MetadataCell::restoreSplitters(const QJsonObject &state)
+{
+    horizontalSplitter()->restoreState(
+        QByteArray::fromBase64(state.value(QStringLiteral("hSplitter")).toString().toLatin1()));
+    verticalSplitter()->restoreState(
+        QByteArray::fromBase64(state.value(QStringLiteral("vSplitter")).toString().toLatin1()));
 }

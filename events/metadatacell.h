@@ -5,6 +5,7 @@
 #include "metadatasource.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
@@ -153,6 +154,15 @@ signals:
 
 protected:
     virtual void startFeed() = 0;
+
+    // The event panel's width is kept per source in the server record, for cells that have one.
+    static constexpr int CollapseBarWidth = 10;
+    virtual bool keepsPanelWidth() const { return false; }
+    void applyStoredPanelWidth();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The two splitters travel in the cell's saved state.
+    void saveSplitters(QJsonObject &state) const;
+    void restoreSplitters(const QJsonObject &state);
     virtual void stopFeed() = 0;
     virtual void openFeed() = 0;
 
@@ -166,6 +176,7 @@ protected:
     QMetaObject::Connection pendingBinding;
 
 private:
+    void storePanelWidth(int width);
     void buildStates();
     QState *addState(int state, const QList<int> &shown, const QString &searchModeText);
     void enterHistory();
