@@ -66,7 +66,7 @@ void TestServerTab::legacyStateThresholds()
 {
     QFETCH(quint32, version);
     QFETCH(bool, converted);
-    const OmServer server = savedServer(QStringLiteral("Alpha"), QStringLiteral("http://admin:secret@10.0.0.5"));
+    const OmServer server = savedServer(QStringLiteral("Alpha"), QStringLiteral("http://admin:secret@127.0.0.5"));
     const QJsonObject state = ServerTab::stateFromLegacy(legacyTab(version, server, true)).toObject();
     if (!converted) {
         QVERIFY(state.isEmpty());

@@ -113,7 +113,7 @@ void TestMainWindows::tabRestore()
     const OmServer site = saved.server(0);
     OmServer renamed = site;
     renamed.setName(QStringLiteral("Old name"));
-    renamed.setUrl(QUrl(QStringLiteral("http://10.9.9.9/")));
+    renamed.setUrl(QUrl(QStringLiteral("http://127.9.9.9/")));
     QJsonObject state;
     switch (form) {
     case 0:
