@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTime>
 
-#include "clientshell.h"
+#include "windows/clientshell.h"
 
 class AppArguments;
 class GlobalSettings;

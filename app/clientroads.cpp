@@ -1,15 +1,15 @@
-#include "clientroads.h"
+#include "app/clientroads.h"
 
-#include "app.h"
-#include "apparguments.h"
-#include "look.h"
-#include "mainwindow.h"
-#include "omdesklist.h"
-#include "profileauthdialog.h"
-#include "profilefilecheck.h"
-#include "profilemanager.h"
-#include "profilesettings.h"
-#include "runmodes.h"
+#include "app/app.h"
+#include "app/look.h"
+#include "app/runmodes.h"
+#include "core/apparguments.h"
+#include "profiles/omdesklist.h"
+#include "profiles/profileauthdialog.h"
+#include "profiles/profilefilecheck.h"
+#include "profiles/profilemanager.h"
+#include "profiles/profilesettings.h"
+#include "windows/mainwindow.h"
 
 #include <QCoreApplication>
 #include <QUuid>

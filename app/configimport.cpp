@@ -1,10 +1,10 @@
-#include "configimport.h"
+#include "app/configimport.h"
 
-#include "app.h"
-#include "globalsettings.h"
-#include "logmessagehandler.h"
-#include "profilesettings.h"
-#include "systemressourceslogger.h"
+#include "app/app.h"
+#include "core/logmessagehandler.h"
+#include "profiles/globalsettings.h"
+#include "profiles/profilesettings.h"
+#include "settingsdialog/systemressourceslogger.h"
 
 #include <quazip.h>
 #include <quazipfile.h>

@@ -1,10 +1,10 @@
-#include "look.h"
+#include "app/look.h"
 
-#include "app.h"
-#include "languagecode.h"
-#include "profilemanagerdialog.h"
-#include "profilesettings.h"
-#include "settings.h"
+#include "app/app.h"
+#include "core/settings.h"
+#include "profiles/languagecode.h"
+#include "profiles/profilemanagerdialog.h"
+#include "profiles/profilesettings.h"
 
 #include <QApplication>
 #include <QFile>

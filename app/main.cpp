@@ -1,15 +1,15 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
-#include "app.h"
-#include "apparguments.h"
-#include "clientroads.h"
-#include "screenroad.h"
-#include "configimport.h"
-#include "look.h"
-#include "nvidiagpubackend.h"
-#include "runmodes.h"
-#include "supervisor.h"
+#include "app/app.h"
+#include "app/clientroads.h"
+#include "app/configimport.h"
+#include "app/look.h"
+#include "app/runmodes.h"
+#include "app/screenroad.h"
+#include "app/supervisor.h"
+#include "core/apparguments.h"
+#include "hwdecoder/nvidiagpubackend.h"
 
 #include <QProcess>
 #include <QStandardPaths>

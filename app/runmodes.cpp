@@ -1,4 +1,4 @@
-#include "runmodes.h"
+#include "app/runmodes.h"
 
 #include <QRegularExpression>
 

@@ -1,15 +1,15 @@
-#include "screenroad.h"
+#include "app/screenroad.h"
 
-#include "app.h"
-#include "apparguments.h"
-#include "clientroads.h"
-#include "look.h"
-#include "omserverlist.h"
-#include "profileauthdialog.h"
-#include "profilemanager.h"
-#include "profilesettings.h"
-#include "runmodes.h"
-#include "screenwindow.h"
+#include "app/app.h"
+#include "app/clientroads.h"
+#include "app/look.h"
+#include "app/runmodes.h"
+#include "core/apparguments.h"
+#include "profiles/profileauthdialog.h"
+#include "profiles/profilemanager.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
+#include "windows/screenwindow.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
-#include "supervisor.h"
+#include "app/supervisor.h"
 
-#include "runmodes.h"
+#include "app/runmodes.h"
 
 #include <QDateTime>
 #include <QProcess>

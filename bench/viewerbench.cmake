@@ -19,7 +19,9 @@ function(om_add_viewerbench)
         ${tests}/mediafixtures.cpp ${tests}/mediafixtures.h
         ${tests}/mediaserver/mediapacketwriter.cpp ${tests}/mediaserver/mediapacketwriter.h
         ${tests}/mediaserver/wsmediaserver.cpp ${tests}/mediaserver/wsmediaserver.h)
-    target_include_directories(viewerbench PRIVATE ${tests} ${tests}/mediaserver)
+    # Like the viewer's tests, the benchmarks find the library's headers by name.
+    target_include_directories(viewerbench PRIVATE ${tests} ${tests}/mediaserver
+        ${bench}/../libomviewer/src/hwdecoder)
     target_link_libraries(viewerbench PRIVATE omviewer Qt6::Widgets Qt6::Network Qt6::WebSockets)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL om_add_viewerbench)

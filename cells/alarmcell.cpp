@@ -1,4 +1,4 @@
-#include "alarmcell.h"
+#include "cells/alarmcell.h"
 
 #include <QMenu>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "realtimecell.h"
+#include "cells/realtimecell.h"
 
 // A real-time cell showing the camera's alarm stream, which carries the live video only while an alarm of the camera is active; the server's still picture while "Play" is off.
 class AlarmCell : public RealTimeCell

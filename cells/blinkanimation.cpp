@@ -1,4 +1,4 @@
-#include "blinkanimation.h"
+#include "cells/blinkanimation.h"
 
 #include <QMetaMethod>
 #include <QPalette>

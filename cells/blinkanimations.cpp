@@ -1,6 +1,6 @@
-#include "blinkanimations.h"
+#include "cells/blinkanimations.h"
 
-#include "blinkanimation.h"
+#include "cells/blinkanimation.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "borderoverlay.h"
+#include "cells/borderoverlay.h"
 
 #include <QPainter>
 

@@ -1,12 +1,12 @@
-#include "cameracell.h"
+#include "cells/cameracell.h"
 
-#include "cellfactory.h"
-#include "context.h"
-#include "grouplayoutitem.h"
-#include "omcameras.h"
-#include "omconnection.h"
-#include "omdeviceref.h"
-#include "profilesettings.h"
+#include "cells/cellfactory.h"
+#include "connection/omconnection.h"
+#include "model/omcameras.h"
+#include "model/omdeviceref.h"
+#include "mosaic/grouplayoutitem.h"
+#include "profiles/profilesettings.h"
+#include "session/context.h"
 
 #include <QJsonObject>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cell.h"
-#include "omcamera.h"
-#include "omcameraref.h"
-#include "omserver.h"
+#include "cells/cell.h"
+#include "model/omcamera.h"
+#include "model/omcameraref.h"
+#include "profiles/servers/omserver.h"
 
 class OmCameras;
 class OmConnection;

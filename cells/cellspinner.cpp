@@ -1,6 +1,6 @@
-#include "cellspinner.h"
+#include "cells/cellspinner.h"
 
-#include "waitingspinnerwidget.h"
+#include "cells/waitingspinnerwidget.h"
 
 CellSpinner::CellSpinner(QWidget *parent)
     : QWidget(parent), m_spinner(new WaitingSpinnerWidget(this, true, false))

@@ -1,4 +1,4 @@
-#include "customsortmodel.h"
+#include "cells/customsortmodel.h"
 
 bool CustomSortModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {

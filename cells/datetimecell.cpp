@@ -1,9 +1,9 @@
-#include "datetimecell.h"
+#include "cells/datetimecell.h"
 
-#include "context.h"
-#include "omconnection.h"
-#include "omdatetimes.h"
-#include "profilesettings.h"
+#include "connection/omconnection.h"
+#include "model/omdatetimes.h"
+#include "profiles/profilesettings.h"
+#include "session/context.h"
 
 #include <QCalendar>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cell.h"
-#include "omdatetimeref.h"
+#include "cells/cell.h"
+#include "model/omdatetimeref.h"
 
 #include <QDateTime>
 #include <QFont>

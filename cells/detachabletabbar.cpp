@@ -1,6 +1,6 @@
-#include "detachabletabbar.h"
+#include "cells/detachabletabbar.h"
 
-#include "omcolorinfoserver.h"
+#include "profiles/servers/omcolorinfoserver.h"
 
 #include <QApplication>
 #include <QMouseEvent>

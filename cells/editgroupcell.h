@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cell.h"
-#include "levelitem.h"
+#include "cells/cell.h"
+#include "model/levelitem.h"
 
 #include <QPixmap>
 #include <QPoint>

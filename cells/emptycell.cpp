@@ -1,4 +1,4 @@
-#include "emptycell.h"
+#include "cells/emptycell.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cell.h"
+#include "cells/cell.h"
 
 // What a slot with nothing to show holds: no header, the empty-set sign on the server's colour.
 // It accepts drops like every cell, which is how an empty slot gets its content.

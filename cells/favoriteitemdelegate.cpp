@@ -1,6 +1,6 @@
-#include "favoriteitemdelegate.h"
+#include "cells/favoriteitemdelegate.h"
 
-#include "customsortmodel.h"
+#include "cells/customsortmodel.h"
 
 FavoriteItemDelegate::FavoriteItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent), m_star(QStringLiteral(":/images/star.svg"))

@@ -1,9 +1,9 @@
-#include "filecell.h"
+#include "cells/filecell.h"
 
-#include "context.h"
-#include "omconnection.h"
-#include "omimages.h"
-#include "profilesettings.h"
+#include "connection/omconnection.h"
+#include "model/omimages.h"
+#include "profiles/profilesettings.h"
+#include "session/context.h"
 
 #include <QJsonObject>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cell.h"
-#include "omimageref.h"
+#include "cells/cell.h"
+#include "model/omimageref.h"
 
 class QLabel;
 

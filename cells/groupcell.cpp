@@ -1,9 +1,9 @@
-#include "groupcell.h"
+#include "cells/groupcell.h"
 
-#include "celloption.h"
-#include "context.h"
-#include "omcameras.h"
-#include "omconnection.h"
+#include "cells/celloption.h"
+#include "connection/omconnection.h"
+#include "model/omcameras.h"
+#include "session/context.h"
 
 #include <QAction>
 #include <QActionGroup>

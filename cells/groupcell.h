@@ -1,6 +1,6 @@
 #pragma once
 
-#include "livecell.h"
+#include "cells/livecell.h"
 
 // One position of a mosaic the server composes: it plays the server's stream of that position,
 // whose camera the server chooses (none, identifier 0, while it decides), and asks the server to

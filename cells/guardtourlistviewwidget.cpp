@@ -1,4 +1,4 @@
-#include "guardtourlistviewwidget.h"
+#include "cells/guardtourlistviewwidget.h"
 
 GuardTourListViewWidget::GuardTourListViewWidget(QWidget *parent)
     : ListViewWidget(QStringLiteral("%1\n(%2)").arg(tr("Guard tours"), tr("CTRL + Keyboard shortcut")), true, parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "listviewwidget.h"
+#include "cells/listviewwidget.h"
 
 // The list of a camera's guard tours, bound to Ctrl and a digit; the checked one runs.
 class GuardTourListViewWidget : public ListViewWidget

@@ -1,4 +1,4 @@
-#include "jumperstyle.h"
+#include "cells/jumperstyle.h"
 
 int JumperStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                            QStyleHintReturn *returnData) const

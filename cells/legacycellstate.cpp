@@ -1,10 +1,10 @@
-#include "legacycellstate.h"
+#include "cells/legacycellstate.h"
 
-#include "legacyflags.h"
-#include "omcameraref.h"
-#include "omdeviceref.h"
-#include "ommapref.h"
-#include "screenscell.h"
+#include "cells/screenscell.h"
+#include "model/omcameraref.h"
+#include "model/omdeviceref.h"
+#include "model/ommapref.h"
+#include "profiles/legacyflags.h"
 
 #include <QDataStream>
 #include <QDateTime>

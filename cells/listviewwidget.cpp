@@ -1,10 +1,10 @@
-#include "listviewwidget.h"
+#include "cells/listviewwidget.h"
 
-#include "customsortmodel.h"
-#include "favoriteitemdelegate.h"
-#include "guardtour.h"
-#include "preset.h"
-#include "profilesettings.h"
+#include "cells/customsortmodel.h"
+#include "cells/favoriteitemdelegate.h"
+#include "model/guardtour.h"
+#include "model/preset.h"
+#include "profiles/profilesettings.h"
 
 #include <QComboBox>
 #include <QDialog>

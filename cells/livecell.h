@@ -1,11 +1,11 @@
 #pragma once
 
-#include "groupcontent.h"
-#include "jumperstyle.h"
-#include "guardtour.h"
-#include "omcamerainfo.h"
-#include "preset.h"
-#include "realtimecell.h"
+#include "cells/jumperstyle.h"
+#include "cells/realtimecell.h"
+#include "model/guardtour.h"
+#include "model/preset.h"
+#include "mosaic/groupcontent.h"
+#include "profiles/servers/omcamerainfo.h"
 
 #include <QList>
 

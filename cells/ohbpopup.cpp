@@ -1,4 +1,4 @@
-#include "ohbpopup.h"
+#include "cells/ohbpopup.h"
 
 #include <QCursor>
 #include <QHBoxLayout>

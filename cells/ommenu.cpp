@@ -1,4 +1,4 @@
-#include "ommenu.h"
+#include "cells/ommenu.h"
 
 #include <QAction>
 

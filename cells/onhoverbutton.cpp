@@ -1,6 +1,6 @@
-#include "onhoverbutton.h"
+#include "cells/onhoverbutton.h"
 
-#include "ohbpopup.h"
+#include "cells/ohbpopup.h"
 
 #include <QGuiApplication>
 #include <QScreen>

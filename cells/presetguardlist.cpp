@@ -1,10 +1,10 @@
-#include "presetguardlist.h"
+#include "cells/presetguardlist.h"
 
-#include "appstate.h"
-#include "guardtour.h"
-#include "guardtourlistviewwidget.h"
-#include "preset.h"
-#include "presetlistviewwidget.h"
+#include "cells/guardtourlistviewwidget.h"
+#include "cells/presetlistviewwidget.h"
+#include "core/appstate.h"
+#include "model/guardtour.h"
+#include "model/preset.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "presetlistviewwidget.h"
+#include "cells/presetlistviewwidget.h"
 
 PresetListViewWidget::PresetListViewWidget(QWidget *parent)
     : ListViewWidget(QStringLiteral("%1\n(%2)").arg(tr("Presets"), tr("ALT + Keyboard shortcut")), false, parent)

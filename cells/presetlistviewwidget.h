@@ -1,6 +1,6 @@
 #pragma once
 
-#include "listviewwidget.h"
+#include "cells/listviewwidget.h"
 
 // The list of a camera's presets, bound to Alt keys (Alt+C excepted).
 class PresetListViewWidget : public ListViewWidget

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omcommandref.h"
-#include "viewercell.h"
+#include "cells/viewercell.h"
+#include "model/omcommandref.h"
 
 #include <functional>
 

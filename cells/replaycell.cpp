@@ -1,4 +1,4 @@
-#include "replaycell.h"
+#include "cells/replaycell.h"
 
 #include <QMenu>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "realtimecell.h"
+#include "cells/realtimecell.h"
 
 // A real-time cell showing the camera's replay stream, the recording of its latest alarm played in a loop; the server's still picture while "Play" is off.
 class ReplayCell : public RealTimeCell

@@ -1,7 +1,7 @@
-#include "screenscell.h"
+#include "cells/screenscell.h"
 
-#include "screensview.h"
-#include "screensviewitem.h"
+#include "cells/screensview.h"
+#include "cells/screensviewitem.h"
 
 #include <QDataStream>
 #include <QJsonObject>

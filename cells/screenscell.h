@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cell.h"
+#include "cells/cell.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
-#include "screensview.h"
+#include "cells/screensview.h"
 
-#include "clientshell.h"
-#include "context.h"
-#include "screensviewitem.h"
+#include "cells/screensviewitem.h"
+#include "session/context.h"
+#include "windows/clientshell.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omscreenref.h"
+#include "model/omscreenref.h"
 
 #include <QGraphicsView>
 #include <QJsonValue>

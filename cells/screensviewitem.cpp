@@ -1,13 +1,13 @@
-#include "screensviewitem.h"
+#include "cells/screensviewitem.h"
 
-#include "clientshell.h"
-#include "context.h"
-#include "omcamera.h"
-#include "omcameraref.h"
-#include "omconnection.h"
-#include "omgroup.h"
-#include "omgroupref.h"
-#include "omscreens.h"
+#include "connection/omconnection.h"
+#include "model/omcamera.h"
+#include "model/omcameraref.h"
+#include "model/omgroup.h"
+#include "model/omgroupref.h"
+#include "model/omscreens.h"
+#include "session/context.h"
+#include "windows/clientshell.h"
 
 #include <QDataStream>
 #include <QGraphicsScene>

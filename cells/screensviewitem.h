@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omscreen.h"
-#include "omscreenref.h"
+#include "model/omscreen.h"
+#include "model/omscreenref.h"
 
 #include <QGraphicsObject>
 #include <QMetaObject>

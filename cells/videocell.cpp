@@ -1,7 +1,7 @@
-#include "videocell.h"
+#include "cells/videocell.h"
 
-#include "celloption.h"
-#include "clientshell.h"
+#include "cells/celloption.h"
+#include "windows/clientshell.h"
 
 #include <QAction>
 #include <QDesktopServices>

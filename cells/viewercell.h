@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cameracell.h"
+#include "cells/cameracell.h"
 
 #include <QDateTime>
 #include <QList>

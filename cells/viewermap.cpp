@@ -1,10 +1,10 @@
-#include "viewermap.h"
+#include "cells/viewermap.h"
 
-#include "cell.h"
-#include "context.h"
-#include "mapoverlay.h"
-#include "mapview.h"
-#include "omviewer.h"
+#include "cells/cell.h"
+#include "hwdecoder/omviewer.h"
+#include "maps/mapoverlay.h"
+#include "maps/mapview.h"
+#include "session/context.h"
 
 #include <QGridLayout>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "groupcontent.h"
-#include "mapcameraitem.h"
-#include "mapitem.h"
-#include "omcameraref.h"
-#include "ommapref.h"
+#include "maps/mapcameraitem.h"
+#include "maps/mapitem.h"
+#include "model/omcameraref.h"
+#include "model/ommapref.h"
+#include "mosaic/groupcontent.h"
 
 #include <QColor>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "waitingspinnerwidget.h"
+#include "cells/waitingspinnerwidget.h"
 
 #include <QPainter>
 #include <QTimer>

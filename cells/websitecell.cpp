@@ -1,11 +1,11 @@
-#include "websitecell.h"
+#include "cells/websitecell.h"
 
-#include "context.h"
-#include "omconnection.h"
-#include "omwebsites.h"
-#include "profilesettings.h"
-#include "webview.h"
-#include "webzoom.h"
+#include "cells/webzoom.h"
+#include "connection/omconnection.h"
+#include "model/omwebsites.h"
+#include "profiles/profilesettings.h"
+#include "session/context.h"
+#include "windows/webview.h"
 
 #include <QJsonObject>
 #include <QTimer>

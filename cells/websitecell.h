@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cell.h"
-#include "omwebsiteref.h"
+#include "cells/cell.h"
+#include "model/omwebsiteref.h"
 
 class WebView;
 class QWheelEvent;

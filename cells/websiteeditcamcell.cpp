@@ -1,9 +1,9 @@
-#include "websiteeditcamcell.h"
+#include "cells/websiteeditcamcell.h"
 
-#include "context.h"
-#include "omconnection.h"
-#include "webview.h"
-#include "webzoom.h"
+#include "cells/webzoom.h"
+#include "connection/omconnection.h"
+#include "session/context.h"
+#include "windows/webview.h"
 
 #include <QJsonObject>
 #include <QNetworkCookie>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cell.h"
-#include "omcameraref.h"
+#include "cells/cell.h"
+#include "model/omcameraref.h"
 
 class OmConnection;
 class QTimer;

@@ -1,4 +1,4 @@
-#include "webzoom.h"
+#include "cells/webzoom.h"
 
 #include <QKeySequence>
 #include <QPoint>

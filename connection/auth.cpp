@@ -1,7 +1,7 @@
-#include "auth.h"
+#include "connection/auth.h"
 
-#include "omconnection.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
 
 Auth::Auth(OmConnection *connection)
     : m_connection(connection)

@@ -1,6 +1,6 @@
-#include "basicauth.h"
+#include "connection/basicauth.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QNetworkRequest>
 

@@ -1,4 +1,4 @@
-#include "indexconnection.h"
+#include "connection/indexconnection.h"
 
 IndexConnection::IndexConnection(OmConnection *connection, QObject *parent)
     : QObject(parent)

@@ -1,4 +1,4 @@
-#include "indexprocess.h"
+#include "connection/indexprocess.h"
 
 bool IndexProcess::isNull() const
 {

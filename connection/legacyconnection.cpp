@@ -1,13 +1,13 @@
-#include "legacyconnection.h"
+#include "connection/legacyconnection.h"
 
-#include "legacycameras.h"
-#include "legacygroups.h"
-#include "legacyindexconnection.h"
-#include "legacyplayerconnection.h"
-#include "legacyscreens.h"
-#include "omcamera.h"
-#include "scamdline.h"
-#include "utils.h"
+#include "connection/legacyindexconnection.h"
+#include "connection/legacyplayerconnection.h"
+#include "connection/scamdline.h"
+#include "core/utils.h"
+#include "model/legacycameras.h"
+#include "model/legacygroups.h"
+#include "model/legacyscreens.h"
+#include "model/omcamera.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

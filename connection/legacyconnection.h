@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "legacyindexconnection.h"
+#include "connection/legacyindexconnection.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QDebug>
 #include <QNetworkReply>

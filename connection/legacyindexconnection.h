@@ -1,7 +1,7 @@
 #pragma once
 
-#include "indexconnection.h"
-#include "indexprocess.h"
+#include "connection/indexconnection.h"
+#include "connection/indexprocess.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "legacyplayerconnection.h"
+#include "connection/legacyplayerconnection.h"
 
-#include "omcamera.h"
-#include "omcameras.h"
-#include "omconnection.h"
+#include "connection/omconnection.h"
+#include "model/omcamera.h"
+#include "model/omcameras.h"
 
 #include <QDebug>
 #include <QTimeZone>

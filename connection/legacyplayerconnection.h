@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omcameraref.h"
-#include "playerconnection.h"
+#include "connection/playerconnection.h"
+#include "model/omcameraref.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omserver.h"
+#include "profiles/servers/omserver.h"
 
 #include <QList>
 #include <QMap>

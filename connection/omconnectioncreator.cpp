@@ -1,10 +1,10 @@
-#include "omconnectioncreator.h"
+#include "connection/omconnectioncreator.h"
 
-#include "legacyconnection.h"
-#include "utils.h"
-#include "v11connection.h"
-#include "v12connection.h"
-#include "v1connection.h"
+#include "connection/legacyconnection.h"
+#include "connection/v11connection.h"
+#include "connection/v12connection.h"
+#include "connection/v1connection.h"
+#include "core/utils.h"
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "playerbar.h"
+#include "connection/playerbar.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "playerconnection.h"
+#include "connection/playerconnection.h"
 
 PlayerConnection::PlayerConnection(OmConnection *connection, QObject *parent)
     : QObject(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playerbar.h"
+#include "connection/playerbar.h"
 
 #include <QAbstractSocket>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "scamdline.h"
+#include "connection/scamdline.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

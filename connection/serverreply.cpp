@@ -1,4 +1,4 @@
-#include "serverreply.h"
+#include "connection/serverreply.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

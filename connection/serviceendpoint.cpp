@@ -1,4 +1,4 @@
-#include "serviceendpoint.h"
+#include "connection/serviceendpoint.h"
 
 ServiceEndpoint ServiceEndpoint::fromJson(const QJsonObject &json, int fallbackPort)
 {

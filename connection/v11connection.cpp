@@ -1,13 +1,13 @@
-#include "v11connection.h"
+#include "connection/v11connection.h"
 
-#include "omcamera.h"
-#include "omcameras.h"
-#include "omdevices.h"
-#include "v11cameras.h"
-#include "v11devices.h"
-#include "v11exports.h"
-#include "v11protects.h"
-#include "v11snapshots.h"
+#include "model/exports/v11exports.h"
+#include "model/exports/v11protects.h"
+#include "model/omcamera.h"
+#include "model/omcameras.h"
+#include "model/omdevices.h"
+#include "model/v11cameras.h"
+#include "model/v11devices.h"
+#include "model/v11snapshots.h"
 
 #include <QNetworkReply>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "v1connection.h"
+#include "connection/v1connection.h"
 
 class V11Exports;
 class V11Snapshots;

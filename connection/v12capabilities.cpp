@@ -1,4 +1,4 @@
-#include "v12capabilities.h"
+#include "connection/v12capabilities.h"
 
 void V12Capabilities::update(const QJsonObject &capabilities)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "serviceendpoint.h"
-#include "v11connection.h"
-#include "v12capabilities.h"
+#include "connection/serviceendpoint.h"
+#include "connection/v11connection.h"
+#include "connection/v12capabilities.h"
 
 #include <QAbstractSocket>
 #include <QPointer>

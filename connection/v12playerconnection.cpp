@@ -1,8 +1,8 @@
-#include "v12playerconnection.h"
+#include "connection/v12playerconnection.h"
 
-#include "omcamera.h"
-#include "serviceendpoint.h"
-#include "v12connection.h"
+#include "connection/serviceendpoint.h"
+#include "connection/v12connection.h"
+#include "model/omcamera.h"
 
 #include <QDebug>
 #include <QNetworkRequest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "legacyplayerconnection.h"
+#include "connection/legacyplayerconnection.h"
 
 #include <QSslError>
 #include <QTimer>

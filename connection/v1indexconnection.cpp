@@ -1,7 +1,7 @@
-#include "v1indexconnection.h"
+#include "connection/v1indexconnection.h"
 
-#include "omconnection.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
 
 #include <QDebug>
 #include <QNetworkReply>

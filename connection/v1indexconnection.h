@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indexconnection.h"
+#include "connection/indexconnection.h"
 
 #include <QPointer>
 

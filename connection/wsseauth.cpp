@@ -1,7 +1,7 @@
-#include "wsseauth.h"
+#include "connection/wsseauth.h"
 
-#include "omconnection.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
 
 #include <QCryptographicHash>
 #include <QNetworkRequest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth.h"
+#include "connection/auth.h"
 
 #include <QDateTime>
 

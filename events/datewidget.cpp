@@ -1,7 +1,7 @@
-#include "datewidget.h"
+#include "events/datewidget.h"
 
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/profilesettings.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "detailsview.h"
+#include "events/detailsview.h"
 
-#include "webview.h"
+#include "windows/webview.h"
 
 #include <QMetaObject>
 #include <QPageLayout>

@@ -1,14 +1,14 @@
-#include "devicecell.h"
+#include "events/devicecell.h"
 
-#include "cellfactory.h"
-#include "clientshell.h"
-#include "context.h"
-#include "omcameraref.h"
-#include "omconnection.h"
-#include "omdevices.h"
-#include "v12connection.h"
-#include "v1devicecell.h"
-#include "v2devicecell.h"
+#include "cells/cellfactory.h"
+#include "connection/omconnection.h"
+#include "connection/v12connection.h"
+#include "events/v1devicecell.h"
+#include "events/v2devicecell.h"
+#include "model/omcameraref.h"
+#include "model/omdevices.h"
+#include "session/context.h"
+#include "windows/clientshell.h"
 
 #include <QEvent>
 #include <QJsonObject>

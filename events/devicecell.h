@@ -1,8 +1,8 @@
 #pragma once
 
-#include "metadatacell.h"
-#include "omdevice.h"
-#include "omdeviceref.h"
+#include "events/metadatacell.h"
+#include "model/omdevice.h"
+#include "model/omdeviceref.h"
 
 // The metadata cell of one device of a server: it binds the device reference once the
 // connection, the device's node and the device itself are there, waiting for each in turn behind

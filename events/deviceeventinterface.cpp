@@ -1,14 +1,14 @@
-#include "deviceeventinterface.h"
+#include "events/deviceeventinterface.h"
 
-#include "appstate.h"
-#include "detailsview.h"
-#include "listwidget.h"
-#include "livelistwidget.h"
-#include "metadatasource.h"
-#include "omconnection.h"
-#include "omserver.h"
-#include "searchdialog.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/appstate.h"
+#include "core/utils.h"
+#include "events/detailsview.h"
+#include "events/listwidget.h"
+#include "events/livelistwidget.h"
+#include "events/metadatasource.h"
+#include "events/searchdialog.h"
+#include "profiles/servers/omserver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

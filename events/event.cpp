@@ -1,7 +1,7 @@
-#include "event.h"
+#include "events/event.h"
 
-#include "eventidentifier.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "events/eventidentifier.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
-#include "eventcolumnsettings.h"
+#include "events/eventcolumnsettings.h"
 
-#include "context.h"
-#include "listwidget.h"
-#include "metadatasource.h"
-#include "popup.h"
+#include "events/listwidget.h"
+#include "events/metadatasource.h"
+#include "records/popup.h"
+#include "session/context.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

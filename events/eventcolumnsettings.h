@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omcolumninfo.h"
+#include "profiles/servers/omcolumninfo.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "eventfeedsocket.h"
+#include "events/eventfeedsocket.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QNetworkRequest>
 #include <QSslConfiguration>

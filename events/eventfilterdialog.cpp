@@ -1,9 +1,9 @@
-#include "eventfilterdialog.h"
+#include "events/eventfilterdialog.h"
 
-#include "appstate.h"
-#include "datewidget.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/appstate.h"
+#include "core/utils.h"
+#include "events/datewidget.h"
+#include "profiles/profilesettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "eventcriterion.h"
-#include "searchfield.h"
+#include "events/eventcriterion.h"
+#include "events/searchfield.h"
 
 #include <QDialog>
 #include <QList>

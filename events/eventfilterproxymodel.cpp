@@ -1,6 +1,6 @@
-#include "eventfilterproxymodel.h"
+#include "events/eventfilterproxymodel.h"
 
-#include "eventlistitem.h"
+#include "events/eventlistitem.h"
 
 #include <QDateTime>
 

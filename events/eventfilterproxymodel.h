@@ -1,6 +1,6 @@
 #pragma once
 
-#include "eventcriterion.h"
+#include "events/eventcriterion.h"
 
 #include <QMap>
 #include <QSortFilterProxyModel>

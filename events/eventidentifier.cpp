@@ -1,4 +1,4 @@
-#include "eventidentifier.h"
+#include "events/eventidentifier.h"
 
 QString eventIdentifier(const QJsonObject &object)
 {

@@ -1,8 +1,8 @@
-#include "eventlistitem.h"
+#include "events/eventlistitem.h"
 
-#include "context.h"
-#include "omcameras.h"
-#include "omconnection.h"
+#include "connection/omconnection.h"
+#include "model/omcameras.h"
+#include "session/context.h"
 
 EventListItem::EventListItem(const QString &text, const QDateTime &alarmTime,
                              const QSharedPointer<Context> &context, const OmCameraRef &cameraRef)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omcamera.h"
-#include "omcameraref.h"
+#include "model/omcamera.h"
+#include "model/omcameraref.h"
 
 #include <QDateTime>
 #include <QObject>

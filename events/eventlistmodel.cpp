@@ -1,7 +1,7 @@
-#include "eventlistmodel.h"
+#include "events/eventlistmodel.h"
 
-#include "eventlistitem.h"
-#include "omcameraref.h"
+#include "events/eventlistitem.h"
+#include "model/omcameraref.h"
 
 #include <QMimeData>
 

@@ -1,16 +1,16 @@
-#include "eventlistwidget.h"
+#include "events/eventlistwidget.h"
 
-#include "context.h"
-#include "eventfilterproxymodel.h"
-#include "eventidentifier.h"
-#include "eventlistitem.h"
-#include "eventlistmodel.h"
-#include "omcameras.h"
-#include "omconnection.h"
-#include "profilesettings.h"
-#include "qtreeevent.h"
-#include "serverreply.h"
-#include "v12connection.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
+#include "connection/v12connection.h"
+#include "events/eventfilterproxymodel.h"
+#include "events/eventidentifier.h"
+#include "events/eventlistitem.h"
+#include "events/eventlistmodel.h"
+#include "events/qtreeevent.h"
+#include "model/omcameras.h"
+#include "profiles/profilesettings.h"
+#include "session/context.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

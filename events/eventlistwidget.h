@@ -1,8 +1,8 @@
 #pragma once
 
-#include "eventcriterion.h"
-#include "groupcontent.h"
-#include "searchfield.h"
+#include "events/eventcriterion.h"
+#include "events/searchfield.h"
+#include "mosaic/groupcontent.h"
 
 #include <QDateTime>
 #include <QJsonObject>

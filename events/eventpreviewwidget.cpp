@@ -1,10 +1,10 @@
-#include "eventpreviewwidget.h"
+#include "events/eventpreviewwidget.h"
 
-#include "context.h"
-#include "imagelabel.h"
-#include "omconnection.h"
-#include "profilesettings.h"
-#include "serverreply.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
+#include "events/imagelabel.h"
+#include "profiles/profilesettings.h"
+#include "session/context.h"
 
 #include <QNetworkReply>
 #include <QVBoxLayout>

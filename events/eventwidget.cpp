@@ -1,15 +1,15 @@
-#include "eventwidget.h"
+#include "events/eventwidget.h"
 
-#include "appstate.h"
-#include "context.h"
-#include "detailsview.h"
-#include "eventfilterdialog.h"
-#include "eventlistitem.h"
-#include "eventpreviewwidget.h"
-#include "liveeventlistwidget.h"
-#include "omconnection.h"
-#include "profilesettings.h"
-#include "searcheventlistwidget.h"
+#include "connection/omconnection.h"
+#include "core/appstate.h"
+#include "events/detailsview.h"
+#include "events/eventfilterdialog.h"
+#include "events/eventlistitem.h"
+#include "events/eventpreviewwidget.h"
+#include "events/liveeventlistwidget.h"
+#include "events/searcheventlistwidget.h"
+#include "profiles/profilesettings.h"
+#include "session/context.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "imagelabel.h"
+#include "events/imagelabel.h"
 
 #include <QResizeEvent>
 

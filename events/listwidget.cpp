@@ -1,8 +1,8 @@
-#include "listwidget.h"
+#include "events/listwidget.h"
 
-#include "metadatasource.h"
-#include "omconnection.h"
-#include "profilesettings.h"
+#include "connection/omconnection.h"
+#include "events/metadatasource.h"
+#include "profiles/profilesettings.h"
 
 #include <QHeaderView>
 #include <QLabel>

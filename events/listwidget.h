@@ -1,7 +1,7 @@
 #pragma once
 
-#include "event.h"
-#include "omcolumninfo.h"
+#include "events/event.h"
+#include "profiles/servers/omcolumninfo.h"
 
 #include <QHash>
 #include <QMap>

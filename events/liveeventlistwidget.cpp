@@ -1,13 +1,13 @@
-#include "liveeventlistwidget.h"
+#include "events/liveeventlistwidget.h"
 
-#include "context.h"
-#include "eventfilterproxymodel.h"
-#include "eventlistitem.h"
-#include "eventlistmodel.h"
-#include "omcameras.h"
-#include "omconnection.h"
-#include "profilesettings.h"
-#include "qtreeevent.h"
+#include "connection/omconnection.h"
+#include "events/eventfilterproxymodel.h"
+#include "events/eventlistitem.h"
+#include "events/eventlistmodel.h"
+#include "events/qtreeevent.h"
+#include "model/omcameras.h"
+#include "profiles/profilesettings.h"
+#include "session/context.h"
 
 #include <QPushButton>
 

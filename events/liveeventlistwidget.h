@@ -1,6 +1,6 @@
 #pragma once
 
-#include "eventlistwidget.h"
+#include "events/eventlistwidget.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "livelistwidget.h"
+#include "events/livelistwidget.h"
 
-#include "metadatasource.h"
-#include "profilesettings.h"
+#include "events/metadatasource.h"
+#include "profiles/profilesettings.h"
 
 #include <QElapsedTimer>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "listwidget.h"
+#include "events/listwidget.h"
 
 #include <QTimer>
 

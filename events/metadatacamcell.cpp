@@ -1,14 +1,14 @@
-#include "metadatacamcell.h"
+#include "events/metadatacamcell.h"
 
-#include "cellfactory.h"
-#include "clientshell.h"
-#include "context.h"
-#include "eventfeedsocket.h"
-#include "livelistwidget.h"
-#include "omcameraref.h"
-#include "omcameras.h"
-#include "omconnection.h"
-#include "v12connection.h"
+#include "cells/cellfactory.h"
+#include "connection/omconnection.h"
+#include "connection/v12connection.h"
+#include "events/eventfeedsocket.h"
+#include "events/livelistwidget.h"
+#include "model/omcameraref.h"
+#include "model/omcameras.h"
+#include "session/context.h"
+#include "windows/clientshell.h"
 
 #include <QDropEvent>
 #include <QEvent>

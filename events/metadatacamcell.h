@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadatacell.h"
+#include "events/metadatacell.h"
 
 class EventFeedSocket;
 class QTimer;

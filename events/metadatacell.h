@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cell.h"
-#include "event.h"
-#include "metadatasource.h"
+#include "cells/cell.h"
+#include "events/event.h"
+#include "events/metadatasource.h"
 
 #include <QDateTime>
 #include <QJsonObject>

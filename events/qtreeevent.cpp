@@ -1,7 +1,7 @@
-#include "qtreeevent.h"
+#include "events/qtreeevent.h"
 
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/profilesettings.h"
 
 #include <QHeaderView>
 

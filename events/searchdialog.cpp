@@ -1,9 +1,9 @@
-#include "searchdialog.h"
+#include "events/searchdialog.h"
 
-#include "appstate.h"
-#include "profilesettings.h"
-#include "threedotlabel.h"
-#include "utils.h"
+#include "core/appstate.h"
+#include "core/utils.h"
+#include "events/threedotlabel.h"
+#include "profiles/profilesettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "searchcriterion.h"
-#include "searchfield.h"
+#include "events/searchcriterion.h"
+#include "events/searchfield.h"
 
 #include <QDialog>
 #include <QJsonObject>

@@ -1,10 +1,10 @@
-#include "searcheventlistwidget.h"
+#include "events/searcheventlistwidget.h"
 
-#include "context.h"
-#include "eventfilterproxymodel.h"
-#include "eventlistmodel.h"
-#include "omcameras.h"
-#include "omconnection.h"
+#include "connection/omconnection.h"
+#include "events/eventfilterproxymodel.h"
+#include "events/eventlistmodel.h"
+#include "model/omcameras.h"
+#include "session/context.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "eventlistwidget.h"
+#include "events/eventlistwidget.h"
 
 // The alarm history of the server's cluster, searched by date and camera and read page by page.
 class SearchEventListWidget : public EventListWidget

@@ -1,10 +1,10 @@
-#include "searchlistwidget.h"
+#include "events/searchlistwidget.h"
 
-#include "event.h"
-#include "metadatasource.h"
-#include "omconnection.h"
-#include "serverreply.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
+#include "core/utils.h"
+#include "events/event.h"
+#include "events/metadatasource.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "listwidget.h"
-#include "searchcriterion.h"
+#include "events/listwidget.h"
+#include "events/searchcriterion.h"
 
 #include <QDateTime>
 #include <QJsonObject>

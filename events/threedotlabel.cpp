@@ -1,6 +1,6 @@
-#include "threedotlabel.h"
+#include "events/threedotlabel.h"
 
-#include "profilesettings.h"
+#include "profiles/profilesettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

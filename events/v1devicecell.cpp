@@ -1,10 +1,10 @@
-#include "v1devicecell.h"
+#include "events/v1devicecell.h"
 
-#include "event.h"
-#include "livelistwidget.h"
-#include "omconnection.h"
-#include "omviewer.h"
-#include "v12connection.h"
+#include "connection/omconnection.h"
+#include "connection/v12connection.h"
+#include "events/event.h"
+#include "events/livelistwidget.h"
+#include "hwdecoder/omviewer.h"
 
 
 namespace {

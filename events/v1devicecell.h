@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicecell.h"
+#include "events/devicecell.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
-#include "v2devicecell.h"
+#include "events/v2devicecell.h"
 
-#include "eventfeedsocket.h"
-#include "livelistwidget.h"
-#include "v12connection.h"
+#include "connection/v12connection.h"
+#include "events/eventfeedsocket.h"
+#include "events/livelistwidget.h"
 
 #include <QNetworkRequest>
 

@@ -1,14 +1,14 @@
-#include "downloadchooser.h"
+#include "exports/downloadchooser.h"
 
-#include "omcamera.h"
-#include "omcameras.h"
-#include "omconnection.h"
-#include "omdisk.h"
-#include "omexports.h"
-#include "omprotects.h"
-#include "profilesettings.h"
-#include "utils.h"
-#include "v12connection.h"
+#include "connection/omconnection.h"
+#include "connection/v12connection.h"
+#include "core/utils.h"
+#include "model/exports/omdisk.h"
+#include "model/exports/omexports.h"
+#include "model/exports/omprotects.h"
+#include "model/omcamera.h"
+#include "model/omcameras.h"
+#include "profiles/profilesettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

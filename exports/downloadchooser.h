@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omdisk.h"
-#include "omvideo.h"
+#include "model/exports/omdisk.h"
+#include "model/exports/omvideo.h"
 
 #include <QDialog>
 

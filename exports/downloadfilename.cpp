@@ -1,4 +1,4 @@
-#include "downloadfilename.h"
+#include "exports/downloadfilename.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "downloadmanager.h"
+#include "exports/downloadmanager.h"
 
-#include "downloadfilename.h"
-#include "omconnection.h"
-#include "omexports.h"
-#include "serverreply.h"
-#include "utils.h"
-#include "zippacker.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
+#include "core/utils.h"
+#include "exports/downloadfilename.h"
+#include "exports/zippacker.h"
+#include "model/exports/omexports.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "downloadwindow.h"
+#include "exports/downloadwindow.h"
 
-#include "clientshell.h"
-#include "downloadchooser.h"
-#include "downloadmanager.h"
-#include "downloadwindowitem.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "exports/downloadchooser.h"
+#include "exports/downloadmanager.h"
+#include "exports/downloadwindowitem.h"
+#include "profiles/profilesettings.h"
+#include "windows/clientshell.h"
 
 #include <QDir>
 #include <QFileDialog>

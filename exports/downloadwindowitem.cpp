@@ -1,15 +1,15 @@
-#include "downloadwindowitem.h"
+#include "exports/downloadwindowitem.h"
 
-#include "appstate.h"
-#include "downloadmanager.h"
-#include "downloadwindow.h"
-#include "generatemanager.h"
-#include "omcamera.h"
-#include "omcameras.h"
-#include "omconnection.h"
-#include "omexports.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/appstate.h"
+#include "core/utils.h"
+#include "exports/downloadmanager.h"
+#include "exports/downloadwindow.h"
+#include "exports/generatemanager.h"
+#include "model/exports/omexports.h"
+#include "model/omcamera.h"
+#include "model/omcameras.h"
+#include "profiles/profilesettings.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>

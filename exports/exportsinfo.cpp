@@ -1,7 +1,7 @@
-#include "exportsinfo.h"
+#include "exports/exportsinfo.h"
 
-#include "profilesettings.h"
-#include "webview.h"
+#include "profiles/profilesettings.h"
+#include "windows/webview.h"
 
 #include <QCalendar>
 #include <QPrintDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omvideo.h"
+#include "model/exports/omvideo.h"
 
 #include <QDialog>
 

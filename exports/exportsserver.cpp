@@ -1,6 +1,6 @@
-#include "exportsserver.h"
+#include "exports/exportsserver.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QNetworkReply>
 

@@ -1,12 +1,12 @@
-#include "exportswindow.h"
+#include "exports/exportswindow.h"
 
-#include "connectionwindows.h"
-#include "exportsserver.h"
-#include "exportswindowitem.h"
-#include "omconnection.h"
-#include "omexports.h"
-#include "resultlist.h"
-#include "searchfilters.h"
+#include "connection/omconnection.h"
+#include "exports/connectionwindows.h"
+#include "exports/exportsserver.h"
+#include "exports/exportswindowitem.h"
+#include "exports/resultlist.h"
+#include "exports/searchfilters.h"
+#include "model/exports/omexports.h"
 
 #include <QLineEdit>
 

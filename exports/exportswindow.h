@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omvideo.h"
-#include "searchwindow.h"
+#include "exports/searchwindow.h"
+#include "model/exports/omvideo.h"
 
 #include <QList>
 

@@ -1,15 +1,15 @@
-#include "exportswindowitem.h"
+#include "exports/exportswindowitem.h"
 
-#include "downloadwindow.h"
-#include "exportsinfo.h"
-#include "glyphbutton.h"
-#include "omcameras.h"
-#include "omconnection.h"
-#include "omexports.h"
-#include "rowdrag.h"
-#include "rowplayback.h"
-#include "rowtext.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
+#include "exports/downloadwindow.h"
+#include "exports/exportsinfo.h"
+#include "exports/glyphbutton.h"
+#include "exports/rowdrag.h"
+#include "exports/rowplayback.h"
+#include "exports/rowtext.h"
+#include "model/exports/omexports.h"
+#include "model/omcameras.h"
 
 #include <QDragEnterEvent>
 #include <QGridLayout>

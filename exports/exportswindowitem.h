@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omcamera.h"
-#include "omvideo.h"
+#include "model/exports/omvideo.h"
+#include "model/omcamera.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "folderchooser.h"
+#include "exports/folderchooser.h"
 
 #include <QFileDialog>
 

@@ -1,8 +1,8 @@
-#include "generatemanager.h"
+#include "exports/generatemanager.h"
 
-#include "omconnection.h"
-#include "omexports.h"
-#include "omprotects.h"
+#include "connection/omconnection.h"
+#include "model/exports/omexports.h"
+#include "model/exports/omprotects.h"
 
 GenerateManager::GenerateManager(QObject *parent) : QObject(parent)
 {

@@ -1,6 +1,6 @@
-#include "glyphbutton.h"
+#include "exports/glyphbutton.h"
 
-#include "appstate.h"
+#include "core/appstate.h"
 
 #include <QToolButton>
 

@@ -1,4 +1,4 @@
-#include "loadinganimation.h"
+#include "exports/loadinganimation.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "protectsserver.h"
+#include "exports/protectsserver.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QNetworkReply>
 

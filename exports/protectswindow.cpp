@@ -1,12 +1,12 @@
-#include "protectswindow.h"
+#include "exports/protectswindow.h"
 
-#include "connectionwindows.h"
-#include "omconnection.h"
-#include "omprotects.h"
-#include "protectsserver.h"
-#include "protectswindowitem.h"
-#include "resultlist.h"
-#include "searchfilters.h"
+#include "connection/omconnection.h"
+#include "exports/connectionwindows.h"
+#include "exports/protectsserver.h"
+#include "exports/protectswindowitem.h"
+#include "exports/resultlist.h"
+#include "exports/searchfilters.h"
+#include "model/exports/omprotects.h"
 
 #include <QLineEdit>
 

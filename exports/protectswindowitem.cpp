@@ -1,13 +1,13 @@
-#include "protectswindowitem.h"
+#include "exports/protectswindowitem.h"
 
-#include "glyphbutton.h"
-#include "omcameras.h"
-#include "omconnection.h"
-#include "omprotects.h"
-#include "rowdrag.h"
-#include "rowplayback.h"
-#include "rowtext.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
+#include "exports/glyphbutton.h"
+#include "exports/rowdrag.h"
+#include "exports/rowplayback.h"
+#include "exports/rowtext.h"
+#include "model/exports/omprotects.h"
+#include "model/omcameras.h"
 
 #include <QDragEnterEvent>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "reportsdownload.h"
+#include "exports/reportsdownload.h"
 
 ReportsDownload::ReportsDownload(const QList<SnapshotsWindowItem *> &items, const QString &folder,
                                  QObject *parent)

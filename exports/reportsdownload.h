@@ -1,6 +1,6 @@
 #pragma once
 
-#include "snapshotswindowitem.h"
+#include "exports/snapshotswindowitem.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "resultlist.h"
+#include "exports/resultlist.h"
 
 #include <QFrame>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
-#include "rowdrag.h"
+#include "exports/rowdrag.h"
 
-#include "omcamera.h"
+#include "model/omcamera.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -4,7 +4,7 @@
 #include <QCursor>
 #include <QDateTime>
 
-#include "omcameraref.h"
+#include "model/omcameraref.h"
 
 class OmCamera;
 class QDragEnterEvent;

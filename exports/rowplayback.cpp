@@ -1,12 +1,12 @@
-#include "rowplayback.h"
+#include "exports/rowplayback.h"
 
-#include "groupcontent.h"
-#include "mainwindow.h"
-#include "omcamera.h"
-#include "rowdrag.h"
-#include "omconnection.h"
-#include "servertab.h"
-#include "serverwidget.h"
+#include "connection/omconnection.h"
+#include "exports/rowdrag.h"
+#include "model/omcamera.h"
+#include "mosaic/groupcontent.h"
+#include "servertree/servertab.h"
+#include "servertree/serverwidget.h"
+#include "windows/mainwindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "rowtext.h"
+#include "exports/rowtext.h"
 
 QString RowText::escaped(const QString &text)
 {

@@ -1,10 +1,10 @@
-#include "searchfilters.h"
+#include "exports/searchfilters.h"
 
-#include "omcamera.h"
-#include "omcameras.h"
-#include "omconnection.h"
-#include "utils.h"
-#include "windowsettings.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
+#include "exports/windowsettings.h"
+#include "model/omcamera.h"
+#include "model/omcameras.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>

@@ -1,10 +1,10 @@
-#include "searchwindow.h"
+#include "exports/searchwindow.h"
 
-#include "loadinganimation.h"
-#include "resultlist.h"
-#include "searchfilters.h"
-#include "utils.h"
-#include "windowsettings.h"
+#include "core/utils.h"
+#include "exports/loadinganimation.h"
+#include "exports/resultlist.h"
+#include "exports/searchfilters.h"
+#include "exports/windowsettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,14 +1,14 @@
-#include "snapshoteditdialog.h"
+#include "exports/snapshoteditdialog.h"
 
-#include "context.h"
-#include "loadinganimation.h"
-#include "omcamera.h"
-#include "omcameraref.h"
-#include "omconnection.h"
-#include "omsnapshots.h"
-#include "serverreply.h"
-#include "utils.h"
-#include "windowsettings.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
+#include "core/utils.h"
+#include "exports/loadinganimation.h"
+#include "exports/windowsettings.h"
+#include "model/omcamera.h"
+#include "model/omcameraref.h"
+#include "model/omsnapshots.h"
+#include "session/context.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

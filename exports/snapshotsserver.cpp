@@ -1,7 +1,7 @@
-#include "snapshotsserver.h"
+#include "exports/snapshotsserver.h"
 
-#include "omconnection.h"
-#include "omsnapshots.h"
+#include "connection/omconnection.h"
+#include "model/omsnapshots.h"
 
 #include <QNetworkReply>
 

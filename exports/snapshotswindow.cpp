@@ -1,15 +1,15 @@
-#include "snapshotswindow.h"
+#include "exports/snapshotswindow.h"
 
-#include "connectionwindows.h"
-#include "folderchooser.h"
-#include "glyphbutton.h"
-#include "omconnection.h"
-#include "reportsdownload.h"
-#include "resultlist.h"
-#include "searchfilters.h"
-#include "snapshotsserver.h"
-#include "snapshotswindowitem.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
+#include "exports/connectionwindows.h"
+#include "exports/folderchooser.h"
+#include "exports/glyphbutton.h"
+#include "exports/reportsdownload.h"
+#include "exports/resultlist.h"
+#include "exports/searchfilters.h"
+#include "exports/snapshotsserver.h"
+#include "exports/snapshotswindowitem.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

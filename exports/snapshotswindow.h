@@ -1,6 +1,6 @@
 #pragma once
 
-#include "searchwindow.h"
+#include "exports/searchwindow.h"
 
 #include <QList>
 

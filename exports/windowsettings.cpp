@@ -1,6 +1,6 @@
-#include "windowsettings.h"
+#include "exports/windowsettings.h"
 
-#include "profilesettings.h"
+#include "profiles/profilesettings.h"
 
 namespace {
 

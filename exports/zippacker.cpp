@@ -1,4 +1,4 @@
-#include "zippacker.h"
+#include "exports/zippacker.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "mapbackgrounditem.h"
+#include "maps/mapbackgrounditem.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mapitem.h"
+#include "maps/mapitem.h"
 
 #include <QImage>
 #include <QMimeType>

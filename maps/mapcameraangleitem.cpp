@@ -1,7 +1,7 @@
-#include "mapcameraangleitem.h"
+#include "maps/mapcameraangleitem.h"
 
-#include "mapcameraitem.h"
-#include "omcamera.h"
+#include "maps/mapcameraitem.h"
+#include "model/omcamera.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>

@@ -1,10 +1,10 @@
-#include "mapcameraitem.h"
+#include "maps/mapcameraitem.h"
 
-#include "context.h"
-#include "mapcameraangleitem.h"
-#include "mapsvgrenderer.h"
-#include "omcameras.h"
-#include "omconnection.h"
+#include "connection/omconnection.h"
+#include "maps/mapcameraangleitem.h"
+#include "maps/mapsvgrenderer.h"
+#include "model/omcameras.h"
+#include "session/context.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>

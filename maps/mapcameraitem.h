@@ -1,9 +1,9 @@
 #pragma once
 
-#include "mapitem.h"
-#include "omcamera.h"
-#include "omcameraref.h"
-#include "preset.h"
+#include "maps/mapitem.h"
+#include "model/omcamera.h"
+#include "model/omcameraref.h"
+#include "model/preset.h"
 
 class MapCameraAngleItem;
 class OmCameras;

@@ -1,11 +1,11 @@
-#include "mapcameraptzpresetitem.h"
+#include "maps/mapcameraptzpresetitem.h"
 
-#include "cell.h"
-#include "context.h"
-#include "mapcameraitem.h"
-#include "mapsvgrenderer.h"
-#include "omcameras.h"
-#include "omconnection.h"
+#include "cells/cell.h"
+#include "connection/omconnection.h"
+#include "maps/mapcameraitem.h"
+#include "maps/mapsvgrenderer.h"
+#include "model/omcameras.h"
+#include "session/context.h"
 
 #include <QCoreApplication>
 #include <QGraphicsScene>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mapitem.h"
-#include "omcamera.h"
-#include "preset.h"
+#include "maps/mapitem.h"
+#include "model/omcamera.h"
+#include "model/preset.h"
 
 class OmCameras;
 

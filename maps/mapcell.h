@@ -1,14 +1,14 @@
 #pragma once
 
-#include "cell.h"
-#include "groupcontent.h"
-#include "layout.h"
-#include "mapdocument.h"
-#include "omcameraref.h"
-#include "omcommand.h"
-#include "omconnection.h"
-#include "ommap.h"
-#include "ommapref.h"
+#include "cells/cell.h"
+#include "connection/omconnection.h"
+#include "maps/mapdocument.h"
+#include "model/layout.h"
+#include "model/omcameraref.h"
+#include "model/omcommand.h"
+#include "model/ommap.h"
+#include "model/ommapref.h"
+#include "mosaic/groupcontent.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "mapcommanditem.h"
+#include "maps/mapcommanditem.h"
 
-#include "context.h"
-#include "mapsvgrenderer.h"
-#include "omcommands.h"
+#include "maps/mapsvgrenderer.h"
+#include "model/omcommands.h"
+#include "session/context.h"
 
 MapCommandItem::MapCommandItem(const QSharedPointer<Context> &context, MapSvgRenderer *renderer,
                                const OmCommandRef &ref, QGraphicsItem *parent)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mapitem.h"
-#include "omcommand.h"
-#include "omcommandref.h"
+#include "maps/mapitem.h"
+#include "model/omcommand.h"
+#include "model/omcommandref.h"
 
 class OmCommands;
 

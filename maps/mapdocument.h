@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ommapref.h"
+#include "model/ommapref.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
-#include "mapgroupitem.h"
+#include "maps/mapgroupitem.h"
 
-#include "context.h"
-#include "mapsvgrenderer.h"
-#include "omgroups.h"
+#include "maps/mapsvgrenderer.h"
+#include "model/omgroups.h"
+#include "session/context.h"
 
 #include <QMimeData>
 

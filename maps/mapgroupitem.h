@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mapitem.h"
-#include "omgroup.h"
-#include "omgroupref.h"
+#include "maps/mapitem.h"
+#include "model/omgroup.h"
+#include "model/omgroupref.h"
 
 // A server mosaic on a map: it opens the mosaic, and drags its reference out.
 class MapGroupItem : public MapItem

@@ -1,7 +1,7 @@
-#include "mapitem.h"
+#include "maps/mapitem.h"
 
-#include "context.h"
-#include "mapsvgrenderer.h"
+#include "maps/mapsvgrenderer.h"
+#include "session/context.h"
 
 #include <QApplication>
 #include <QDrag>

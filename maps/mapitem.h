@@ -1,7 +1,7 @@
 #pragma once
 
-#include "groupcontent.h"
-#include "omconnection.h"
+#include "connection/omconnection.h"
+#include "mosaic/groupcontent.h"
 
 #include <QGraphicsObject>
 #include <QMenu>

@@ -1,9 +1,9 @@
-#include "mapmapitem.h"
+#include "maps/mapmapitem.h"
 
-#include "context.h"
-#include "mapsvgrenderer.h"
-#include "omcameras.h"
-#include "ommaps.h"
+#include "maps/mapsvgrenderer.h"
+#include "model/omcameras.h"
+#include "model/ommaps.h"
+#include "session/context.h"
 
 #include <QGraphicsScene>
 #include <QMimeData>

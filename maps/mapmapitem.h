@@ -1,9 +1,9 @@
 #pragma once
 
-#include "mapitem.h"
-#include "omcamera.h"
-#include "ommap.h"
-#include "ommapref.h"
+#include "maps/mapitem.h"
+#include "model/omcamera.h"
+#include "model/ommap.h"
+#include "model/ommapref.h"
 
 class OmMaps;
 

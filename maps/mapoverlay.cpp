@@ -1,10 +1,10 @@
-#include "mapoverlay.h"
+#include "maps/mapoverlay.h"
 
-#include "context.h"
-#include "mapstore.h"
-#include "mapview.h"
-#include "omconnection.h"
-#include "ommaps.h"
+#include "connection/omconnection.h"
+#include "maps/mapstore.h"
+#include "maps/mapview.h"
+#include "model/ommaps.h"
+#include "session/context.h"
 
 MapOverlay::MapOverlay(const QSharedPointer<Context> &context, Cell *cameraCell, OmViewer *viewer,
                        QWidget *parent)

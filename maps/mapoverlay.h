@@ -1,9 +1,9 @@
 #pragma once
 
-#include "mapdocument.h"
-#include "omcameraref.h"
-#include "ommap.h"
-#include "ommapref.h"
+#include "maps/mapdocument.h"
+#include "model/omcameraref.h"
+#include "model/ommap.h"
+#include "model/ommapref.h"
 
 #include <QObject>
 #include <QSharedPointer>

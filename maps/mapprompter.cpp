@@ -1,4 +1,4 @@
-#include "mapprompter.h"
+#include "maps/mapprompter.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

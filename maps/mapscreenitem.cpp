@@ -1,13 +1,13 @@
-#include "mapscreenitem.h"
+#include "maps/mapscreenitem.h"
 
-#include "context.h"
-#include "mapsvgrenderer.h"
-#include "omcamera.h"
-#include "omcameraref.h"
-#include "omconnection.h"
-#include "omgroup.h"
-#include "omgroupref.h"
-#include "omscreens.h"
+#include "connection/omconnection.h"
+#include "maps/mapsvgrenderer.h"
+#include "model/omcamera.h"
+#include "model/omcameraref.h"
+#include "model/omgroup.h"
+#include "model/omgroupref.h"
+#include "model/omscreens.h"
+#include "session/context.h"
 
 #include <QGraphicsSceneDragDropEvent>
 #include <QMimeData>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mapitem.h"
-#include "omscreen.h"
-#include "omscreenref.h"
+#include "maps/mapitem.h"
+#include "model/omscreen.h"
+#include "model/omscreenref.h"
 
 // A screen of the server's monitor wall on a map: it shows what the screen displays, and a
 // camera or a server mosaic dropped on it is sent to the screen.

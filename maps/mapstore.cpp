@@ -1,7 +1,7 @@
-#include "mapstore.h"
+#include "maps/mapstore.h"
 
-#include "omconnection.h"
-#include "serverreply.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
 
 #include <QJsonDocument>
 #include <QNetworkReply>

@@ -1,7 +1,7 @@
-#include "mapsvgrenderer.h"
+#include "maps/mapsvgrenderer.h"
 
-#include "omcamera.h"
-#include "ommap.h"
+#include "model/omcamera.h"
+#include "model/ommap.h"
 
 #include <QSvgRenderer>
 

@@ -1,4 +1,4 @@
-#include "entryref.h"
+#include "model/entryref.h"
 
 #include <QJsonObject>
 

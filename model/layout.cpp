@@ -1,6 +1,6 @@
-#include "layout.h"
+#include "model/layout.h"
 
-#include "savedforms.h"
+#include "model/savedforms.h"
 
 #include <QDataStream>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "legacycameras.h"
+#include "model/legacycameras.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

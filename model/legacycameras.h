@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omcameras.h"
+#include "model/omcameras.h"
 
-#include "pendinglistreply.h"
+#include "model/pendinglistreply.h"
 
 #include <QPointer>
 #include <QTimer>

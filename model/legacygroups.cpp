@@ -1,8 +1,8 @@
-#include "legacygroups.h"
+#include "model/legacygroups.h"
 
-#include "jsonnumber.h"
-#include "omcameraref.h"
-#include "omconnection.h"
+#include "connection/omconnection.h"
+#include "model/jsonnumber.h"
+#include "model/omcameraref.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omgroups.h"
-#include "pendinglistreply.h"
+#include "model/omgroups.h"
+#include "model/pendinglistreply.h"
 
 // The group list of a Legacy server, which comes wrapped in a script.
 class LegacyGroups : public OmGroups

@@ -1,4 +1,4 @@
-#include "legacyref.h"
+#include "model/legacyref.h"
 
 #include <QDataStream>
 

@@ -1,6 +1,6 @@
-#include "legacyscreens.h"
+#include "model/legacyscreens.h"
 
-#include "jsonnumber.h"
+#include "model/jsonnumber.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omscreens.h"
-#include "pendinglistreply.h"
+#include "model/omscreens.h"
+#include "model/pendinglistreply.h"
 
 // The monitor-wall screens of a Legacy server.
 class LegacyScreens : public OmScreens

@@ -1,6 +1,6 @@
-#include "level.h"
+#include "model/level.h"
 
-#include "savedforms.h"
+#include "model/savedforms.h"
 
 #include <QDataStream>
 #include <QJsonArray>

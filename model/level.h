@@ -1,6 +1,6 @@
 #pragma once
 
-#include "levelitem.h"
+#include "model/levelitem.h"
 
 #include <QJsonValue>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "levelitem.h"
+#include "model/levelitem.h"
 
-#include "savedforms.h"
-#include "optionsblock.h"
+#include "model/optionsblock.h"
+#include "model/savedforms.h"
 
 #include <QDataStream>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "omcameraref.h"
-#include "omdeviceref.h"
-#include "ommapref.h"
-#include "omscreenref.h"
+#include "model/omcameraref.h"
+#include "model/omdeviceref.h"
+#include "model/ommapref.h"
+#include "model/omscreenref.h"
 
 #include <QHash>
 #include <QJsonValue>

@@ -1,12 +1,12 @@
-#include "modelmetatypes.h"
+#include "model/modelmetatypes.h"
 
-#include "layout.h"
-#include "level.h"
-#include "omcameraref.h"
-#include "omcommandref.h"
-#include "omdeviceref.h"
-#include "ommapref.h"
-#include "omscreenref.h"
+#include "model/layout.h"
+#include "model/level.h"
+#include "model/omcameraref.h"
+#include "model/omcommandref.h"
+#include "model/omdeviceref.h"
+#include "model/ommapref.h"
+#include "model/omscreenref.h"
 
 #include <QList>
 #include <QMetaType>

@@ -1,6 +1,6 @@
-#include "omcamera.h"
+#include "model/omcamera.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QDebug>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cameraoption.h"
-#include "guardtour.h"
-#include "omcameraref.h"
-#include "preset.h"
+#include "model/cameraoption.h"
+#include "model/guardtour.h"
+#include "model/omcameraref.h"
+#include "model/preset.h"
 
 #include <QList>
 #include <QMap>

@@ -1,7 +1,7 @@
-#include "omcameraref.h"
+#include "model/omcameraref.h"
 
-#include "omcamera.h"
-#include "savedforms.h"
+#include "model/omcamera.h"
+#include "model/savedforms.h"
 
 #include <QDataStream>
 #include <QIODevice>

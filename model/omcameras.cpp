@@ -1,6 +1,6 @@
-#include "omcameras.h"
+#include "model/omcameras.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omcamera.h"
-#include "omcameraref.h"
-#include "omcollection.h"
+#include "model/omcamera.h"
+#include "model/omcameraref.h"
+#include "model/omcollection.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
-#include "omcommand.h"
+#include "model/omcommand.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QCoreApplication>
 

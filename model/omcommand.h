@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omcommandref.h"
+#include "model/omcommandref.h"
 
 #include <QMap>
 #include <QMetaType>

@@ -1,7 +1,7 @@
-#include "omcommandref.h"
+#include "model/omcommandref.h"
 
-#include "jsonstream.h"
-#include "legacyref.h"
+#include "model/legacyref.h"
+#include "profiles/entries/jsonstream.h"
 
 #include <QDataStream>
 #include <QDebug>

@@ -1,6 +1,6 @@
-#include "omcommands.h"
+#include "model/omcommands.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 OmCommands::OmCommands(OmConnection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)

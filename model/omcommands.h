@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omcollection.h"
-#include "omcommand.h"
-#include "omcommandref.h"
+#include "model/omcollection.h"
+#include "model/omcommand.h"
+#include "model/omcommandref.h"
 
 #include <QObject>
 

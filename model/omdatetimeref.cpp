@@ -1,7 +1,7 @@
-#include "omdatetimeref.h"
+#include "model/omdatetimeref.h"
 
-#include "entryref.h"
-#include "savedforms.h"
+#include "model/entryref.h"
+#include "model/savedforms.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omdatetime.h"
+#include "profiles/entries/omdatetime.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "omdatetimes.h"
+#include "model/omdatetimes.h"
 
-#include "entrymapmerge.h"
+#include "model/entrymapmerge.h"
 
 OmDateTimes::OmDateTimes(QObject *parent) : QObject(parent) {}
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omcollection.h"
-#include "omdatetime.h"
-#include "omdatetimeref.h"
+#include "model/omcollection.h"
+#include "model/omdatetimeref.h"
+#include "profiles/entries/omdatetime.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
-#include "omdevice.h"
+#include "model/omdevice.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QCoreApplication>
 

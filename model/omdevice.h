@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omdeviceref.h"
+#include "model/omdeviceref.h"
 
 #include <QMap>
 #include <QMetaType>

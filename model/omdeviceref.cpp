@@ -1,6 +1,6 @@
-#include "omdeviceref.h"
+#include "model/omdeviceref.h"
 
-#include "savedforms.h"
+#include "model/savedforms.h"
 
 #include <QJsonObject>
 

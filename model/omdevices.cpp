@@ -1,6 +1,6 @@
-#include "omdevices.h"
+#include "model/omdevices.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 OmDevices::OmDevices(OmConnection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)

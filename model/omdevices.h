@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omcollection.h"
-#include "omdevice.h"
-#include "omdeviceref.h"
+#include "model/omcollection.h"
+#include "model/omdevice.h"
+#include "model/omdeviceref.h"
 
 #include <QObject>
 

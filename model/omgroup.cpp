@@ -1,6 +1,6 @@
-#include "omgroup.h"
+#include "model/omgroup.h"
 
-#include "omgroupref.h"
+#include "model/omgroupref.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "layout.h"
-#include "level.h"
+#include "model/layout.h"
+#include "model/level.h"
 
 #include <QList>
 #include <QMap>

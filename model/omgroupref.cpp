@@ -1,4 +1,4 @@
-#include "omgroupref.h"
+#include "model/omgroupref.h"
 
 const char *const OmGroupRef::mimeType = "application/vnd.ormelian.groupref";
 

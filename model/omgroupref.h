@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omidref.h"
+#include "model/omidref.h"
 
 #include <QMetaType>
 

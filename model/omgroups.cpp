@@ -1,4 +1,4 @@
-#include "omgroups.h"
+#include "model/omgroups.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>

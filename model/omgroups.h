@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omgroup.h"
-#include "omgroupref.h"
-#include "omkeyedcollection.h"
+#include "model/omgroup.h"
+#include "model/omgroupref.h"
+#include "model/omkeyedcollection.h"
 
 #include <QJsonArray>
 #include <QObject>

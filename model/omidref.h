@@ -1,6 +1,6 @@
 #pragma once
 
-#include "savedforms.h"
+#include "model/savedforms.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

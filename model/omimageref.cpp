@@ -1,7 +1,7 @@
-#include "omimageref.h"
+#include "model/omimageref.h"
 
-#include "entryref.h"
-#include "savedforms.h"
+#include "model/entryref.h"
+#include "model/savedforms.h"
 
 #include <QCoreApplication>
 

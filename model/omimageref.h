@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omimage.h"
+#include "profiles/entries/omimage.h"
 
 #include <QByteArray>
 

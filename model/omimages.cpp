@@ -1,6 +1,6 @@
-#include "omimages.h"
+#include "model/omimages.h"
 
-#include "entrymapmerge.h"
+#include "model/entrymapmerge.h"
 
 OmImages::OmImages(QObject *parent) : QObject(parent) {}
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omcollection.h"
-#include "omimage.h"
-#include "omimageref.h"
+#include "model/omcollection.h"
+#include "model/omimageref.h"
+#include "profiles/entries/omimage.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omcollection.h"
-#include "omconnection.h"
+#include "connection/omconnection.h"
+#include "model/omcollection.h"
 
 #include <QMap>
 

@@ -1,7 +1,7 @@
-#include "ommap.h"
+#include "model/ommap.h"
 
-#include "omcameras.h"
-#include "omconnection.h"
+#include "connection/omconnection.h"
+#include "model/omcameras.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "ommapref.h"
+#include "model/ommapref.h"
 
-#include "savedforms.h"
+#include "model/savedforms.h"
 
 #include <QJsonObject>
 

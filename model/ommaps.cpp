@@ -1,4 +1,4 @@
-#include "ommaps.h"
+#include "model/ommaps.h"
 
 #include <QCoreApplication>
 

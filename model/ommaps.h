@@ -1,9 +1,9 @@
 #pragma once
 
-#include "omcameraref.h"
-#include "omkeyedcollection.h"
-#include "ommap.h"
-#include "ommapref.h"
+#include "model/omcameraref.h"
+#include "model/omkeyedcollection.h"
+#include "model/ommap.h"
+#include "model/ommapref.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "omregexps.h"
+#include "model/omregexps.h"
 
 OmRegExps::OmRegExps(OmConnection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)

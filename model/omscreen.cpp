@@ -1,9 +1,9 @@
-#include "omscreen.h"
+#include "model/omscreen.h"
 
-#include "omcamera.h"
-#include "omcameras.h"
-#include "omconnection.h"
-#include "omgroups.h"
+#include "connection/omconnection.h"
+#include "model/omcamera.h"
+#include "model/omcameras.h"
+#include "model/omgroups.h"
 
 #include <QCoreApplication>
 

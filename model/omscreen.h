@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omcameraref.h"
-#include "omgroupref.h"
+#include "model/omcameraref.h"
+#include "model/omgroupref.h"
 
 #include <QMap>
 #include <QMetaType>

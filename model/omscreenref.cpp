@@ -1,4 +1,4 @@
-#include "omscreenref.h"
+#include "model/omscreenref.h"
 
 const char *const OmScreenRef::mimeType = "application/vnd.ormelian.screenref";
 

@@ -1,4 +1,4 @@
-#include "omscreens.h"
+#include "model/omscreens.h"
 
 #include <QCoreApplication>
 #include <QNetworkReply>

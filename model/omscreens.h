@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omkeyedcollection.h"
-#include "omscreen.h"
-#include "omscreenref.h"
+#include "model/omkeyedcollection.h"
+#include "model/omscreen.h"
+#include "model/omscreenref.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "omselection.h"
+#include "model/omselection.h"
 
 bool OmSelectionItems::operator==(const OmSelectionItems &other) const
 {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "omcameraref.h"
-#include "omdeviceref.h"
-#include "omgroupref.h"
-#include "ommapref.h"
-#include "omregexp.h"
-#include "omscreenref.h"
+#include "model/omcameraref.h"
+#include "model/omdeviceref.h"
+#include "model/omgroupref.h"
+#include "model/ommapref.h"
+#include "model/omscreenref.h"
+#include "profiles/entries/omregexp.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "omselections.h"
+#include "model/omselections.h"
 
 OmSelections::OmSelections(OmConnection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)

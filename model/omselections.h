@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omselection.h"
+#include "model/omselection.h"
 
 #include <QDateTime>
 #include <QList>

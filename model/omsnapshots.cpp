@@ -1,4 +1,4 @@
-#include "omsnapshots.h"
+#include "model/omsnapshots.h"
 
 OmSnapshots::OmSnapshots(OmConnection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omsnapshot.h"
+#include "model/omsnapshot.h"
 
 #include <QObject>
 #include <QPointer>

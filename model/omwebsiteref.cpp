@@ -1,7 +1,7 @@
-#include "omwebsiteref.h"
+#include "model/omwebsiteref.h"
 
-#include "entryref.h"
-#include "savedforms.h"
+#include "model/entryref.h"
+#include "model/savedforms.h"
 
 #include <QCoreApplication>
 

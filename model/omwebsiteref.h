@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omwebsite.h"
+#include "profiles/entries/omwebsite.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "omwebsites.h"
+#include "model/omwebsites.h"
 
-#include "entrymapmerge.h"
+#include "model/entrymapmerge.h"
 
 OmWebsites::OmWebsites(QObject *parent) : QObject(parent) {}
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omcollection.h"
-#include "omwebsite.h"
-#include "omwebsiteref.h"
+#include "model/omcollection.h"
+#include "model/omwebsiteref.h"
+#include "profiles/entries/omwebsite.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "optionsblock.h"
+#include "model/optionsblock.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -1,7 +1,7 @@
-#include "pendinglistreply.h"
+#include "model/pendinglistreply.h"
 
-#include "omconnection.h"
-#include "serverreply.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

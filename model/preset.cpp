@@ -1,4 +1,4 @@
-#include "preset.h"
+#include "model/preset.h"
 
 Preset findPreset(const QList<Preset> &presets, const QString &id)
 {

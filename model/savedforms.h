@@ -1,7 +1,7 @@
 #pragma once
 
-#include "jsonstream.h"
-#include "legacyref.h"
+#include "model/legacyref.h"
+#include "profiles/entries/jsonstream.h"
 
 #include <QByteArray>
 #include <QDataStream>

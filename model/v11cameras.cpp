@@ -1,6 +1,6 @@
-#include "v11cameras.h"
+#include "model/v11cameras.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QUrl>
 

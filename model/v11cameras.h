@@ -1,6 +1,6 @@
 #pragma once
 
-#include "v1cameras.h"
+#include "model/v1cameras.h"
 
 // The camera list of a v1.1 server: the v1 entry plus rights, pop-up sound and options.
 class V11Cameras : public V1Cameras

@@ -1,7 +1,7 @@
-#include "v11devices.h"
+#include "model/v11devices.h"
 
-#include "omconnection.h"
-#include "v12connection.h"
+#include "connection/omconnection.h"
+#include "connection/v12connection.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omdevices.h"
+#include "model/omdevices.h"
 
-#include "pendinglistreply.h"
+#include "model/pendinglistreply.h"
 
 #include <QPointer>
 

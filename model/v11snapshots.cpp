@@ -1,8 +1,8 @@
-#include "v11snapshots.h"
+#include "model/v11snapshots.h"
 
-#include "omconnection.h"
-#include "serverreply.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
+#include "core/utils.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omsnapshots.h"
+#include "model/omsnapshots.h"
 
 // The snapshot service of v1.1 and later servers, under "/api/v1.1/snapshots".
 class V11Snapshots : public OmSnapshots

@@ -1,6 +1,6 @@
-#include "v12cameras.h"
+#include "model/v12cameras.h"
 
-#include "v12connection.h"
+#include "connection/v12connection.h"
 
 namespace {
 

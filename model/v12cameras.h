@@ -1,6 +1,6 @@
 #pragma once
 
-#include "v11cameras.h"
+#include "model/v11cameras.h"
 
 // The camera list of a v1.2 server; entries are read as in v1.1.
 class V12Cameras : public V11Cameras

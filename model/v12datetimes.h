@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omdatetimes.h"
+#include "model/omdatetimes.h"
 
 #include <QMetaObject>
 

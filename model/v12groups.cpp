@@ -1,9 +1,9 @@
-#include "v12groups.h"
+#include "model/v12groups.h"
 
-#include "omcameraref.h"
-#include "omconnection.h"
-#include "serverreply.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
+#include "core/utils.h"
+#include "model/omcameraref.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "v1groups.h"
+#include "model/v1groups.h"
 
 #include <QJsonObject>
 #include <QUrl>

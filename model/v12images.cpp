@@ -1,7 +1,7 @@
-#include "v12images.h"
+#include "model/v12images.h"
 
-#include "entrymapmerge.h"
-#include "profilesettings.h"
+#include "model/entrymapmerge.h"
+#include "profiles/profilesettings.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omimages.h"
+#include "model/omimages.h"
 
 #include <QMetaObject>
 

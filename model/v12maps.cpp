@@ -1,7 +1,7 @@
-#include "v12maps.h"
+#include "model/v12maps.h"
 
-#include "omconnection.h"
-#include "v12connection.h"
+#include "connection/omconnection.h"
+#include "connection/v12connection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ommaps.h"
+#include "model/ommaps.h"
 
 class QNetworkReply;
 

@@ -1,8 +1,8 @@
-#include "v12regexps.h"
+#include "model/v12regexps.h"
 
-#include "omconnection.h"
-#include "serverreply.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
+#include "core/utils.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

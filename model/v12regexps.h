@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omregexps.h"
+#include "model/omregexps.h"
 
 // The display-code rules of a v1.2 server, under "/api/v1.2/regex".
 class V12RegExps : public OmRegExps

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omselections.h"
+#include "model/omselections.h"
 
 #include <QJsonObject>
 

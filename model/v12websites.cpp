@@ -1,7 +1,7 @@
-#include "v12websites.h"
+#include "model/v12websites.h"
 
-#include "entrymapmerge.h"
-#include "profilesettings.h"
+#include "model/entrymapmerge.h"
+#include "profiles/profilesettings.h"
 
 #include <QTimer>
 

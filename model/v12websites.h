@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omwebsites.h"
+#include "model/omwebsites.h"
 
 #include <QMetaObject>
 

@@ -1,6 +1,6 @@
-#include "v1cameras.h"
+#include "model/v1cameras.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QJsonArray>
 #include <QNetworkReply>

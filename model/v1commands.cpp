@@ -1,7 +1,7 @@
-#include "v1commands.h"
+#include "model/v1commands.h"
 
-#include "omconnection.h"
-#include "serverreply.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omcommands.h"
+#include "model/omcommands.h"
 
-#include "pendinglistreply.h"
+#include "model/pendinglistreply.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
-#include "v1groups.h"
+#include "model/v1groups.h"
 
-#include "omcameraref.h"
-#include "omconnection.h"
+#include "connection/omconnection.h"
+#include "model/omcameraref.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

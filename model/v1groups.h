@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omgroups.h"
-#include "pendinglistreply.h"
+#include "model/omgroups.h"
+#include "model/pendinglistreply.h"
 
 // The group list of a v1 or v1.1 server.
 class V1Groups : public OmGroups

@@ -1,4 +1,4 @@
-#include "v1screens.h"
+#include "model/v1screens.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

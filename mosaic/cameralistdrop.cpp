@@ -1,4 +1,4 @@
-#include "cameralistdrop.h"
+#include "mosaic/cameralistdrop.h"
 
 #include <QDataStream>
 

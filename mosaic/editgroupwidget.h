@@ -1,7 +1,7 @@
 #pragma once
 
-#include "level.h"
-#include "omgroup.h"
+#include "model/level.h"
+#include "model/omgroup.h"
 
 #include <QPoint>
 #include <QSharedPointer>

@@ -1,4 +1,4 @@
-#include "gridedit.h"
+#include "mosaic/gridedit.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "layout.h"
-#include "level.h"
-#include "omcameraref.h"
-#include "omgroupref.h"
+#include "model/layout.h"
+#include "model/level.h"
+#include "model/omcameraref.h"
+#include "model/omgroupref.h"
 
 #include <QJsonValue>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "groupdialog.h"
+#include "mosaic/groupdialog.h"
 
-#include "mosaicmessagebox.h"
-#include "omconnection.h"
-#include "profilesettings.h"
-#include "utils.h"
-#include "v12groups.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
+#include "model/v12groups.h"
+#include "mosaic/mosaicmessagebox.h"
+#include "profiles/profilesettings.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

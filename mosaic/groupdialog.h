@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omgroup.h"
+#include "model/omgroup.h"
 
 #include <QDialog>
 

@@ -1,16 +1,16 @@
-#include "groupheader.h"
+#include "mosaic/groupheader.h"
 
-#include "appstate.h"
-#include "context.h"
-#include "leveltimeoutbar.h"
-#include "menuwithtooltips.h"
-#include "omcameraref.h"
-#include "omconnection.h"
-#include "omgroupref.h"
-#include "ommenu.h"
-#include "profilesettings.h"
-#include "utils.h"
-#include "v12connection.h"
+#include "cells/ommenu.h"
+#include "connection/omconnection.h"
+#include "connection/v12connection.h"
+#include "core/appstate.h"
+#include "core/menuwithtooltips.h"
+#include "core/utils.h"
+#include "model/omcameraref.h"
+#include "model/omgroupref.h"
+#include "mosaic/leveltimeoutbar.h"
+#include "profiles/profilesettings.h"
+#include "session/context.h"
 
 #include <QApplication>
 #include <QDrag>

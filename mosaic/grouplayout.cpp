@@ -1,6 +1,6 @@
-#include "grouplayout.h"
+#include "mosaic/grouplayout.h"
 
-#include "grouplayoutitem.h"
+#include "mosaic/grouplayoutitem.h"
 
 #include <QMap>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout.h"
+#include "model/layout.h"
 
 #include <QLayout>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "grouplayoutitem.h"
+#include "mosaic/grouplayoutitem.h"
 
-#include "cell.h"
-#include "grouplayout.h"
+#include "cells/cell.h"
+#include "mosaic/grouplayout.h"
 
 #include <QWidget>
 

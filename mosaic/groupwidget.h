@@ -1,6 +1,6 @@
 #pragma once
 
-#include "groupcontent.h"
+#include "mosaic/groupcontent.h"
 
 #include <QJsonValue>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "groupwidgetplaceholder.h"
+#include "mosaic/groupwidgetplaceholder.h"
 
-#include "appstate.h"
-#include "predefinedlayouts.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/appstate.h"
+#include "core/utils.h"
+#include "mosaic/predefinedlayouts.h"
+#include "profiles/profilesettings.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

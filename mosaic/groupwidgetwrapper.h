@@ -1,7 +1,7 @@
 #pragma once
 
-#include "groupcontent.h"
-#include "viewcodecommand.h"
+#include "mosaic/groupcontent.h"
+#include "mosaic/viewcodecommand.h"
 
 #include <QJsonValue>
 #include <QKeySequence>

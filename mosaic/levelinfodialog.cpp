@@ -1,6 +1,6 @@
-#include "levelinfodialog.h"
+#include "mosaic/levelinfodialog.h"
 
-#include "mosaicmessagebox.h"
+#include "mosaic/mosaicmessagebox.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "level.h"
+#include "model/level.h"
 
 #include <QDialog>
 

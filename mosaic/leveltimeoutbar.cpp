@@ -1,4 +1,4 @@
-#include "leveltimeoutbar.h"
+#include "mosaic/leveltimeoutbar.h"
 
 #include <QPainter>
 

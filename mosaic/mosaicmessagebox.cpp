@@ -1,4 +1,4 @@
-#include "mosaicmessagebox.h"
+#include "mosaic/mosaicmessagebox.h"
 
 namespace {
 

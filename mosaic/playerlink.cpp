@@ -1,15 +1,15 @@
-#include "playerlink.h"
+#include "mosaic/playerlink.h"
 
-#include "context.h"
-#include "groupcontent.h"
-#include "grouplayout.h"
-#include "grouplayoutitem.h"
-#include "groupwidget.h"
-#include "mainwindow.h"
-#include "omconnection.h"
-#include "recordscell.h"
-#include "servertab.h"
-#include "serverwidget.h"
+#include "connection/omconnection.h"
+#include "mosaic/groupcontent.h"
+#include "mosaic/grouplayout.h"
+#include "mosaic/grouplayoutitem.h"
+#include "mosaic/groupwidget.h"
+#include "records/recordscell.h"
+#include "servertree/servertab.h"
+#include "servertree/serverwidget.h"
+#include "session/context.h"
+#include "windows/mainwindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>

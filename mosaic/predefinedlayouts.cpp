@@ -1,4 +1,4 @@
-#include "predefinedlayouts.h"
+#include "mosaic/predefinedlayouts.h"
 
 #include <QStringList>
 

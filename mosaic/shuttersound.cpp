@@ -1,4 +1,4 @@
-#include "shuttersound.h"
+#include "mosaic/shuttersound.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

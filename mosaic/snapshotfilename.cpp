@@ -1,4 +1,4 @@
-#include "snapshotfilename.h"
+#include "mosaic/snapshotfilename.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "viewcodecommand.h"
+#include "mosaic/viewcodecommand.h"
 
 #include <QStringList>
 

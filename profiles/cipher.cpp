@@ -1,4 +1,4 @@
-#include "cipher.h"
+#include "profiles/cipher.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "cryptedsettings.h"
+#include "profiles/cryptedsettings.h"
 
-#include "atomicfilewriter.h"
+#include "core/atomicfilewriter.h"
 
 #include <QFile>
 

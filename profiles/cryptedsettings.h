@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cipher.h"
-#include "settings.h"
+#include "core/settings.h"
+#include "profiles/cipher.h"
 
 // A settings store whose file is enciphered as a whole with the program's cipher. Every read opens,
 // reads and closes the file; every write replaces it through a save file.

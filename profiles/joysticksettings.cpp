@@ -1,7 +1,7 @@
-#include "joysticksettings.h"
+#include "profiles/joysticksettings.h"
 
-#include "legacyflags.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/legacyflags.h"
 
 #include <QDataStream>
 #include <QJsonArray>

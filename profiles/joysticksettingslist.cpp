@@ -1,4 +1,4 @@
-#include "joysticksettingslist.h"
+#include "profiles/joysticksettingslist.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

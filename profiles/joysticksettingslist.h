@@ -1,6 +1,6 @@
 #pragma once
 
-#include "joysticksettings.h"
+#include "profiles/joysticksettings.h"
 
 // The joystick bindings of a profile ("Joystick"): at most one entry per server in practice, the
 // entry with the null identifier being the default. A server's own binding wins over the default.

@@ -1,10 +1,10 @@
-#include "keysfile.h"
+#include "profiles/keysfile.h"
 
-#include "appstate.h"
-#include "atomicfilewriter.h"
-#include "configfolders.h"
-#include "cipher.h"
-#include "profilemanager.h"
+#include "core/appstate.h"
+#include "core/atomicfilewriter.h"
+#include "core/configfolders.h"
+#include "profiles/cipher.h"
+#include "profiles/profilemanager.h"
 
 #include <QDataStream>
 #include <QDateTime>

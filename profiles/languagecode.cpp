@@ -1,6 +1,6 @@
-#include "languagecode.h"
+#include "profiles/languagecode.h"
 
-#include "profilesettings.h"
+#include "profiles/profilesettings.h"
 
 QString languageCode(const QString &systemLocaleName, const Settings *profile)
 {

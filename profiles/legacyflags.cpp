@@ -1,4 +1,4 @@
-#include "legacyflags.h"
+#include "profiles/legacyflags.h"
 
 bool isImportingLegacyProfile = false;
 bool isImportingLegacySubServers = false;

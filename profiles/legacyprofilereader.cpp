@@ -1,8 +1,8 @@
-#include "legacyprofilereader.h"
+#include "profiles/legacyprofilereader.h"
 
-#include "legacyflags.h"
-#include "legacywindowstate.h"
-#include "settings.h"
+#include "core/settings.h"
+#include "profiles/legacyflags.h"
+#include "profiles/legacywindowstate.h"
 
 #include <QDataStream>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "legacywindowstate.h"
+#include "profiles/legacywindowstate.h"
 
 #include <QJsonObject>
 

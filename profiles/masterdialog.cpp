@@ -1,7 +1,7 @@
-#include "masterdialog.h"
+#include "profiles/masterdialog.h"
 
-#include "mastersettings.h"
-#include "profilefilecheck.h"
+#include "profiles/mastersettings.h"
+#include "profiles/profilefilecheck.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "mastersettings.h"
+#include "profiles/mastersettings.h"
 
-#include "appstate.h"
-#include "configfolders.h"
+#include "core/appstate.h"
+#include "core/configfolders.h"
 
 #include <QDataStream>
 

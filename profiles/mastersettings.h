@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cryptedsettings.h"
+#include "profiles/cryptedsettings.h"
 
 // The proof of the master password: the file "master" holds a fixed 8-byte marker enciphered
 // under it. The file's presence means that master mode is configured.

@@ -1,7 +1,7 @@
-#include "omdesk.h"
+#include "profiles/omdesk.h"
 
-#include "legacyflags.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/legacyflags.h"
 
 #include <QDataStream>
 #include <QJsonDocument>

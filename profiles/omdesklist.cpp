@@ -1,4 +1,4 @@
-#include "omdesklist.h"
+#include "profiles/omdesklist.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

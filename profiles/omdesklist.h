@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omdesk.h"
+#include "profiles/omdesk.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "pedpassworddelegate.h"
+#include "profiles/pedpassworddelegate.h"
 
 #include <QLineEdit>
 

@@ -1,9 +1,9 @@
-#include "pedserverlist.h"
+#include "profiles/pedserverlist.h"
 
-#include "appstate.h"
-#include "pedpassworddelegate.h"
-#include "pedserverlistitem.h"
-#include "utils.h"
+#include "core/appstate.h"
+#include "core/utils.h"
+#include "profiles/pedpassworddelegate.h"
+#include "profiles/pedserverlistitem.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

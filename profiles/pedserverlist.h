@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omserverlist.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QTreeWidget>
 

@@ -1,4 +1,4 @@
-#include "pedserverlistitem.h"
+#include "profiles/pedserverlistitem.h"
 
 #include <QCoreApplication>
 #include <QTreeWidget>

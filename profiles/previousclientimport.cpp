@@ -1,9 +1,9 @@
-#include "previousclientimport.h"
+#include "profiles/previousclientimport.h"
 
-#include "joysticksettingslist.h"
-#include "omdesklist.h"
-#include "omserverlist.h"
-#include "profilesettings.h"
+#include "profiles/joysticksettingslist.h"
+#include "profiles/omdesklist.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QDataStream>
 #include <QPoint>

@@ -1,6 +1,6 @@
-#include "profile.h"
+#include "profiles/profile.h"
 
-#include "configfolders.h"
+#include "core/configfolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "profileauthdialog.h"
+#include "profiles/profileauthdialog.h"
 
-#include "profilefilecheck.h"
-#include "profilemanager.h"
-#include "profilemanagerdialog.h"
-#include "profilesettings.h"
+#include "profiles/profilefilecheck.h"
+#include "profiles/profilemanager.h"
+#include "profiles/profilemanagerdialog.h"
+#include "profiles/profilesettings.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

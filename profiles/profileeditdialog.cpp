@@ -1,9 +1,9 @@
-#include "profileeditdialog.h"
+#include "profiles/profileeditdialog.h"
 
-#include "globalsettings.h"
-#include "pedserverlist.h"
-#include "profilemanager.h"
-#include "profilesettings.h"
+#include "profiles/globalsettings.h"
+#include "profiles/pedserverlist.h"
+#include "profiles/profilemanager.h"
+#include "profiles/profilesettings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

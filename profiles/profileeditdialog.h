@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omserverlist.h"
-#include "profile.h"
+#include "profiles/profile.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "profilefilecheck.h"
+#include "profiles/profilefilecheck.h"
 
-#include "cipher.h"
-#include "keysfile.h"
-#include "profilesettings.h"
+#include "profiles/cipher.h"
+#include "profiles/keysfile.h"
+#include "profiles/profilesettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "profilejson.h"
+#include "profiles/profilejson.h"
 
-#include "joysticksettingslist.h"
-#include "omdatetime.h"
-#include "omdesklist.h"
-#include "omimage.h"
-#include "omserverlist.h"
-#include "omwebsite.h"
-#include "profilesettings.h"
+#include "profiles/entries/omdatetime.h"
+#include "profiles/entries/omimage.h"
+#include "profiles/entries/omwebsite.h"
+#include "profiles/joysticksettingslist.h"
+#include "profiles/omdesklist.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

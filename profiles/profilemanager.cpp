@@ -1,10 +1,10 @@
-#include "profilemanager.h"
+#include "profiles/profilemanager.h"
 
-#include "configfolders.h"
-#include "keysfile.h"
-#include "mastersettings.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/configfolders.h"
+#include "core/utils.h"
+#include "profiles/keysfile.h"
+#include "profiles/mastersettings.h"
+#include "profiles/profilesettings.h"
 
 #include <QDir>
 #include <QFile>

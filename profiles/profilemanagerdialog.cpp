@@ -1,13 +1,13 @@
-#include "profilemanagerdialog.h"
+#include "profiles/profilemanagerdialog.h"
 
-#include "globalsettings.h"
-#include "keysfile.h"
-#include "masterdialog.h"
-#include "mastersettings.h"
-#include "profileeditdialog.h"
-#include "profilemanager.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/globalsettings.h"
+#include "profiles/keysfile.h"
+#include "profiles/masterdialog.h"
+#include "profiles/mastersettings.h"
+#include "profiles/profileeditdialog.h"
+#include "profiles/profilemanager.h"
+#include "profiles/profilesettings.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cryptedsettings.h"
-#include "legacyflags.h"
-#include "qtlockedfile.h"
+#include "profiles/cryptedsettings.h"
+#include "profiles/legacyflags.h"
+#include "profiles/qtlockedfile.h"
 
 class OmServer;
 class QJsonArray;

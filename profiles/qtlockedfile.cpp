@@ -1,6 +1,6 @@
-#include "qtlockedfile.h"
+#include "profiles/qtlockedfile.h"
 
-#include "atomicfilewriter.h"
+#include "core/atomicfilewriter.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "cursortimeformat.h"
+#include "records/cursortimeformat.h"
 
-#include "playbacksettings.h"
-#include "profilesettings.h"
+#include "profiles/profilesettings.h"
+#include "records/playbacksettings.h"
 
 namespace CursorTimeFormat {
 

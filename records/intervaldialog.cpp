@@ -1,4 +1,4 @@
-#include "intervaldialog.h"
+#include "records/intervaldialog.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

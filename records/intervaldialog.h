@@ -1,6 +1,6 @@
 #pragma once
 
-#include "popup.h"
+#include "records/popup.h"
 
 #include <QDateTime>
 #include <QTimeZone>

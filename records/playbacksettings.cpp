@@ -1,7 +1,7 @@
-#include "playbacksettings.h"
+#include "records/playbacksettings.h"
 
-#include "languagecode.h"
-#include "profilesettings.h"
+#include "profiles/languagecode.h"
+#include "profiles/profilesettings.h"
 
 namespace PlaybackSettings {
 

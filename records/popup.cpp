@@ -1,4 +1,4 @@
-#include "popup.h"
+#include "records/popup.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

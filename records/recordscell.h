@@ -1,8 +1,8 @@
 #pragma once
 
-#include "indexconnection.h"
-#include "playerconnection.h"
-#include "viewercell.h"
+#include "cells/viewercell.h"
+#include "connection/indexconnection.h"
+#include "connection/playerconnection.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "recordscells.h"
+#include "records/recordscells.h"
 
-#include "cellfactory.h"
-#include "recordscell.h"
-#include "recordsmetadatacell.h"
+#include "cells/cellfactory.h"
+#include "records/recordscell.h"
+#include "records/recordsmetadatacell.h"
 
 void registerRecordsCells()
 {

@@ -1,13 +1,13 @@
-#include "recordscontrols.h"
+#include "records/recordscontrols.h"
 
-#include "appstate.h"
-#include "intervaldialog.h"
-#include "omcameraref.h"
-#include "playbacksettings.h"
-#include "popup.h"
-#include "profilesettings.h"
-#include "timeline.h"
-#include "utils.h"
+#include "core/appstate.h"
+#include "core/utils.h"
+#include "model/omcameraref.h"
+#include "profiles/profilesettings.h"
+#include "records/intervaldialog.h"
+#include "records/playbacksettings.h"
+#include "records/popup.h"
+#include "records/timeline.h"
 
 #include <QAction>
 #include <QActionGroup>

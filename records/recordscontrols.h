@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playerbar.h"
-#include "playerconnection.h"
+#include "connection/playerbar.h"
+#include "connection/playerconnection.h"
 
 #include <QDateTime>
 #include <QIcon>

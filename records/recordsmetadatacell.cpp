@@ -1,7 +1,7 @@
-#include "recordsmetadatacell.h"
+#include "records/recordsmetadatacell.h"
 
-#include "recordscontrols.h"
-#include "tagtimeline.h"
+#include "records/recordscontrols.h"
+#include "records/tagtimeline.h"
 
 RecordsMetadataCell::RecordsMetadataCell(const QSharedPointer<Context> &context, QWidget *parent)
     : RecordsCell(context, parent)

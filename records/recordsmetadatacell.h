@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recordscell.h"
+#include "records/recordscell.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
-#include "statusoverlay.h"
+#include "records/statusoverlay.h"
 
-#include "cursortimeformat.h"
-#include "playbacksettings.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/profilesettings.h"
+#include "records/cursortimeformat.h"
+#include "records/playbacksettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

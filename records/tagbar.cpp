@@ -1,4 +1,4 @@
-#include "tagbar.h"
+#include "records/tagbar.h"
 
 #include <QCursor>
 #include <QDebug>

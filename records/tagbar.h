@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tagcount.h"
-#include "tagmodel.h"
+#include "records/tagcount.h"
+#include "records/tagmodel.h"
 
 #include <QColor>
 #include <QDateTime>

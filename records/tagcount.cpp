@@ -1,4 +1,4 @@
-#include "tagcount.h"
+#include "records/tagcount.h"
 
 bool TagCount::hasCounts() const
 {

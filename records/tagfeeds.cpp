@@ -1,9 +1,9 @@
-#include "tagfeeds.h"
+#include "records/tagfeeds.h"
 
-#include "omconnection.h"
-#include "omsnapshots.h"
-#include "serverreply.h"
-#include "tagtimeline.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
+#include "model/omsnapshots.h"
+#include "records/tagtimeline.h"
 
 #include <QDebug>
 #include <QJsonArray>

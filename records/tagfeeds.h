@@ -1,8 +1,8 @@
 #pragma once
 
-#include "serverreply.h"
-#include "tagcount.h"
-#include "tagmodel.h"
+#include "connection/serverreply.h"
+#include "records/tagcount.h"
+#include "records/tagmodel.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "tagmodel.h"
+#include "records/tagmodel.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 TagModel::TagModel(OmConnection *connection)
     : m_connection(connection)

@@ -1,10 +1,10 @@
-#include "tagtimeline.h"
+#include "records/tagtimeline.h"
 
-#include "omconnection.h"
-#include "playbacksettings.h"
-#include "serverreply.h"
-#include "tagbar.h"
-#include "tagcount.h"
+#include "connection/omconnection.h"
+#include "connection/serverreply.h"
+#include "records/playbacksettings.h"
+#include "records/tagbar.h"
+#include "records/tagcount.h"
 
 #include <QDebug>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "serverreply.h"
-#include "tagmodel.h"
+#include "connection/serverreply.h"
+#include "records/tagmodel.h"
 
 #include <QColor>
 #include <QDateTime>

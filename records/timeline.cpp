@@ -1,8 +1,8 @@
-#include "timeline.h"
+#include "records/timeline.h"
 
-#include "cursortimeformat.h"
-#include "playbacksettings.h"
-#include "profilesettings.h"
+#include "profiles/profilesettings.h"
+#include "records/cursortimeformat.h"
+#include "records/playbacksettings.h"
 
 #include <QAction>
 #include <QCursor>

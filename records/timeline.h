@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playerbar.h"
-#include "timelinescale.h"
+#include "connection/playerbar.h"
+#include "records/timelinescale.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "timelinescale.h"
+#include "records/timelinescale.h"
 
-#include "utils.h"
+#include "core/utils.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scaleentry.h"
+#include "records/scaleentry.h"
 
 #include <QList>
 #include <QTimeZone>

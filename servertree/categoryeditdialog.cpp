@@ -1,4 +1,4 @@
-#include "categoryeditdialog.h"
+#include "servertree/categoryeditdialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

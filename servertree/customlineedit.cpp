@@ -1,4 +1,4 @@
-#include "customlineedit.h"
+#include "servertree/customlineedit.h"
 
 #include <QKeyEvent>
 

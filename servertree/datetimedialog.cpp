@@ -1,7 +1,7 @@
-#include "datetimedialog.h"
+#include "servertree/datetimedialog.h"
 
-#include "omdatetime.h"
-#include "profilesettings.h"
+#include "profiles/entries/omdatetime.h"
+#include "profiles/profilesettings.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "displaycoderule.h"
+#include "servertree/displaycoderule.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "editorpages.h"
+#include "servertree/editorpages.h"
 
-#include "cellspinner.h"
+#include "cells/cellspinner.h"
 
-#include "utils.h"
+#include "core/utils.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

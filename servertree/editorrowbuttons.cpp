@@ -1,7 +1,7 @@
-#include "editorrowbuttons.h"
+#include "servertree/editorrowbuttons.h"
 
-#include "appstate.h"
-#include "utils.h"
+#include "core/appstate.h"
+#include "core/utils.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -1,11 +1,11 @@
-#include "expservermenu.h"
+#include "servertree/expservermenu.h"
 
-#include "context.h"
-#include "createshortcutdialog.h"
-#include "exportswindow.h"
-#include "omconnection.h"
-#include "protectswindow.h"
-#include "snapshotswindow.h"
+#include "connection/omconnection.h"
+#include "exports/exportswindow.h"
+#include "exports/protectswindow.h"
+#include "exports/snapshotswindow.h"
+#include "session/context.h"
+#include "windows/createshortcutdialog.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "filteredtreemodel.h"
+#include "servertree/filteredtreemodel.h"
 
-#include "servertreeitem.h"
+#include "servertree/servertreeitem.h"
 
 #include <QStandardItemModel>
 

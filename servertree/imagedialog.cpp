@@ -1,7 +1,7 @@
-#include "imagedialog.h"
+#include "servertree/imagedialog.h"
 
-#include "omimage.h"
-#include "profilesettings.h"
+#include "profiles/entries/omimage.h"
+#include "profiles/profilesettings.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgetentrydialog.h"
+#include "servertree/widgetentrydialog.h"
 
 class QPushButton;
 

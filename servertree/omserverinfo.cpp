@@ -1,8 +1,8 @@
-#include "omserverinfo.h"
+#include "servertree/omserverinfo.h"
 
-#include "omconnection.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
+#include "profiles/profilesettings.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
-#include "omtreeview.h"
+#include "servertree/omtreeview.h"
 
-#include "context.h"
-#include "omcameras.h"
-#include "omconnection.h"
-#include "servertreeitemcamera.h"
-#include "xxxtreemodel.h"
+#include "connection/omconnection.h"
+#include "model/omcameras.h"
+#include "servertree/servertreeitemcamera.h"
+#include "servertree/xxxtreemodel.h"
+#include "session/context.h"
 
 #include <QDialog>
 #include <QHelpEvent>

@@ -1,9 +1,9 @@
-#include "regexpeditdialog.h"
+#include "servertree/regexpeditdialog.h"
 
-#include "omconnection.h"
-#include "omregexps.h"
-#include "treemessagebox.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
+#include "model/omregexps.h"
+#include "servertree/treemessagebox.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,13 +1,13 @@
-#include "regexplist.h"
+#include "servertree/regexplist.h"
 
-#include "editorrowbuttons.h"
-#include "omconnection.h"
-#include "omregexps.h"
-#include "profilesettings.h"
-#include "regexpeditdialog.h"
-#include "regexplistitem.h"
-#include "treemessagebox.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
+#include "model/omregexps.h"
+#include "profiles/profilesettings.h"
+#include "servertree/editorrowbuttons.h"
+#include "servertree/regexpeditdialog.h"
+#include "servertree/regexplistitem.h"
+#include "servertree/treemessagebox.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -1,12 +1,12 @@
-#include "regexplistdialog.h"
+#include "servertree/regexplistdialog.h"
 
-#include "editorpages.h"
-#include "omconnection.h"
-#include "omregexps.h"
-#include "regexpeditdialog.h"
-#include "regexplist.h"
-#include "treemessagebox.h"
-#include "v12connection.h"
+#include "connection/omconnection.h"
+#include "connection/v12connection.h"
+#include "model/omregexps.h"
+#include "servertree/editorpages.h"
+#include "servertree/regexpeditdialog.h"
+#include "servertree/regexplist.h"
+#include "servertree/treemessagebox.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "regexplistitem.h"
+#include "servertree/regexplistitem.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 RegExpListItem::RegExpListItem(OmConnection *connection, const OmRegExp &criterion)
     : m_connection(connection), m_criterion(criterion)

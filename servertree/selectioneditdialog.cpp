@@ -1,13 +1,13 @@
-#include "selectioneditdialog.h"
+#include "servertree/selectioneditdialog.h"
 
-#include "context.h"
-#include "customlineedit.h"
-#include "omregexps.h"
-#include "omselections.h"
-#include "selectiontreecontentedit.h"
-#include "servertreecontentedit.h"
-#include "treemessagebox.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "model/omregexps.h"
+#include "model/omselections.h"
+#include "servertree/customlineedit.h"
+#include "servertree/selectiontreecontentedit.h"
+#include "servertree/servertreecontentedit.h"
+#include "servertree/treemessagebox.h"
+#include "session/context.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

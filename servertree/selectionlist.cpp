@@ -1,13 +1,13 @@
-#include "selectionlist.h"
+#include "servertree/selectionlist.h"
 
-#include "context.h"
-#include "editorrowbuttons.h"
-#include "omselections.h"
-#include "profilesettings.h"
-#include "selectioneditdialog.h"
-#include "selectionlistitem.h"
-#include "treemessagebox.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "model/omselections.h"
+#include "profiles/profilesettings.h"
+#include "servertree/editorrowbuttons.h"
+#include "servertree/selectioneditdialog.h"
+#include "servertree/selectionlistitem.h"
+#include "servertree/treemessagebox.h"
+#include "session/context.h"
 
 #include <QHeaderView>
 #include <QToolButton>

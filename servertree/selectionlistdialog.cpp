@@ -1,13 +1,13 @@
-#include "selectionlistdialog.h"
+#include "servertree/selectionlistdialog.h"
 
-#include "context.h"
-#include "editorpages.h"
-#include "omselections.h"
-#include "selectioneditdialog.h"
-#include "selectionlist.h"
-#include "selectionsortlistdialog.h"
-#include "treemessagebox.h"
-#include "v12connection.h"
+#include "connection/v12connection.h"
+#include "model/omselections.h"
+#include "servertree/editorpages.h"
+#include "servertree/selectioneditdialog.h"
+#include "servertree/selectionlist.h"
+#include "servertree/selectionsortlistdialog.h"
+#include "servertree/treemessagebox.h"
+#include "session/context.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "selectionlistitem.h"
+#include "servertree/selectionlistitem.h"
 
-#include "context.h"
+#include "session/context.h"
 
 SelectionListItem::SelectionListItem(const QSharedPointer<Context> &context, const OmSelection &grouping)
     : m_context(context), m_grouping(grouping)

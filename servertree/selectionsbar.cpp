@@ -1,8 +1,8 @@
-#include "selectionsbar.h"
+#include "servertree/selectionsbar.h"
 
-#include "context.h"
-#include "omconnection.h"
-#include "omselections.h"
+#include "connection/omconnection.h"
+#include "model/omselections.h"
+#include "session/context.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

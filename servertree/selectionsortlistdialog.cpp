@@ -1,10 +1,10 @@
-#include "selectionsortlistdialog.h"
+#include "servertree/selectionsortlistdialog.h"
 
-#include "context.h"
-#include "omselections.h"
-#include "profilesettings.h"
-#include "treemessagebox.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "model/omselections.h"
+#include "profiles/profilesettings.h"
+#include "servertree/treemessagebox.h"
+#include "session/context.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

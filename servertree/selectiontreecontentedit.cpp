@@ -1,14 +1,14 @@
-#include "selectiontreecontentedit.h"
+#include "servertree/selectiontreecontentedit.h"
 
-#include "categoryeditdialog.h"
-#include "context.h"
-#include "selectiontreeitemcategory.h"
-#include "selectiontreemodel.h"
-#include "servertreeitemcamera.h"
-#include "servertreeitemdevice.h"
-#include "servertreeitemgroup.h"
-#include "servertreeitemmap.h"
-#include "servertreeitemscreen.h"
+#include "servertree/categoryeditdialog.h"
+#include "servertree/selectiontreeitemcategory.h"
+#include "servertree/selectiontreemodel.h"
+#include "servertree/servertreeitemcamera.h"
+#include "servertree/servertreeitemdevice.h"
+#include "servertree/servertreeitemgroup.h"
+#include "servertree/servertreeitemmap.h"
+#include "servertree/servertreeitemscreen.h"
+#include "session/context.h"
 
 #include <QContextMenuEvent>
 #include <QDataStream>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omselection.h"
-#include "xxxtreecontentedit.h"
+#include "model/omselection.h"
+#include "servertree/xxxtreecontentedit.h"
 
 class QMenu;
 class QStandardItem;

@@ -1,7 +1,7 @@
-#include "selectiontreecontentshow.h"
+#include "servertree/selectiontreecontentshow.h"
 
-#include "selectiontreemodel.h"
-#include "servertreeitemcamera.h"
+#include "servertree/selectiontreemodel.h"
+#include "servertree/servertreeitemcamera.h"
 
 #include <QAction>
 

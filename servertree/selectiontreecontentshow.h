@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omselection.h"
-#include "xxxtreecontentshow.h"
+#include "model/omselection.h"
+#include "servertree/xxxtreecontentshow.h"
 
 class SelectionTreeModel;
 

@@ -1,10 +1,10 @@
-#include "selectiontreeitemcategory.h"
+#include "servertree/selectiontreeitemcategory.h"
 
-#include "servertreeitemcamera.h"
-#include "servertreeitemdevice.h"
-#include "servertreeitemgroup.h"
-#include "servertreeitemmap.h"
-#include "servertreeitemscreen.h"
+#include "servertree/servertreeitemcamera.h"
+#include "servertree/servertreeitemdevice.h"
+#include "servertree/servertreeitemgroup.h"
+#include "servertree/servertreeitemmap.h"
+#include "servertree/servertreeitemscreen.h"
 
 SelectionTreeItemCategory::SelectionTreeItemCategory(const QSharedPointer<Context> &context,
                                                      const OmSelectionFolder &folder,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omselection.h"
-#include "servertreeitem.h"
+#include "model/omselection.h"
+#include "servertree/servertreeitem.h"
 
 // The row of a category (a sub-folder) of a grouping: its objects as the grouping stores them,
 // whether the server still lists them or not, and its own sub-categories.

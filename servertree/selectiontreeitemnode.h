@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omselection.h"
-#include "servertreeitem.h"
+#include "model/omselection.h"
+#include "servertree/servertreeitem.h"
 
 // The row of one grouping: the objects of the grouping that the server lists, then its
 // categories. A row of the empty grouping has no children: the groupings tree puts the real

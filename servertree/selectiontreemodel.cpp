@@ -1,8 +1,8 @@
-#include "selectiontreemodel.h"
+#include "servertree/selectiontreemodel.h"
 
-#include "context.h"
-#include "omselections.h"
-#include "selectiontreeitemnode.h"
+#include "model/omselections.h"
+#include "servertree/selectiontreeitemnode.h"
+#include "session/context.h"
 
 SelectionTreeModel::SelectionTreeModel(const QSharedPointer<Context> &context,
                                        const OmSelection &selection, QObject *parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omselection.h"
-#include "xxxtreemodel.h"
+#include "model/omselection.h"
+#include "servertree/xxxtreemodel.h"
 
 // The rows of a server's groupings: one grouping, or a root row holding every grouping of the
 // server. Each grouping's own rule orders the names under it.

@@ -1,11 +1,11 @@
-#include "serverdialog.h"
+#include "servertree/serverdialog.h"
 
-#include "keysfile.h"
-#include "omconnection.h"
-#include "omserverlist.h"
-#include "profilesettings.h"
-#include "treemessagebox.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
+#include "profiles/keysfile.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
+#include "servertree/treemessagebox.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omcolorinfoserver.h"
-#include "omserver.h"
+#include "profiles/servers/omcolorinfoserver.h"
+#include "profiles/servers/omserver.h"
 
 #include <QDialog>
 #include <QMap>

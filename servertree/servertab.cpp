@@ -1,6 +1,6 @@
-#include "servertab.h"
+#include "servertree/servertab.h"
 
-#include "serverwidget.h"
+#include "servertree/serverwidget.h"
 
 #include <QDataStream>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "groupcontent.h"
-#include "omcameraref.h"
-#include "omgroup.h"
-#include "omselection.h"
+#include "model/omcameraref.h"
+#include "model/omgroup.h"
+#include "model/omselection.h"
+#include "mosaic/groupcontent.h"
 
 #include <QList>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
-#include "servertreecontentedit.h"
+#include "servertree/servertreecontentedit.h"
 
-#include "servertreemodel.h"
-#include "sharedservertreemodel.h"
+#include "servertree/servertreemodel.h"
+#include "servertree/sharedservertreemodel.h"
 
 ServerTreeContentEdit::ServerTreeContentEdit(const QSharedPointer<Context> &context, QWidget *parent)
     : XXXTreeContentEdit(context, parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xxxtreecontentedit.h"
+#include "servertree/xxxtreecontentedit.h"
 
 // The server's objects in the grouping editor, dragged into the grouping being edited.
 class ServerTreeContentEdit : public XXXTreeContentEdit

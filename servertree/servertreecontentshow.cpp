@@ -1,13 +1,13 @@
-#include "servertreecontentshow.h"
+#include "servertree/servertreecontentshow.h"
 
-#include "context.h"
-#include "omconnection.h"
-#include "omscreens.h"
-#include "servertreeitemcamera.h"
-#include "servertreeitemnode.h"
-#include "servertreeitemscreen.h"
-#include "servertreemodel.h"
-#include "sharedservertreemodel.h"
+#include "connection/omconnection.h"
+#include "model/omscreens.h"
+#include "servertree/servertreeitemcamera.h"
+#include "servertree/servertreeitemnode.h"
+#include "servertree/servertreeitemscreen.h"
+#include "servertree/servertreemodel.h"
+#include "servertree/sharedservertreemodel.h"
+#include "session/context.h"
 
 #include <QDragEnterEvent>
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xxxtreecontentshow.h"
+#include "servertree/xxxtreecontentshow.h"
 
 // The server tree by server: the server's shared rows. A camera or a mosaic of this server
 // dropped on a wall screen's row is shown on that screen.

@@ -1,10 +1,10 @@
-#include "servertreeitem.h"
+#include "servertree/servertreeitem.h"
 
-#include "context.h"
-#include "displaycoderule.h"
-#include "omconnection.h"
-#include "profilesettings.h"
-#include "xxxtreemodel.h"
+#include "connection/omconnection.h"
+#include "profiles/profilesettings.h"
+#include "servertree/displaycoderule.h"
+#include "servertree/xxxtreemodel.h"
+#include "session/context.h"
 
 #include <QHash>
 #include <QSize>

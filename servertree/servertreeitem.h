@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omregexp.h"
+#include "profiles/entries/omregexp.h"
 
 #include <QIcon>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "servertreeitemcamera.h"
+#include "servertree/servertreeitemcamera.h"
 
-#include "context.h"
-#include "omcameras.h"
-#include "omconnection.h"
+#include "connection/omconnection.h"
+#include "model/omcameras.h"
+#include "session/context.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omcamera.h"
-#include "omcameraref.h"
-#include "servertreeitem.h"
+#include "model/omcamera.h"
+#include "model/omcameraref.h"
+#include "servertree/servertreeitem.h"
 
 #include <QMetaObject>
 

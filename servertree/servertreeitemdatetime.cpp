@@ -1,7 +1,7 @@
-#include "servertreeitemdatetime.h"
+#include "servertree/servertreeitemdatetime.h"
 
-#include "omconnection.h"
-#include "omdatetimes.h"
+#include "connection/omconnection.h"
+#include "model/omdatetimes.h"
 
 ServerTreeItemDateTime::ServerTreeItemDateTime(const QSharedPointer<Context> &context,
                                                const OmDateTimeRef &ref, const QString &selectionId)

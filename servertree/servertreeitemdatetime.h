@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omdatetime.h"
-#include "omdatetimeref.h"
-#include "servertreeitem.h"
+#include "model/omdatetimeref.h"
+#include "profiles/entries/omdatetime.h"
+#include "servertree/servertreeitem.h"
 
 // The row of one date-time widget of the profile, dragged by its reference.
 class ServerTreeItemDateTime : public ServerTreeItem

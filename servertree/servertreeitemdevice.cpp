@@ -1,7 +1,7 @@
-#include "servertreeitemdevice.h"
+#include "servertree/servertreeitemdevice.h"
 
-#include "omconnection.h"
-#include "omdevices.h"
+#include "connection/omconnection.h"
+#include "model/omdevices.h"
 
 ServerTreeItemDevice::ServerTreeItemDevice(const QSharedPointer<Context> &context,
                                            const OmDeviceRef &ref, const QString &selectionId)

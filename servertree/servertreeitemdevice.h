@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omdevice.h"
-#include "omdeviceref.h"
-#include "servertreeitem.h"
+#include "model/omdevice.h"
+#include "model/omdeviceref.h"
+#include "servertree/servertreeitem.h"
 
 // The row of one metadata device (connector), dragged by its reference.
 class ServerTreeItemDevice : public ServerTreeItem

@@ -1,7 +1,7 @@
-#include "servertreeitemgroup.h"
+#include "servertree/servertreeitemgroup.h"
 
-#include "omconnection.h"
-#include "omgroups.h"
+#include "connection/omconnection.h"
+#include "model/omgroups.h"
 
 ServerTreeItemGroup::ServerTreeItemGroup(const QSharedPointer<Context> &context,
                                          const OmGroupRef &ref, const QString &selectionId)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omgroup.h"
-#include "omgroupref.h"
-#include "servertreeitem.h"
+#include "model/omgroup.h"
+#include "model/omgroupref.h"
+#include "servertree/servertreeitem.h"
 
 // The row of one server mosaic (group), dragged by its reference.
 class ServerTreeItemGroup : public ServerTreeItem

@@ -1,7 +1,7 @@
-#include "servertreeitemimage.h"
+#include "servertree/servertreeitemimage.h"
 
-#include "omconnection.h"
-#include "omimages.h"
+#include "connection/omconnection.h"
+#include "model/omimages.h"
 
 ServerTreeItemImage::ServerTreeItemImage(const QSharedPointer<Context> &context,
                                          const OmImageRef &ref, const QString &selectionId)

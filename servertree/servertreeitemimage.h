@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omimage.h"
-#include "omimageref.h"
-#include "servertreeitem.h"
+#include "model/omimageref.h"
+#include "profiles/entries/omimage.h"
+#include "servertree/servertreeitem.h"
 
 // The row of one image widget of the profile, dragged by its reference.
 class ServerTreeItemImage : public ServerTreeItem

@@ -1,7 +1,7 @@
-#include "servertreeitemmap.h"
+#include "servertree/servertreeitemmap.h"
 
-#include "context.h"
-#include "omconnection.h"
+#include "connection/omconnection.h"
+#include "session/context.h"
 
 ServerTreeItemMap::ServerTreeItemMap(const QSharedPointer<Context> &context, const OmMapRef &ref,
                                      const QString &selectionId)

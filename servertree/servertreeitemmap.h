@@ -1,10 +1,10 @@
 #pragma once
 
-#include "omcameras.h"
-#include "ommap.h"
-#include "ommapref.h"
-#include "ommaps.h"
-#include "servertreeitem.h"
+#include "model/omcameras.h"
+#include "model/ommap.h"
+#include "model/ommapref.h"
+#include "model/ommaps.h"
+#include "servertree/servertreeitem.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "omcamera.h"
-#include "omconnection.h"
-#include "omdevice.h"
-#include "omgroup.h"
-#include "ommap.h"
-#include "omscreen.h"
-#include "servertreeitem.h"
+#include "connection/omconnection.h"
+#include "model/omcamera.h"
+#include "model/omdevice.h"
+#include "model/omgroup.h"
+#include "model/ommap.h"
+#include "model/omscreen.h"
+#include "servertree/servertreeitem.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "servertreeitemscreen.h"
+#include "servertree/servertreeitemscreen.h"
 
-#include "omconnection.h"
-#include "omscreens.h"
+#include "connection/omconnection.h"
+#include "model/omscreens.h"
 
 ServerTreeItemScreen::ServerTreeItemScreen(const QSharedPointer<Context> &context,
                                            const OmScreenRef &ref, const QString &selectionId)

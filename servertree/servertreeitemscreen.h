@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omscreen.h"
-#include "omscreenref.h"
-#include "servertreeitem.h"
+#include "model/omscreen.h"
+#include "model/omscreenref.h"
+#include "servertree/servertreeitem.h"
 
 // The row of one monitor-wall screen: dragged by its reference, and a drop target for cameras
 // and mosaics to show on that screen. Screens order by their shown text alone.

@@ -1,7 +1,7 @@
-#include "servertreeitemwebsite.h"
+#include "servertree/servertreeitemwebsite.h"
 
-#include "omconnection.h"
-#include "omwebsites.h"
+#include "connection/omconnection.h"
+#include "model/omwebsites.h"
 
 ServerTreeItemWebsite::ServerTreeItemWebsite(const QSharedPointer<Context> &context,
                                              const OmWebsiteRef &ref, const QString &selectionId)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omwebsite.h"
-#include "omwebsiteref.h"
-#include "servertreeitem.h"
+#include "model/omwebsiteref.h"
+#include "profiles/entries/omwebsite.h"
+#include "servertree/servertreeitem.h"
 
 // The row of one website widget of the profile, dragged by its reference.
 class ServerTreeItemWebsite : public ServerTreeItem

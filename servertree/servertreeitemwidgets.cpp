@@ -1,12 +1,12 @@
-#include "servertreeitemwidgets.h"
+#include "servertree/servertreeitemwidgets.h"
 
-#include "omconnection.h"
-#include "omdatetimes.h"
-#include "omimages.h"
-#include "omwebsites.h"
-#include "servertreeitemdatetime.h"
-#include "servertreeitemimage.h"
-#include "servertreeitemwebsite.h"
+#include "connection/omconnection.h"
+#include "model/omdatetimes.h"
+#include "model/omimages.h"
+#include "model/omwebsites.h"
+#include "servertree/servertreeitemdatetime.h"
+#include "servertree/servertreeitemimage.h"
+#include "servertree/servertreeitemwebsite.h"
 
 ServerTreeItemWidgets::ServerTreeItemWidgets(const QSharedPointer<Context> &context,
                                              const QString &selectionId)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "omdatetime.h"
-#include "omimage.h"
-#include "omwebsite.h"
-#include "servertreeitem.h"
+#include "profiles/entries/omdatetime.h"
+#include "profiles/entries/omimage.h"
+#include "profiles/entries/omwebsite.h"
+#include "servertree/servertreeitem.h"
 
 #include <QList>
 #include <QMap>

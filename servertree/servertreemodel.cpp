@@ -1,7 +1,7 @@
-#include "servertreemodel.h"
+#include "servertree/servertreemodel.h"
 
-#include "context.h"
-#include "servertreeitemnode.h"
+#include "servertree/servertreeitemnode.h"
+#include "session/context.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xxxtreemodel.h"
+#include "servertree/xxxtreemodel.h"
 
 class OmConnection;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "groupcontent.h"
-#include "systemressourceslogger.h"
+#include "mosaic/groupcontent.h"
+#include "settingsdialog/systemressourceslogger.h"
 
 #include <QJsonValue>
 #include <QMetaObject>

@@ -1,10 +1,10 @@
-#include "serverwidgettab.h"
+#include "servertree/serverwidgettab.h"
 
-#include "context.h"
-#include "contextfactory.h"
-#include "omserverlist.h"
-#include "profilesettings.h"
-#include "serverwidget.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
+#include "servertree/serverwidget.h"
+#include "session/context.h"
+#include "session/contextfactory.h"
 
 #include <QJsonObject>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servertab.h"
+#include "servertree/servertab.h"
 
 #include <QPointer>
 

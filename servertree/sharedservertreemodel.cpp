@@ -1,8 +1,8 @@
-#include "sharedservertreemodel.h"
+#include "servertree/sharedservertreemodel.h"
 
-#include "context.h"
-#include "contextfactory.h"
-#include "servertreemodel.h"
+#include "servertree/servertreemodel.h"
+#include "session/context.h"
+#include "session/contextfactory.h"
 
 namespace SharedServerTreeModel {
 

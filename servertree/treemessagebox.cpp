@@ -1,4 +1,4 @@
-#include "treemessagebox.h"
+#include "servertree/treemessagebox.h"
 
 namespace {
 

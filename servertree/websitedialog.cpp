@@ -1,7 +1,7 @@
-#include "websitedialog.h"
+#include "servertree/websitedialog.h"
 
-#include "profilesettings.h"
-#include "treemessagebox.h"
+#include "profiles/profilesettings.h"
+#include "servertree/treemessagebox.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

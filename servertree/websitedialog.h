@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omwebsite.h"
-#include "widgetentrydialog.h"
+#include "profiles/entries/omwebsite.h"
+#include "servertree/widgetentrydialog.h"
 
 // Adds a website to the profile, or edits one of its websites.
 class WebSiteDialog : public WidgetEntryDialog

@@ -1,7 +1,7 @@
-#include "widgetentrydialog.h"
+#include "servertree/widgetentrydialog.h"
 
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/profilesettings.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

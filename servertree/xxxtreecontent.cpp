@@ -1,11 +1,11 @@
-#include "xxxtreecontent.h"
+#include "servertree/xxxtreecontent.h"
 
-#include "context.h"
-#include "filteredtreemodel.h"
-#include "omtreeview.h"
-#include "profilesettings.h"
-#include "servertreeitem.h"
-#include "xxxtreemodel.h"
+#include "profiles/profilesettings.h"
+#include "servertree/filteredtreemodel.h"
+#include "servertree/omtreeview.h"
+#include "servertree/servertreeitem.h"
+#include "servertree/xxxtreemodel.h"
+#include "session/context.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

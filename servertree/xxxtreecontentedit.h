@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xxxtreecontent.h"
+#include "servertree/xxxtreecontent.h"
 
 // A tree of the grouping editor.
 class XXXTreeContentEdit : public XXXTreeContent

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "groupcontent.h"
-#include "omcameraref.h"
-#include "omgroup.h"
-#include "xxxtreecontent.h"
+#include "model/omcameraref.h"
+#include "model/omgroup.h"
+#include "mosaic/groupcontent.h"
+#include "servertree/xxxtreecontent.h"
 
 #include <QList>
 

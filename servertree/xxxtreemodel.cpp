@@ -1,7 +1,7 @@
-#include "xxxtreemodel.h"
+#include "servertree/xxxtreemodel.h"
 
-#include "context.h"
-#include "servertreeitem.h"
+#include "servertree/servertreeitem.h"
+#include "session/context.h"
 
 #include <QDataStream>
 #include <QMimeData>

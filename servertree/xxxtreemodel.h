@@ -1,7 +1,7 @@
 #pragma once
 
-#include "displaycoderule.h"
-#include "omregexp.h"
+#include "profiles/entries/omregexp.h"
+#include "servertree/displaycoderule.h"
 
 #include <QMap>
 #include <QSharedPointer>

@@ -1,12 +1,12 @@
-#include "addactiondialog.h"
+#include "settingsdialog/addactiondialog.h"
 
-#include "joystick.h"
-#include "omcamera.h"
-#include "omcameras.h"
-#include "omcommand.h"
-#include "omcommands.h"
-#include "omconnection.h"
-#include "utils.h"
+#include "connection/omconnection.h"
+#include "core/utils.h"
+#include "model/omcamera.h"
+#include "model/omcameras.h"
+#include "model/omcommand.h"
+#include "model/omcommands.h"
+#include "windows/joystick.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "desksview.h"
+#include "settingsdialog/desksview.h"
 
-#include "omdesklist.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/omdesklist.h"
+#include "profiles/profilesettings.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settingsdialogitem.h"
+#include "settingsdialog/settingsdialogitem.h"
 
 #include <QList>
 #include <QUuid>

@@ -1,10 +1,10 @@
-#include "generalview.h"
+#include "settingsdialog/generalview.h"
 
-#include "clientshell.h"
-#include "omdesklist.h"
-#include "omviewer.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "hwdecoder/omviewer.h"
+#include "profiles/omdesklist.h"
+#include "profiles/profilesettings.h"
+#include "windows/clientshell.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

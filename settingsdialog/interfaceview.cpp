@@ -1,7 +1,7 @@
-#include "interfaceview.h"
+#include "settingsdialog/interfaceview.h"
 
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/profilesettings.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,8 +1,8 @@
-#include "serversview.h"
+#include "settingsdialog/serversview.h"
 
-#include "omserverlist.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QDebug>
 #include <QGridLayout>

@@ -1,13 +1,13 @@
-#include "settingsdialog.h"
+#include "settingsdialog/settingsdialog.h"
 
-#include "desksview.h"
-#include "generalview.h"
-#include "interfaceview.h"
-#include "joystickview.h"
-#include "profilesettings.h"
-#include "serversview.h"
-#include "settingsdialogitem.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/profilesettings.h"
+#include "settingsdialog/desksview.h"
+#include "settingsdialog/generalview.h"
+#include "settingsdialog/interfaceview.h"
+#include "settingsdialog/joystickview.h"
+#include "settingsdialog/serversview.h"
+#include "settingsdialog/settingsdialogitem.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

@@ -1,7 +1,7 @@
-#include "settingsdialogitem.h"
+#include "settingsdialog/settingsdialogitem.h"
 
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/profilesettings.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
-#include "systemressourceslogger.h"
+#include "settingsdialog/systemressourceslogger.h"
 
-#include "configfolders.h"
+#include "core/configfolders.h"
 
 #include <QCoreApplication>
 #include <QDebug>

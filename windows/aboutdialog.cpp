@@ -1,6 +1,6 @@
-#include "aboutdialog.h"
+#include "windows/aboutdialog.h"
 
-#include "profilesettings.h"
+#include "profiles/profilesettings.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

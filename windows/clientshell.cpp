@@ -1,4 +1,4 @@
-#include "clientshell.h"
+#include "windows/clientshell.h"
 
 #include <QCoreApplication>
 

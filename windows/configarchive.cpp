@@ -1,4 +1,4 @@
-#include "configarchive.h"
+#include "windows/configarchive.h"
 
 #include <quazip.h>
 #include <quazipfile.h>

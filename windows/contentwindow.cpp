@@ -1,14 +1,14 @@
-#include "contentwindow.h"
+#include "windows/contentwindow.h"
 
-#include "cell.h"
-#include "groupcontent.h"
-#include "grouplayout.h"
-#include "grouplayoutitem.h"
-#include "groupwidget.h"
-#include "layout.h"
-#include "mainwindow.h"
-#include "servertab.h"
-#include "serverwidget.h"
+#include "cells/cell.h"
+#include "model/layout.h"
+#include "mosaic/groupcontent.h"
+#include "mosaic/grouplayout.h"
+#include "mosaic/grouplayoutitem.h"
+#include "mosaic/groupwidget.h"
+#include "servertree/servertab.h"
+#include "servertree/serverwidget.h"
+#include "windows/mainwindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>

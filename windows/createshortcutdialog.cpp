@@ -1,10 +1,10 @@
-#include "createshortcutdialog.h"
+#include "windows/createshortcutdialog.h"
 
-#include "omdesklist.h"
-#include "omserver.h"
-#include "profilemanager.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/omdesklist.h"
+#include "profiles/profilemanager.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserver.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "deskdialog.h"
+#include "windows/deskdialog.h"
 
-#include "omdesk.h"
-#include "omdesklist.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/omdesk.h"
+#include "profiles/omdesklist.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "detachedstart.h"
+#include "windows/detachedstart.h"
 
 #include <QProcess>
 

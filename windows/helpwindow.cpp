@@ -1,6 +1,6 @@
-#include "helpwindow.h"
+#include "windows/helpwindow.h"
 
-#include "webview.h"
+#include "windows/webview.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "joystick.h"
+#include "windows/joystick.h"
 
 #include <QDebug>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omwindow.h"
+#include "windows/omwindow.h"
 
 #include <QJsonValue>
 #include <QMap>

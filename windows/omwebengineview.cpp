@@ -1,4 +1,4 @@
-#include "omwebengineview.h"
+#include "windows/omwebengineview.h"
 
 namespace {
 

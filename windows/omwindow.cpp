@@ -1,4 +1,4 @@
-#include "omwindow.h"
+#include "windows/omwindow.h"
 
 #include <QWindowStateChangeEvent>
 

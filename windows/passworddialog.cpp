@@ -1,4 +1,4 @@
-#include "passworddialog.h"
+#include "windows/passworddialog.h"
 
 #include <QCoreApplication>
 #include <QDialog>

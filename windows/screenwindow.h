@@ -1,9 +1,9 @@
 #pragma once
 
-#include "omconnection.h"
-#include "omserver.h"
-#include "omwindow.h"
-#include "viewcodecommand.h"
+#include "connection/omconnection.h"
+#include "mosaic/viewcodecommand.h"
+#include "profiles/servers/omserver.h"
+#include "windows/omwindow.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "webpage.h"
+#include "windows/webpage.h"
 
-#include "omserverlist.h"
-#include "passworddialog.h"
-#include "profilesettings.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
+#include "windows/passworddialog.h"
 
 #include <QAuthenticator>
 #include <QDialog>

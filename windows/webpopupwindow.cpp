@@ -1,7 +1,7 @@
-#include "webpopupwindow.h"
+#include "windows/webpopupwindow.h"
 
-#include "webpage.h"
-#include "webview.h"
+#include "windows/webpage.h"
+#include "windows/webview.h"
 
 #include <QAction>
 #include <QLineEdit>

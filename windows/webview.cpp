@@ -1,7 +1,7 @@
-#include "webview.h"
+#include "windows/webview.h"
 
-#include "webpage.h"
-#include "webpopupwindow.h"
+#include "windows/webpage.h"
+#include "windows/webpopupwindow.h"
 
 #include <QAction>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #include "tst_app.h"
 
-#include "mainwindow.h"
 #include "omapptest.h"
+#include "windows/mainwindow.h"
 
 void TestApp::cleanup()
 {

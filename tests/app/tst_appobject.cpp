@@ -1,10 +1,10 @@
 #include "tst_app.h"
 
-#include "app.h"
-#include "joystick.h"
-#include "mainwindow.h"
-#include "profilesettings.h"
-#include "systemressourceslogger.h"
+#include "app/app.h"
+#include "profiles/profilesettings.h"
+#include "settingsdialog/systemressourceslogger.h"
+#include "windows/joystick.h"
+#include "windows/mainwindow.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "tst_app.h"
 
-#include "app.h"
-#include "globalsettings.h"
-#include "omserverlist.h"
-#include "utils.h"
+#include "app/app.h"
+#include "core/utils.h"
+#include "profiles/globalsettings.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QSettings>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "tst_app.h"
 
-#include "app.h"
-#include "logmessagehandler.h"
+#include "app/app.h"
+#include "core/logmessagehandler.h"
+#include "core/utils.h"
 #include "omtest.h"
-#include "utils.h"
 
 #include <QDir>
 #include <QFile>

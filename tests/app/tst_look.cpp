@@ -1,9 +1,9 @@
-#include "look.h"
+#include "app/look.h"
 
-#include "app.h"
-#include "languagecode.h"
+#include "app/app.h"
 #include "omapptest.h"
-#include "profilesettings.h"
+#include "profiles/languagecode.h"
+#include "profiles/profilesettings.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "tst_app.h"
 
-#include "apparguments.h"
+#include "app/runmodes.h"
+#include "app/supervisor.h"
+#include "core/apparguments.h"
+#include "core/utils.h"
 #include "omtest.h"
-#include "runmodes.h"
-#include "supervisor.h"
-#include "utils.h"
 
 #include <QDir>
 #include <QRegularExpression>

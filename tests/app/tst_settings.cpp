@@ -1,6 +1,6 @@
 #include "tst_app.h"
 
-#include "settings.h"
+#include "core/settings.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "tst_app.h"
 
-#include "app.h"
-#include "menuwithtooltips.h"
-#include "profilesettings.h"
-#include "utils.h"
+#include "app/app.h"
+#include "core/menuwithtooltips.h"
+#include "core/utils.h"
+#include "profiles/profilesettings.h"
 
 #include <QFile>
 #include <QHelpEvent>

@@ -3,7 +3,7 @@
 #include "fakehttpserver.h"
 #include "fakev12routes.h"
 #include "fakewscontrolpeer.h"
-#include "omserver.h"
+#include "profiles/servers/omserver.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "omdatetimes.h"
-#include "omimages.h"
-#include "omkeyedcollection.h"
-#include "omwebsites.h"
+#include "model/omdatetimes.h"
+#include "model/omimages.h"
+#include "model/omkeyedcollection.h"
+#include "model/omwebsites.h"
 
 // A collection of the profile's entries (websites, images or date-times) whose content the test
 // sets; each change is announced with updated as the real collections do.

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "cell.h"
-#include "grouplayout.h"
-#include "grouplayoutitem.h"
-#include "groupwidget.h"
-#include "layout.h"
+#include "cells/cell.h"
+#include "model/layout.h"
+#include "mosaic/grouplayout.h"
+#include "mosaic/grouplayoutitem.h"
+#include "mosaic/groupwidget.h"
 #include "testprofile.h"
 #include "testserver.h"
 

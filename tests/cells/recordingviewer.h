@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omviewer.h"
-#include "viewermap.h"
+#include "cells/viewermap.h"
+#include "hwdecoder/omviewer.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cameracell.h"
-#include "cellfactory.h"
+#include "cells/cameracell.h"
+#include "cells/cellfactory.h"
 
 #include <QVariantList>
 

@@ -2,11 +2,11 @@
 #include "fakeentries.h"
 #include "mosaicfixture.h"
 
-#include "datetimecell.h"
-#include "filecell.h"
-#include "videocell.h"
-#include "websiteeditcamcell.h"
-#include "webzoom.h"
+#include "cells/datetimecell.h"
+#include "cells/filecell.h"
+#include "cells/videocell.h"
+#include "cells/websiteeditcamcell.h"
+#include "cells/webzoom.h"
 
 #include <QFontMetrics>
 #include <QJsonObject>

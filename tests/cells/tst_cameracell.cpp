@@ -3,11 +3,11 @@
 #include "mosaicfixture.h"
 #include "standincells.h"
 
-#include "celloption.h"
-#include "cellspinner.h"
-#include "context.h"
-#include "omcameras.h"
-#include "omdeviceref.h"
+#include "cells/celloption.h"
+#include "cells/cellspinner.h"
+#include "model/omcameras.h"
+#include "model/omdeviceref.h"
+#include "session/context.h"
 
 #include <QLabel>
 #include <QSignalSpy>

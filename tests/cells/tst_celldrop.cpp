@@ -2,12 +2,12 @@
 #include "mosaicfixture.h"
 #include "standincells.h"
 
-#include "omdatetimeref.h"
-#include "omdeviceref.h"
-#include "omimageref.h"
-#include "ommapref.h"
-#include "omscreenref.h"
-#include "omwebsiteref.h"
+#include "model/omdatetimeref.h"
+#include "model/omdeviceref.h"
+#include "model/omimageref.h"
+#include "model/ommapref.h"
+#include "model/omscreenref.h"
+#include "model/omwebsiteref.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

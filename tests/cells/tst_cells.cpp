@@ -1,7 +1,7 @@
 #include "cellsuites.h"
 
-#include "modelmetatypes.h"
-#include "omcamera.h"
+#include "model/modelmetatypes.h"
+#include "model/omcamera.h"
 #include "omtest.h"
 
 #include <QApplication>

@@ -3,12 +3,12 @@
 #include "testprofile.h"
 #include "testserver.h"
 
+#include "cells/viewercell.h"
+#include "cells/viewermap.h"
 #include "httpmediaserver.h"
 #include "mediapacketwriter.h"
-#include "omcameras.h"
+#include "model/omcameras.h"
 #include "omtest.h"
-#include "viewercell.h"
-#include "viewermap.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,14 +1,14 @@
 #include "cellsuites.h"
 #include "mosaicfixture.h"
 
-#include "celloption.h"
-#include "omcameraref.h"
-#include "omdatetimeref.h"
-#include "omdeviceref.h"
-#include "omimageref.h"
-#include "ommapref.h"
-#include "omscreenref.h"
-#include "omwebsiteref.h"
+#include "cells/celloption.h"
+#include "model/omcameraref.h"
+#include "model/omdatetimeref.h"
+#include "model/omdeviceref.h"
+#include "model/omimageref.h"
+#include "model/ommapref.h"
+#include "model/omscreenref.h"
+#include "model/omwebsiteref.h"
 
 #include <QDataStream>
 #include <QJsonObject>

@@ -2,12 +2,12 @@
 #include "mosaicfixture.h"
 #include "recordingviewer.h"
 
-#include "celloption.h"
-#include "guardtour.h"
-#include "livecell.h"
-#include "preset.h"
-#include "presetguardlist.h"
-#include "viewermap.h"
+#include "cells/celloption.h"
+#include "cells/livecell.h"
+#include "cells/presetguardlist.h"
+#include "cells/viewermap.h"
+#include "model/guardtour.h"
+#include "model/preset.h"
 
 #include <QAction>
 #include <QActionGroup>

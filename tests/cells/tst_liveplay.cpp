@@ -1,12 +1,12 @@
 #include "mosaicfixture.h"
 
+#include "cells/livecell.h"
+#include "cells/viewermap.h"
 #include "httpmediaserver.h"
-#include "hwdecoderwidget.h"
-#include "livecell.h"
+#include "hwdecoder/hwdecoderwidget.h"
+#include "hwdecoder/omviewer.h"
 #include "mediapacketwriter.h"
 #include "omtest.h"
-#include "omviewer.h"
-#include "viewermap.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -3,12 +3,12 @@
 #include "mosaicfixture.h"
 #include "recordingviewer.h"
 
-#include "celloption.h"
-#include "livecell.h"
-#include "omserverlist.h"
-#include "presetguardlist.h"
-#include "presetlistviewwidget.h"
-#include "viewermap.h"
+#include "cells/celloption.h"
+#include "cells/livecell.h"
+#include "cells/presetguardlist.h"
+#include "cells/presetlistviewwidget.h"
+#include "cells/viewermap.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,12 +1,12 @@
 #include "cellsuites.h"
 #include "testprofile.h"
 
-#include "customsortmodel.h"
-#include "guardtour.h"
-#include "guardtourlistviewwidget.h"
-#include "preset.h"
-#include "presetguardlist.h"
-#include "presetlistviewwidget.h"
+#include "cells/customsortmodel.h"
+#include "cells/guardtourlistviewwidget.h"
+#include "cells/presetguardlist.h"
+#include "cells/presetlistviewwidget.h"
+#include "model/guardtour.h"
+#include "model/preset.h"
 
 #include <QAction>
 #include <QComboBox>

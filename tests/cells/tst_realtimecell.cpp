@@ -1,17 +1,17 @@
 #include "cellsuites.h"
 #include "mosaicfixture.h"
-#include "viewercelltest.h"
 #include "standincells.h"
+#include "viewercelltest.h"
 
-#include "alarmcell.h"
-#include "borderoverlay.h"
-#include "celloption.h"
-#include "context.h"
-#include "joysticksettingslist.h"
-#include "mainwindow.h"
-#include "omcameras.h"
-#include "replaycell.h"
-#include "viewermap.h"
+#include "cells/alarmcell.h"
+#include "cells/borderoverlay.h"
+#include "cells/celloption.h"
+#include "cells/replaycell.h"
+#include "cells/viewermap.h"
+#include "model/omcameras.h"
+#include "profiles/joysticksettingslist.h"
+#include "session/context.h"
+#include "windows/mainwindow.h"
 
 #include <QAction>
 #include <QActionGroup>

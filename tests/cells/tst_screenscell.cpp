@@ -1,12 +1,12 @@
 #include "cellsuites.h"
 #include "mosaicfixture.h"
 
-#include "omcameraref.h"
-#include "omgroupref.h"
-#include "omscreens.h"
-#include "screenscell.h"
-#include "screensview.h"
-#include "screensviewitem.h"
+#include "cells/screenscell.h"
+#include "cells/screensview.h"
+#include "cells/screensviewitem.h"
+#include "model/omcameraref.h"
+#include "model/omgroupref.h"
+#include "model/omscreens.h"
 
 #include <QDataStream>
 #include <QGraphicsScene>

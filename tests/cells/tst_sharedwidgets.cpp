@@ -1,12 +1,12 @@
 #include "cellsuites.h"
 
-#include "blinkanimation.h"
-#include "blinkanimations.h"
-#include "cellspinner.h"
-#include "detachabletabbar.h"
-#include "omcolorinfoserver.h"
-#include "onhoverbutton.h"
-#include "waitingspinnerwidget.h"
+#include "cells/blinkanimation.h"
+#include "cells/blinkanimations.h"
+#include "cells/cellspinner.h"
+#include "cells/detachabletabbar.h"
+#include "cells/onhoverbutton.h"
+#include "cells/waitingspinnerwidget.h"
+#include "profiles/servers/omcolorinfoserver.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #include "mosaicfixture.h"
 
-#include "celloption.h"
+#include "cells/celloption.h"
+#include "cells/videocell.h"
 #include "omtest.h"
-#include "videocell.h"
 
 #include <QAction>
 #include <QApplication>

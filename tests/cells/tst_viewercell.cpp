@@ -2,12 +2,12 @@
 #include "mosaicfixture.h"
 #include "viewercelltest.h"
 
-#include "celloption.h"
-#include "mapview.h"
-#include "context.h"
-#include "omcameras.h"
-#include "viewercell.h"
-#include "viewermap.h"
+#include "cells/celloption.h"
+#include "cells/viewercell.h"
+#include "cells/viewermap.h"
+#include "maps/mapview.h"
+#include "model/omcameras.h"
+#include "session/context.h"
 
 #include <QActionGroup>
 #include <QJsonObject>

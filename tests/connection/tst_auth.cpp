@@ -1,8 +1,8 @@
 #include "tst_connection.h"
 
-#include "basicauth.h"
+#include "connection/basicauth.h"
+#include "connection/wsseauth.h"
 #include "stubconnection.h"
-#include "wsseauth.h"
 
 #include <QCryptographicHash>
 #include <QNetworkRequest>

@@ -1,8 +1,8 @@
 #include "tst_connection.h"
 
+#include "connection/omconnection.h"
 #include "fakecertificate.h"
 #include "fakehttpserver.h"
-#include "omconnection.h"
 #include "stubconnection.h"
 
 #include <QSignalSpy>

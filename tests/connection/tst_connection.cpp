@@ -1,7 +1,7 @@
 #include "tst_connection.h"
 
 #include "omapptest.h"
-#include "omserver.h"
+#include "profiles/servers/omserver.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 #include "tst_connection.h"
 
+#include "connection/legacyconnection.h"
+#include "connection/omconnectioncreator.h"
+#include "connection/v11connection.h"
+#include "connection/v12connection.h"
+#include "connection/v1connection.h"
 #include "fakecertificate.h"
 #include "fakehttpserver.h"
-#include "legacyconnection.h"
-#include "omconnectioncreator.h"
-#include "v11connection.h"
-#include "v12connection.h"
-#include "v1connection.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

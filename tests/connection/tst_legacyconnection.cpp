@@ -1,8 +1,8 @@
 #include "tst_connection.h"
 
+#include "connection/legacyconnection.h"
 #include "fakecontrolpeer.h"
 #include "fakehttpserver.h"
-#include "legacyconnection.h"
 #include "logcapture.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "tst_connection.h"
 
-#include "scamdline.h"
+#include "connection/scamdline.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "tst_connection.h"
 
+#include "connection/serverreply.h"
 #include "fakehttpserver.h"
-#include "serverreply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,14 +1,14 @@
 #include "tst_connection.h"
 
-#include "app.h"
-#include "basicauth.h"
+#include "app/app.h"
+#include "connection/basicauth.h"
+#include "connection/v1connection.h"
+#include "connection/wsseauth.h"
 #include "fakecertificate.h"
 #include "fakecontrolpeer.h"
 #include "fakehttpserver.h"
 #include "logcapture.h"
-#include "profilesettings.h"
-#include "v1connection.h"
-#include "wsseauth.h"
+#include "profiles/profilesettings.h"
 
 #include <QCryptographicHash>
 #include <QNetworkReply>

@@ -1,8 +1,8 @@
 // omdemoprofile: writes the client's profile "Demo", holding the demo server, into a home folder.
 #include "democatalogue.h"
 #include "demoprofilewriter.h"
-#include "modelmetatypes.h"
-#include "omserverlist.h"
+#include "model/modelmetatypes.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

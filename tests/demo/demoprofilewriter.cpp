@@ -1,13 +1,13 @@
 #include "demoprofilewriter.h"
 
 #include "democatalogue.h"
-#include "groupcontent.h"
-#include "omgroupref.h"
-#include "omserver.h"
-#include "omserverlist.h"
-#include "profile.h"
-#include "profilemanager.h"
-#include "profilesettings.h"
+#include "model/omgroupref.h"
+#include "mosaic/groupcontent.h"
+#include "profiles/profile.h"
+#include "profiles/profilemanager.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserver.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QCoreApplication>
 #include <QDir>

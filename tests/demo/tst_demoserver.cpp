@@ -1,12 +1,12 @@
 // The demo server against the client's own v1.2 connection and viewer stream format.
+#include "connection/omconnectioncreator.h"
+#include "connection/v12connection.h"
 #include "democatalogue.h"
 #include "demoserver.h"
-#include "omcameraref.h"
-#include "omcameras.h"
-#include "omgroups.h"
-#include "omconnectioncreator.h"
+#include "model/omcameraref.h"
+#include "model/omcameras.h"
+#include "model/omgroups.h"
 #include "omtest.h"
-#include "v12connection.h"
 
 #include <QApplication>
 #include <QDateTime>

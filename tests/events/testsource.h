@@ -1,7 +1,7 @@
 #pragma once
 
-#include "metadatasource.h"
-#include "omconnection.h"
+#include "connection/omconnection.h"
+#include "events/metadatasource.h"
 
 #include <QPointer>
 

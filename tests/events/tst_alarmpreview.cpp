@@ -1,8 +1,8 @@
 #include "eventsuites.h"
 
 #include "alarmserver.h"
-#include "eventpreviewwidget.h"
-#include "imagelabel.h"
+#include "events/eventpreviewwidget.h"
+#include "events/imagelabel.h"
 
 #include <QBuffer>
 #include <QImage>

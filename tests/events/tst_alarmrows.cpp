@@ -1,12 +1,12 @@
 #include "eventsuites.h"
 
-#include "eventcriterion.h"
-#include "eventfilterproxymodel.h"
-#include "eventlistitem.h"
-#include "eventlistmodel.h"
-#include "omcameraref.h"
-#include "profilesettings.h"
-#include "qtreeevent.h"
+#include "events/eventcriterion.h"
+#include "events/eventfilterproxymodel.h"
+#include "events/eventlistitem.h"
+#include "events/eventlistmodel.h"
+#include "events/qtreeevent.h"
+#include "model/omcameraref.h"
+#include "profiles/profilesettings.h"
 
 #include <QHeaderView>
 #include <QMimeData>

@@ -1,7 +1,7 @@
-#include "detailsview.h"
+#include "events/detailsview.h"
 #include "fakehttpserver.h"
 #include "omtest.h"
-#include "webview.h"
+#include "windows/webview.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,12 +1,12 @@
 #include "eventsuites.h"
 
-#include "detailsview.h"
-#include "deviceeventinterface.h"
+#include "events/detailsview.h"
+#include "events/deviceeventinterface.h"
+#include "events/listwidget.h"
+#include "events/livelistwidget.h"
+#include "events/searchdialog.h"
 #include "fakeconnection.h"
 #include "fakehttpserver.h"
-#include "listwidget.h"
-#include "livelistwidget.h"
-#include "searchdialog.h"
 #include "testsource.h"
 
 #include <QJsonArray>

@@ -1,12 +1,12 @@
 #include "eventsuites.h"
 
-#include "context.h"
-#include "eventcolumnsettings.h"
+#include "events/eventcolumnsettings.h"
+#include "events/livelistwidget.h"
 #include "fakeconnection.h"
-#include "livelistwidget.h"
-#include "omserverlist.h"
-#include "popup.h"
-#include "profilesettings.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
+#include "records/popup.h"
+#include "session/context.h"
 #include "testsource.h"
 
 #include <QCheckBox>

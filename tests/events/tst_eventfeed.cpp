@@ -1,6 +1,6 @@
 #include "eventsuites.h"
 
-#include "eventfeedsocket.h"
+#include "events/eventfeedsocket.h"
 #include "fakecertificate.h"
 #include "fakeconnection.h"
 #include "fakewscontrolpeer.h"

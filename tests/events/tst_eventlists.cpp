@@ -1,9 +1,9 @@
 #include "eventsuites.h"
 
+#include "events/listwidget.h"
+#include "events/livelistwidget.h"
 #include "fakeconnection.h"
-#include "listwidget.h"
-#include "livelistwidget.h"
-#include "profilesettings.h"
+#include "profiles/profilesettings.h"
 #include "testsource.h"
 
 #include <QHeaderView>

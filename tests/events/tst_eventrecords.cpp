@@ -1,8 +1,8 @@
 #include "eventsuites.h"
 
-#include "event.h"
-#include "listwidget.h"
-#include "livelistwidget.h"
+#include "events/event.h"
+#include "events/listwidget.h"
+#include "events/livelistwidget.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -1,13 +1,13 @@
 #include "eventsuites.h"
 
-#include "appstate.h"
-#include "detailsview.h"
-#include "modelmetatypes.h"
-#include "omcamera.h"
-#include "omserver.h"
-#include "omserverlist.h"
+#include "core/appstate.h"
+#include "events/detailsview.h"
+#include "model/modelmetatypes.h"
+#include "model/omcamera.h"
 #include "omtest.h"
-#include "profilesettings.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserver.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QApplication>
 #include <QtTest>

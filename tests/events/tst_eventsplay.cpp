@@ -4,14 +4,14 @@
 #include "testprofile.h"
 #include "testserver.h"
 
-#include "detailsview.h"
+#include "events/detailsview.h"
+#include "events/livelistwidget.h"
+#include "events/v1devicecell.h"
 #include "httpmediaserver.h"
-#include "livelistwidget.h"
 #include "mediapacketwriter.h"
-#include "modelmetatypes.h"
-#include "omdevices.h"
+#include "model/modelmetatypes.h"
+#include "model/omdevices.h"
 #include "omtest.h"
-#include "v1devicecell.h"
 
 #include <QApplication>
 #include <QTableWidget>

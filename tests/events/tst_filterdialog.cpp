@@ -1,8 +1,8 @@
 #include "eventsuites.h"
 
-#include "datewidget.h"
-#include "eventfilterdialog.h"
-#include "profilesettings.h"
+#include "events/datewidget.h"
+#include "events/eventfilterdialog.h"
+#include "profiles/profilesettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

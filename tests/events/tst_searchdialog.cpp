@@ -1,8 +1,8 @@
 #include "eventsuites.h"
 
-#include "profilesettings.h"
-#include "searchdialog.h"
-#include "threedotlabel.h"
+#include "events/searchdialog.h"
+#include "events/threedotlabel.h"
+#include "profiles/profilesettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "eventsuites.h"
 
+#include "events/searchlistwidget.h"
 #include "fakeconnection.h"
 #include "fakehttpserver.h"
-#include "searchlistwidget.h"
 #include "testsource.h"
 
 #include <QJsonArray>

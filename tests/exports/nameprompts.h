@@ -1,6 +1,6 @@
 #pragma once
 
-#include "downloadmanager.h"
+#include "exports/downloadmanager.h"
 
 #include <QPair>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "fakeconnection.h"
 #include "fakeexportroutes.h"
 #include "fakehttpserver.h"
-#include "omserver.h"
+#include "profiles/servers/omserver.h"
 
 #include <QTimeZone>
 #include <QUrlQuery>

@@ -1,11 +1,11 @@
 #include "exportssuites.h"
 #include "serverfixture.h"
 
-#include "downloadfilename.h"
-#include "downloadmanager.h"
+#include "exports/downloadfilename.h"
+#include "exports/downloadmanager.h"
+#include "exports/zippacker.h"
+#include "model/exports/v11exports.h"
 #include "nameprompts.h"
-#include "v11exports.h"
-#include "zippacker.h"
 
 #include <QDir>
 #include <QProcess>

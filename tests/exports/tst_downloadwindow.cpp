@@ -4,16 +4,16 @@
 #include "profilestoretest.h"
 #include "serverfixture.h"
 
-#include "appstate.h"
-#include "downloadchooser.h"
-#include "downloadwindow.h"
-#include "downloadwindowitem.h"
+#include "connection/v12connection.h"
+#include "core/appstate.h"
+#include "exports/downloadchooser.h"
+#include "exports/downloadwindow.h"
+#include "exports/downloadwindowitem.h"
+#include "exports/generatemanager.h"
 #include "fakecameras.h"
-#include "generatemanager.h"
-#include "profilesettings.h"
-#include "v11exports.h"
-#include "v12connection.h"
-#include "v12protects.h"
+#include "model/exports/v11exports.h"
+#include "model/exports/v12protects.h"
+#include "profiles/profilesettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

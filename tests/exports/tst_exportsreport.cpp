@@ -1,10 +1,10 @@
 #include "modaldriver.h"
 
-#include "appstate.h"
-#include "exportsinfo.h"
+#include "core/appstate.h"
+#include "exports/exportsinfo.h"
 #include "omtest.h"
-#include "profilesettings.h"
-#include "webview.h"
+#include "profiles/profilesettings.h"
+#include "windows/webview.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,15 +3,15 @@
 #include "profilestoretest.h"
 #include "serverfixture.h"
 
-#include "appstate.h"
-#include "exportsserver.h"
-#include "exportswindow.h"
-#include "exportswindowitem.h"
+#include "core/appstate.h"
+#include "exports/exportsserver.h"
+#include "exports/exportswindow.h"
+#include "exports/exportswindowitem.h"
+#include "exports/rowdrag.h"
 #include "fakecameras.h"
-#include "omcameraref.h"
-#include "profilesettings.h"
-#include "rowdrag.h"
-#include "v11exports.h"
+#include "model/exports/v11exports.h"
+#include "model/omcameraref.h"
+#include "profiles/profilesettings.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>

@@ -1,9 +1,9 @@
 #include "exportssuites.h"
 #include "serverfixture.h"
 
-#include "generatemanager.h"
-#include "v11exports.h"
-#include "v12protects.h"
+#include "exports/generatemanager.h"
+#include "model/exports/v11exports.h"
+#include "model/exports/v12protects.h"
 
 #include <QSignalSpy>
 #include <QtTest>

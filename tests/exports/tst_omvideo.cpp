@@ -1,7 +1,7 @@
 #include "exportssuites.h"
 #include "serverfixture.h"
 
-#include "omvideo.h"
+#include "model/exports/omvideo.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #include "exportssuites.h"
 #include "serverfixture.h"
 
-#include "v11protects.h"
-#include "v12protects.h"
+#include "model/exports/v11protects.h"
+#include "model/exports/v12protects.h"
 
 #include <QJsonDocument>
 #include <QNetworkReply>

@@ -3,14 +3,14 @@
 #include "profilestoretest.h"
 #include "serverfixture.h"
 
-#include "appstate.h"
+#include "core/appstate.h"
+#include "exports/protectsserver.h"
+#include "exports/protectswindow.h"
+#include "exports/protectswindowitem.h"
 #include "fakecameras.h"
-#include "profilesettings.h"
-#include "protectsserver.h"
-#include "protectswindow.h"
-#include "protectswindowitem.h"
-#include "v11protects.h"
-#include "v12protects.h"
+#include "model/exports/v11protects.h"
+#include "model/exports/v12protects.h"
+#include "profiles/profilesettings.h"
 
 #include <QDataStream>
 #include <QItemSelectionModel>

@@ -3,15 +3,15 @@
 #include "profilestoretest.h"
 #include "serverfixture.h"
 
-#include "appstate.h"
-#include "context.h"
+#include "core/appstate.h"
+#include "exports/loadinganimation.h"
+#include "exports/snapshoteditdialog.h"
 #include "fakeauxroutes.h"
 #include "fakecameras.h"
-#include "loadinganimation.h"
-#include "omcameraref.h"
-#include "profilesettings.h"
-#include "snapshoteditdialog.h"
-#include "v11snapshots.h"
+#include "model/omcameraref.h"
+#include "model/v11snapshots.h"
+#include "profiles/profilesettings.h"
+#include "session/context.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -3,15 +3,15 @@
 #include "profilestoretest.h"
 #include "serverfixture.h"
 
-#include "appstate.h"
+#include "core/appstate.h"
+#include "exports/folderchooser.h"
+#include "exports/snapshotsserver.h"
+#include "exports/snapshotswindow.h"
+#include "exports/snapshotswindowitem.h"
 #include "fakeauxroutes.h"
 #include "fakecameras.h"
-#include "folderchooser.h"
-#include "profilesettings.h"
-#include "snapshotsserver.h"
-#include "snapshotswindow.h"
-#include "snapshotswindowitem.h"
-#include "v11snapshots.h"
+#include "model/v11snapshots.h"
+#include "profiles/profilesettings.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "exportssuites.h"
 #include "serverfixture.h"
 
-#include "v11exports.h"
+#include "model/exports/v11exports.h"
 
 #include <QJsonDocument>
 #include <QNetworkReply>

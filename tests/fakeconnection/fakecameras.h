@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omcameras.h"
+#include "model/omcameras.h"
 
 // A camera collection whose cameras a test puts in place; it fetches nothing.
 class FakeCameras : public OmCameras

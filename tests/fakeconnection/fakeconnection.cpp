@@ -1,9 +1,9 @@
 #include "fakeconnection.h"
 
 #include "fakecameras.h"
-#include "omexports.h"
-#include "omprotects.h"
-#include "omsnapshots.h"
+#include "model/exports/omexports.h"
+#include "model/exports/omprotects.h"
+#include "model/omsnapshots.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "cannedreply.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 #include <QHash>
 #include <QNetworkAccessManager>

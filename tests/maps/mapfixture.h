@@ -1,12 +1,12 @@
 #pragma once
 
-#include "context.h"
 #include "fakecameras.h"
 #include "fakeconnection.h"
-#include "omcommands.h"
-#include "omgroups.h"
-#include "ommaps.h"
-#include "omscreens.h"
+#include "model/omcommands.h"
+#include "model/omgroups.h"
+#include "model/ommaps.h"
+#include "model/omscreens.h"
+#include "session/context.h"
 
 // In-memory collections of a map's server objects; a test puts objects in place and makes
 // the collection announce the change as a fetch would.

@@ -1,10 +1,10 @@
-#include "context.h"
 #include "fakecameras.h"
 #include "fakeconnection.h"
-#include "mapcameraangleitem.h"
-#include "mapcameraitem.h"
-#include "mapsvgrenderer.h"
-#include "ommap.h"
+#include "maps/mapcameraangleitem.h"
+#include "maps/mapcameraitem.h"
+#include "maps/mapsvgrenderer.h"
+#include "model/ommap.h"
+#include "session/context.h"
 
 #include <QFontMetrics>
 #include <QGraphicsScene>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "legacyflags.h"
+#include "profiles/legacyflags.h"
 
 // Raises the old-profile import flags for the life of the object, as the importer does.
 class LegacyImport

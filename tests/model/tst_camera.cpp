@@ -1,7 +1,7 @@
 #include "fakeconnection.h"
 #include "modelsuites.h"
 
-#include "omcamera.h"
+#include "model/omcamera.h"
 
 #include <QtTest>
 

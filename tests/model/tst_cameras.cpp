@@ -2,9 +2,9 @@
 #include "fakeconnection.h"
 #include "modelsuites.h"
 
-#include "legacycameras.h"
-#include "v11cameras.h"
-#include "v12cameras.h"
+#include "model/legacycameras.h"
+#include "model/v11cameras.h"
+#include "model/v12cameras.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

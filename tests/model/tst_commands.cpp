@@ -1,10 +1,10 @@
 #include "fakeconnection.h"
 
-#include "legacycameras.h"
-#include "v11cameras.h"
+#include "model/legacycameras.h"
+#include "model/v11cameras.h"
+#include "model/v11devices.h"
+#include "model/v1commands.h"
 #include "omtest.h"
-#include "v11devices.h"
-#include "v1commands.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

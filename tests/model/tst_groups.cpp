@@ -1,13 +1,13 @@
 #include "fakeconnection.h"
 #include "fakegrouproutes.h"
 #include "fakehttpserver.h"
-#include "legacygroups.h"
-#include "legacyscreens.h"
+#include "model/legacygroups.h"
+#include "model/legacyscreens.h"
+#include "model/v12groups.h"
+#include "model/v12maps.h"
+#include "model/v1screens.h"
 #include "omtest.h"
 #include "settledwaits.h"
-#include "v12groups.h"
-#include "v12maps.h"
-#include "v1screens.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

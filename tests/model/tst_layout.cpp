@@ -1,9 +1,9 @@
 #include "legacystream.h"
 #include "modelsuites.h"
 
-#include "layout.h"
-#include "level.h"
-#include "levelitem.h"
+#include "model/layout.h"
+#include "model/level.h"
+#include "model/levelitem.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,10 +1,10 @@
 #include "modelsuites.h"
 
-#include "modelmetatypes.h"
-#include "omcamera.h"
-#include "omserver.h"
-#include "omserverlist.h"
+#include "model/modelmetatypes.h"
+#include "model/omcamera.h"
 #include "omtest.h"
+#include "profiles/servers/omserver.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -1,12 +1,12 @@
 #include "legacystream.h"
 #include "modelsuites.h"
 
-#include "omcameraref.h"
-#include "omcommandref.h"
-#include "omdeviceref.h"
-#include "omgroupref.h"
-#include "ommapref.h"
-#include "omscreenref.h"
+#include "model/omcameraref.h"
+#include "model/omcommandref.h"
+#include "model/omdeviceref.h"
+#include "model/omgroupref.h"
+#include "model/ommapref.h"
+#include "model/omscreenref.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "legacystream.h"
 #include "modelsuites.h"
 
-#include "cipher.h"
-#include "omserver.h"
-#include "omserverlist.h"
+#include "profiles/cipher.h"
+#include "profiles/servers/omserver.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

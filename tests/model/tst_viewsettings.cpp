@@ -1,6 +1,6 @@
 #include "modelsuites.h"
 
-#include "omserver.h"
+#include "profiles/servers/omserver.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

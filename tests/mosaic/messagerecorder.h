@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mosaicmessagebox.h"
+#include "mosaic/mosaicmessagebox.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cell.h"
+#include "cells/cell.h"
 
 // A stand-in cell for the grid tests: counts what the slot asks of it.
 class TestCell : public Cell

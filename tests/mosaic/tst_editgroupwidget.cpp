@@ -1,19 +1,19 @@
 #include "mosaicsuites.h"
 
-#include "celloption.h"
-#include "editgroupcell.h"
-#include "editgroupwidget.h"
+#include "cells/celloption.h"
+#include "cells/editgroupcell.h"
 #include "fakegrouproutes.h"
 #include "fakehttpserver.h"
-#include "grouplayout.h"
-#include "levelinfodialog.h"
 #include "messagerecorder.h"
-#include "servertree.h"
-#include "serverwidget.h"
-#include "groupwidgetplaceholder.h"
+#include "model/v12groups.h"
+#include "mosaic/editgroupwidget.h"
+#include "mosaic/grouplayout.h"
+#include "mosaic/groupwidgetplaceholder.h"
+#include "mosaic/levelinfodialog.h"
+#include "servertree/servertree.h"
+#include "servertree/serverwidget.h"
 #include "testprofile.h"
 #include "testserver.h"
-#include "v12groups.h"
 
 #include <QApplication>
 #include <QJsonArray>

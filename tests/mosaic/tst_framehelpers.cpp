@@ -1,9 +1,9 @@
 #include "mosaicsuites.h"
 
-#include "cameralistdrop.h"
-#include "shuttersound.h"
-#include "snapshotfilename.h"
-#include "viewcodecommand.h"
+#include "mosaic/cameralistdrop.h"
+#include "mosaic/shuttersound.h"
+#include "mosaic/snapshotfilename.h"
+#include "mosaic/viewcodecommand.h"
 
 #include <QDataStream>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "mosaicsuites.h"
 
-#include "gridedit.h"
+#include "mosaic/gridedit.h"
 
 #include <QtTest>
 

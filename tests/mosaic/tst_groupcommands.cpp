@@ -1,19 +1,19 @@
 #include "mosaicsuites.h"
 
-#include "celloption.h"
+#include "cells/celloption.h"
 #include "fakegrouproutes.h"
 #include "fakehttpserver.h"
-#include "groupdialog.h"
-#include "groupheader.h"
-#include "grouplayout.h"
-#include "grouplayoutitem.h"
-#include "groupwidget.h"
 #include "legacystream.h"
 #include "messagerecorder.h"
+#include "model/v12groups.h"
+#include "mosaic/groupdialog.h"
+#include "mosaic/groupheader.h"
+#include "mosaic/grouplayout.h"
+#include "mosaic/grouplayoutitem.h"
+#include "mosaic/groupwidget.h"
 #include "testcameracell.h"
 #include "testprofile.h"
 #include "testserver.h"
-#include "v12groups.h"
 
 #include <QApplication>
 #include <QJsonArray>

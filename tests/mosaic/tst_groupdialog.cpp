@@ -1,11 +1,11 @@
 #include "mosaicsuites.h"
 
+#include "fakeconnection.h"
 #include "fakegrouproutes.h"
 #include "fakehttpserver.h"
-#include "groupdialog.h"
 #include "messagerecorder.h"
-#include "fakeconnection.h"
-#include "v12groups.h"
+#include "model/v12groups.h"
+#include "mosaic/groupdialog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "mosaicsuites.h"
 
-#include "groupheader.h"
-#include "leveltimeoutbar.h"
-#include "omcameraref.h"
-#include "omgroupref.h"
+#include "model/omcameraref.h"
+#include "model/omgroupref.h"
+#include "mosaic/groupheader.h"
+#include "mosaic/leveltimeoutbar.h"
 
 #include <QMenu>
 #include <QMimeData>

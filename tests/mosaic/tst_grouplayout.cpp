@@ -1,7 +1,7 @@
 #include "mosaicsuites.h"
 
-#include "grouplayout.h"
-#include "grouplayoutitem.h"
+#include "mosaic/grouplayout.h"
+#include "mosaic/grouplayoutitem.h"
 #include "testcell.h"
 
 #include <QPointer>

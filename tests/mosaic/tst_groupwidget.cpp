@@ -1,18 +1,18 @@
 #include "mosaicsuites.h"
 #include "testwindow.h"
 
-#include "cell.h"
-#include "cellfactory.h"
-#include "groupheader.h"
-#include "grouplayout.h"
-#include "grouplayoutitem.h"
-#include "groupwidget.h"
-#include "leveltimeoutbar.h"
-#include "omgroups.h"
-#include "omwindow.h"
-#include "recordscontrols.h"
+#include "cells/cell.h"
+#include "cells/cellfactory.h"
+#include "model/omgroups.h"
+#include "mosaic/groupheader.h"
+#include "mosaic/grouplayout.h"
+#include "mosaic/grouplayoutitem.h"
+#include "mosaic/groupwidget.h"
+#include "mosaic/leveltimeoutbar.h"
+#include "records/recordscontrols.h"
 #include "testprofile.h"
 #include "testserver.h"
+#include "windows/omwindow.h"
 
 #include <QPointer>
 #include <QSignalSpy>

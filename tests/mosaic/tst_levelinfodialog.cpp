@@ -1,7 +1,7 @@
 #include "mosaicsuites.h"
 
-#include "levelinfodialog.h"
 #include "messagerecorder.h"
+#include "mosaic/levelinfodialog.h"
 
 #include <QLineEdit>
 #include <QSpinBox>

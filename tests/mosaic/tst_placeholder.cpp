@@ -1,11 +1,11 @@
 #include "mosaicsuites.h"
 
-#include "appstate.h"
-#include "groupwidgetplaceholder.h"
-#include "predefinedlayouts.h"
-#include "groupwidget.h"
-#include "profilesettings.h"
-#include "serverwidget.h"
+#include "core/appstate.h"
+#include "mosaic/groupwidget.h"
+#include "mosaic/groupwidgetplaceholder.h"
+#include "mosaic/predefinedlayouts.h"
+#include "profiles/profilesettings.h"
+#include "servertree/serverwidget.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Holds the write lock of a profile file for another process's tests: prints "locked" or
 // "refused", then keeps the lock until a line arrives on standard input.
-#include "qtlockedfile.h"
+#include "profiles/qtlockedfile.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

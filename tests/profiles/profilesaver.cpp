@@ -4,8 +4,8 @@
 //          place: prints "written" and waits to be killed;
 //   once   saves and prints "saved";
 //   loop   saves again and again with alternating content, until killed.
-#include "atomicfilewriter.h"
-#include "profilesettings.h"
+#include "core/atomicfilewriter.h"
+#include "profiles/profilesettings.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "tst_profiles.h"
 
-#include "cipher.h"
-#include "cryptedsettings.h"
+#include "profiles/cipher.h"
+#include "profiles/cryptedsettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "tst_profiles.h"
 
-#include "app.h"
-#include "configimport.h"
+#include "app/app.h"
+#include "app/configimport.h"
 
 #include <quazip.h>
 #include <quazipfile.h>

@@ -1,7 +1,7 @@
 #include "tst_profiles.h"
 
-#include "legacyflags.h"
-#include "omdesklist.h"
+#include "profiles/legacyflags.h"
+#include "profiles/omdesklist.h"
 
 #include <QDataStream>
 #include <QJsonArray>

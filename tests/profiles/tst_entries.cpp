@@ -1,11 +1,11 @@
 #include "tst_profiles.h"
 
-#include "omdatetime.h"
-#include "omdatetimeref.h"
-#include "omimage.h"
-#include "omimageref.h"
-#include "omwebsite.h"
-#include "omwebsiteref.h"
+#include "model/omdatetimeref.h"
+#include "model/omimageref.h"
+#include "model/omwebsiteref.h"
+#include "profiles/entries/omdatetime.h"
+#include "profiles/entries/omimage.h"
+#include "profiles/entries/omwebsite.h"
 
 #include <QDataStream>
 #include <QJsonObject>

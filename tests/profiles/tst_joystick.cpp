@@ -1,9 +1,9 @@
 #include "tst_profiles.h"
 
-#include "joysticksettingslist.h"
-#include "legacyflags.h"
-#include "modelmetatypes.h"
-#include "omcameraref.h"
+#include "model/modelmetatypes.h"
+#include "model/omcameraref.h"
+#include "profiles/joysticksettingslist.h"
+#include "profiles/legacyflags.h"
 
 #include <QDataStream>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 #include "tst_profiles.h"
 
-#include "app.h"
-#include "keysfile.h"
-#include "mastersettings.h"
-#include "profilemanager.h"
+#include "app/app.h"
+#include "profiles/keysfile.h"
+#include "profiles/mastersettings.h"
+#include "profiles/profilemanager.h"
 
 #include <QDataStream>
 #include <QFile>

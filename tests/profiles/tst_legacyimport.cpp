@@ -1,12 +1,12 @@
 #include "tst_profiles.h"
 
-#include "app.h"
-#include "cipher.h"
-#include "joysticksettingslist.h"
-#include "keysfile.h"
-#include "legacyprofilereader.h"
-#include "omdesklist.h"
-#include "profilesettings.h"
+#include "app/app.h"
+#include "profiles/cipher.h"
+#include "profiles/joysticksettingslist.h"
+#include "profiles/keysfile.h"
+#include "profiles/legacyprofilereader.h"
+#include "profiles/omdesklist.h"
+#include "profiles/profilesettings.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "tst_profiles.h"
 
-#include "app.h"
-#include "joysticksettingslist.h"
-#include "omdesklist.h"
-#include "omserverlist.h"
-#include "previousclientimport.h"
-#include "profilemanager.h"
-#include "profilesettings.h"
+#include "app/app.h"
+#include "profiles/joysticksettingslist.h"
+#include "profiles/omdesklist.h"
+#include "profiles/previousclientimport.h"
+#include "profiles/profilemanager.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "tst_profiles.h"
 
-#include "app.h"
-#include "keysfile.h"
-#include "profilemanager.h"
-#include "profilesettings.h"
+#include "app/app.h"
+#include "profiles/keysfile.h"
+#include "profiles/profilemanager.h"
+#include "profiles/profilesettings.h"
 
 #include <QFile>
 #include <QSignalSpy>

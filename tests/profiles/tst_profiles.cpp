@@ -1,8 +1,8 @@
 #include "tst_profiles.h"
 
-#include "keysfile.h"
 #include "omapptest.h"
-#include "previousclientimport.h"
+#include "profiles/keysfile.h"
+#include "profiles/previousclientimport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 #include "tst_profiles.h"
 
+#include "app/app.h"
 #include "lockholder.h"
-#include "app.h"
-#include "cipher.h"
-#include "joysticksettingslist.h"
-#include "keysfile.h"
-#include "omdatetime.h"
-#include "omdesklist.h"
-#include "omimage.h"
-#include "omserverlist.h"
-#include "omwebsite.h"
-#include "profilesettings.h"
+#include "profiles/cipher.h"
+#include "profiles/entries/omdatetime.h"
+#include "profiles/entries/omimage.h"
+#include "profiles/entries/omwebsite.h"
+#include "profiles/joysticksettingslist.h"
+#include "profiles/keysfile.h"
+#include "profiles/omdesklist.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 #include "tst_profiles.h"
 
-#include "app.h"
-#include "cipher.h"
-#include "keysfile.h"
-#include "masterdialog.h"
-#include "mastersettings.h"
+#include "app/app.h"
 #include "omapptest.h"
-#include "omserverlist.h"
-#include "profileauthdialog.h"
-#include "profilefilecheck.h"
-#include "profilemanager.h"
-#include "profilesettings.h"
+#include "profiles/cipher.h"
+#include "profiles/keysfile.h"
+#include "profiles/masterdialog.h"
+#include "profiles/mastersettings.h"
+#include "profiles/profileauthdialog.h"
+#include "profiles/profilefilecheck.h"
+#include "profiles/profilemanager.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "omcamera.h"
-#include "omcameraref.h"
-#include "playerconnection.h"
+#include "connection/playerconnection.h"
+#include "model/omcamera.h"
+#include "model/omcameraref.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "appstate.h"
-#include "profilesettings.h"
+#include "core/appstate.h"
+#include "profiles/profilesettings.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-#include "intervaldialog.h"
-#include "popup.h"
+#include "records/intervaldialog.h"
+#include "records/popup.h"
 #include "recordssuites.h"
 
 #include <QCalendarWidget>

@@ -1,6 +1,6 @@
-#include "appstate.h"
+#include "connection/playerconnection.h"
+#include "core/appstate.h"
 #include "omtest.h"
-#include "playerconnection.h"
 #include "recordssuites.h"
 
 #include <QApplication>

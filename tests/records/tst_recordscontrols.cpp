@@ -1,10 +1,10 @@
-#include "intervaldialog.h"
-#include "omcameraref.h"
-#include "popup.h"
-#include "recordscontrols.h"
+#include "model/omcameraref.h"
+#include "records/intervaldialog.h"
+#include "records/popup.h"
+#include "records/recordscontrols.h"
+#include "records/timeline.h"
 #include "recordsprofile.h"
 #include "recordssuites.h"
-#include "timeline.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -1,6 +1,6 @@
+#include "records/statusoverlay.h"
 #include "recordsprofile.h"
 #include "recordssuites.h"
-#include "statusoverlay.h"
 
 #include <QLabel>
 #include <QtTest>

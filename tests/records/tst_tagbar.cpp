@@ -1,5 +1,5 @@
+#include "records/tagbar.h"
 #include "recordssuites.h"
-#include "tagbar.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
-#include "tagfeeds.h"
+#include "records/tagfeeds.h"
 
 #include "fakehttpserver.h"
+#include "model/v11snapshots.h"
+#include "records/tagbar.h"
+#include "records/tagtimeline.h"
 #include "recordssuites.h"
-#include "tagbar.h"
-#include "tagtimeline.h"
 #include "testprofile.h"
 #include "testserver.h"
-#include "v11snapshots.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

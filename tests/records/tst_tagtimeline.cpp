@@ -1,11 +1,11 @@
 #include "fakeconnection.h"
 #include "fakehttpserver.h"
-#include "omserver.h"
+#include "profiles/servers/omserver.h"
+#include "records/tagbar.h"
+#include "records/tagcount.h"
+#include "records/tagtimeline.h"
 #include "recordsprofile.h"
 #include "recordssuites.h"
-#include "tagbar.h"
-#include "tagcount.h"
-#include "tagtimeline.h"
 
 #include <QBuffer>
 #include <QLabel>

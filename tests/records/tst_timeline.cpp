@@ -1,6 +1,6 @@
+#include "records/timeline.h"
 #include "recordsprofile.h"
 #include "recordssuites.h"
-#include "timeline.h"
 
 #include <QMenu>
 #include <QPointer>

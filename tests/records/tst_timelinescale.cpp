@@ -1,5 +1,5 @@
+#include "records/timelinescale.h"
 #include "recordssuites.h"
-#include "timelinescale.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "treefixture.h"
 
-#include "appstate.h"
+#include "core/appstate.h"
 
 TreeProfile::TreeProfile()
 {

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "context.h"
 #include "fakeconnection.h"
-#include "omcameras.h"
-#include "omcommands.h"
-#include "omdatetimes.h"
-#include "omdevices.h"
-#include "omgroups.h"
-#include "omimages.h"
-#include "ommaps.h"
-#include "omscreens.h"
-#include "omselections.h"
-#include "omwebsites.h"
-#include "profilesettings.h"
-#include "xxxtreemodel.h"
+#include "model/omcameras.h"
+#include "model/omcommands.h"
+#include "model/omdatetimes.h"
+#include "model/omdevices.h"
+#include "model/omgroups.h"
+#include "model/omimages.h"
+#include "model/ommaps.h"
+#include "model/omscreens.h"
+#include "model/omselections.h"
+#include "model/omwebsites.h"
+#include "profiles/profilesettings.h"
+#include "servertree/xxxtreemodel.h"
+#include "session/context.h"
 
 #include <QList>
 #include <QSharedPointer>

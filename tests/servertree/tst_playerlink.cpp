@@ -1,12 +1,12 @@
-#include "mainwindow.h"
-#include "playerlink.h"
-#include "recordscell.h"
-#include "servertab.h"
-#include "serverwidget.h"
+#include "mosaic/playerlink.h"
+#include "records/recordscell.h"
+#include "servertree/servertab.h"
+#include "servertree/serverwidget.h"
 #include "testserver.h"
 #include "testshell.h"
 #include "treefixture.h"
 #include "treesuites.h"
+#include "windows/mainwindow.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
-#include "omserverlist.h"
-#include "serverdialog.h"
+#include "profiles/servers/omserverlist.h"
+#include "servertree/serverdialog.h"
+#include "servertree/treemessagebox.h"
 #include "treefixture.h"
-#include "treemessagebox.h"
 #include "treesuites.h"
 
 #include <QAbstractButton>

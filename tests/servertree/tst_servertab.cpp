@@ -1,8 +1,8 @@
-#include "contextfactory.h"
-#include "omserverlist.h"
-#include "profilesettings.h"
-#include "serverwidget.h"
-#include "serverwidgettab.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
+#include "servertree/serverwidget.h"
+#include "servertree/serverwidgettab.h"
+#include "session/contextfactory.h"
 #include "treefixture.h"
 #include "treesuites.h"
 

@@ -1,8 +1,8 @@
-#include "modelmetatypes.h"
-#include "omcamera.h"
-#include "omserver.h"
-#include "omserverlist.h"
+#include "model/modelmetatypes.h"
+#include "model/omcamera.h"
 #include "omtest.h"
+#include "profiles/servers/omserver.h"
+#include "profiles/servers/omserverlist.h"
 #include "treesuites.h"
 
 #include <QApplication>

@@ -1,15 +1,15 @@
-#include "eventwidget.h"
-#include "groupwidget.h"
-#include "mainwindow.h"
-#include "selectionsbar.h"
-#include "servertab.h"
-#include "servertree.h"
-#include "serverwidget.h"
-#include "systemressourceslogger.h"
+#include "events/eventwidget.h"
+#include "mosaic/groupwidget.h"
+#include "servertree/selectionsbar.h"
+#include "servertree/servertab.h"
+#include "servertree/servertree.h"
+#include "servertree/serverwidget.h"
+#include "settingsdialog/systemressourceslogger.h"
 #include "testserver.h"
 #include "testshell.h"
 #include "treefixture.h"
 #include "treesuites.h"
+#include "windows/mainwindow.h"
 
 #include <QFrame>
 #include <QGuiApplication>

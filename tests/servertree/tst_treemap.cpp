@@ -1,7 +1,7 @@
-#include "servertreeitemcamera.h"
-#include "servertreeitemmap.h"
-#include "servertreeitemnode.h"
-#include "servertreeitemwidgets.h"
+#include "servertree/servertreeitemcamera.h"
+#include "servertree/servertreeitemmap.h"
+#include "servertree/servertreeitemnode.h"
+#include "servertree/servertreeitemwidgets.h"
 #include "treefixture.h"
 #include "treesuites.h"
 

@@ -1,12 +1,12 @@
-#include "datetimedialog.h"
-#include "imagedialog.h"
-#include "omdatetime.h"
-#include "omimage.h"
-#include "omwebsite.h"
+#include "profiles/entries/omdatetime.h"
+#include "profiles/entries/omimage.h"
+#include "profiles/entries/omwebsite.h"
+#include "servertree/datetimedialog.h"
+#include "servertree/imagedialog.h"
+#include "servertree/treemessagebox.h"
+#include "servertree/websitedialog.h"
 #include "treefixture.h"
-#include "treemessagebox.h"
 #include "treesuites.h"
-#include "websitedialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

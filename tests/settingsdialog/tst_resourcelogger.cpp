@@ -1,6 +1,6 @@
 #include "tst_settingsdialog.h"
 
-#include "systemressourceslogger.h"
+#include "settingsdialog/systemressourceslogger.h"
 
 #include <QCoreApplication>
 #include <QDir>

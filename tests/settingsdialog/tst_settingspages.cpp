@@ -1,14 +1,14 @@
 #include "tst_settingsdialog.h"
 
-#include "lockholder.h"
-#include "appstate.h"
-#include "clientshell.h"
+#include "core/appstate.h"
 #include "fakeconnection.h"
-#include "generalview.h"
-#include "interfaceview.h"
-#include "omviewer.h"
-#include "profilesettings.h"
-#include "settingsdialog.h"
+#include "hwdecoder/omviewer.h"
+#include "lockholder.h"
+#include "profiles/profilesettings.h"
+#include "settingsdialog/generalview.h"
+#include "settingsdialog/interfaceview.h"
+#include "settingsdialog/settingsdialog.h"
+#include "windows/clientshell.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,19 +1,27 @@
 # cmake -DMANIFEST=<layers.cmake> [-DMINIMUM_LAYERS=N] [-DFIXTURE_DIR=<dir>] -P checklayers.cmake
-# Reads the layers, their direct links and their files, then reports every link cycle among the
-# layers and every quoted include of a header that belongs to a layer the includer does not
-# link, directly or through the layers it links. Fails when it found any.
+# Reads the layers, their direct links, their include roots, their files and the declared order
+# of a layer's folders, then reports:
+# - every link cycle among the layers;
+# - every folder that holds files of two layers;
+# - every quoted include of a header of a layer the includer does not link, directly or through
+#   the layers it links;
+# - every include of a header by its bare name where it is to name its folder;
+# - every include from a folder of a layer to one that comes after it in the layer's folder order.
+# Fails when it found any.
 cmake_minimum_required(VERSION 3.25)
 include(${MANIFEST})
 
-# Paths in a fixture's manifest are relative to its folder.
+set(base_dir ${CMAKE_CURRENT_LIST_DIR}/../..)
+if(FIXTURE_DIR)
+    set(base_dir ${FIXTURE_DIR})
+endif()
+
+# Paths in the manifest are relative to the source tree (or the fixture's folder).
 set(layers ${OM_LAYERS})
 foreach(layer ${layers})
     set(files)
     foreach(file ${OM_FILES_${layer}})
-        if(FIXTURE_DIR)
-            set(file ${FIXTURE_DIR}/${file})
-        endif()
-        list(APPEND files ${file})
+        list(APPEND files ${base_dir}/${file})
     endforeach()
     set(files_${layer} ${files})
     # Only the links to other layers count; generator wrappers such as $<LINK_ONLY:x> are peeled.
@@ -28,6 +36,10 @@ foreach(layer ${layers})
 endforeach()
 
 set(faults 0)
+macro(om_fault text)
+    message("${text}")
+    math(EXPR faults "${faults} + 1")
+endmacro()
 
 # Cycles: a depth-first walk from each layer that meets a layer already on its path.
 function(om_walk layer path)
@@ -56,7 +68,9 @@ foreach(layer ${layers})
     endif()
 endforeach()
 
-# What each layer reaches through its links.
+# What each layer reaches through its links; who owns each folder and each header, by the name
+# it is included with (its path below the layer's include root) and by its bare name.
+set(folders)
 foreach(layer ${layers})
     set(reach ${layer})
     set(queue ${links_${layer}})
@@ -68,32 +82,66 @@ foreach(layer ${layers})
         endif()
     endwhile()
     set(reach_${layer} ${reach})
+    set(root ${base_dir})
+    if(OM_ROOT_${layer})
+        set(root ${base_dir}/${OM_ROOT_${layer}})
+    endif()
     foreach(file ${files_${layer}})
-        get_filename_component(name ${file} NAME)
-        if(name MATCHES "\\.h$")
-            if(DEFINED owner_${name} AND NOT owner_${name} STREQUAL layer)
-                message("header ${name} belongs to both ${owner_${name}} and ${layer}")
-                math(EXPR faults "${faults} + 1")
+        file(RELATIVE_PATH shown ${base_dir} ${file})
+        get_filename_component(folder ${shown} DIRECTORY)
+        if(DEFINED folder_owner_${folder})
+            if(NOT folder_owner_${folder} STREQUAL layer AND NOT "${folder}" IN_LIST mixed)
+                om_fault("folder ${folder}/ holds files of ${folder_owner_${folder}} and ${layer}")
+                list(APPEND mixed ${folder})
             endif()
+        else()
+            set(folder_owner_${folder} ${layer})
+        endif()
+        if(shown MATCHES "\\.h$")
+            file(RELATIVE_PATH name ${root} ${file})
+            get_filename_component(bare ${file} NAME)
             set(owner_${name} ${layer})
+            set(path_${bare} ${name})
+            set(bare_owner_${bare} ${layer})
         endif()
     endforeach()
 endforeach()
 
+# The position of a file's folder in its layer's declared folder order, or -1.
+function(om_order_position layer path result)
+    string(REGEX REPLACE "/.*$" "" top "${path}")
+    list(FIND OM_FOLDER_ORDER_${layer} "${top}" position)
+    set(${result} ${position} PARENT_SCOPE)
+    set(${result}_top ${top} PARENT_SCOPE)
+endfunction()
+
 foreach(layer ${layers})
     foreach(file ${files_${layer}})
+        file(RELATIVE_PATH shown ${base_dir} ${file})
+        om_order_position(${layer} ${shown} from)
         file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
         foreach(line ${lines})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*$" "\\1" included "${line}")
-            get_filename_component(name ${included} NAME)
-            if(DEFINED owner_${name} AND NOT owner_${name} IN_LIST reach_${layer})
-                if(FIXTURE_DIR)
-                    file(RELATIVE_PATH shown ${FIXTURE_DIR} ${file})
-                else()
-                    file(RELATIVE_PATH shown ${CMAKE_CURRENT_LIST_DIR}/../.. ${file})
+            if(DEFINED owner_${included})
+                set(owner ${owner_${included}})
+                set(target ${included})
+            elseif(NOT included MATCHES "/" AND DEFINED bare_owner_${included})
+                set(owner ${bare_owner_${included}})
+                set(target ${path_${included}})
+                # A layer with an include root of its own finds its own headers by name.
+                if(NOT (OM_ROOT_${layer} AND owner STREQUAL layer))
+                    om_fault("${shown} includes \"${included}\" without its folder: \"${path_${included}}\"")
                 endif()
-                message("${shown} includes \"${included}\" of ${owner_${name}}, which ${layer} does not link")
-                math(EXPR faults "${faults} + 1")
+            else()
+                continue()
+            endif()
+            if(NOT owner IN_LIST reach_${layer})
+                om_fault("${shown} includes \"${included}\" of ${owner}, which ${layer} does not link")
+            elseif(owner STREQUAL layer AND from GREATER_EQUAL 0)
+                om_order_position(${layer} ${target} to)
+                if(to GREATER from)
+                    om_fault("${shown} includes \"${included}\" against the order of ${layer}'s folders: ${to_top}/ comes after ${from_top}/")
+                endif()
             endif()
         endforeach()
     endforeach()
@@ -101,11 +149,10 @@ endforeach()
 
 list(LENGTH layers count)
 if(MINIMUM_LAYERS AND count LESS MINIMUM_LAYERS)
-    message("only ${count} product libraries, at least ${MINIMUM_LAYERS} expected")
-    math(EXPR faults "${faults} + 1")
+    om_fault("only ${count} product libraries, at least ${MINIMUM_LAYERS} expected")
 endif()
 
 if(faults GREATER 0)
     message(FATAL_ERROR "${faults} fault(s) in the layering")
 endif()
-message("${count} layers, links without a cycle, every include follows a link")
+message("${count} layers, links without a cycle, every folder in one layer, every include named by its folder and following a link and its layer's folder order")

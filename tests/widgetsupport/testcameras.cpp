@@ -1,6 +1,6 @@
 #include "testcameras.h"
 
-#include "omconnection.h"
+#include "connection/omconnection.h"
 
 TestCameras::TestCameras(OmConnection *connection) : OmCameras(connection, connection)
 {

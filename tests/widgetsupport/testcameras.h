@@ -1,6 +1,6 @@
 #pragma once
 
-#include "omcameras.h"
+#include "model/omcameras.h"
 
 #include <QStringList>
 

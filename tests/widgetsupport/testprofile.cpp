@@ -1,6 +1,6 @@
 #include "testprofile.h"
 
-#include "appstate.h"
+#include "core/appstate.h"
 
 TestProfile::TestProfile() : m_settings(new ProfileSettings)
 {

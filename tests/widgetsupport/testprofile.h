@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profilesettings.h"
+#include "profiles/profilesettings.h"
 #include "testshell.h"
 
 #include <QVariant>

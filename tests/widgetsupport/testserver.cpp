@@ -1,6 +1,6 @@
 #include "testserver.h"
 
-#include "contextfactory.h"
+#include "session/contextfactory.h"
 
 TestServer::TestServer(const QString &name, const QColor &color) : context(new Context)
 {

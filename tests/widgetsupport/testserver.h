@@ -1,6 +1,6 @@
 #pragma once
 
-#include "context.h"
+#include "session/context.h"
 #include "testcameras.h"
 #include "testconnection.h"
 

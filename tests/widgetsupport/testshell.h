@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientshell.h"
+#include "windows/clientshell.h"
 
 #include <QList>
 #include <QStringList>

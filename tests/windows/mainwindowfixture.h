@@ -1,7 +1,7 @@
 #pragma once
 
-#include "omserver.h"
-#include "omserverlist.h"
+#include "profiles/servers/omserver.h"
+#include "profiles/servers/omserverlist.h"
 #include "testprofile.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 
 #include "mainwindowfixture.h"
 
-#include "createshortcutdialog.h"
-#include "deskdialog.h"
-#include "omdesklist.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "profiles/omdesklist.h"
+#include "windows/createshortcutdialog.h"
+#include "windows/deskdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

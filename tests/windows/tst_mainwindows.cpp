@@ -1,7 +1,7 @@
 #include "tst_mainwindows.h"
 
-#include "cameracell.h"
-#include "cellfactory.h"
+#include "cells/cameracell.h"
+#include "cells/cellfactory.h"
 #include "omtest.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 
 #include "mainwindowfixture.h"
 
-#include "context.h"
-#include "expservermenu.h"
-#include "omserverinfo.h"
+#include "servertree/expservermenu.h"
+#include "servertree/omserverinfo.h"
+#include "session/context.h"
 #include "testconnection.h"
 #include "testserver.h"
 

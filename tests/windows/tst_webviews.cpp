@@ -1,14 +1,14 @@
 #include "tst_windows.h"
 
-#include "aboutdialog.h"
+#include "core/appstate.h"
 #include "fakehttpserver.h"
-#include "appstate.h"
-#include "helpwindow.h"
-#include "omserverlist.h"
-#include "omwebengineview.h"
-#include "profilesettings.h"
-#include "webpage.h"
-#include "webview.h"
+#include "profiles/profilesettings.h"
+#include "profiles/servers/omserverlist.h"
+#include "windows/aboutdialog.h"
+#include "windows/helpwindow.h"
+#include "windows/omwebengineview.h"
+#include "windows/webpage.h"
+#include "windows/webview.h"
 
 #include <QDesktopServices>
 #include <QDir>
