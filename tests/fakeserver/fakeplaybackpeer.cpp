@@ -138,7 +138,11 @@ void FakePlaybackPeer::onTcpReadyRead(QTcpSocket *socket)
         buffer.remove(0, end + 1);
         if (m_inputTerminator == '\n' && command.endsWith('\r'))
             command.chop(1);
-        onCommand(command);
+        if (onCommand(command)) {
+            // The closed socket may be gone (and its buffer with it) once this returns.
+            socket->disconnectFromHost();
+            return;
+        }
     }
 }
 
@@ -148,8 +152,10 @@ void FakePlaybackPeer::onWebSocketConnection()
         m_wsClients.append(socket);
         ++m_connections;
         m_handshakes.append({socket->requestUrl(), socket->request()});
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this](const QString &message) { onCommand(message.toUtf8()); });
+        connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &message) {
+            if (onCommand(message.toUtf8()))
+                socket->close();
+        });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             m_wsClients.removeAll(socket);
             socket->deleteLater();
@@ -159,7 +165,7 @@ void FakePlaybackPeer::onWebSocketConnection()
     }
 }
 
-void FakePlaybackPeer::onCommand(const QByteArray &command)
+bool FakePlaybackPeer::onCommand(const QByteArray &command)
 {
     m_commands.append(command);
     emit commandReceived(command);
@@ -171,6 +177,7 @@ void FakePlaybackPeer::onCommand(const QByteArray &command)
             break;
         }
     }
+    return m_closingWords.contains(word);
 }
 
 void FakePlaybackPeer::send(const QByteArray &line)

@@ -45,6 +45,15 @@ public:
     // Commands whose first word is `word` are answered with `answers`, in order; an empty list
     // removes the script of that word.
     void script(const QByteArray &word, const QList<QByteArray> &answers);
+    // Commands whose first word is `word` are answered as scripted, then the connection that sent
+    // them is closed (a server that takes the channel and refuses every session on it); false
+    // ends that.
+    void closeAfter(const QByteArray &word, bool close = true)
+    {
+        m_closingWords.removeAll(word);
+        if (close)
+            m_closingWords.append(word);
+    }
     // The byte that ends each answer line over TCP (NUL unless changed).
     void setTerminator(char terminator) { m_terminator = terminator; }
     // The byte that ends each command line over TCP (NUL unless changed); a carriage return
@@ -76,7 +85,8 @@ private:
     void onTcpConnection();
     void onTcpReadyRead(QTcpSocket *socket);
     void onWebSocketConnection();
-    void onCommand(const QByteArray &command);
+    // True when the connection that sent the command is to be closed.
+    bool onCommand(const QByteArray &command);
     void send(const QByteArray &line);
 
     QTcpServer *m_tcpServer = nullptr;
@@ -85,6 +95,7 @@ private:
     QList<QWebSocket *> m_wsClients;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<QPair<QByteArray, QList<QByteArray>>> m_scripts;
+    QList<QByteArray> m_closingWords;
     QList<QByteArray> m_commands;
     QByteArray m_rawInput;
     QList<Handshake> m_handshakes;
