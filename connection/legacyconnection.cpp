@@ -432,7 +432,6 @@ void LegacyConnection::_onScamdConnected()
         scamdWrite(QStringLiteral("login %1 %2 %3 %4\n")
                        .arg(m_server.url().userName(QUrl::FullyDecoded), m_server.passwordHash(),
                             m_sessionId, QString::number(m_loginBegin)));
-    m_reconnectionDelay = 0;
     m_checkTimer->start();
     m_answerTimer->stop();
 }
@@ -524,6 +523,9 @@ void LegacyConnection::handleServerLine(const ScamdLine &line)
         return;
     }
     m_permissions |= line.permissionFlags();
+    // Only a session the server accepted earns an immediate retry when it is lost: a server
+    // that closes the channel after every login is retried at the reconnection delay.
+    m_reconnectionDelay = 0;
     setState(Connected);
     emit connected();
     m_connectedSince = QDateTime::currentDateTime();

@@ -395,6 +395,9 @@ void V12Connection::onControlDisconnected()
         onScamdError();
         return;
     }
+    // A server that closes the channel (after refusing the login, for one) is named in the log
+    // as a failed opening is.
+    qWarning("[%s] Control channel closed by the server.", qUtf8Printable(logName()));
     onScamdDisconnected();
 }
 
@@ -424,7 +427,6 @@ void V12Connection::onScamdConnected()
         scamdWrite(QStringLiteral("screen %1 %2\n")
                        .arg(m_screenId)
                        .arg(m_auth ? m_auth->sessionId() : QString()));
-    m_reconnectionDelay = 0;
     m_checkTimer->start();
     m_checkTimeoutTimer->stop();
     m_failureCount = 0;

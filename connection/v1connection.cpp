@@ -467,7 +467,6 @@ void V1Connection::onScamdConnected()
         writeLine(QStringLiteral("screen %1 %2\n")
                       .arg(m_screenId)
                       .arg(m_auth ? m_auth->sessionId() : QString()));
-    m_reconnectionDelay = 0;
     m_checkTimer->start();
     m_checkTimeoutTimer->stop();
     m_failureCount = 0;
@@ -632,6 +631,9 @@ void V1Connection::handleServerLine(const ScamdLine &line)
         m_timeZone = zone;
     noteAnnouncedName(line.token(9));
     m_permissions |= line.permissionFlags();
+    // Only a session the server accepted earns an immediate retry when it is lost: a server
+    // that closes the channel after every login is retried at the reconnection delay.
+    m_reconnectionDelay = 0;
     onScamdReady();
     setError(NoError);
     setState(Connected);

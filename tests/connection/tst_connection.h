@@ -54,6 +54,8 @@ private slots:
     void v1WriteWhileDown();
     void v1NodeRefusedByServerLine();
     void v1AuthQueryAndWebInterface();
+    void v1RefusedSessions_data();
+    void v1RefusedSessions();
 
     // Legacy connection and its control channel
     void legacySession();
@@ -63,6 +65,7 @@ private slots:
     void legacyShowFilter();
     void legacyServerList();
     void legacyKeepAliveLoss();
+    void legacyRefusedSessions();
 
     // Control-channel lines
     void scamdTokens_data();

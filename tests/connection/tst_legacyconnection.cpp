@@ -4,6 +4,7 @@
 #include "fakecontrolpeer.h"
 #include "fakehttpserver.h"
 #include "logcapture.h"
+#include "refusedsessions.h"
 
 #include <QCryptographicHash>
 #include <QNetworkReply>
@@ -256,4 +257,12 @@ void TestConnection::legacyKeepAliveLoss()
     QCOMPARE(c.error(), OmConnection::VideoServerError);
     QTRY_COMPARE(connectedSpy.count(), 2);
     QCOMPARE(c.reconnectionDelay(), 0);
+}
+
+void TestConnection::legacyRefusedSessions()
+{
+    LegacyServer server;
+    LegacyConnection c(server.record(), nullptr);
+    checkRefusedSessions(c, c.reconnectionTimer(), server.peer, LegacyConnection::RetryDelayMs,
+                         QStringLiteral("Scamd socket error"), "server 120000 0 x x t f f f");
 }

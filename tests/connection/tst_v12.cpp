@@ -13,6 +13,7 @@
 #include "model/omcameraref.h"
 #include "model/omcameras.h"
 #include "omtest.h"
+#include "refusedsessions.h"
 #include "settledwaits.h"
 
 #include <QApplication>
@@ -108,6 +109,7 @@ private slots:
     void controlChannelSends();
     void controlTlsPinning();
     void featureProbes();
+    void refusedSessions();
 
 private:
     // A connection to the test server with camera 12 listed.
@@ -748,6 +750,17 @@ void TestV12::featureProbes()
     QCOMPARE(connection->selections(), folders);
     QTRY_VERIFY(!connection->hasRegExps());
     QVERIFY(connection->hasProtects());
+}
+
+void TestV12::refusedSessions()
+{
+    QVERIFY(m_control->listen());
+    m_routes->setServices(m_control->port(), 1);
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    checkRefusedSessions(*connection, connection->reconnectionTimer(), *m_control,
+                         V1Connection::RetryDelayMs, QStringLiteral("Control channel"),
+                         ServerLine);
 }
 
 OM_TEST_MAIN(TestV12)

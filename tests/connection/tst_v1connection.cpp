@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "connection/basicauth.h"
+#include "connection/v11connection.h"
 #include "connection/v1connection.h"
 #include "connection/wsseauth.h"
 #include "fakecertificate.h"
@@ -9,6 +10,7 @@
 #include "fakehttpserver.h"
 #include "logcapture.h"
 #include "profiles/profilesettings.h"
+#include "refusedsessions.h"
 
 #include <QCryptographicHash>
 #include <QNetworkReply>
@@ -481,4 +483,21 @@ void TestConnection::v1AuthQueryAndWebInterface()
     QCOMPARE(web.path(), QStringLiteral("/api/v1/openheadband"));
     QVERIFY(web.userInfo().isEmpty());
     QCOMPARE(QUrlQuery(web).queryItemValue(QStringLiteral("_username")), QStringLiteral("admin"));
+}
+
+void TestConnection::v1RefusedSessions_data()
+{
+    QTest::addColumn<bool>("v11");
+    QTest::newRow("v1") << false;
+    QTest::newRow("v1.1") << true;
+}
+
+void TestConnection::v1RefusedSessions()
+{
+    QFETCH(bool, v11);
+    V1Server server;
+    std::unique_ptr<V1Connection> c(v11 ? new V11Connection(server.record(), nullptr)
+                                        : new V1Connection(server.record(), nullptr));
+    checkRefusedSessions(*c, c->reconnectionTimer(), server.peer, V1Connection::RetryDelayMs,
+                         QStringLiteral("Scamd socket error"), "server 120000 0 x x f f f f");
 }
