@@ -114,6 +114,10 @@ QNetworkReply *LegacyConnection::request(const QUrl &url, const QString &method,
         target.setPort(serverUrl.port(serverUrl.scheme() == QLatin1String("http") ? 80 : 443));
     }
     QNetworkRequest request(target);
+    // The session is the one the control channel speaks for: the access manager's cookie jar
+    // (which keeps whatever a page set, the start page's session for one) would replace this
+    // header with its own cookie.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     if (!m_sessionId.isEmpty())
         request.setRawHeader("Cookie", "PHPSESSID=" + m_sessionId.toLatin1());
     request.setRawHeader("Content-Type", "charset=ISO-8859-1");

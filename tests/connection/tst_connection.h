@@ -63,6 +63,7 @@ private slots:
     void legacyVersionBounds_data();
     void legacyVersionBounds();
     void legacyShowFilter();
+    void legacyWallScreenSession();
     void legacyServerList();
     void legacyKeepAliveLoss();
     void legacyRefusedSessions();

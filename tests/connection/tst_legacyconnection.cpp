@@ -203,6 +203,39 @@ void TestConnection::legacyShowFilter()
     QCOMPARE(nones.count(), 1);
 }
 
+void TestConnection::legacyWallScreenSession()
+{
+    LegacyServer server;
+    server.peer.script("screen", {"server 120000 0 x x t f f f"});
+    server.http.route("GET", QStringLiteral("/start.php"),
+                      FakeReply{200, QByteArray(), {{"Set-Cookie", "PHPSESSID=WALL9; path=/"}}, 0});
+    server.http.route("GET", QStringLiteral("/screens/login.php"), 200,
+                      "wall.user = \"wall-user\"; wall.pass = \"0123abcd\";");
+    LegacyConnection c(server.record(), nullptr);
+    c.setMode(1);
+    c.setScreenId(3);
+    QSignalSpy connectedSpy(&c, &OmConnection::connected);
+
+    c.connectToServer();
+    QTRY_COMPARE(connectedSpy.count(), 1);
+    // The start page's channel (on the default control port) failed, so the screen logged in
+    // over HTTP and its channel speaks for that session: every page after it carries that
+    // session, not the start page's cookie.
+    QVERIFY(server.peer.lines().contains("screen 3 SID42"));
+    QTRY_COMPARE(server.http.count(QStringLiteral("/screens/login.php")), 1);
+    const auto sent = [&server](const QByteArray &query) {
+        const QList<FakeRequest> &all = server.http.requests();
+        return std::any_of(all.cbegin(), all.cend(), [&](const FakeRequest &r) { return r.query == query; });
+    };
+    QTRY_VERIFY(sent("req=cameras"));
+    QVERIFY(sent("req=servers"));
+    for (const FakeRequest &request : server.http.requests()) {
+        if (request.path != QLatin1String("/start.php") && request.path != QLatin1String("/login/check.php"))
+            QCOMPARE(request.header("Cookie"), QByteArray("PHPSESSID=SID42"));
+    }
+    c.disconnectFromServer();
+}
+
 void TestConnection::legacyServerList()
 {
     LegacyServer server;
