@@ -59,7 +59,11 @@ void LegacyCameras::onFetchFinished()
 {
     OmCameraMap fresh;
     m_pending.finish(connection(), "camera", [&](const QByteArray &body) {
-        const QJsonArray entries = QJsonDocument::fromJson(body).array();
+        // The legacy list is a bare array; anything else is no answer and is logged as such.
+        const QJsonDocument document = QJsonDocument::fromJson(body);
+        if (!document.isArray())
+            return false;
+        const QJsonArray entries = document.array();
         for (const QJsonValue &element : entries) {
             const OmCamera camera = parseEntry(element.toObject());
             if (camera.playLiveAllowed() && camera.status() != -2)

@@ -403,15 +403,19 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("error");
-        QTest::newRow("empty array") << 200 << QByteArray("[]") << 0;
-        QTest::newRow("not json") << 200 << QByteArray("oops") << 0;
-        QTest::newRow("network error") << 0 << QByteArray() << int(QNetworkReply::RemoteHostClosedError);
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("empty array") << 200 << QByteArray("[]") << 0 << false;
+        QTest::newRow("not json") << 200 << QByteArray("oops") << 0 << true;
+        QTest::newRow("not a list") << 200 << QByteArray("{\"id_cam\": 3}") << 0 << true;
+        QTest::newRow("network error") << 0 << QByteArray() << int(QNetworkReply::RemoteHostClosedError)
+                                       << true;
     }
     void legacyNothingToKeepRetries()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, error);
+        QFETCH(bool, warned);
         FakeConnection connection(record("legacy"));
         LegacyCameras cameras(&connection, nullptr);
         connection.answer("/lib/query.php?req=cameras",
@@ -420,7 +424,7 @@ private slots:
         QCOMPARE(cameras.count(), 1);
         Spy spy(&cameras, &OmCameras::updated);
         connection.answer("/lib/query.php?req=cameras", {status, body, QNetworkReply::NetworkError(error)});
-        if (error)
+        if (warned)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Camera list of legacy.example failed"));
         fetchNow(cameras);
         QCOMPARE(spy.size(), 0);
@@ -499,6 +503,15 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Camera list of served.example failed"));
         cameras->fetch();
         QTRY_COMPARE(server.count(FakeCameraRoutes::path(g)), 2);
+        QTest::qWait(50);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(cameras->count(), 2);
+
+        // So does an answer that is no camera list, and the log says so.
+        routes.setReply(g, 200, "<html>Maintenance</html>");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Camera list of served.example failed: the answer could not be read"));
+        cameras->fetch();
+        QTRY_VERIFY(server.count(FakeCameraRoutes::path(g)) >= 3);
         QTest::qWait(50);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(cameras->count(), 2);
