@@ -31,6 +31,14 @@
 namespace {
 constexpr int ServerButtonPixels = 13;
 constexpr int BaseFontPixels = 11;
+
+// Equality of records leaves out the display choices and panel sizes that the tree keeps.
+bool sameAsSaved(const OmServer &saved, const OmServer &record)
+{
+    return saved == record && saved.sortType() == record.sortType()
+        && saved.showMode() == record.showMode() && saved.treeWidth() == record.treeWidth()
+        && saved.eventsHeight() == record.eventsHeight();
+}
 } // namespace
 
 ServerTree::ServerTree(const QSharedPointer<Context> &context, QWidget *parent)
@@ -339,12 +347,14 @@ void ServerTree::saveServerRecord()
     ProfileSettings *settings = ProfileSettings::current();
     if (!settings)
         return;
+    // The saved entry of this server is rewritten where it stands, found by its identifier: the
+    // saved order and a namesake stay. This runs on every resize, so an unchanged record is not
+    // written.
     OmServerList servers = settings->valueAs<OmServerList>(ProfileSettings::Servers);
-    const QString name = m_context->server().name();
-    if (!containsServerName(servers, name))
+    const int index = indexOfServerId(servers, m_context->server().id());
+    if (index < 0 || sameAsSaved(servers.at(index), m_context->server()))
         return;
-    removeServerByName(servers, name);
-    servers.append(m_context->server());
+    servers[index] = m_context->server();
     settings->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
     if (ClientShell *shell = ClientShell::instance())
         shell->scheduleSave();

@@ -258,27 +258,29 @@ void TestTreeWidget::sortAndShowingModeStoredOnce()
     QCOMPARE(shown(), QStringList({"Beta", "Alpha"}));
     QCOMPARE(stored.size(), 1);
     OmServerList servers = m_profile->profile->valueAs<OmServerList>(ProfileSettings::Servers);
+    // Written where it stands.
     QCOMPARE(servers.size(), 2);
-    QCOMPARE(servers.last().name(), QStringLiteral("Alpha"));
-    QCOMPARE(servers.last().sortType(), 2);
+    QCOMPARE(servers.first().name(), QStringLiteral("Alpha"));
+    QCOMPARE(servers.first().sortType(), 2);
+    QCOMPARE(servers.last().name(), QStringLiteral("Other"));
     // Choosing it again writes nothing.
     entry(tree.sortMenu(), QStringLiteral("Display Code"))->trigger();
     QCOMPARE(stored.size(), 1);
 
     entry(tree.showingModeMenu(), QStringLiteral("Showing by Groups"))->trigger();
     QCOMPARE(stored.size(), 2);
-    QCOMPARE(m_profile->profile->valueAs<OmServerList>(ProfileSettings::Servers).last().showMode(), 1);
+    QCOMPARE(m_profile->profile->valueAs<OmServerList>(ProfileSettings::Servers).first().showMode(), 1);
     entry(tree.showingModeMenu(), QStringLiteral("Showing by Groups"))->trigger();
     QCOMPARE(stored.size(), 2);
 
     // Only a real change of width is written.
     tree.resize(300, 400);
     QCOMPARE(stored.size(), 3);
-    QCOMPARE(m_profile->profile->valueAs<OmServerList>(ProfileSettings::Servers).last().treeWidth(), 300);
+    QCOMPARE(m_profile->profile->valueAs<OmServerList>(ProfileSettings::Servers).first().treeWidth(), 300);
     tree.resize(300, 500);
     QCOMPARE(stored.size(), 3);
 
-    // A server the profile does not hold under that name is not written.
+    // A server the profile does not hold is not written.
     m_profile->profile->setValue(ProfileSettings::Servers, QVariant::fromValue(OmServerList{other}));
     stored.clear();
     entry(tree.sortMenu(), QStringLiteral("Name"))->trigger();

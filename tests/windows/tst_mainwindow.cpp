@@ -547,6 +547,45 @@ void TestMainWindows::restoreKeepsTheSavedCurrentTab()
     QCOMPARE(window->currentServerTab()->title(), current);
 }
 
+void TestMainWindows::openTabsKeepTheSavedServers()
+{
+    // The second "Main" is another site that happens to bear the same name.
+    ProfileWithServers saved({QStringLiteral("Main"), QStringLiteral("Backup site"), QStringLiteral("Third"),
+                              QStringLiteral("Main")});
+    QJsonArray tabs;
+    for (int i : {0, 1})
+        tabs.append(tabState(QStringLiteral("serverId"), saved.server(i).id().toString()));
+    auto *window = new MainWindow;
+    window->resize(900, 600);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->restoreFromJson(QJsonObject{{QStringLiteral("tabs"), tabs}, {QStringLiteral("currentIndex"), 0}});
+    QCOMPARE(window->tabCount(), 2);
+    // Every pane of both tabs is laid out, then resized.
+    for (const QSize &size : {QSize(900, 600), QSize(1100, 700), QSize(700, 500)}) {
+        window->resize(size);
+        for (int i : {0, 1}) {
+            window->setCurrentTabIndex(i);
+            QTest::qWait(20);
+        }
+    }
+
+    const OmServerList after = saved.profile.settings()->valueAs<OmServerList>(ProfileSettings::Servers);
+    QCOMPARE(after.size(), saved.servers.size());
+    for (int i = 0; i < after.size(); ++i) {
+        const OmServer before = saved.server(i);
+        QCOMPARE(after.at(i).id(), before.id());
+        QVERIFY(after.at(i) == before);
+        QCOMPARE(after.at(i).sortType(), before.sortType());
+        QCOMPARE(after.at(i).showMode(), before.showMode());
+    }
+    // The panes' sizes are what was written, for the open servers only.
+    QVERIFY(after.at(0).treeWidth() > 0);
+    QVERIFY(after.at(1).treeWidth() > 0);
+    QCOMPARE(after.at(2).treeWidth(), -1);
+    QCOMPARE(after.at(3).treeWidth(), -1);
+}
+
 void TestMainWindows::legacyConversion_data()
 {
     QTest::addColumn<QByteArray>("bytes");

@@ -34,6 +34,7 @@ private slots:
     void restoreFromJson();
     void restoreKeepsTheSavedCurrentTab_data();
     void restoreKeepsTheSavedCurrentTab();
+    void openTabsKeepTheSavedServers();
     void legacyConversion_data();
     void legacyConversion();
 
