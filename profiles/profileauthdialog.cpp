@@ -97,7 +97,8 @@ void ProfileAuthDialog::updateProfiles()
 void ProfileAuthDialog::setNotice(const QString &notice)
 {
     m_notice = notice;
-    showFileProblem(QString());
+    // The damage of the chosen profile, found as the dialog was built, stays in view.
+    showFileProblem(m_profileProblem);
 }
 
 QString ProfileAuthDialog::errorText() const
@@ -117,7 +118,8 @@ void ProfileAuthDialog::onProfileChanged(const QString &name)
     const Profile profile = m_profileManager->profile(name);
     const ProfileSettings store(profile.fileName());
     const QString problem = profile.isNull() ? QString() : ProfileFileCheck::problem(profile.fileName());
-    showFileProblem(problem.isEmpty() ? QString() : ProfileFileCheck::message(profile.fileName(), problem));
+    m_profileProblem = problem.isEmpty() ? QString() : ProfileFileCheck::message(profile.fileName(), problem);
+    showFileProblem(m_profileProblem);
     if (store.needsPassword()) {
         m_passwordEdit->setEnabled(true);
         m_passwordEdit->selectAll();

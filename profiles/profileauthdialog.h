@@ -48,4 +48,6 @@ private:
     QPushButton *m_manageButton = nullptr;
     QLabel *m_errorLabel = nullptr;
     QString m_notice;
+    // Why the chosen profile's file cannot be read, found when it was chosen; empty when sound.
+    QString m_profileProblem;
 };

@@ -12,7 +12,9 @@
 #include "profiles/profilesettings.h"
 #include "profiles/servers/omserverlist.h"
 
+#include <QApplication>
 #include <QDataStream>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -24,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -202,14 +205,18 @@ void TestProfiles::damagedProfileIsNamed_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
+    // Whether the damage shows without the password (the foreign file deciphers only with it).
+    QTest::addColumn<bool>("seenAtOpening");
 
     QTest::newRow("cut short") << "cut.omjs" << QByteArray("{\n    \"HealthCheck\": \"MUQ1TT")
-                               << "it is damaged or cut short";
-    QTest::newRow("not JSON") << "text.omjs" << QByteArray("profile") << "it is damaged or cut short";
-    QTest::newRow("not an object") << "list.omjs" << QByteArray("[1, 2]") << "it does not hold a profile";
-    QTest::newRow("legacy, not enciphered") << "short.omcl" << QByteArray("OMCL") << "it is not an enciphered profile";
-    QTest::newRow("legacy, foreign header") << "foreign.omcl" << QByteArray() << "it does not begin as a profile";
-    QTest::newRow("legacy, key lost") << "keyless.omcl" << QByteArray(32, 'x') << "its key is missing";
+                               << "it is damaged or cut short" << true;
+    QTest::newRow("not JSON") << "text.omjs" << QByteArray("profile") << "it is damaged or cut short" << true;
+    QTest::newRow("not an object") << "list.omjs" << QByteArray("[1, 2]") << "it does not hold a profile" << true;
+    QTest::newRow("legacy, not enciphered") << "short.omcl" << QByteArray("OMCL") << "it is not an enciphered profile"
+                                            << true;
+    QTest::newRow("legacy, foreign header") << "foreign.omcl" << QByteArray() << "it does not begin as a profile"
+                                            << false;
+    QTest::newRow("legacy, key lost") << "keyless.omcl" << QByteArray(32, 'x') << "its key is missing" << true;
 }
 
 void TestProfiles::damagedProfileIsNamed()
@@ -217,6 +224,7 @@ void TestProfiles::damagedProfileIsNamed()
     QFETCH(QString, fileName);
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
+    QFETCH(bool, seenAtOpening);
 
     const QString path = QDir(App::profilesDir()).filePath(fileName);
     const QString name = fileName.section(QLatin1Char('.'), 0, 0);
@@ -230,6 +238,18 @@ void TestProfiles::damagedProfileIsNamed()
     const QMap<QString, QByteArray> before = snapshot();
 
     const QString expected = QStringLiteral("The profile file %1 cannot be read: %2").arg(path, reason);
+    // The login dialog names the damage as it opens, before Login is pressed.
+    QString shown;
+    QTimer::singleShot(0, qApp, [&shown] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            shown = dialog->findChild<QLabel *>(QStringLiteral("error"))->text();
+            dialog->reject();
+        }
+    });
+    Profile chosen(name);
+    QVERIFY(!ProfileAuthDialog::login(chosen, false));
+    QVERIFY2(seenAtOpening ? shown.startsWith(expected) : shown.isEmpty(), qPrintable(shown));
+
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(expected)));
     const QString error = loginError(name, QStringLiteral("pw"));
     QVERIFY2(error.startsWith(expected), qPrintable(error));
