@@ -4,6 +4,8 @@
 #include "logger.h"
 #include "wallclock.h"
 
+#include <QRect>
+
 #include <sstream>
 
 VideoDisplay::VideoDisplay(DecodedVideoQueue *frameQueue) : m_frameQueue(frameQueue) {}
@@ -96,6 +98,24 @@ void VideoDisplay::HandleSnapshot(const QImage &picture)
     } else if (m_imageMode == 1) {
         m_keptImage = picture.copy();
     }
+}
+
+QSize VideoDisplay::OutputSize(const RenderRequest &request) const
+{
+    if (!request.imageRect || request.imageRect->isEmpty() || m_zoom > 1.0
+        || !m_snapshotPath.isEmpty() || m_imageMode == 1)
+        return QSize();
+    return QSize(int(request.imageRect->width() * request.pixelRatio + 0.5),
+                 int(request.imageRect->height() * request.pixelRatio + 0.5));
+}
+
+void VideoDisplay::NotePainted(const DisplayImage &image)
+{
+    if (image.timestamp == m_paintedTimestamp && m_paintedFrames > 0)
+        return;
+    m_paintedTimestamp = image.timestamp;
+    m_paintedAt = wallClockMicros();
+    ++m_paintedFrames;
 }
 
 void VideoDisplay::ReleaseImages()
