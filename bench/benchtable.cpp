@@ -39,6 +39,21 @@ void BenchTable::add(const QString &measurement, const QString &item, double val
     std::fflush(stdout);
 }
 
+void BenchTable::addMatrixRow(const QStringList &cells)
+{
+    m_matrix.append(cells);
+}
+
+void BenchTable::printMatrix() const
+{
+    if (m_matrix.isEmpty())
+        return;
+    std::printf("\n%s\n", qPrintable(m_matrixHeader.join(" | ")));
+    for (const QStringList &row : m_matrix)
+        std::printf("%s\n", qPrintable(row.join(" | ")));
+    std::fflush(stdout);
+}
+
 bool BenchTable::writeCsv(const QString &path) const
 {
     QFile file(path);
@@ -62,5 +77,13 @@ bool BenchTable::writeMarkdown(const QString &path) const
     for (const Row &r : m_rows)
         out << "| " << r.measurement << " | " << r.item << " | " << valueText(r.value) << " | "
             << r.unit << " | " << r.note << " |\n";
+    if (!m_matrix.isEmpty()) {
+        out << "\n| " << m_matrixHeader.join(" | ") << " |\n|";
+        for (int i = 0; i < m_matrixHeader.size(); ++i)
+            out << (i < 3 ? "---|" : "---:|");
+        out << '\n';
+        for (const QStringList &row : m_matrix)
+            out << "| " << row.join(" | ") << " |\n";
+    }
     return true;
 }

@@ -18,6 +18,8 @@
 #include <QThread>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -51,13 +53,20 @@ int main(int argc, char **argv)
     const QCommandLineOption warmupOption("warmup", "Seconds before a mosaic is measured.", "seconds", "3");
     const QCommandLineOption repeatsOption("repeats", "Runs per decoder figure.", "count", "3");
     const QCommandLineOption stopsOption("stops", "Stops per source kind.", "count", "8");
-    const QCommandLineOption heightOption("mosaic-height", "720 or 1080.", "pixels", "720");
+    const QCommandLineOption heightsOption("mosaic-heights", "Comma-separated stream heights: 720, 1080.",
+                                           "list", "720,1080");
+    const QCommandLineOption viewersOption("mosaic-viewers", "Comma-separated viewer counts.", "list",
+                                           "4,9,16");
+    const QCommandLineOption displaysOption("mosaic-displays", "Comma-separated: 0 Qt display, 1 OpenGL.",
+                                            "list", "0,1");
+    const QCommandLineOption sizeOption("mosaic-size", "Window of the mosaics (the whole X screen).",
+                                        "WIDTHxHEIGHT", "1920x1080");
     const QCommandLineOption soakOption("soak", "Only the long run with stalls, for this long.", "minutes");
     const QCommandLineOption soakViewersOption("soak-viewers", "Viewers of the long run.", "count", "4");
     const QCommandLineOption csvOption("csv", "Writes the table as CSV.", "file");
     const QCommandLineOption markdownOption("markdown", "Writes the table as Markdown.", "file");
     parser.addOptions({clipsOption, onlyOption, windowOption, warmupOption, repeatsOption, stopsOption,
-                       heightOption, soakOption, soakViewersOption, csvOption, markdownOption});
+                       heightsOption, viewersOption, displaysOption, sizeOption, soakOption, soakViewersOption, csvOption, markdownOption});
     parser.process(app);
     const QDir clips(parser.value(clipsOption));
     if (!parser.isSet(clipsOption) || !clips.exists()) {
@@ -67,23 +76,40 @@ int main(int argc, char **argv)
     // The library's log lines would drown the table.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
 
-    const int mosaicHeight = parser.value(heightOption) == "1080" ? 1080 : 720;
-    const QString liveClip = clips.filePath(mosaicHeight == 1080 ? "h264_1080p.h264" : "h264_720p.h264");
-    const QList<QByteArray> livePackets = MediaPacketWriter::fromAnnexB(
-        'H', readFile(liveClip), mosaicHeight == 1080 ? 1920 : 1280, quint32(mosaicHeight), 25, 0);
-    LiveStreamServer server(livePackets, 25);
-    if (!server.isListening() || livePackets.size() < 3) {
-        std::fprintf(stderr, "viewerbench: no live stream (clip %s)\n", qPrintable(liveClip));
-        return 1;
+    // One endless live stream per height, from the clip of that height.
+    std::map<int, std::unique_ptr<LiveStreamServer>> servers;
+    QList<int> heights;
+    for (const QString &text : parser.value(heightsOption).split(',')) {
+        const int height = text.trimmed() == "1080" ? 1080 : 720;
+        if (!heights.contains(height))
+            heights << height;
+    }
+    // The stop and soak runs use the 720p stream.
+    const QStringList only = parser.value(onlyOption).split(',');
+    QList<int> streams = heights;
+    if ((parser.isSet(soakOption) || only.contains("stop")) && !streams.contains(720))
+        streams << 720;
+    QList<QByteArray> livePackets;
+    for (int height : std::as_const(streams)) {
+        const QString clip = clips.filePath(height == 1080 ? "h264_1080p.h264" : "h264_720p.h264");
+        const QList<QByteArray> packets = MediaPacketWriter::fromAnnexB(
+            'H', readFile(clip), height == 1080 ? 1920 : 1280, quint32(height), 25, 0);
+        auto server = std::make_unique<LiveStreamServer>(packets, 25);
+        if (!server->isListening() || packets.size() < 3) {
+            std::fprintf(stderr, "viewerbench: no live stream (clip %s)\n", qPrintable(clip));
+            return 1;
+        }
+        if (height == 720)
+            livePackets = packets;
+        servers[height] = std::move(server);
     }
     const pid_t xServer = pid_t(qEnvironmentVariableIntValue("OM_XVFB_PID"));
 
     BenchTable table;
     addLoad(table, "at the start");
     if (parser.isSet(soakOption)) {
-        SoakBench(table, server, parser.value(soakViewersOption).toInt()).run(parser.value(soakOption).toInt());
+        SoakBench(table, *servers[720], parser.value(soakViewersOption).toInt()).run(parser.value(soakOption).toInt());
     } else {
-        const QStringList only = parser.value(onlyOption).split(',');
         if (only.contains("decoder")) {
             DecoderBench decoder(table, parser.value(repeatsOption).toInt());
             decoder.run({"H.264", clips.filePath("h264_720p.h264"), VideoCodec::H264, 1280, 720});
@@ -92,21 +118,26 @@ int main(int argc, char **argv)
             decoder.run({"MJPEG", clips.filePath("mjpeg_720p.mjpeg"), VideoCodec::JPEG, 1280, 720});
         }
         if (only.contains("stop"))
-            StopBench(table, QString::fromLatin1(server.url()), livePackets, clips.filePath("h264_720p.mp4"),
+            StopBench(table, QString::fromLatin1(servers[720]->url()), livePackets, clips.filePath("h264_720p.mp4"),
                       parser.value(stopsOption).toInt())
                 .run();
         if (only.contains("mosaic")) {
-            MosaicBench mosaic(table, QString::fromLatin1(server.url()), QString("%1p25").arg(mosaicHeight),
-                               xServer);
+            const QStringList size = parser.value(sizeOption).split('x');
+            MosaicBench mosaic(table, xServer, QSize(size.value(0).toInt(), size.value(1).toInt()));
             const int warmup = int(parser.value(warmupOption).toDouble() * 1000);
             const int window = int(parser.value(windowOption).toDouble() * 1000);
-            for (int decoderType : {0, 1}) {
-                for (int viewers : {1, 4, 9, 16})
-                    mosaic.run(decoderType, viewers, warmup, window);
+            for (int height : std::as_const(heights)) {
+                const QString url = QString::fromLatin1(servers[height]->url());
+                for (const QString &decoderType : parser.value(displaysOption).split(',')) {
+                    for (const QString &viewers : parser.value(viewersOption).split(','))
+                        mosaic.run(url, QString("%1p25").arg(height), decoderType.toInt(), viewers.toInt(),
+                                   warmup, window);
+                }
             }
         }
     }
     addLoad(table, "at the end");
+    table.printMatrix();
     if (parser.isSet(csvOption) && !table.writeCsv(parser.value(csvOption)))
         std::fprintf(stderr, "viewerbench: cannot write %s\n", qPrintable(parser.value(csvOption)));
     if (parser.isSet(markdownOption) && !table.writeMarkdown(parser.value(markdownOption)))
