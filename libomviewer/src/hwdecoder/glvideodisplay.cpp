@@ -91,6 +91,10 @@ bool GLVideoDisplay::Render()
         if (image->width() != planeWidth || image->height() != planeHeight) {
             image->Release();
             image->Create(planeWidth, planeHeight, m_imageWidth, m_imageHeight, m_glFunctions);
+            // Drawn pixel for pixel: nearest sampling gives the same picture for a quarter of
+            // the texture reads, which software OpenGL pays for on every paint.
+            if (frame->isScaled())
+                image->CreateTexture(GL_NEAREST, GL_NEAREST);
         }
         // Straight from the frame into the texture: no copy in between, no buffer per picture.
         image->Upload(pixels, rowLength);
