@@ -17,6 +17,9 @@ public:
     void setMatrixHeader(const QStringList &header) { m_matrixHeader = header; }
     void addMatrixRow(const QStringList &cells);
     void printMatrix() const;
+    // Rows handed from a process that ran one part to the one that prints the table.
+    bool writeRows(const QString &path) const;
+    bool addRowsFrom(const QString &path);
     bool writeCsv(const QString &path) const;
     bool writeMarkdown(const QString &path) const;
 

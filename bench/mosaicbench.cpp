@@ -34,9 +34,14 @@ QString number(double value, int decimals)
 MosaicBench::MosaicBench(BenchTable &table, pid_t xServer, const QSize &windowSize)
     : m_table(table), m_xServer(xServer), m_windowSize(windowSize)
 {
-    m_table.setMatrixHeader({"stream", "viewers", "display", "shown /s/viewer", "CPU % of a core/stream",
-                             "CPU ms/shown picture", "RSS MB/stream", "latency p50 ms", "p95 ms", "max ms",
-                             "GUI thread % of a core", "X server % of a core", "load start", "load end"});
+    m_table.setMatrixHeader(matrixHeader());
+}
+
+QStringList MosaicBench::matrixHeader()
+{
+    return {"stream", "viewers", "display", "shown /s/viewer", "CPU % of a core/stream",
+            "CPU ms/shown picture", "RSS MB/stream", "latency p50 ms", "p95 ms", "max ms",
+            "GUI thread % of a core", "X server % of a core", "load start", "load end"};
 }
 
 void MosaicBench::run(const QString &url, const QString &streamName, int decoderType, int viewers,

@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -15,6 +16,8 @@ class MosaicBench
 {
 public:
     MosaicBench(BenchTable &table, pid_t xServer, const QSize &windowSize);
+    // The columns of the rows run() adds to the table's matrix.
+    static QStringList matrixHeader();
     void run(const QString &url, const QString &streamName, int decoderType, int viewers,
              int warmupMs, int windowMs);
 

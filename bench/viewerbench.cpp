@@ -15,9 +15,11 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <memory>
 
@@ -63,10 +65,15 @@ int main(int argc, char **argv)
                                         "WIDTHxHEIGHT", "1920x1080");
     const QCommandLineOption soakOption("soak", "Only the long run with stalls, for this long.", "minutes");
     const QCommandLineOption soakViewersOption("soak-viewers", "Viewers of the long run.", "count", "4");
+    const QCommandLineOption rowsOption("mosaic-rows",
+                                        "Runs the mosaics asked for here and writes their rows to the file "
+                                        "(each mosaic of the matrix runs in a process of its own this way).",
+                                        "file");
     const QCommandLineOption csvOption("csv", "Writes the table as CSV.", "file");
     const QCommandLineOption markdownOption("markdown", "Writes the table as Markdown.", "file");
     parser.addOptions({clipsOption, onlyOption, windowOption, warmupOption, repeatsOption, stopsOption,
-                       heightsOption, viewersOption, displaysOption, sizeOption, soakOption, soakViewersOption, csvOption, markdownOption});
+                       heightsOption, viewersOption, displaysOption, sizeOption, soakOption, soakViewersOption, rowsOption, csvOption,
+                       markdownOption});
     parser.process(app);
     const QDir clips(parser.value(clipsOption));
     if (!parser.isSet(clipsOption) || !clips.exists()) {
@@ -84,10 +91,13 @@ int main(int argc, char **argv)
         if (!heights.contains(height))
             heights << height;
     }
-    // The stop and soak runs use the 720p stream.
+    // The stop and soak runs use the 720p stream; each mosaic's process streams its own height.
     const QStringList only = parser.value(onlyOption).split(',');
-    QList<int> streams = heights;
-    if ((parser.isSet(soakOption) || only.contains("stop")) && !streams.contains(720))
+    const bool mosaicProcess = parser.isSet(rowsOption);
+    QList<int> streams;
+    if (mosaicProcess)
+        streams << heights.value(0, 720);
+    else if (parser.isSet(soakOption) || only.contains("stop"))
         streams << 720;
     QList<QByteArray> livePackets;
     for (int height : std::as_const(streams)) {
@@ -106,9 +116,19 @@ int main(int argc, char **argv)
     const pid_t xServer = pid_t(qEnvironmentVariableIntValue("OM_XVFB_PID"));
 
     BenchTable table;
-    addLoad(table, "at the start");
+    if (!mosaicProcess)
+        addLoad(table, "at the start");
     if (parser.isSet(soakOption)) {
         SoakBench(table, *servers[720], parser.value(soakViewersOption).toInt()).run(parser.value(soakOption).toInt());
+    } else if (mosaicProcess) {
+        const QStringList size = parser.value(sizeOption).split('x');
+        MosaicBench mosaic(table, xServer, QSize(size.value(0).toInt(), size.value(1).toInt()));
+        const int height = streams.first();
+        mosaic.run(QString::fromLatin1(servers[height]->url()), QString("%1p25").arg(height),
+                   parser.value(displaysOption).toInt(), parser.value(viewersOption).toInt(),
+                   int(parser.value(warmupOption).toDouble() * 1000),
+                   int(parser.value(windowOption).toDouble() * 1000));
+        return table.writeRows(parser.value(rowsOption)) ? 0 : 1;
     } else {
         if (only.contains("decoder")) {
             DecoderBench decoder(table, parser.value(repeatsOption).toInt());
@@ -122,18 +142,31 @@ int main(int argc, char **argv)
                       parser.value(stopsOption).toInt())
                 .run();
         if (only.contains("mosaic")) {
-            const QStringList size = parser.value(sizeOption).split('x');
-            MosaicBench mosaic(table, xServer, QSize(size.value(0).toInt(), size.value(1).toInt()));
-            const int warmup = int(parser.value(warmupOption).toDouble() * 1000);
-            const int window = int(parser.value(windowOption).toDouble() * 1000);
+            // A process per mosaic: its memory is then that mosaic's alone, with nothing left
+            // over from the runs before.
+            table.setMatrixHeader(MosaicBench::matrixHeader());
+            const QString rows = QDir::temp().filePath(QString("viewerbench-%1.rows").arg(getpid()));
             for (int height : std::as_const(heights)) {
-                const QString url = QString::fromLatin1(servers[height]->url());
                 for (const QString &decoderType : parser.value(displaysOption).split(',')) {
-                    for (const QString &viewers : parser.value(viewersOption).split(','))
-                        mosaic.run(url, QString("%1p25").arg(height), decoderType.toInt(), viewers.toInt(),
-                                   warmup, window);
+                    for (const QString &viewers : parser.value(viewersOption).split(',')) {
+                        QProcess child;
+                        child.setProgram(QCoreApplication::applicationFilePath());
+                        child.setArguments({"--clips", clips.path(), "--mosaic-heights", QString::number(height),
+                                            "--mosaic-displays", decoderType, "--mosaic-viewers", viewers,
+                                            "--mosaic-size", parser.value(sizeOption), "--warmup",
+                                            parser.value(warmupOption), "--window", parser.value(windowOption),
+                                            "--mosaic-rows", rows});
+                        child.setStandardOutputFile(QProcess::nullDevice());
+                        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                        QFile::remove(rows);
+                        child.start();
+                        if (!child.waitForFinished(-1) || child.exitCode() != 0 || !table.addRowsFrom(rows))
+                            std::fprintf(stderr, "viewerbench: the mosaic of %s x %dp with display %s failed\n",
+                                         qPrintable(viewers), height, qPrintable(decoderType));
+                    }
                 }
             }
+            QFile::remove(rows);
         }
     }
     addLoad(table, "at the end");
