@@ -41,7 +41,7 @@ QStringList MosaicBench::matrixHeader()
 {
     return {"stream", "viewers", "display", "shown /s/viewer", "CPU % of a core/stream",
             "CPU ms/shown picture", "RSS MB/stream", "latency p50 ms", "p95 ms", "max ms",
-            "GUI thread % of a core", "X server % of a core", "load start", "load end"};
+            "GUI thread % of a core", "rasterizer % of a core", "X server % of a core", "load start", "load end"};
 }
 
 void MosaicBench::run(const QString &url, const QString &streamName, int decoderType, int viewers,
@@ -60,6 +60,7 @@ void MosaicBench::run(const QString &url, const QString &streamName, int decoder
     const double paintBefore = mosaic.windowPaintSeconds();
     const double cpuBefore = ProcessStats::cpuSeconds();
     const double guiBefore = ProcessStats::threadCpuSeconds(pthread_self());
+    const double rasterBefore = ProcessStats::namedThreadsCpuSeconds("llvmpipe");
     const double xBefore = m_xServer > 0 ? ProcessStats::processCpuSeconds(m_xServer) : -1;
     Distribution latency;
     uint64_t mostResident = 0;
@@ -85,6 +86,8 @@ void MosaicBench::run(const QString &url, const QString &streamName, int decoder
     const double passes = double(mosaic.windowPaints() - passesBefore) / seconds;
     const double paintWall = (mosaic.windowPaintSeconds() - paintBefore) / seconds;
     const double gui = ProcessStats::threadCpuSeconds(pthread_self()) - guiBefore;
+    // Threads that end within the window take their time with them: a lower bound.
+    const double raster = ProcessStats::namedThreadsCpuSeconds("llvmpipe") - rasterBefore;
     const double xCpu = xBefore >= 0 ? ProcessStats::processCpuSeconds(m_xServer) - xBefore : -1;
     const uint64_t resident = ProcessStats::residentBytes();
     const double loadEnd = loadAverage();
@@ -111,9 +114,11 @@ void MosaicBench::run(const QString &url, const QString &streamName, int decoder
     if (xCpu >= 0)
         xNote = QString("; X server %1 % of a core in all").arg(xCpu / seconds * 100, 0, 'f', 0);
     m_table.add("mosaic", what + ": CPU per stream", cpuPerStream, "% of a core",
-                QString("whole process / viewers; %1 ms per shown picture; GUI thread %2 % of a core%3")
+                QString("whole process / viewers; %1 ms per shown picture; GUI thread %2 %, Mesa's "
+                        "rasterizer threads %3 % of a core in all%4")
                     .arg(cpuPerPicture, 0, 'f', 2)
                     .arg(gui / seconds * 100, 0, 'f', 0)
+                    .arg(raster / seconds * 100, 0, 'f', 0)
                     .arg(xNote));
     m_table.add("mosaic", what + ": RSS per stream", rssPerStream, "MB",
                 QString("whole process at the end / viewers; most %1 MB; %2 MB before the mosaic")
@@ -127,6 +132,6 @@ void MosaicBench::run(const QString &url, const QString &streamName, int decoder
     m_table.addMatrixRow({streamName, QString::number(viewers), display, number(shown, 1),
                           number(cpuPerStream, 1), number(cpuPerPicture, 2), number(rssPerStream, 1),
                           number(latency.median(), 0), number(latency.percentile(95), 0),
-                          number(latency.max(), 0), number(gui / seconds * 100, 0), xCpu >= 0 ? number(xCpu / seconds * 100, 0) : "n/a",
+                          number(latency.max(), 0), number(gui / seconds * 100, 0), number(raster / seconds * 100, 0), xCpu >= 0 ? number(xCpu / seconds * 100, 0) : "n/a",
                           number(loadStart, 1), number(loadEnd, 1)});
 }
