@@ -501,31 +501,37 @@ void TestViewerDisplay::unwritableSnapshotIsLogged()
 void TestViewerDisplay::outputSize_data()
 {
     QTest::addColumn<QRect>("imageRect");
+    QTest::addColumn<QSize>("window");
     QTest::addColumn<double>("pixelRatio");
     QTest::addColumn<double>("zoom");
     QTest::addColumn<bool>("snapshotArmed");
     QTest::addColumn<int>("imageMode");
     QTest::addColumn<QSize>("expected");
     const QRect cell(10, 5, 100, 80);
-    QTest::newRow("the image rectangle") << cell << 1.0 << 1.0 << false << 0 << QSize(100, 80);
-    QTest::newRow("in device pixels") << cell << 2.0 << 1.0 << false << 0 << QSize(200, 160);
-    QTest::newRow("dimmed") << cell << 1.0 << 1.0 << false << 2 << QSize(100, 80);
-    // Full pictures while the display needs their pixels.
-    QTest::newRow("zoomed") << cell << 1.0 << 2.0 << false << 0 << QSize();
-    QTest::newRow("snapshot armed") << cell << 1.0 << 1.0 << true << 0 << QSize();
-    QTest::newRow("keeping every picture") << cell << 1.0 << 1.0 << false << 1 << QSize();
-    QTest::newRow("no rectangle yet") << QRect() << 1.0 << 1.0 << false << 0 << QSize();
+    const QSize window(128, 96);
+    QTest::newRow("the image rectangle") << cell << window << 1.0 << 1.0 << false << 0 << QSize(100, 80);
+    QTest::newRow("in device pixels") << cell << window << 2.0 << 1.0 << false << 0 << QSize(200, 160);
+    QTest::newRow("dimmed") << cell << window << 1.0 << 1.0 << false << 2 << QSize(100, 80);
+    QTest::newRow("the window before a rectangle")
+        << QRect() << window << 1.0 << 1.0 << false << 0 << QSize(128, 96);
+    // Full pictures while the display needs their pixels, or knows no size at all.
+    QTest::newRow("zoomed") << cell << window << 1.0 << 2.0 << false << 0 << QSize();
+    QTest::newRow("snapshot armed") << cell << window << 1.0 << 1.0 << true << 0 << QSize();
+    QTest::newRow("keeping every picture") << cell << window << 1.0 << 1.0 << false << 1 << QSize();
+    QTest::newRow("nothing known yet") << QRect() << QSize(0, 0) << 1.0 << 1.0 << false << 0 << QSize();
 }
 
 void TestViewerDisplay::outputSize()
 {
     QFETCH(QRect, imageRect);
+    QFETCH(QSize, window);
     QFETCH(double, pixelRatio);
     QFETCH(double, zoom);
     QFETCH(bool, snapshotArmed);
     QFETCH(int, imageMode);
     QFETCH(QSize, expected);
     QtBench bench;
+    bench.display.SetWindowSize(uint32_t(window.width()), uint32_t(window.height()));
     bench.display.setZoom(zoom);
     if (snapshotArmed)
         bench.display.TakeSnapshot(m_dir.filePath("armed.png"), 0);
@@ -551,6 +557,13 @@ void TestViewerDisplay::qtPaintsScaledPicture()
     QCOMPARE(rgb(bench.target, 12, 82), Blue);
     QCOMPARE(rgb(bench.target, 107, 82), White);
     QCOMPARE(rgb(bench.target, 5, 2), qRgb(0, 0, 0));
+    // Zoomed in before full pictures come: the zoom window, in the full picture's pixels.
+    bench.display.setZoom(2.0);
+    bench.zoomWindow = QRect(32, 24, 32, 24);
+    bench.paint();
+    QCOMPARE(rgb(bench.target, 12, 7), White);
+    QCOMPARE(rgb(bench.target, 107, 82), White);
+    bench.display.setZoom(1.0);
 
     // A snapshot needs a full picture: the scaled one is not saved, and the flash does not
     // paint over the frame the ring still shows.

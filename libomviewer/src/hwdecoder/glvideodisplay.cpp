@@ -69,7 +69,15 @@ void GLVideoDisplay::InitImages()
 
 bool GLVideoDisplay::PrepareImage(ImageGL &image)
 {
-    image.Create(m_frameWidth, m_frameHeight, m_imageWidth, m_imageHeight, m_glFunctions);
+    // Textures of the held picture's plane: a ring built for a scaled picture never holds a
+    // full-size texture.
+    uint32_t width = m_frameWidth;
+    uint32_t height = m_frameHeight;
+    if (const auto *frame = dynamic_cast<const FfmpegDecodedFrame *>(m_heldFrame.get())) {
+        width = uint32_t(frame->planeWidth());
+        height = uint32_t(frame->planeHeight());
+    }
+    image.Create(width, height, m_imageWidth, m_imageHeight, m_glFunctions);
     bool failed = false;
     image.Fill(failed, 128); // mid-grey until the first frame
     return true;

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <new>
 
 QtVideoDisplay::QtVideoDisplay(DecodedVideoQueue *frameQueue) : VideoDisplay(frameQueue) {}
@@ -59,6 +60,15 @@ void QtVideoDisplay::Paint(const RenderRequest &request)
         // painter only places it (and stretches it while a resize has not reached the decoder).
         picture = QImage(pixels, frame->planeWidth(), frame->planeHeight(), rowLength,
                          QImage::Format_RGB32);
+        if (m_zoom > 1.0 && m_imageWidth > 0 && m_imageHeight > 0) {
+            // Zoomed in before the full pictures arrive: the zoom window in the plane's pixels.
+            const QRect &zoom = *request.zoomWindow;
+            const double x = double(picture.width()) / m_imageWidth;
+            const double y = double(picture.height()) / m_imageHeight;
+            picture = picture.copy(int(zoom.left() * x), int(zoom.top() * y),
+                                   std::max(1, int(zoom.width() * x)), std::max(1, int(zoom.height() * y)));
+            ownPixels = true;
+        }
         if (m_upsideDown) {
             picture = picture.mirrored(true, true);
             ownPixels = true;

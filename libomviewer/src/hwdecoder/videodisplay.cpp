@@ -102,11 +102,17 @@ void VideoDisplay::HandleSnapshot(const QImage &picture)
 
 QSize VideoDisplay::OutputSize(const RenderRequest &request) const
 {
-    if (!request.imageRect || request.imageRect->isEmpty() || m_zoom > 1.0
-        || !m_snapshotPath.isEmpty() || m_imageMode == 1)
+    if (m_zoom > 1.0 || !m_snapshotPath.isEmpty() || m_imageMode == 1)
         return QSize();
-    return QSize(int(request.imageRect->width() * request.pixelRatio + 0.5),
-                 int(request.imageRect->height() * request.pixelRatio + 0.5));
+    // Before the first picture has laid out the image rectangle, the window bounds it: the
+    // first pictures are then no larger than what follows, and drawn stretched into place.
+    const QSize shown = request.imageRect && !request.imageRect->isEmpty()
+                            ? request.imageRect->size()
+                            : QSize(int(m_windowWidth), int(m_windowHeight));
+    if (shown.isEmpty())
+        return QSize();
+    return QSize(int(shown.width() * request.pixelRatio + 0.5),
+                 int(shown.height() * request.pixelRatio + 0.5));
 }
 
 void VideoDisplay::NotePainted(const DisplayImage &image)

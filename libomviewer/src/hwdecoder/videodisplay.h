@@ -50,8 +50,8 @@ public:
     virtual void UpdateTiming(DisplayImage *image);
     virtual void UpdateFps(DisplayImage *image);
     // The size, in device pixels, that the decoder may scale the pictures down to for this
-    // display: the image rectangle, or 0 x 0 while full pictures are needed (zoom, an armed
-    // snapshot, a kept copy of every picture).
+    // display: the image rectangle (the window until there is one), or 0 x 0 while full pictures
+    // are needed (zoom, an armed snapshot, a kept copy of every picture).
     virtual QSize OutputSize(const RenderRequest &request) const;
 
     // Picture settings the engine writes directly.
