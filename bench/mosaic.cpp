@@ -6,12 +6,32 @@
 #include "videodisplay.h"
 #include "wallclock.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QTimer>
 #include <QWidget>
 
 #include <cmath>
+
+// Times the window's update requests: each paints every dirty viewer and composes the window.
+struct Mosaic::PaintTimer : QObject
+{
+    uint64_t passes = 0;
+    double seconds = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        watched->event(event);
+        seconds += timer.nsecsElapsed() / 1e9;
+        ++passes;
+        return true;
+    }
+};
 
 namespace {
 
@@ -24,8 +44,9 @@ VideoDisplay *displayOf(OmViewer *viewer)
 } // namespace
 
 Mosaic::Mosaic(int decoderType, int viewers, const QString &url, int width, int height)
-    : m_window(std::make_unique<QWidget>())
+    : m_paintTimer(std::make_unique<PaintTimer>()), m_window(std::make_unique<QWidget>())
 {
+    m_window->installEventFilter(m_paintTimer.get());
     auto *grid = new QGridLayout(m_window.get());
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(1);
@@ -44,20 +65,44 @@ Mosaic::Mosaic(int decoderType, int viewers, const QString &url, int width, int 
 
 Mosaic::~Mosaic() = default;
 
+uint64_t Mosaic::windowPaints() const
+{
+    return m_paintTimer->passes;
+}
+
+double Mosaic::windowPaintSeconds() const
+{
+    return m_paintTimer->seconds;
+}
+
 void Mosaic::setVisible(bool visible)
 {
     m_window->setVisible(visible);
 }
 
-QList<int64_t> Mosaic::latencies() const
+QList<int64_t> Mosaic::paintedLatencies()
+{
+    QList<int64_t> values;
+    m_paintedSeen.resize(m_viewers.size());
+    for (size_t i = 0; i < m_viewers.size(); ++i) {
+        const VideoDisplay *display = displayOf(m_viewers[i]);
+        if (!display || display->paintedFrames() == m_paintedSeen[i])
+            continue;
+        m_paintedSeen[i] = display->paintedFrames();
+        if (display->paintedTimestamp() > 0)
+            values << display->paintedAt() - display->paintedTimestamp();
+    }
+    return values;
+}
+
+QList<int64_t> Mosaic::ages() const
 {
     QList<int64_t> values;
     const int64_t now = wallClockMicros();
     for (OmViewer *viewer : m_viewers) {
         const VideoDisplay *display = displayOf(viewer);
-        const DisplayImage *shown = display ? display->ReadImage() : nullptr;
-        if (shown && shown->timestamp > 0)
-            values << now - shown->timestamp;
+        if (display && display->paintedTimestamp() > 0)
+            values << now - display->paintedTimestamp();
     }
     return values;
 }
@@ -68,8 +113,7 @@ QStringList Mosaic::reportsOlderThan(int64_t micros) const
     const int64_t now = wallClockMicros();
     for (OmViewer *viewer : m_viewers) {
         const VideoDisplay *display = displayOf(viewer);
-        const DisplayImage *shown = display ? display->ReadImage() : nullptr;
-        if (!shown || now - shown->timestamp > micros)
+        if (!display || now - display->paintedTimestamp() > micros)
             reports << QString("viewer %1: %2").arg(viewer->index()).arg(viewer->statusReport());
     }
     return reports;
@@ -80,7 +124,7 @@ uint64_t Mosaic::picturesShown() const
     uint64_t sum = 0;
     for (OmViewer *viewer : m_viewers) {
         if (const VideoDisplay *display = displayOf(viewer))
-            sum += display->frameCount();
+            sum += display->paintedFrames();
     }
     return sum;
 }

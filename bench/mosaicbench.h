@@ -1,23 +1,28 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
 class BenchTable;
 
 // N real viewer widgets in one window playing a live 25 fps stream, with the Qt display or the
-// OpenGL display: pictures shown per wall second and viewer, CPU and resident memory per
-// stream, and latency (now minus the shown picture's timestamp).
+// OpenGL display: pictures painted per wall second and viewer, CPU per stream and per painted
+// picture, resident memory of the whole process per stream, and latency from each picture's
+// timestamp to its first paint. Each run adds its rows to the table and one row to the matrix.
 class MosaicBench
 {
 public:
-    MosaicBench(BenchTable &table, const QString &url, const QString &streamName, pid_t xServer);
-    void run(int decoderType, int viewers, int warmupMs, int windowMs);
+    MosaicBench(BenchTable &table, pid_t xServer, const QSize &windowSize);
+    // The columns of the rows run() adds to the table's matrix.
+    static QStringList matrixHeader();
+    void run(const QString &url, const QString &streamName, int decoderType, int viewers,
+             int warmupMs, int windowMs);
 
 private:
     BenchTable &m_table;
-    QString m_url;
-    QString m_streamName;
     pid_t m_xServer;
+    QSize m_windowSize;
 };

@@ -1,5 +1,6 @@
 #include "processstats.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -51,6 +52,26 @@ double ProcessStats::processCpuSeconds(pid_t pid)
         return -1;
     const double ticks = double(sysconf(_SC_CLK_TCK));
     return (fields[11].toDouble() + fields[12].toDouble()) / ticks; // utime, stime
+}
+
+double ProcessStats::namedThreadsCpuSeconds(const QString &prefix)
+{
+    double sum = 0;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    const QDir tasks("/proc/self/task");
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + "/comm"));
+        if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith(prefix.toLatin1()))
+            continue;
+        QFile stat(tasks.filePath(task + "/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() >= 13)
+            sum += (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+    }
+    return sum;
 }
 
 uint64_t ProcessStats::residentBytes()

@@ -15,6 +15,8 @@ public:
     static double threadCpuSeconds(pthread_t thread);
     // Of another process, from /proc; -1 when it cannot be read.
     static double processCpuSeconds(pid_t pid);
+    // The CPU of this process's threads whose name starts with the prefix (from /proc).
+    static double namedThreadsCpuSeconds(const QString &prefix);
     static uint64_t residentBytes();
     // Runs a program to its end with its output discarded; the CPU it used, -1 on failure.
     static double runForCpuSeconds(const QString &program, const QStringList &arguments);

@@ -50,7 +50,6 @@ void SoakBench::run(int minutes)
     const QString url = QString::fromLatin1(m_server.url());
     Mosaic::primeOnce(url);
     malloc_trim(0);
-    const uint64_t baseline = ProcessStats::residentBytes();
     Mosaic mosaic(0, m_viewers, url, 1600, 900);
     Mosaic::runEventLoop(3000);
 
@@ -63,9 +62,9 @@ void SoakBench::run(int minutes)
         mostResident = std::max(mostResident, ProcessStats::residentBytes());
         if (hidden)
             return;
-        const QList<int64_t> values = mosaic.latencies();
-        for (int64_t micros : values)
+        for (int64_t micros : mosaic.paintedLatencies())
             latency.add(micros / 1000.0);
+        const QList<int64_t> values = mosaic.ages();
         const int64_t now = wallClockMicros();
         const bool current = values.size() == mosaic.viewers()
             && *std::max_element(values.begin(), values.end()) < RecoveredMicros;
@@ -118,10 +117,10 @@ void SoakBench::run(int minutes)
             std::fprintf(stderr, "soak, minute %d, a viewer showing a picture older than 15 s:\n%s\n",
                          minute, qPrintable(report));
         const uint64_t resident = ProcessStats::residentBytes();
-        m_table.add("soak", what + ": RSS per stream", double(resident - baseline) / MiB / mosaic.viewers(),
+        m_table.add("soak", what + ": RSS per stream", double(resident) / MiB / mosaic.viewers(),
                     "MB",
-                    QString("most %1 MB; %2 pictures shown/s/viewer")
-                        .arg(double(mostResident - baseline) / MiB / mosaic.viewers(), 0, 'f', 1)
+                    QString("whole process / viewers; most %1 MB; %2 pictures shown/s/viewer")
+                        .arg(double(mostResident) / MiB / mosaic.viewers(), 0, 'f', 1)
                         .arg(shown, 0, 'f', 1));
     }
 }

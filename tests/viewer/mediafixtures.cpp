@@ -50,14 +50,17 @@ bool makeAudioVideoClip(const QString &path, const QStringList &audioArguments)
                      + audioArguments + QStringList{path});
 }
 
-QList<QByteArray> referencePictures(const QString &path, int width, int height)
+QList<QByteArray> referencePictures(const QString &path, int width, int height, bool scaled)
 {
     QTemporaryFile raw;
     raw.open();
     raw.close();
     QList<QByteArray> pictures;
-    if (!runFfmpeg({"-i", path, "-pix_fmt", "bgra", "-sws_flags", "fast_bilinear", "-f", "rawvideo",
-                    raw.fileName()}))
+    QStringList arguments{"-i", path};
+    if (scaled)
+        arguments << "-vf" << QString("scale=%1:%2:flags=fast_bilinear").arg(width).arg(height);
+    if (!runFfmpeg(arguments + QStringList{"-pix_fmt", "bgra", "-sws_flags", "fast_bilinear", "-f",
+                                           "rawvideo", raw.fileName()}))
         return pictures;
     QFile file(raw.fileName());
     file.open(QIODevice::ReadOnly);

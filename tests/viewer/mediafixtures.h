@@ -25,8 +25,9 @@ bool makeVideoClip(const QString &path, int width, int height, const QStringList
 // A clip with test pictures and a sine tone encoded with the given audio arguments.
 bool makeAudioVideoClip(const QString &path, const QStringList &audioArguments);
 
-// The clip's pictures decoded by the ffmpeg tool, converted to BGRA as the decoder does.
-QList<QByteArray> referencePictures(const QString &path, int width, int height);
+// The clip's pictures decoded by the ffmpeg tool, converted to BGRA as the decoder does; with
+// scaled, also scaled to width x height as the decoder does.
+QList<QByteArray> referencePictures(const QString &path, int width, int height, bool scaled = false);
 
 // The coded packets of the first stream of the kind (video or audio) as libavformat reads
 // them, and the stream's sample rate, channel count and bit rate for audio.

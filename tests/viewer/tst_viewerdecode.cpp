@@ -20,9 +20,11 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/codec_id.h>
@@ -38,7 +40,11 @@ struct Picture
     int64_t timestamp = 0;
     int width = 0;
     int height = 0;
-    QByteArray pixels; // rows of width * 4 bytes
+    QByteArray pixels; // rows of width * 4 bytes (of rowLength bytes for a scaled picture)
+    bool scaled = false;
+    int planeWidth = 0;
+    int planeHeight = 0;
+    int rowLength = 0;
 };
 
 // Takes pictures as a display would, until count arrived or the time ran out.
@@ -62,9 +68,13 @@ QList<Picture> takePictures(DecodedVideoQueue &queue, int count, int timeoutMs)
         taken.timestamp = picture->timestamp();
         taken.width = picture->width();
         taken.height = picture->height();
+        taken.scaled = picture->isScaled();
+        taken.planeWidth = picture->planeWidth();
+        taken.planeHeight = picture->planeHeight();
         if (picture->lockPlane(plane, rowLength))
             taken.pixels
-                = QByteArray(reinterpret_cast<const char *>(plane), rowLength * taken.height);
+                = QByteArray(reinterpret_cast<const char *>(plane), rowLength * taken.planeHeight);
+        taken.rowLength = rowLength;
         picture->unlockPlane();
         pictures << taken;
     }
@@ -74,7 +84,7 @@ QList<Picture> takePictures(DecodedVideoQueue &queue, int count, int timeoutMs)
 // Mean absolute difference of the first width columns of a picture and a reference.
 double difference(const Picture &picture, const QByteArray &reference, int width, int height)
 {
-    const int rowLength = picture.width * 4;
+    const int rowLength = picture.rowLength;
     double sum = 0;
     for (int y = 0; y < height; ++y) {
         const uchar *row
@@ -298,6 +308,9 @@ private slots:
     void decodesLikeFfmpeg_data();
     void decodesLikeFfmpeg();
     void rowPaddingIsBlack();
+    void scaledToShownSize_data();
+    void scaledToShownSize();
+    void picturesOutliveTheirDecoder();
     void noPictureWithoutTimestamp();
     void unsupportedVideoCodec();
     void statusTextWhileFormatsChange();
@@ -527,6 +540,86 @@ void TestViewerDecode::rowPaddingIsBlack()
             QVERIFY2(padding == QByteArray(24, '\0'), qPrintable(QString("row %1").arg(y)));
         }
     }
+}
+
+void TestViewerDecode::scaledToShownSize_data()
+{
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<bool>("scaled");
+    QTest::newRow("smaller") << QSize(160, 120) << true;
+    QTest::newRow("odd width") << QSize(157, 99) << true;
+    QTest::newRow("none given") << QSize(0, 0) << false;
+    QTest::newRow("larger") << QSize(640, 480) << false;
+    QTest::newRow("as large") << QSize(320, 240) << false;
+    QTest::newRow("wider only") << QSize(400, 120) << false;
+}
+
+void TestViewerDecode::scaledToShownSize()
+{
+    QFETCH(QSize, shown);
+    QFETCH(bool, scaled);
+    const StreamInfo stream = readStream(media("clip.mjpeg"), false);
+    const QSize plane = scaled ? shown : QSize(320, 240);
+    const QList<QByteArray> reference
+        = referencePictures(media("clip.mjpeg"), plane.width(), plane.height(), scaled);
+    QVERIFY(reference.size() >= 5);
+
+    VideoPipeline pipeline;
+    pipeline.decoder.setOutputSize(uint32_t(shown.width()), uint32_t(shown.height()));
+    pipeline.decoder.Start();
+    pipeline.feed(videoFormat(VideoCodec::JPEG, 320, 240));
+    for (int i = 0; i < 5; ++i)
+        pipeline.feed(videoData(stream.packets[i], (i + 1) * 40000, PacketFlag::HasTimestamp));
+    const QList<Picture> pictures = takePictures(pipeline.pictures, 5, 5000);
+    QCOMPARE(pictures.size(), 5);
+    for (int i = 0; i < pictures.size(); ++i) {
+        const Picture &picture = pictures[i];
+        // Scaled or not, a picture gives the full picture's sizes: the viewer's geometry does
+        // not follow the cell.
+        QCOMPARE(picture.width, 320);
+        QCOMPARE(picture.height, 240);
+        QCOMPARE(picture.scaled, scaled);
+        QCOMPARE(QSize(picture.planeWidth, picture.planeHeight), scaled ? shown : QSize(320, 240));
+        QVERIFY(picture.rowLength >= plane.width() * 4 && picture.rowLength % 32 == 0);
+        const double error = difference(picture, reference[i], plane.width(), plane.height());
+        QVERIFY2(error < 2.0, qPrintable(QString("picture %1: difference %2").arg(i).arg(error)));
+    }
+}
+
+void TestViewerDecode::picturesOutliveTheirDecoder()
+{
+    // The planes come from the decoder's pool; pictures still queued or shown when the decoder
+    // goes (and the pool with it) stay valid until they are freed themselves.
+    const StreamInfo stream = readStream(media("clip.mjpeg"), false);
+    std::vector<std::unique_ptr<DecodedVideoFrame>> kept;
+    {
+        VideoPipeline pipeline;
+        pipeline.decoder.Start();
+        pipeline.feed(videoFormat(VideoCodec::JPEG, 320, 240));
+        for (int i = 0; i < 4; ++i) {
+            if (i == 2)
+                pipeline.decoder.setOutputSize(100, 80); // a second pool for the new size
+            pipeline.feed(videoData(stream.packets[i], (i + 1) * 40000, PacketFlag::HasTimestamp));
+            QElapsedTimer timer;
+            timer.start();
+            std::unique_ptr<DecodedVideoFrame> frame;
+            while (!(frame = pipeline.pictures.TryDequeue()) && timer.elapsed() < 5000)
+                QThread::msleep(2);
+            QVERIFY(frame);
+            kept.push_back(std::move(frame));
+        }
+    }
+    for (const auto &frame : kept) {
+        auto *picture = dynamic_cast<FfmpegDecodedFrame *>(frame.get());
+        QVERIFY(picture);
+        uint8_t *plane = nullptr;
+        int rowLength = 0;
+        QVERIFY(picture->lockPlane(plane, rowLength));
+        // The pixels are still readable; a sanitizer run would catch a freed plane here.
+        QVERIFY(std::count(plane, plane + rowLength * picture->planeHeight(), 0) < rowLength * picture->planeHeight());
+    }
+    QCOMPARE(dynamic_cast<FfmpegDecodedFrame *>(kept[3].get())->planeWidth(), 100);
+    kept.clear();
 }
 
 void TestViewerDecode::noPictureWithoutTimestamp()

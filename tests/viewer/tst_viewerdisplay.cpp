@@ -49,6 +49,27 @@ std::unique_ptr<DecodedVideoFrame> quadrantFrame(int width, int height, int64_t 
     return std::make_unique<FfmpegDecodedFrame>(picture, timestamp, uint64_t(bytes));
 }
 
+// The same quadrants scaled down to a plane of planeWidth x planeHeight, as the decoder delivers
+// a picture of fullWidth x fullHeight for a smaller cell.
+std::unique_ptr<DecodedVideoFrame> scaledQuadrantFrame(int planeWidth, int planeHeight, int fullWidth,
+                                                       int fullHeight, int64_t timestamp)
+{
+    AVFrame *picture = av_frame_alloc();
+    const int bytes
+        = av_image_alloc(picture->data, picture->linesize, planeWidth, planeHeight, AV_PIX_FMT_BGRA, 32);
+    for (int y = 0; y < planeHeight; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(picture->data[0] + y * picture->linesize[0]);
+        for (int x = 0; x < picture->linesize[0] / 4; ++x) {
+            const bool right = x >= planeWidth / 2;
+            const bool bottom = y >= planeHeight / 2;
+            row[x] = x >= planeWidth ? 0 : !bottom ? (right ? Green : Red) : (right ? White : Blue);
+        }
+    }
+    picture->width = planeWidth;
+    picture->height = planeHeight;
+    return std::make_unique<FfmpegDecodedFrame>(picture, timestamp, uint64_t(bytes), fullWidth, fullHeight);
+}
+
 // The pixel with its alpha ignored.
 QRgb rgb(const QImage &image, int x, int y)
 {
@@ -77,7 +98,10 @@ struct QtBench
     }
     bool step(int64_t timestamp = 1000000)
     {
-        std::unique_ptr<DecodedVideoFrame> frame = quadrantFrame(64, 48, timestamp);
+        return place(quadrantFrame(64, 48, timestamp));
+    }
+    bool place(std::unique_ptr<DecodedVideoFrame> frame)
+    {
         queue.Enqueue(frame);
         if (!display.Render())
             return false;
@@ -133,7 +157,10 @@ struct GLBench
     }
     bool step(int64_t timestamp = 1000000, int width = 64, int height = 48)
     {
-        std::unique_ptr<DecodedVideoFrame> frame = quadrantFrame(width, height, timestamp);
+        return place(quadrantFrame(width, height, timestamp));
+    }
+    bool place(std::unique_ptr<DecodedVideoFrame> frame)
+    {
         queue.Enqueue(frame);
         if (!display->Render())
             return false;
@@ -190,6 +217,10 @@ private slots:
     void qtSnapshotThenFlash();
     void qtKeptImageSavedAtOnce();
     void unwritableSnapshotIsLogged();
+    void outputSize_data();
+    void outputSize();
+    void qtPaintsScaledPicture();
+    void paintedPicturesCountedOnce();
 
     void glUploadOrientation();
     void glContrastAndBrightness();
@@ -198,6 +229,7 @@ private slots:
     void glZoom_data();
     void glZoom();
     void glSnapshotFromFramePlane();
+    void glDrawsScaledPicture();
     void glStatusBeforeStart();
 
     void audioDisabledDropsBlocks();
@@ -466,6 +498,106 @@ void TestViewerDisplay::unwritableSnapshotIsLogged()
     QCOMPARE(log.count("cannot write snapshot /nonexistent-folder/shot.png"), 1);
 }
 
+void TestViewerDisplay::outputSize_data()
+{
+    QTest::addColumn<QRect>("imageRect");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<double>("pixelRatio");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<bool>("snapshotArmed");
+    QTest::addColumn<int>("imageMode");
+    QTest::addColumn<QSize>("expected");
+    const QRect cell(10, 5, 100, 80);
+    const QSize window(128, 96);
+    QTest::newRow("the image rectangle") << cell << window << 1.0 << 1.0 << false << 0 << QSize(100, 80);
+    QTest::newRow("in device pixels") << cell << window << 2.0 << 1.0 << false << 0 << QSize(200, 160);
+    QTest::newRow("dimmed") << cell << window << 1.0 << 1.0 << false << 2 << QSize(100, 80);
+    QTest::newRow("the window before a rectangle")
+        << QRect() << window << 1.0 << 1.0 << false << 0 << QSize(128, 96);
+    // Full pictures while the display needs their pixels, or knows no size at all.
+    QTest::newRow("zoomed") << cell << window << 1.0 << 2.0 << false << 0 << QSize();
+    QTest::newRow("snapshot armed") << cell << window << 1.0 << 1.0 << true << 0 << QSize();
+    QTest::newRow("keeping every picture") << cell << window << 1.0 << 1.0 << false << 1 << QSize();
+    QTest::newRow("nothing known yet") << QRect() << QSize(0, 0) << 1.0 << 1.0 << false << 0 << QSize();
+}
+
+void TestViewerDisplay::outputSize()
+{
+    QFETCH(QRect, imageRect);
+    QFETCH(QSize, window);
+    QFETCH(double, pixelRatio);
+    QFETCH(double, zoom);
+    QFETCH(bool, snapshotArmed);
+    QFETCH(int, imageMode);
+    QFETCH(QSize, expected);
+    QtBench bench;
+    bench.display.SetWindowSize(uint32_t(window.width()), uint32_t(window.height()));
+    bench.display.setZoom(zoom);
+    if (snapshotArmed)
+        bench.display.TakeSnapshot(m_dir.filePath("armed.png"), 0);
+    bench.display.TakeSnapshot(QString(), imageMode);
+    RenderRequest request;
+    request.imageRect = &imageRect;
+    request.pixelRatio = pixelRatio;
+    QCOMPARE(bench.display.OutputSize(request), expected);
+}
+
+void TestViewerDisplay::qtPaintsScaledPicture()
+{
+    TestClock clock;
+    QtBench bench;
+    bench.imageRect = QRect(10, 5, 100, 80);
+    QVERIFY(bench.place(scaledQuadrantFrame(100, 80, 64, 48, 1000000)));
+    // The viewer's geometry keeps the full picture's size.
+    QCOMPARE(bench.display.imageWidth(), 64u);
+    QCOMPARE(bench.display.imageHeight(), 48u);
+    bench.paint();
+    QCOMPARE(rgb(bench.target, 12, 7), Red);
+    QCOMPARE(rgb(bench.target, 107, 7), Green);
+    QCOMPARE(rgb(bench.target, 12, 82), Blue);
+    QCOMPARE(rgb(bench.target, 107, 82), White);
+    QCOMPARE(rgb(bench.target, 5, 2), qRgb(0, 0, 0));
+    // Zoomed in before full pictures come: the zoom window, in the full picture's pixels.
+    bench.display.setZoom(2.0);
+    bench.zoomWindow = QRect(32, 24, 32, 24);
+    bench.paint();
+    QCOMPARE(rgb(bench.target, 12, 7), White);
+    QCOMPARE(rgb(bench.target, 107, 82), White);
+    bench.display.setZoom(1.0);
+
+    // A snapshot needs a full picture: the scaled one is not saved, and the flash does not
+    // paint over the frame the ring still shows.
+    const QString path = m_dir.filePath("scaled.png");
+    bench.display.TakeSnapshot(path, 0);
+    for (int paint = 0; paint < 3; ++paint) {
+        bench.paint();
+        QCOMPARE(rgb(bench.target, 12, 7), White);
+    }
+    bench.paint();
+    QCOMPARE(rgb(bench.target, 12, 7), Red);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(bench.step(1040000));
+    bench.paint();
+    QCOMPARE(QImage(path).size(), QSize(64, 48));
+}
+
+void TestViewerDisplay::paintedPicturesCountedOnce()
+{
+    TestClock clock;
+    QtBench bench;
+    QCOMPARE(bench.display.paintedFrames(), 0u);
+    QVERIFY(bench.step(1000000));
+    bench.paint();
+    bench.paint();
+    QCOMPARE(bench.display.paintedFrames(), 1u);
+    QCOMPARE(bench.display.paintedTimestamp(), 1000000);
+    QVERIFY(bench.step(1040000));
+    bench.paint();
+    QCOMPARE(bench.display.paintedFrames(), 2u);
+    QCOMPARE(bench.display.paintedTimestamp(), 1040000);
+    QVERIFY(bench.display.paintedAt() > 0);
+}
+
 void TestViewerDisplay::glUploadOrientation()
 {
     TestClock clock;
@@ -600,6 +732,25 @@ void TestViewerDisplay::glSnapshotFromFramePlane()
     QVERIFY(near(rgb(picture, 8, 8), White)); // the flash
     picture = bench.paint();
     QVERIFY(near(rgb(picture, 8, 8), Red));
+}
+
+void TestViewerDisplay::glDrawsScaledPicture()
+{
+    TestClock clock;
+    GLBench bench;
+    if (!bench.open(64, 48))
+        QSKIP("no OpenGL 3.3 context on this display");
+    // A picture scaled to 30 x 24 of a 64 x 48 stream, then a full one: the ring's textures
+    // follow the plane, the picture's sizes stay the stream's.
+    for (int full = 0; full < 2; ++full) {
+        QVERIFY(full ? bench.step(1040000) : bench.place(scaledQuadrantFrame(30, 24, 64, 48, 1000000)));
+        QCOMPARE(bench.display->imageWidth(), 64u);
+        const QImage picture = bench.paint();
+        QVERIFY2(near(rgb(picture, 8, 8), Red), qPrintable(QString::number(rgb(picture, 8, 8), 16)));
+        QVERIFY(near(rgb(picture, 56, 8), Green));
+        QVERIFY(near(rgb(picture, 8, 40), Blue));
+        QVERIFY(near(rgb(picture, 56, 40), White));
+    }
 }
 
 void TestViewerDisplay::glStatusBeforeStart()

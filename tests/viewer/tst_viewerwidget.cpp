@@ -1,5 +1,6 @@
 #include "decodergeometry.h"
 #include "decoderoverlays.h"
+#include "frameclock.h"
 #include "hwdecoderwidget.h"
 #include "httpmediaserver.h"
 #include "hwviewer.h"
@@ -22,6 +23,25 @@
 #include <thread>
 
 namespace {
+
+// A widget that counts its paints, and a window that counts its paint passes.
+struct PaintCounter : QWidget
+{
+    using QWidget::QWidget;
+    int paints = 0;
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+struct PassCounter : QObject
+{
+    int passes = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            ++passes;
+        return false;
+    }
+};
 
 // The bounding box of the pixels of one colour.
 QRect boxOf(const QImage &image, QRgb colour)
@@ -96,6 +116,7 @@ private slots:
     void gridEditingWithTheMouse();
     void settersBeforeTheEngine();
     void urlChanges();
+    void frameClockPaintsTogether();
 
 private:
     // A shown viewer of decoder type 0 playing the test clip, with its first picture laid out.
@@ -862,6 +883,48 @@ void TestViewerWidget::settersBeforeTheEngine()
     QCOMPARE(viewer.view()->overlays().texts().value("5-5-1-14").foreground, QColor(0, 255, 0));
     viewer.start(); // no URL: stays stopped
     QVERIFY(viewer.view()->engine() == nullptr);
+}
+
+void TestViewerWidget::frameClockPaintsTogether()
+{
+    QWidget window;
+    auto *first = new PaintCounter(&window);
+    auto *second = new PaintCounter(&window);
+    first->setGeometry(0, 0, 50, 50);
+    second->setGeometry(50, 0, 50, 50);
+    window.resize(100, 50);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(first->paints > 0 && second->paints > 0);
+    QTest::qWait(50); // the first exposure settles
+
+    FrameClock *clock = FrameClock::of(first);
+    QCOMPARE(FrameClock::of(second), clock);
+    QCOMPARE(FrameClock::of(&window), clock);
+    QWidget other;
+    QVERIFY(FrameClock::of(&other) != clock);
+    QVERIFY(clock->tickMs() >= FrameClock::MinTickMs);
+
+    PassCounter passes;
+    window.installEventFilter(&passes);
+    first->paints = second->paints = 0;
+    clock->requestPaint(first);
+    clock->requestPaint(second);
+    clock->requestPaint(first); // asked twice, painted once
+    QCOMPARE(clock->pendingPaints(), 2);
+    QTRY_VERIFY(first->paints > 0 && second->paints > 0);
+    QTest::qWait(3 * clock->tickMs());
+    QCOMPARE(first->paints, 1);
+    QCOMPARE(second->paints, 1);
+    // Both in one pass of the window.
+    QCOMPARE(passes.passes, 1);
+    QCOMPARE(clock->pendingPaints(), 0);
+
+    // A viewer that goes meanwhile is passed over.
+    clock->requestPaint(second);
+    delete second;
+    QTest::qWait(3 * clock->tickMs());
+    QCOMPARE(clock->pendingPaints(), 0);
 }
 
 void TestViewerWidget::urlChanges()

@@ -9,20 +9,42 @@ FfmpegDecodedFrame::FfmpegDecodedFrame(AVFrame *picture, int64_t timestamp, uint
     : DecodedVideoFrame(timestamp, planeBytes), picture(picture)
 {}
 
+FfmpegDecodedFrame::FfmpegDecodedFrame(AVFrame *picture, int64_t timestamp, uint64_t planeBytes,
+                                       int pictureWidth, int pictureHeight)
+    : DecodedVideoFrame(timestamp, planeBytes), picture(picture), m_pictureWidth(pictureWidth),
+      m_pictureHeight(pictureHeight)
+{}
+
 FfmpegDecodedFrame::~FfmpegDecodedFrame()
 {
-    if (picture) {
+    if (!picture)
+        return;
+    // A pooled plane goes back to its pool with the frame's reference.
+    if (!picture->buf[0])
         av_freep(&picture->data[0]);
-        av_frame_free(&picture);
-    }
+    av_frame_free(&picture);
 }
 
 int FfmpegDecodedFrame::width() const
 {
+    if (isScaled())
+        return m_pictureWidth;
     return picture ? picture->width : 0;
 }
 
 int FfmpegDecodedFrame::height() const
+{
+    if (isScaled())
+        return m_pictureHeight;
+    return picture ? picture->height : 0;
+}
+
+int FfmpegDecodedFrame::planeWidth() const
+{
+    return picture ? picture->width : 0;
+}
+
+int FfmpegDecodedFrame::planeHeight() const
 {
     return picture ? picture->height : 0;
 }

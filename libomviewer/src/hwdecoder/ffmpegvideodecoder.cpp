@@ -16,6 +16,9 @@ extern "C" {
 
 namespace {
 
+// What av_image_alloc adds behind a plane for the scaler's widest stores.
+constexpr size_t PlaneSlack = 16 + 64 - 1;
+
 AVCodecID codecIdFor(int32_t codec)
 {
     switch (codec) {
@@ -45,6 +48,7 @@ FfmpegVideoDecoder::~FfmpegVideoDecoder()
     DestroyDecoder();
     av_frame_free(&m_decodingFrame);
     sws_freeContext(m_scaler);
+    av_buffer_pool_uninit(&m_planes);
 }
 
 void FfmpegVideoDecoder::CreateDecoder()
@@ -201,42 +205,79 @@ void FfmpegVideoDecoder::convertAndEnqueue(int64_t timestamp)
     if (width <= 0 || height <= 0 || sourceFormat == AV_PIX_FMT_NONE)
         return;
 
-    AVFrame *converted = av_frame_alloc();
+    // Scaled down to the size shown when that is smaller in both directions; a full picture
+    // otherwise (and whenever the display needs one: zoom, snapshots).
+    uint32_t shownWidth = 0;
+    uint32_t shownHeight = 0;
+    outputSize(shownWidth, shownHeight);
+    const bool scaled = shownWidth > 0 && shownHeight > 0 && int(shownWidth) < width
+        && int(shownHeight) < height;
+    const int planeWidth = scaled ? int(shownWidth) : width;
+    const int planeHeight = scaled ? int(shownHeight) : height;
+    m_scaler = sws_getCachedContext(m_scaler, width, height, sourceFormat, planeWidth, planeHeight,
+                                    AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    int planeSize = 0;
+    AVFrame *converted = m_scaler ? pooledPicture(planeWidth, planeHeight, planeSize) : nullptr;
     if (!converted)
         return;
-    m_scaler = sws_getCachedContext(m_scaler, width, height, sourceFormat, width, height,
-                                    AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    const int planeSize
-        = av_image_alloc(converted->data, converted->linesize, width, height, AV_PIX_FMT_BGRA, 32);
-    if (!m_scaler || planeSize < 0) {
-        av_frame_free(&converted);
-        return;
-    }
     sws_scale(m_scaler, m_decodingFrame->data, m_decodingFrame->linesize, 0, height,
               converted->data, converted->linesize);
-    // The row padding is shown as part of the picture: neither fresh memory nor what the
-    // scaler writes beyond the width may appear there.
-    const int rowBytes = width * 4;
+    const int rowBytes = planeWidth * 4;
     const int paddingBytes = converted->linesize[0] - rowBytes;
-    if (paddingBytes > 0) {
+    if (!scaled && paddingBytes > 0) {
+        // The row padding of a full picture is shown as part of it: neither old pixels of a
+        // reused plane nor what the scaler writes beyond the width may appear there.
         for (int y = 0; y < height; ++y)
             memset(converted->data[0] + size_t(y) * converted->linesize[0] + rowBytes, 0,
                    size_t(paddingBytes));
     }
     converted->format = AV_PIX_FMT_BGRA;
-    converted->width = converted->linesize[0] / 4;
-    converted->height = height;
+    converted->width = scaled ? planeWidth : converted->linesize[0] / 4;
+    converted->height = planeHeight;
+    // The full picture's sizes, as a full picture would give them.
+    const int pictureWidth = FFALIGN(width * 4, 32) / 4;
 
     std::unique_ptr<DecodedVideoFrame> frame(
-        new (std::nothrow) FfmpegDecodedFrame(converted, timestamp, uint64_t(planeSize)));
+        scaled ? new (std::nothrow) FfmpegDecodedFrame(converted, timestamp, uint64_t(planeSize),
+                                                       pictureWidth, height)
+               : new (std::nothrow) FfmpegDecodedFrame(converted, timestamp, uint64_t(planeSize)));
     if (!frame) {
         Logger::log(__FILE__, __LINE__, "DecodeVideoData", 3,
                     "cannot allocate ffmpeg decoded frame");
-        av_freep(&converted->data[0]);
         av_frame_free(&converted);
         return;
     }
     EnqueuePicture(frame);
+}
+
+AVFrame *FfmpegVideoDecoder::pooledPicture(int width, int height, int &planeBytes)
+{
+    int lineSizes[4] = {};
+    if (av_image_fill_linesizes(lineSizes, AV_PIX_FMT_BGRA, FFALIGN(width, 8)) < 0)
+        return nullptr;
+    planeBytes = lineSizes[0] * height;
+    if (planeBytes <= 0)
+        return nullptr;
+    if (planeBytes != m_planeBytes) {
+        // Planes of the old size still out are freed when they come back. The scaler's vector
+        // stores may run a little past the last row, as av_image_alloc allows for.
+        av_buffer_pool_uninit(&m_planes);
+        m_planes = av_buffer_pool_init(size_t(planeBytes) + PlaneSlack, nullptr);
+        m_planeBytes = m_planes ? planeBytes : 0;
+    }
+    if (!m_planes)
+        return nullptr;
+    AVFrame *picture = av_frame_alloc();
+    if (!picture)
+        return nullptr;
+    picture->buf[0] = av_buffer_pool_get(m_planes);
+    if (!picture->buf[0]) {
+        av_frame_free(&picture);
+        return nullptr;
+    }
+    picture->data[0] = picture->buf[0]->data;
+    picture->linesize[0] = lineSizes[0];
+    return picture;
 }
 
 std::string FfmpegVideoDecoder::statusText() const

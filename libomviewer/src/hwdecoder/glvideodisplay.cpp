@@ -69,7 +69,15 @@ void GLVideoDisplay::InitImages()
 
 bool GLVideoDisplay::PrepareImage(ImageGL &image)
 {
-    image.Create(m_frameWidth, m_frameHeight, m_imageWidth, m_imageHeight, m_glFunctions);
+    // Textures of the held picture's plane: a ring built for a scaled picture never holds a
+    // full-size texture.
+    uint32_t width = m_frameWidth;
+    uint32_t height = m_frameHeight;
+    if (const auto *frame = dynamic_cast<const FfmpegDecodedFrame *>(m_heldFrame.get())) {
+        width = uint32_t(frame->planeWidth());
+        height = uint32_t(frame->planeHeight());
+    }
+    image.Create(width, height, m_imageWidth, m_imageHeight, m_glFunctions);
     bool failed = false;
     image.Fill(failed, 128); // mid-grey until the first frame
     return true;
@@ -85,21 +93,26 @@ bool GLVideoDisplay::Render()
     uint8_t *pixels = nullptr;
     int rowLength = 0;
     if (image && frame->lockPlane(pixels, rowLength)) {
-        void *mapped = nullptr;
-        uint64_t size = 0;
-        bool failed = false;
-        image->Map(mapped, size, failed);
-        if (mapped) {
-            const uint64_t planeBytes = uint64_t(rowLength) * m_frameHeight;
-            memcpy(mapped, pixels, size_t(std::min(size, planeBytes)));
-            // The snapshot comes from the frame's own plane: the mapped buffer is write-only.
-            if (!m_snapshotPath.isEmpty() || m_imageMode == 1) {
-                const QImage view(pixels, rowLength / 4, int(m_frameHeight), rowLength,
-                                  QImage::Format_RGB32);
-                HandleSnapshot(view.copy(0, 0, int(m_imageWidth), int(m_imageHeight)));
-            }
+        // A picture scaled to the cell has a texture of its own size; the ring follows it.
+        const auto planeWidth = uint32_t(frame->planeWidth());
+        const auto planeHeight = uint32_t(frame->planeHeight());
+        if (image->width() != planeWidth || image->height() != planeHeight) {
+            image->Release();
+            image->Create(planeWidth, planeHeight, m_imageWidth, m_imageHeight, m_glFunctions);
+            // Drawn pixel for pixel: nearest sampling gives the same picture for a quarter of
+            // the texture reads, which software OpenGL pays for on every paint.
+            if (frame->isScaled())
+                image->CreateTexture(GL_NEAREST, GL_NEAREST);
         }
-        image->Unmap();
+        // Straight from the frame into the texture: no copy in between, no buffer per picture.
+        image->Upload(pixels, rowLength);
+        // The snapshot comes from the frame's own plane, and only from a full picture: a
+        // scaled one leaves it armed for the next full picture.
+        if (!frame->isScaled() && (!m_snapshotPath.isEmpty() || m_imageMode == 1)) {
+            const QImage view(pixels, rowLength / 4, int(m_frameHeight), rowLength,
+                              QImage::Format_RGB32);
+            HandleSnapshot(view.copy(0, 0, int(m_imageWidth), int(m_imageHeight)));
+        }
         frame->unlockPlane();
     }
     m_heldFrame.reset();
@@ -163,6 +176,8 @@ void GLVideoDisplay::Paint(const RenderRequest &)
     slot->image->setContrast(contrast);
     slot->image->setBrightness(brightness);
     slot->image->Draw(PictureMatrix());
+    if (slot->image->hasPicture())
+        NotePainted(*slot);
 }
 
 std::string GLVideoDisplay::StatusPrefix() const

@@ -1,6 +1,7 @@
 #include "hwdecoderwidget.h"
 
 #include "decodergeometry.h"
+#include "frameclock.h"
 #include "omviewer.h"
 #include "statusline.h"
 
@@ -244,7 +245,8 @@ void HwDecoderWidget::setUrl(const QString &url)
 void HwDecoderWidget::onUpdate()
 {
     if (isVisible()) {
-        update();
+        // Painted with every other viewer of the window that is due by the clock's next tick.
+        FrameClock::of(this)->requestPaint(this);
         // A paint request can come to nothing (a window shown again but not yet mapped is only
         // flushed when it is): the loop stays armed at its resting pace, and paintGL re-arms it
         // sooner. Without this the cell would stay frozen for good.
@@ -294,6 +296,7 @@ void HwDecoderWidget::paintGL()
         request.imageRect = &m_imageRect;
         request.zoomWindow = &m_zoomWindow;
         request.inset = &m_inset;
+        request.pixelRatio = devicePixelRatioF();
         // The OpenGL displays draw with their own state between the painter's.
         const bool nativeDrawing
             = m_owner && m_owner->decoderType() != 0 && HwViewer::isOpenGLUsable();

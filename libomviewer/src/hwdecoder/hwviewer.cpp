@@ -500,6 +500,10 @@ int64_t HwViewer::RenderFrame(const RenderRequest &request)
     }
 
     m_display->setClockOffset(m_source->clockOffset());
+    if (m_videoDecoder && request.imageRect) {
+        const QSize shown = m_display->OutputSize(request);
+        m_videoDecoder->setOutputSize(uint32_t(shown.width()), uint32_t(shown.height()));
+    }
     if (request.show) {
         if (++m_showCount > 10)
             m_display->Paint(request);

@@ -7,6 +7,7 @@
 #include <QOpenGLShaderProgram>
 
 #include <cstring>
+#include <vector>
 
 using namespace dllapi::cuda;
 
@@ -70,12 +71,14 @@ void ImageGL::Create(uint32_t width, uint32_t height, uint32_t displayWidth, uin
         return;
     QOpenGLExtraFunctions *f = m_functions;
 
-    f->glGenBuffers(1, &m_pixelBuffer);
-    f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_pixelBuffer);
-    f->glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(m_bufferSize), nullptr, GL_STREAM_DRAW);
-    f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    if (m_usesCuda)
+    // Only CUDA needs the pixel buffer from the start; Map makes one on demand otherwise.
+    if (m_usesCuda) {
+        f->glGenBuffers(1, &m_pixelBuffer);
+        f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_pixelBuffer);
+        f->glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(m_bufferSize), nullptr, GL_STREAM_DRAW);
+        f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
         RegisterAsCudaResource();
+    }
 
     f->glGenTextures(1, &m_texture);
     CreateTexture(GL_LINEAR, GL_LINEAR);
@@ -206,9 +209,11 @@ void ImageGL::Map(void *&pointer, uint64_t &size, bool &failed)
         size = mappedSize;
         return;
     }
-    if (!m_functions || !m_pixelBuffer)
+    if (!m_functions)
         return;
     QOpenGLExtraFunctions *f = m_functions;
+    if (!m_pixelBuffer)
+        f->glGenBuffers(1, &m_pixelBuffer);
     f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_pixelBuffer);
     // Orphaned, invalidated and unsynchronised: the driver never waits for the last upload.
     f->glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(m_bufferSize), nullptr, GL_STREAM_DRAW);
@@ -251,16 +256,37 @@ void ImageGL::Fill(bool &failed, uint8_t value)
         FillCuda(failed, value);
         return;
     }
-    void *pointer = nullptr;
-    uint64_t size = 0;
-    Map(pointer, size, failed);
-    if (pointer && !failed) {
-        memset(pointer, value, size_t(size));
-        m_needsUpload = true;
-    } else {
-        failed = true;
-    }
-    Unmap();
+    failed = !m_functions || !m_texture;
+    if (failed)
+        return;
+    // One row of the value, uploaded into every row of the texture.
+    const std::vector<uint8_t> row(size_t(m_width) * 4, value);
+    for (uint32_t y = 0; y < m_height; ++y)
+        upload(row.data(), 0, int(y), 1);
+    m_needsUpload = false;
+    m_hasPicture = true;
+}
+
+void ImageGL::Upload(const uint8_t *pixels, int rowLength)
+{
+    if (!m_functions || !m_texture || !pixels || rowLength < int(m_width) * 4)
+        return;
+    upload(pixels, rowLength / 4, 0, int(m_height));
+    m_needsUpload = false;
+    m_hasPicture = true;
+}
+
+void ImageGL::upload(const uint8_t *pixels, int rowPixels, int firstRow, int rows)
+{
+    QOpenGLExtraFunctions *f = m_functions;
+    f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    f->glBindTexture(GL_TEXTURE_RECTANGLE, m_texture);
+    f->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    f->glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, firstRow, GLsizei(m_width), rows, GL_BGRA,
+                       GL_UNSIGNED_BYTE, pixels);
+    f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    f->glBindTexture(GL_TEXTURE_RECTANGLE, 0);
 }
 
 void ImageGL::FillCuda(bool &failed, uint8_t value)

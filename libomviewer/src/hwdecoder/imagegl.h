@@ -9,11 +9,12 @@
 
 class QOpenGLShaderProgram;
 
-// One picture of the OpenGL display: a rectangle texture fed through a pixel buffer object
-// and drawn as a full-window quad by a shader that applies contrast and brightness. Needs the
-// widget's context current for every operation. With CUDA, the pixel buffer is registered with
-// the driver so that device memory can be copied straight into it; every CUDA call then needs
-// the creator's CUDA context pushed.
+// One picture of the OpenGL display: a rectangle texture drawn as a full-window quad by a
+// shader that applies contrast and brightness. Software pictures are uploaded straight from
+// their own memory into the texture's storage, which is allocated once; with CUDA, a pixel
+// buffer object registered with the driver receives device memory and feeds the texture (every
+// CUDA call then needs the creator's CUDA context pushed). Needs the widget's context current
+// for every operation.
 class ImageGL
 {
 public:
@@ -31,6 +32,8 @@ public:
     void Map(void *&pointer, uint64_t &size, bool &failed);
     void Unmap();
     void Fill(bool &failed, uint8_t value);
+    // Copies a picture of the image's size (rows rowLength bytes apart) into the texture.
+    void Upload(const uint8_t *pixels, int rowLength);
     // Uploads pending pixels and draws the quad.
     void Draw(const QMatrix4x4 &matrix);
     void CreateTexture(GLint minFilter, GLint magFilter);
@@ -55,6 +58,7 @@ public:
 
 private:
     void FillCuda(bool &failed, uint8_t value);
+    void upload(const uint8_t *pixels, int rowPixels, int firstRow, int rows);
 
     uint32_t m_width = 0;
     uint32_t m_height = 0;

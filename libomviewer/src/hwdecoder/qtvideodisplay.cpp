@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <new>
 
 QtVideoDisplay::QtVideoDisplay(DecodedVideoQueue *frameQueue) : VideoDisplay(frameQueue) {}
@@ -53,7 +54,27 @@ void QtVideoDisplay::Paint(const RenderRequest &request)
     auto *frame = dynamic_cast<FfmpegDecodedFrame *>(image->frame.get());
     uint8_t *pixels = nullptr;
     int rowLength = 0;
-    if (frame && frame->lockPlane(pixels, rowLength)) {
+    bool ownPixels = false;
+    if (frame && frame->isScaled() && frame->lockPlane(pixels, rowLength)) {
+        // The decoding thread scaled it to the image rectangle already: drawn as it is, the
+        // painter only places it (and stretches it while a resize has not reached the decoder).
+        picture = QImage(pixels, frame->planeWidth(), frame->planeHeight(), rowLength,
+                         QImage::Format_RGB32);
+        if (m_zoom > 1.0 && m_imageWidth > 0 && m_imageHeight > 0) {
+            // Zoomed in before the full pictures arrive: the zoom window in the plane's pixels.
+            const QRect &zoom = *request.zoomWindow;
+            const double x = double(picture.width()) / m_imageWidth;
+            const double y = double(picture.height()) / m_imageHeight;
+            picture = picture.copy(int(zoom.left() * x), int(zoom.top() * y),
+                                   std::max(1, int(zoom.width() * x)), std::max(1, int(zoom.height() * y)));
+            ownPixels = true;
+        }
+        if (m_upsideDown) {
+            picture = picture.mirrored(true, true);
+            ownPixels = true;
+        }
+        frame->unlockPlane();
+    } else if (frame && frame->lockPlane(pixels, rowLength)) {
         QImage view(pixels, rowLength / 4, int(m_frameHeight), rowLength, QImage::Format_RGB32);
         if (m_frameWidth != m_imageWidth || m_frameHeight != m_imageHeight)
             view = view.copy(0, 0, int(m_imageWidth), int(m_imageHeight));
@@ -63,21 +84,26 @@ void QtVideoDisplay::Paint(const RenderRequest &request)
         picture = source.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         if (m_upsideDown)
             picture = picture.mirrored(true, true);
-        // The scaled picture has pixels of its own, so the frame may go from here on.
-        if (picture.constBits() == view.constBits())
-            picture = picture.copy();
+        ownPixels = picture.constBits() != view.constBits();
         frame->unlockPlane();
     }
     if (picture.isNull())
         return;
-    if (m_flashCount <= 2) {
-        ++m_flashCount;
-        picture.fill(Qt::white);
-    } else if (m_imageMode == 2) {
-        picture.fill(QColor(47, 47, 47));
+    const bool flash = m_flashCount <= 2;
+    if (flash || m_imageMode == 2) {
+        // Never painted over the frame's own pixels: the ring keeps showing them.
+        if (!ownPixels)
+            picture = QImage(picture.size(), QImage::Format_RGB32);
+        if (flash) {
+            ++m_flashCount;
+            picture.fill(Qt::white);
+        } else {
+            picture.fill(QColor(47, 47, 47));
+        }
     }
     request.painter->drawImage(QRectF(target.left(), target.top(), target.width(), target.height()),
                                picture, QRectF(0, 0, picture.width(), picture.height()));
+    NotePainted(*image);
 }
 
 std::string QtVideoDisplay::StatusText() const

@@ -11,4 +11,5 @@ struct RenderRequest
     const QRect *imageRect = nullptr;  // widget coordinates: where the picture goes
     const QRect *zoomWindow = nullptr; // picture pixels: the part shown while zoomed
     const QRect *inset = nullptr;      // magnifier inset, widget coordinates
+    double pixelRatio = 1.0;           // device pixels per widget pixel
 };

@@ -28,6 +28,19 @@ public:
     virtual std::string statusText() const;
 
     bool isRunning() const { return m_running; }
+    // The size the pictures are shown at, set by the GUI thread at every render step: a decoder
+    // that can scales them down to it, so that nobody converts, queues or uploads pixels that
+    // are never seen. 0 x 0: full pictures.
+    void setOutputSize(uint32_t width, uint32_t height)
+    {
+        m_outputSize = uint64_t(width) << 32 | height;
+    }
+    void outputSize(uint32_t &width, uint32_t &height) const
+    {
+        const uint64_t size = m_outputSize;
+        width = uint32_t(size >> 32);
+        height = uint32_t(size);
+    }
     // Whole seconds since the epoch of the last decoder failure, 0 = none.
     int64_t lastFailureTime() const { return m_lastFailureTime; }
     std::string lastFailureText() const;
@@ -79,4 +92,5 @@ private:
     uint8_t *m_configuration = nullptr; // malloc'ed copy of the last parameter sets
     size_t m_configurationSize = 0;
     std::atomic<int64_t> m_lastFailureTime{0};
+    std::atomic<uint64_t> m_outputSize{0};
 };

@@ -4,6 +4,8 @@
 #include "logger.h"
 #include "wallclock.h"
 
+#include <QRect>
+
 #include <sstream>
 
 VideoDisplay::VideoDisplay(DecodedVideoQueue *frameQueue) : m_frameQueue(frameQueue) {}
@@ -96,6 +98,30 @@ void VideoDisplay::HandleSnapshot(const QImage &picture)
     } else if (m_imageMode == 1) {
         m_keptImage = picture.copy();
     }
+}
+
+QSize VideoDisplay::OutputSize(const RenderRequest &request) const
+{
+    if (m_zoom > 1.0 || !m_snapshotPath.isEmpty() || m_imageMode == 1)
+        return QSize();
+    // Before the first picture has laid out the image rectangle, the window bounds it: the
+    // first pictures are then no larger than what follows, and drawn stretched into place.
+    const QSize shown = request.imageRect && !request.imageRect->isEmpty()
+                            ? request.imageRect->size()
+                            : QSize(int(m_windowWidth), int(m_windowHeight));
+    if (shown.isEmpty())
+        return QSize();
+    return QSize(int(shown.width() * request.pixelRatio + 0.5),
+                 int(shown.height() * request.pixelRatio + 0.5));
+}
+
+void VideoDisplay::NotePainted(const DisplayImage &image)
+{
+    if (image.timestamp == m_paintedTimestamp && m_paintedFrames > 0)
+        return;
+    m_paintedTimestamp = image.timestamp;
+    m_paintedAt = wallClockMicros();
+    ++m_paintedFrames;
 }
 
 void VideoDisplay::ReleaseImages()

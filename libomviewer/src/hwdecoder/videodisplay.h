@@ -5,6 +5,7 @@
 #include "renderrequest.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -48,6 +49,10 @@ public:
     virtual DisplayImage *ReadImage() const;
     virtual void UpdateTiming(DisplayImage *image);
     virtual void UpdateFps(DisplayImage *image);
+    // The size, in device pixels, that the decoder may scale the pictures down to for this
+    // display: the image rectangle (the window until there is one), or 0 x 0 while full pictures
+    // are needed (zoom, an armed snapshot, a kept copy of every picture).
+    virtual QSize OutputSize(const RenderRequest &request) const;
 
     // Picture settings the engine writes directly.
     bool keepRatio() const { return m_keepRatio; }
@@ -81,6 +86,11 @@ public:
     int64_t meanLate() const { return m_meanLate; }
     // Pictures passed over because a later one was due already.
     uint64_t skippedFrames() const { return m_skippedFrames; }
+    // Distinct pictures painted since construction, the timestamp of the last one and the wall
+    // time of its first paint: what reached the screen, where frameCount counts what was taken.
+    uint64_t paintedFrames() const { return m_paintedFrames; }
+    int64_t paintedTimestamp() const { return m_paintedTimestamp; }
+    int64_t paintedAt() const { return m_paintedAt; }
     int32_t imageMode() const { return m_imageMode; }
     const QImage &keptImage() const { return m_keptImage; }
     const QString &snapshotPath() const { return m_snapshotPath; }
@@ -106,6 +116,8 @@ protected:
     static void SaveSnapshot(const QImage &image, const QString &path);
     // The armed snapshot is taken from this picture, or else it is kept while imageMode is 1.
     void HandleSnapshot(const QImage &picture);
+    // Called by Paint once it drew the image.
+    void NotePainted(const DisplayImage &image);
 
     bool m_active = false;
     DecodedVideoQueue *const m_frameQueue;
@@ -138,6 +150,9 @@ protected:
     int64_t m_windowFrames = 0;
     int64_t m_meanLate = 0;
     uint64_t m_skippedFrames = 0;
+    uint64_t m_paintedFrames = 0;
+    int64_t m_paintedTimestamp = 0;
+    int64_t m_paintedAt = 0;
     int32_t m_aspectRatio = -1;
     int32_t m_flashCount = 3;
     QString m_snapshotPath;

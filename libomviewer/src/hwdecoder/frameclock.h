@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <vector>
+
+// The repaint pace of one top-level window. A viewer whose next picture is due asks for a paint
+// here instead of updating itself; at each tick the clock updates every viewer that asked since
+// the last one, so the window paints them in one pass and is composed once per tick instead of
+// once per viewer and picture. Ticks follow the screen's refresh, no closer together than
+// MinTickMs: each pass composes the whole window, which software OpenGL pays for in full, and 50
+// passes a second still show every stream of up to 50 pictures a second at its rate. The clock
+// stands still while nobody asks. GUI thread only.
+class FrameClock : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MinTickMs = 20;
+
+    // The clock of the widget's top-level window, made on the first request (a child of it).
+    static FrameClock *of(QWidget *widget);
+
+    // Updates the widget at the next tick; asking again before then changes nothing.
+    void requestPaint(QWidget *widget);
+    int tickMs() const { return m_tickMs; }
+    int pendingPaints() const { return int(m_pending.size()); }
+
+private slots:
+    void onTick();
+
+private:
+    explicit FrameClock(QWidget *window);
+
+    QTimer m_timer;
+    QElapsedTimer m_origin; // ticks fall on multiples of tickMs from here
+    int m_tickMs = MinTickMs;
+    std::vector<QPointer<QWidget>> m_pending;
+};
