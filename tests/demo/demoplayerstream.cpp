@@ -26,7 +26,8 @@ QString clockExpression(const DemoPlayerStream::Segment &segment)
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(segment.start);
     const double local = segment.start / 1000.0 + start.offsetFromUtc();
     return QStringLiteral("mod(%1%2t*%3,86400)")
-        .arg(std::fmod(local, 86400.0), 0, 'f', 3)
+        // A day ahead, so that playing backward over midnight stays positive.
+        .arg(std::fmod(local, 86400.0) + 86400.0, 0, 'f', 3)
         .arg(segment.direction < 0 ? QLatin1Char('-') : QLatin1Char('+'))
         .arg(segment.direction == 0 ? 0.0 : segment.speed, 0, 'g', 6);
 }
