@@ -89,7 +89,7 @@ void DemoPlayer::onCommand(const QString &command)
         play(0);
     } else if (command == QLatin1String("play next") || command == QLatin1String("play prev")) {
         m_direction = 0;
-        moveTo(m_position + (verb == QLatin1String("play") && words.value(1) == QLatin1String("next") ? FrameMs : -FrameMs));
+        moveTo(m_position + (command == QLatin1String("play next") ? FrameMs : -FrameMs));
     } else if (verb == QLatin1String("freq")) {
         m_freq = std::clamp(words.value(1).toInt(), 0, 64 * DemoClip::FramesPerSecond);
         if (m_direction != 0)
