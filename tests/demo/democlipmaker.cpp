@@ -10,8 +10,10 @@ namespace {
 const QString FontFile = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
 constexpr int ClipSeconds = 10;
 
+} // namespace
+
 // A text for drawtext between single quotes: the quote itself and the filter's own specials.
-QString quoted(QString text)
+QString DemoClipMaker::quoted(QString text)
 {
     text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     text.replace(QLatin1Char('\''), QLatin1String("\u2019"));
@@ -20,7 +22,7 @@ QString quoted(QString text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-QString label(const QString &text, const QString &position, int size)
+QString DemoClipMaker::label(const QString &text, const QString &position, int size)
 {
     QString font = QFile::exists(FontFile) ? QStringLiteral("fontfile=") + FontFile : QStringLiteral("font=Sans");
     return QStringLiteral("drawtext=%1:text=%2:%3:fontsize=%4:fontcolor=white:box=1:"
@@ -28,8 +30,6 @@ QString label(const QString &text, const QString &position, int size)
         .arg(font, text, position)
         .arg(size);
 }
-
-} // namespace
 
 DemoClipMaker::DemoClipMaker(const QString &mediaDir, QObject *parent)
     : QObject(parent), m_mediaDir(mediaDir)
@@ -63,16 +63,20 @@ QStringList DemoClipMaker::arguments(const Request &request, const QString &path
                 "-frames:v", "1", "-f", "image2", "-c:v", "png", path};
     }
     filters += QLatin1Char(',') + label(QStringLiteral("'%{pts\\:hms}'"), QStringLiteral("x=16:y=h-th-16"), 24);
-    return {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+    return QStringList{"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
             QStringLiteral("%1=size=%2x%3:rate=%4")
                 .arg(source).arg(DemoClip::Width).arg(DemoClip::Height).arg(DemoClip::FramesPerSecond),
-            "-t", QString::number(ClipSeconds), "-vf", filters,
-            // Baseline without B-frames: pictures go out in the order they are shown. A key frame
-            // every second lets a viewer that joins start within a second.
-            "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-profile:v",
+            "-t", QString::number(ClipSeconds), "-vf", filters}
+        + encoding() + QStringList{path};
+}
+
+QStringList DemoClipMaker::encoding()
+{
+    // Baseline without B-frames: pictures go out in the order they are shown. A key frame every
+    // second lets a viewer that joins start within a second.
+    return {"-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-profile:v",
             "baseline", "-pix_fmt", "yuv420p", "-crf", "28", "-g",
-            QString::number(DemoClip::FramesPerSecond), "-bf", "0", "-f", "h264",
-            path};
+            QString::number(DemoClip::FramesPerSecond), "-bf", "0", "-f", "h264"};
 }
 
 // Each server process writes its own part file: two servers started together on one media folder

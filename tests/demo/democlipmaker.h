@@ -27,6 +27,12 @@ public:
     explicit DemoClipMaker(const QString &mediaDir, QObject *parent = nullptr);
 
     void make(const QList<Request> &requests);
+    // A text between single quotes for ffmpeg's drawtext, and the drawtext filter that shows
+    // it boxed at `position` ("x=...:y=...").
+    static QString quoted(QString text);
+    static QString label(const QString &text, const QString &position, int size);
+    // The ffmpeg options of the cameras' H.264 elementary streams.
+    static QStringList encoding();
     DemoClip clip(const QString &key) const { return m_clips.value(key); }
     QByteArray still(const QString &key) const { return m_stills.value(key); }
 

@@ -77,6 +77,18 @@ void DemoControlServer::onNewConnection()
     if (m_webSockets) {
         while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
             socket->setParent(this);
+            // The playback channels share the port under their own path, and prove the user
+            // by the headers of their opening.
+            if (socket->requestUrl().path().startsWith(QLatin1String("/player/"))) {
+                if (!m_credentials.checkHeader(socket->request().rawHeader("X-WSSE"))) {
+                    QTextStream(stdout) << "player: a playback channel was refused its login" << Qt::endl;
+                    socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+                    socket->deleteLater();
+                    continue;
+                }
+                emit playerChannelOpened(socket);
+                continue;
+            }
             connect(socket, &QWebSocket::textMessageReceived, this,
                     [this, socket](const QString &message) { onLine(socket, message.trimmed()); });
             connect(socket, &QWebSocket::disconnected, this, [this, socket] { forget(socket); });

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QTcpServer;
+class QWebSocket;
 class QWebSocketServer;
 
 // The control channel of a demo server on 127.0.0.1: a WebSocket (the v1.2 generation, one line
@@ -33,6 +34,9 @@ public:
 signals:
     // A line other than the login and the keep-alive, split into words: "ptzd ...", "acquit ...".
     void commandReceived(const QStringList &words);
+    // A playback channel opened under "/player/" by a user who proved who they are; the
+    // receiver takes the socket.
+    void playerChannelOpened(QWebSocket *socket);
 
 private:
     static constexpr int MaxLineBytes = 65536;

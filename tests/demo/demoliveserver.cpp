@@ -3,6 +3,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <QUrlQuery>
 
 namespace {
 
@@ -79,8 +80,16 @@ void DemoLiveServer::onReadyRead(QTcpSocket *socket)
     socket->disconnect(this);
     const QList<QByteArray> line = request.left(request.indexOf("\r\n")).split(' ');
     const QByteArray path = line.value(1).split('?').value(0);
-    const int cameraId = line.value(0) == "GET" ? cameraIdOf(path) : 0;
     QTextStream out(stdout);
+    if (line.value(0) == "GET" && path == "/player/video") {
+        const QUrlQuery query(QString::fromLatin1(line.value(1).mid(path.size() + 1)));
+        const int playerId = query.queryItemValue(QStringLiteral("id")).toInt();
+        if (m_players && m_players(playerId, socket)) {
+            out << "player " << playerId << ": streaming to a viewer" << Qt::endl;
+            return;
+        }
+    }
+    const int cameraId = line.value(0) == "GET" ? cameraIdOf(path) : 0;
     if (cameraId == 0 || (m_known && !m_known(cameraId))) {
         out << "live: " << line.value(0) << ' ' << path << " -> 404" << Qt::endl;
         socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");

@@ -3,13 +3,19 @@
 #include "democatalogue.h"
 #include "democontrolserver.h"
 #include "demoliveserver.h"
+#include "demoplayer.h"
 #include "fakehttpserver.h"
 #include "fakev12routes.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QTextStream>
+#include <QProcess>
 #include <QTimer>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +49,48 @@ QString sourceOf(int cameraId)
     }
 }
 
+// A time of the query, ISO 8601; invalid when missing.
+QDateTime requestTime(const FakeRequest &request, const QString &key)
+{
+    return QDateTime::fromString(request.queryItem(key), Qt::ISODateWithMs);
+}
+
+// The counts of [from, to) in periods of "period" seconds, in the form of the count answers.
+QJsonArray periodCounts(const FakeRequest &request, const std::function<int(qint64, qint64)> &count)
+{
+    const QDateTime from = requestTime(request, QStringLiteral("from"));
+    const QDateTime to = requestTime(request, QStringLiteral("to"));
+    const qint64 period = std::max(60LL, request.queryItem(QStringLiteral("period")).toLongLong()) * 1000;
+    QJsonArray periods;
+    if (!from.isValid() || !to.isValid())
+        return periods;
+    for (qint64 start = from.toMSecsSinceEpoch(); start < to.toMSecsSinceEpoch() && periods.size() < 10000; start += period) {
+        const qint64 end = std::min(start + period, to.toMSecsSinceEpoch());
+        periods.append(QJsonObject{
+            {"from", QDateTime::fromMSecsSinceEpoch(start, Qt::UTC).toString(Qt::ISODateWithMs)},
+            {"to", QDateTime::fromMSecsSinceEpoch(end, Qt::UTC).toString(Qt::ISODateWithMs)},
+            {"count", count(start, end)}});
+    }
+    return periods;
+}
+
+QString cameraName(int cameraId)
+{
+    for (const DemoCatalogue::Camera &camera : DemoCatalogue::cameras()) {
+        if (camera.id == cameraId)
+            return camera.name;
+    }
+    return QString();
+}
+
+QList<int> mainCameraIds()
+{
+    QList<int> ids;
+    for (const DemoCatalogue::Camera &camera : DemoCatalogue::cameras())
+        ids.append(camera.id);
+    return ids;
+}
+
 } // namespace
 
 DemoServer::DemoServer(const QString &mediaDir, const QString &password, QObject *parent)
@@ -57,8 +105,11 @@ DemoServer::DemoServer(const QString &mediaDir, const QString &password, QObject
                                  [this](const QString &key) { return m_clips->clip(key); }},
                                 this))
     , m_alarmTimer(new QTimer(this))
+    , m_recordings(mainCameraIds())
     , m_presetIndex(DemoCatalogue::HomePreset)
 {
+    connect(m_control, &DemoControlServer::playerChannelOpened, this, &DemoServer::onPlayerChannel);
+    m_live->setPlayers([this](int playerId, QTcpSocket *socket) { return onPlayerVideo(playerId, socket); });
     connect(m_clips, &DemoClipMaker::finished, this, &DemoServer::onClipsMade);
     connect(m_control, &DemoControlServer::commandReceived, this, &DemoServer::onCommand);
     m_live->setKnownCamera([](int id) {
@@ -220,10 +271,115 @@ void DemoServer::installRoutes()
                   json(200, {{"map", QJsonObject{{"uuid", DemoCatalogue::mapUuid()}, {"name", "Site plan"},
                                                  {"scale", 1}, {"items", items},
                                                  {"backgrounds", QJsonArray{background}}}}}));
+    installRecordingRoutes();
     connect(m_http, &FakeHttpServer::requestReceived, this, [](const FakeRequest &request) {
         QTextStream(stdout) << "http: " << request.method << ' ' << request.rawPath
                             << (request.query.isEmpty() ? QByteArray() : "?" + request.query) << Qt::endl;
     });
+}
+
+void DemoServer::installRecordingRoutes()
+{
+    // The alarm history, newest first, page by page: "limit", "offset", "from", "to", "cameraId"
+    // (ids separated by commas).
+    m_http->route("GET", QStringLiteral("/api/v1.2/cameras/alarms"), [this](const FakeRequest &request) {
+        const qint64 now = m_recordings.now();
+        const QDateTime from = requestTime(request, QStringLiteral("from"));
+        const QDateTime to = requestTime(request, QStringLiteral("to"));
+        const QStringList ids = request.queryItem(QStringLiteral("cameraId")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const int limit = std::clamp(request.queryItem(QStringLiteral("limit")).toInt(), 1, 1000);
+        const int offset = std::max(0, request.queryItem(QStringLiteral("offset")).toInt());
+        QList<DemoRecordings::Alarm> alarms;
+        const qint64 start = from.isValid() ? from.toMSecsSinceEpoch() : now - DemoRecordings::HistoryMs;
+        const qint64 end = to.isValid() ? to.toMSecsSinceEpoch() : now;
+        if (ids.isEmpty()) {
+            alarms = m_recordings.alarms(start, end);
+        } else {
+            for (const QString &id : ids)
+                alarms += m_recordings.alarms(start, end, id.toInt());
+            std::sort(alarms.begin(), alarms.end(),
+                      [](const DemoRecordings::Alarm &a, const DemoRecordings::Alarm &b) { return a.time > b.time; });
+        }
+        QJsonArray page;
+        for (int i = offset; i < alarms.size() && page.size() < limit; ++i) {
+            const DemoRecordings::Alarm &alarm = alarms.at(i);
+            const qint64 seconds = alarm.time / 1000;
+            page.append(QJsonObject{
+                {"cameraId", alarm.cameraId},
+                {"time", QDateTime::fromMSecsSinceEpoch(alarm.time, Qt::UTC).toString(Qt::ISODateWithMs)},
+                {"type", "Motion"},
+                {"description", QStringLiteral("Motion on %1").arg(cameraName(alarm.cameraId))},
+                {"snapshot", QStringLiteral("/api/v1.1/cameras/%1/alarmimage/%2").arg(alarm.cameraId).arg(seconds)}});
+        }
+        return json(200, {{"alarms", page}});
+    });
+    for (const DemoCatalogue::Camera &camera : DemoCatalogue::cameras()) {
+        const int id = camera.id;
+        // Counts per period of "period" seconds over [from, to): the tags of a long interval.
+        m_http->route("GET", QStringLiteral("/api/v1.2/cameras/%1/alarms/count").arg(id), [this, id](const FakeRequest &request) {
+            return json(200, {{"alarms", periodCounts(request, [this, id](qint64 from, qint64 to) {
+                                   return int(m_recordings.alarms(from, to, id).size());
+                               })}});
+        });
+    }
+    // No snapshot is taken yet: every period counts none.
+    m_http->route("GET", QStringLiteral("/api/v1.2/snapshots/count"), [](const FakeRequest &request) {
+        return json(200, {{"snapshots", periodCounts(request, [](qint64, qint64) { return 0; })}});
+    });
+    // The alarm pictures, and a readable reason for everything the demo does not serve.
+    m_http->setFallback([this](const FakeRequest &request, const FakeHttpServer::Responder &respond) {
+        if (request.method == "GET" && request.path.startsWith(QLatin1String("/api/v1.1/cameras/"))
+            && request.path.contains(QLatin1String("/alarmimage/"))) {
+            sendAlarmPicture(request, respond);
+            return;
+        }
+        QTextStream(stdout) << "http: not served by the demo: " << request.method << ' ' << request.path << Qt::endl;
+        respond(json(404, {{"error", QStringLiteral("The demo server does not serve %1").arg(request.path)}}));
+    });
+    m_http->route("GET", QStringLiteral("/api/v1.2/getservertime"), [](const FakeRequest &) {
+        return json(200, {{"serverTime", QJsonObject{{"timestamp", QDateTime::currentSecsSinceEpoch()}}}});
+    });
+}
+
+void DemoServer::sendAlarmPicture(const FakeRequest &request, const FakeHttpServer::Responder &respond)
+{
+    // "/api/v1.1/cameras/<camera>/alarmimage/<seconds>"
+    const QStringList parts = request.path.split(QLatin1Char('/'));
+    const int cameraId = parts.value(4).toInt();
+    const qint64 seconds = parts.value(6).toLongLong();
+    const QString name = cameraName(cameraId);
+    if (parts.size() != 7 || parts.value(5) != QLatin1String("alarmimage") || name.isEmpty()
+        || !m_recordings.isRecorded(cameraId, seconds * 1000)) {
+        respond(json(404, {{"error", "No recorded picture at that time"}}));
+        return;
+    }
+    const QString key = QStringLiteral("%1/%2").arg(cameraId).arg(seconds);
+    const auto answer = [respond](const QByteArray &jpeg) {
+        FakeReply reply;
+        reply.body = jpeg;
+        reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/jpeg")));
+        respond(reply);
+    };
+    if (m_alarmPictures.contains(key)) {
+        answer(m_alarmPictures.value(key));
+        return;
+    }
+    // Made while the server goes on serving the others.
+    auto *ffmpeg = new QProcess(this);
+    connect(ffmpeg, &QProcess::finished, this, [this, ffmpeg, key, answer, respond](int code) {
+        ffmpeg->deleteLater();
+        const QByteArray jpeg = ffmpeg->readAllStandardOutput();
+        if (code != 0 || jpeg.isEmpty()) {
+            respond(json(500, {{"error", "The picture could not be made"}}));
+            return;
+        }
+        if (m_alarmPictures.size() >= MaxAlarmPictures)
+            m_alarmPictures.clear();
+        m_alarmPictures.insert(key, jpeg);
+        answer(jpeg);
+    });
+    ffmpeg->start(QStringLiteral("ffmpeg"),
+                  DemoPlayerStream::pictureArguments({sourceOf(cameraId), name, seconds * 1000, 0, 1.0, 0}));
 }
 
 void DemoServer::installOldSiteRoutes()
@@ -290,6 +446,38 @@ void DemoServer::onPtzCommand(const QStringList &words)
     }
 }
 
+void DemoServer::onPlayerChannel(QWebSocket *socket)
+{
+    // "/player/control?id=<camera>"
+    const int cameraId = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("id")).toInt();
+    const QList<DemoCatalogue::Camera> cameras = DemoCatalogue::cameras();
+    const auto camera = std::find_if(cameras.begin(), cameras.end(),
+                                     [cameraId](const DemoCatalogue::Camera &each) { return each.id == cameraId; });
+    if (camera == cameras.end()) {
+        QTextStream(stdout) << "player: no recordings of camera " << cameraId << Qt::endl;
+        socket->close(QWebSocketProtocol::CloseCodeBadOperation);
+        socket->deleteLater();
+        return;
+    }
+    const int id = ++m_lastPlayerId;
+    auto *player = new DemoPlayer(socket, id, cameraId, {sourceOf(cameraId), camera->name}, &m_recordings, this);
+    m_players.insert(id, player);
+    QTextStream(stdout) << "player " << id << ": plays the recordings of camera " << cameraId << Qt::endl;
+    connect(player, &DemoPlayer::ended, this, [this, id] {
+        if (DemoPlayer *ended = m_players.take(id))
+            ended->deleteLater();
+    });
+}
+
+bool DemoServer::onPlayerVideo(int playerId, QTcpSocket *socket)
+{
+    DemoPlayer *player = m_players.value(playerId);
+    if (!player)
+        return false;
+    player->attachStream(new DemoPlayerStream(socket));
+    return true;
+}
+
 void DemoServer::moveToPreset(int index)
 {
     const QList<DemoCatalogue::Preset> presets = DemoCatalogue::presets();
@@ -303,6 +491,7 @@ void DemoServer::raiseAlarm()
 {
     m_alarmTimer->start(AlarmPeriodMs);
     m_alarmTime = QDateTime::currentSecsSinceEpoch();
+    m_recordings.addAlarm({DemoCatalogue::alarmCameraId(), m_alarmTime * 1000, AlarmLengthMs});
     m_alarmAcknowledged = false;
     m_alarmActive = true;
     pushAlarm(1);

@@ -2,6 +2,8 @@
 
 #include "democlipmaker.h"
 #include "democredentials.h"
+#include "fakehttpserver.h"
+#include "demorecordings.h"
 
 #include <QHash>
 #include <QObject>
@@ -10,14 +12,17 @@
 
 class DemoControlServer;
 class DemoLiveServer;
-class FakeHttpServer;
+class DemoPlayer;
+class QTcpSocket;
+class QWebSocket;
 class FakeV12Routes;
 class QTimer;
 
 // Recording servers for trying the client without one, all on 127.0.0.1: a v1.2 server with the
 // catalogue's cameras, mosaics, screen and map over HTTP, its control channel over a WebSocket and
 // the live streams, and an older v1.1 server beside it with a few cameras of its own, its control
-// channel over TCP and the same live service. Port P serves the v1.2 interface, P + 1 its control
+// channel over TCP and the same live service. The v1.2 server has recorded the last 24 hours of
+// its cameras and plays them back over its playback channels. Port P serves the v1.2 interface, P + 1 its control
 // channel, P + 2 the live streams, P + 3 the v1.1 interface and P + 4 its control channel (any
 // free ports when P is 0). The clips are made first; the servers listen only once every camera
 // has pictures.
@@ -46,7 +51,12 @@ private:
     bool listen(quint16 port, QString &error);
     void installRoutes();
     void installOldSiteRoutes();
+    // The recordings' alarm history, tag counts and alarm pictures.
+    void installRecordingRoutes();
+    void sendAlarmPicture(const FakeRequest &request, const FakeHttpServer::Responder &respond);
     void onCommand(const QStringList &words);
+    void onPlayerChannel(QWebSocket *socket);
+    bool onPlayerVideo(int playerId, QTcpSocket *socket);
     void onPtzCommand(const QStringList &words);
     void moveToPreset(int index);
     void raiseAlarm();
@@ -65,6 +75,11 @@ private:
     DemoControlServer *m_oldControl;
     DemoLiveServer *m_live;
     QTimer *m_alarmTimer;
+    DemoRecordings m_recordings;
+    QHash<int, DemoPlayer *> m_players;
+    int m_lastPlayerId = 0;
+    QHash<QString, QByteArray> m_alarmPictures; // JPEG by "<camera>/<seconds>"
+    static constexpr int MaxAlarmPictures = 64;
     int m_presetIndex = 0;      // where the pan-tilt-zoom camera looks, in pan order
     qint64 m_alarmTime = 0;     // start of the current alarm, seconds since the epoch
     bool m_alarmAcknowledged = false;

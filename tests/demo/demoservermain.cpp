@@ -14,10 +14,10 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Demo recording servers on 127.0.0.1: cameras with generated pictures, mosaics, a screen "
-        "and a map. The v1.2 interface listens on the port, its control channel on port + 1, the "
-        "live streams on port + 2, an older v1.1 server on port + 3 and its control channel on "
-        "port + 4."));
+        "Demo recording servers on 127.0.0.1: cameras with generated pictures, mosaics, a screen, "
+        "a map and the last 24 hours of recordings. The v1.2 interface listens on the port, its "
+        "control and playback channels on port + 1, the live streams and the players' videos on "
+        "port + 2, an older v1.1 server on port + 3 and its control channel on port + 4."));
     parser.addHelpOption();
     const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
                                   QStringLiteral("Port of the interface (0: any free ports)."),

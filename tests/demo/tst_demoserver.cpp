@@ -2,7 +2,9 @@
 #include "connection/omconnectioncreator.h"
 #include "connection/v12connection.h"
 #include "democatalogue.h"
+#include "demorecordings.h"
 #include "demoserver.h"
+#include "connection/playerconnection.h"
 #include "model/omcameraref.h"
 #include "model/omcameras.h"
 #include "model/omgroups.h"
@@ -88,6 +90,13 @@ private:
     QByteArray m_buffer;
 };
 
+// A clock standing still for the recordings: 2026-12-16 12:00 UTC.
+constexpr qint64 FixedNow = 1797422400000LL;
+qint64 fixedNow()
+{
+    return FixedNow;
+}
+
 OmServer serverRecord(const QUrl &url, const QString &password)
 {
     OmServer server;
@@ -112,6 +121,9 @@ private slots:
     void liveStream();
     void unknownCameraIsRefused();
     void presetTurnsTheCamera();
+    void recordings_data();
+    void recordings();
+    void playbackChannel();
 
 private:
     V12Connection *connect(const QString &password);
@@ -282,6 +294,109 @@ void TestDemoServer::presetTurnsTheCamera()
     QCOMPARE(packet.type, 'S');
     QVERIFY(reader.next(packet));
     QCOMPARE(packet.subtype, 'I');
+    delete connection;
+}
+
+// The recordings' rules at points that tell a gap, its ends, and the ends of the history.
+void TestDemoServer::recordings_data()
+{
+    QTest::addColumn<qint64>("time");
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<qint64>("forward");
+    QTest::addColumn<qint64>("backward");
+    // Camera 1's gaps start 17 minutes past every third hour of the epoch: the last one before now.
+    const qint64 gap = FixedNow - FixedNow % DemoRecordings::GapPeriodMs - DemoRecordings::GapPeriodMs + 17 * 60000;
+    const qint64 first = FixedNow - DemoRecordings::HistoryMs;
+    QTest::newRow("recorded") << gap - 1 << true << gap - 1 << gap - 1;
+    QTest::newRow("gap's start") << gap << false << gap + DemoRecordings::GapMs << gap - 1;
+    QTest::newRow("inside the gap") << gap + 1000 << false << gap + DemoRecordings::GapMs << gap - 1;
+    QTest::newRow("gap's end") << gap + DemoRecordings::GapMs << true << gap + DemoRecordings::GapMs
+                               << gap + DemoRecordings::GapMs;
+    QTest::newRow("before the history") << first - 1 << false << first << -1LL;
+    QTest::newRow("now") << FixedNow << false << -1LL << FixedNow - 1;
+}
+
+void TestDemoServer::recordings()
+{
+    QFETCH(qint64, time);
+    QFETCH(bool, recorded);
+    QFETCH(qint64, forward);
+    QFETCH(qint64, backward);
+    const DemoRecordings recordings({1}, fixedNow);
+    QCOMPARE(recordings.isRecorded(1, time), recorded);
+    QCOMPARE(recordings.nextRecorded(1, time, 1), forward);
+    QCOMPARE(recordings.nextRecorded(1, time, -1), backward);
+    // A run of recording ends where the next gap or the recordings end.
+    if (recorded) {
+        const qint64 run = recordings.recordedRun(1, time, 1);
+        QVERIFY(run > 0);
+        QVERIFY(recordings.isRecorded(1, time + run - 1));
+        QVERIFY(!recordings.isRecorded(1, time + run));
+    }
+    // The bar of the hour around the time: "A" where nothing is recorded, "S" where all of the
+    // slot is.
+    const qint64 from = time - 1800000;
+    const QByteArray bar = recordings.regularBar(1, from, time + 1800000, 60);
+    QCOMPARE(bar.size(), 60);
+    for (int slot = 0; slot < bar.size(); ++slot) {
+        int covered = 0;
+        for (qint64 t = from + slot * 60000; t < from + (slot + 1) * 60000; t += 1000)
+            covered += recordings.isRecorded(1, t) ? 1 : 0;
+        // A slot that a gap cuts is drawn by samples: never empty when mostly recorded, never
+        // full when mostly not.
+        if (covered == 60)
+            QCOMPARE(bar.at(slot), 'S');
+        else if (covered == 0)
+            QCOMPARE(bar.at(slot), 'A');
+        else
+            QVERIFY2(covered >= 30 ? bar.at(slot) != 'A' : bar.at(slot) != 'S', bar.constData());
+    }
+}
+
+// The client's own playback channel on the demo server: the bars of an interval over a gap, and a
+// picture of the asked time on the player's video.
+void TestDemoServer::playbackChannel()
+{
+    V12Connection *connection = connect(DemoCatalogue::Password);
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 10000);
+    QTRY_VERIFY(connection->cameras()->count() > 0);
+    const DemoRecordings recordings({1});
+    const qint64 now = recordings.now();
+    const qint64 gap = now - now % DemoRecordings::GapPeriodMs + 17 * 60000 - DemoRecordings::GapPeriodMs;
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(gap - 1800000);
+    const QDateTime end = QDateTime::fromMSecsSinceEpoch(gap + 1800000);
+    const QDateTime asked = QDateTime::fromMSecsSinceEpoch(gap - 600000);
+
+    PlayerConnection *player = connection->newPlayerConnection(this);
+    QVERIFY(player);
+    QSignalSpy url(player, &PlayerConnection::streamUrlAvailable);
+    player->setCameraRef(OmCameraRef(connection->rootId(), 0, 1));
+    player->setInterval(start, end, QDateTime());
+    player->setCurrentTime(asked);
+    player->setBarLength(60);
+    player->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(player->isReady() && !url.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!player->bar(RegularBar).isEmpty(), 10000);
+    const PlayerBar &regular = player->bar(RegularBar);
+    QVERIFY(regular.isFull(0) && regular.isFull(59));
+    QVERIFY(!regular.hasData(32));
+
+    // The video opens with the format, then the picture of the asked time and its status.
+    const QUrl video(url.last().value(0).toString());
+    LiveReader reader;
+    QVERIFY(reader.open(quint16(video.port()), (video.path() + QLatin1Char('?') + video.query()).toLatin1()));
+    QCOMPARE(reader.statusLine(), QByteArray("HTTP/1.0 200 OK"));
+    Packet packet;
+    bool picture = false;
+    QByteArray status;
+    while (status.isEmpty() && reader.next(packet, 20000)) {
+        picture = picture || (packet.type == 'H' && packet.subtype == 'I');
+        if (packet.type == 'S' && packet.payload.startsWith("image "))
+            status = packet.payload.chopped(1);
+    }
+    QVERIFY(picture);
+    QCOMPARE(status, "image 0 " + QByteArray::number(asked.toMSecsSinceEpoch()));
+    delete player;
     delete connection;
 }
 

@@ -3,6 +3,7 @@
 // pictures, the server comes back and the pictures come back; the client ends cleanly when its
 // window is closed.
 #include "democatalogue.h"
+#include "demoroad.h"
 #include "omtest.h"
 #include "xdisplay.h"
 #include "xserver.h"
@@ -15,7 +16,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,7 +24,6 @@ namespace {
 constexpr int GroupId = 1;
 // The window takes 70 % of the screen's width.
 const QSize ScreenSize(1280, 800);
-constexpr int ServerStartMs = 60000;
 constexpr int ClientMs = 20000;
 // The viewers retry their streams every few seconds, the control channel reconnects within ten.
 constexpr int PicturesMs = 30000;
@@ -32,91 +31,6 @@ constexpr int PicturesMs = 30000;
 // when a good part of its middle is vivid.
 constexpr int VividSaturation = 100;
 constexpr double PlayingShare = 0.1;
-
-QString binary(const QString &name)
-{
-    return QDir(OmTest::binaryDir()).filePath(name);
-}
-
-// A port P with the four after it free too, for the demo server's services.
-quint16 freePorts()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0) || probe.serverPort() > 65000)
-            continue;
-        const quint16 port = probe.serverPort();
-        QTcpServer next[4];
-        bool free = true;
-        for (int offset = 1; offset <= 4 && free; ++offset)
-            free = next[offset - 1].listen(QHostAddress::LocalHost, quint16(port + offset));
-        if (free)
-            return port;
-    }
-    return 0;
-}
-
-// The demo server as its own process, so that dropping it is what a crash is.
-class ServerProcess
-{
-public:
-    ~ServerProcess() { stop(); }
-
-    // On port 0 the server picks free ports itself when it listens, after making its clips:
-    // ports probed free before that may be taken by then. Its address is that of its "ready" line.
-    bool start(quint16 port, QString *url, QString *error)
-    {
-        m_output.clear();
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(binary(QStringLiteral("omdemoserver")),
-                        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--media"),
-                         QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests/demo-media"))});
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ServerStartMs) {
-            m_output += m_process.readAll();
-            const qsizetype line = m_output.startsWith("ready ") ? 0 : m_output.indexOf("\nready ") + 1;
-            const qsizetype end = m_output.mid(line, 6) == "ready " ? m_output.indexOf('\n', line) : -1;
-            if (end > line) {
-                *url = QString::fromLatin1(m_output.mid(line + 6, end - line - 6).trimmed());
-                return true;
-            }
-            if (m_process.state() == QProcess::NotRunning)
-                break;
-            m_process.waitForReadyRead(200);
-        }
-        *error = QString::fromLocal8Bit(m_output + m_process.readAll());
-        return false;
-    }
-    // Waits until the server has written that text to its output since it started.
-    bool waitForOutput(const QByteArray &text, int timeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_output.contains(text) && clock.elapsed() < timeoutMs && m_process.state() == QProcess::Running) {
-            QTest::qWait(100);
-            m_output += m_process.readAll();
-        }
-        return m_output.contains(text);
-    }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    // How often the server has written that text since it started.
-    int count(const QByteArray &text)
-    {
-        m_output += m_process.readAll();
-        return int(m_output.count(text));
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 } // namespace
 
@@ -138,13 +52,13 @@ private:
     QTemporaryDir m_home;
     XDisplay m_display;
     QProcess m_client;
-    ServerProcess m_server;
+    DemoRoad::ServerProcess m_server;
 };
 
 void TestLiveRoad::initTestCase()
 {
     QVERIFY2(m_display.isOpen(), "The test's X server cannot be reached.");
-    QVERIFY(QFile::exists(binary(QStringLiteral("omclient"))));
+    QVERIFY(QFile::exists(DemoRoad::binary(QStringLiteral("omclient"))));
     QVERIFY(m_home.isValid());
 }
 
@@ -230,27 +144,13 @@ void TestLiveRoad::liveRoad()
     QString error;
     QVERIFY2(m_server.start(0, &url, &error), qPrintable(error));
     m_server.stop();
-    const quint16 port = freePorts();
+    const quint16 port = DemoRoad::freePorts();
     QVERIFY(port != 0);
     QVERIFY2(m_server.start(port, &url, &error), qPrintable(error));
 
     // A profile whose saved window shows the server's 2 x 2 mosaic alone.
-    QProcess writer;
-    writer.setProcessChannelMode(QProcess::MergedChannels);
-    writer.start(binary(QStringLiteral("omdemoprofile")),
-                 {"--home", m_home.path(), "--url", url, "--open-group", QString::number(GroupId), "--mosaic-only"});
-    QVERIFY(writer.waitForFinished(30000));
-    QVERIFY2(writer.exitCode() == 0, writer.readAll().constData());
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_home.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    m_client.setProcessEnvironment(environment);
-    m_client.setProcessChannelMode(QProcess::MergedChannels);
-    m_client.setStandardOutputFile(QDir(m_home.path()).filePath(QStringLiteral("client-output.txt")));
-    m_client.start(binary(QStringLiteral("omclient")), {QStringLiteral("--profile"), QStringLiteral("Demo")});
-    QVERIFY(m_client.waitForStarted(10000));
+    QVERIFY2(DemoRoad::writeProfile(m_home.path(), url, GroupId, &error), qPrintable(error));
+    QVERIFY(DemoRoad::startClient(m_client, m_home.path()));
 
     XDisplay::Window window;
     if (!waitForMainWindow(window)) {

@@ -147,3 +147,37 @@ bool XDisplay::typeKey(quint32 window, char character) const
     }
     return xcb_flush(m_connection) > 0;
 }
+
+bool XDisplay::click(quint32 window, const QPoint &point, bool doubleClick) const
+{
+    if (!m_connection)
+        return false;
+    // A real pointer move first, so that the window sees the pointer enter and hover there.
+    xcb_warp_pointer(m_connection, XCB_NONE, window, 0, 0, 0, 0, int16_t(point.x()), int16_t(point.y()));
+    auto origin = reply(xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, int16_t(point.x()), int16_t(point.y())),
+        nullptr));
+    if (!origin)
+        return false;
+    for (int press = 0; press < (doubleClick ? 2 : 1); ++press) {
+        for (const uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+            xcb_button_press_event_t event;
+            std::memset(&event, 0, sizeof event);
+            event.response_type = type;
+            event.detail = 1;
+            event.root = m_root;
+            event.event = window;
+            event.child = XCB_NONE;
+            event.root_x = origin->dst_x;
+            event.root_y = origin->dst_y;
+            event.event_x = int16_t(point.x());
+            event.event_y = int16_t(point.y());
+            event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
+            event.same_screen = 1;
+            event.time = XCB_CURRENT_TIME;
+            const uint32_t mask = type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE;
+            xcb_send_event(m_connection, 0, window, mask, reinterpret_cast<const char *>(&event));
+        }
+    }
+    return xcb_flush(m_connection) > 0;
+}

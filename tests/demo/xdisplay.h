@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -8,7 +9,7 @@ struct xcb_connection_t;
 
 // What an end-to-end test needs of the X server another program draws on: that program's
 // top-level windows, found by process id, and the two things an operator does to them here,
-// asking a window to close (as a window manager does) and typing a key into it.
+// asking a window to close (as a window manager does), typing a key into it and clicking in it.
 class XDisplay
 {
 public:
@@ -30,6 +31,9 @@ public:
     bool close(quint32 window) const;
     // Presses and releases the key of a Latin-1 character (no modifier) in the window.
     bool typeKey(quint32 window, char character) const;
+    // Moves the pointer to a point of the window, then presses and releases the left button
+    // there (twice for a double click).
+    bool click(quint32 window, const QPoint &point, bool doubleClick = false) const;
 
 private:
     quint32 atom(const char *name) const;

@@ -213,12 +213,22 @@ void FakeHttpServer::answer(QTcpSocket *socket, const FakeRequest &request)
     FakeReply reply;
     reply.status = 404;
     reply.body = "{\"error\":\"not found\"}";
+    bool routed = false;
     for (const Route &r : qAsConst(m_routes)) {
         if (r.method == request.method && r.path == request.path
             && (r.query.isEmpty() || r.query == request.query)) {
             reply = r.handler(request);
+            routed = true;
             break;
         }
+    }
+    if (!routed && m_fallback) {
+        QPointer<QTcpSocket> guard(socket);
+        m_fallback(request, [this, guard](const FakeReply &late) {
+            if (guard && guard->state() == QAbstractSocket::ConnectedState)
+                write(guard, late);
+        });
+        return;
     }
     if (reply.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);

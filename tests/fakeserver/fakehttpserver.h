@@ -79,6 +79,11 @@ public:
                const QByteArray &body = QByteArray(), const QByteArray &query = QByteArray());
     void route(const QByteArray &method, const QString &path, const Handler &handler,
                const QByteArray &query = QByteArray());
+    // Answers the requests that no route matches (404 "not found" without one), at once or
+    // later through `respond`.
+    using Responder = std::function<void(const FakeReply &)>;
+    using Fallback = std::function<void(const FakeRequest &, const Responder &respond)>;
+    void setFallback(const Fallback &fallback) { m_fallback = fallback; }
     void removeRoutes(const QByteArray &method, const QString &path);
     void clearRoutes();
 
@@ -114,6 +119,7 @@ private:
     QSslCertificate m_certificate;
     QSslKey m_key;
     QList<Route> m_routes;
+    Fallback m_fallback;
     QList<FakeRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QDateTime m_date;

@@ -1,0 +1,121 @@
+#include "demoroad.h"
+
+#include "omtest.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTest>
+
+namespace DemoRoad {
+
+namespace {
+
+constexpr int ServerStartMs = 60000;
+
+} // namespace
+
+QString binary(const QString &name)
+{
+    return QDir(OmTest::binaryDir()).filePath(name);
+}
+
+quint16 freePorts()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0) || probe.serverPort() > 65000)
+            continue;
+        const quint16 port = probe.serverPort();
+        QTcpServer next[4];
+        bool free = true;
+        for (int offset = 1; offset <= 4 && free; ++offset)
+            free = next[offset - 1].listen(QHostAddress::LocalHost, quint16(port + offset));
+        if (free)
+            return port;
+    }
+    return 0;
+}
+
+bool writeProfile(const QString &home, const QString &url, int groupId, QString *error)
+{
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start(binary(QStringLiteral("omdemoprofile")),
+                 {"--home", home, "--url", url, "--open-group", QString::number(groupId), "--mosaic-only"});
+    if (!writer.waitForFinished(30000) || writer.exitCode() != 0) {
+        *error = QString::fromLocal8Bit(writer.readAll());
+        return false;
+    }
+    return true;
+}
+
+bool startClient(QProcess &client, const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    client.setProcessEnvironment(environment);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.setStandardOutputFile(QDir(home).filePath(QStringLiteral("client-output.txt")));
+    client.start(binary(QStringLiteral("omclient")), {QStringLiteral("--profile"), QStringLiteral("Demo")});
+    return client.waitForStarted(10000);
+}
+
+bool ServerProcess::start(quint16 port, QString *url, QString *error)
+{
+    m_output.clear();
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(binary(QStringLiteral("omdemoserver")),
+                    {QStringLiteral("--port"), QString::number(port), QStringLiteral("--media"),
+                     QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests/demo-media"))});
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ServerStartMs) {
+        m_output += m_process.readAll();
+        const qsizetype line = m_output.startsWith("ready ") ? 0 : m_output.indexOf("\nready ") + 1;
+        const qsizetype end = m_output.mid(line, 6) == "ready " ? m_output.indexOf('\n', line) : -1;
+        if (end > line) {
+            *url = QString::fromLatin1(m_output.mid(line + 6, end - line - 6).trimmed());
+            return true;
+        }
+        if (m_process.state() == QProcess::NotRunning)
+            break;
+        m_process.waitForReadyRead(200);
+    }
+    *error = QString::fromLocal8Bit(m_output + m_process.readAll());
+    return false;
+}
+
+bool ServerProcess::waitForOutput(const QByteArray &text, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_output.contains(text) && clock.elapsed() < timeoutMs && m_process.state() == QProcess::Running) {
+        QTest::qWait(100);
+        m_output += m_process.readAll();
+    }
+    return m_output.contains(text);
+}
+
+void ServerProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+int ServerProcess::count(const QByteArray &text)
+{
+    return int(output().count(text));
+}
+
+QByteArray ServerProcess::output()
+{
+    m_output += m_process.readAll();
+    return m_output;
+}
+
+} // namespace DemoRoad

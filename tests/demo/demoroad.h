@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+// What the end-to-end roads share: the built programs, ports for the demo server, the demo
+// server as a process of its own (so that dropping it is what a crash is), and the client
+// started on a profile of the demo in a home folder of the test's own.
+namespace DemoRoad {
+
+QString binary(const QString &name);
+// A port P with the four after it free too, for the demo server's services.
+quint16 freePorts();
+// Writes the profile "Demo" for the server at `url` into `home`, its first window opening the
+// mosaic `groupId` alone.
+bool writeProfile(const QString &home, const QString &url, int groupId, QString *error);
+// Starts omclient on that profile, its output in "client-output.txt" of the home folder.
+bool startClient(QProcess &client, const QString &home);
+
+class ServerProcess
+{
+public:
+    ~ServerProcess() { stop(); }
+
+    // On port 0 the server picks free ports itself when it listens, after making its clips:
+    // ports probed free before that may be taken by then. Its address is that of its "ready" line.
+    bool start(quint16 port, QString *url, QString *error);
+    // Waits until the server has written that text to its output since it started.
+    bool waitForOutput(const QByteArray &text, int timeoutMs);
+    void stop();
+    // How often the server has written that text since it started.
+    int count(const QByteArray &text);
+    // Everything the server wrote since it started.
+    QByteArray output();
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+} // namespace DemoRoad
