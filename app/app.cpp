@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/webenginesandbox.h"
 
 #include "core/apparguments.h"
 #include "core/appstate.h"
@@ -105,6 +106,7 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     setLegacyWindowStateConverter(&MainWindow::convertLegacyDesk);
 
     startLog();
+    WebEngineSandbox::prepare();
 
     m_arguments = new AppArguments(this);
     AppState::setArguments(m_arguments);

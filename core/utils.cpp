@@ -155,7 +155,8 @@ QString dateRangeText(const QDateTime &start, const QDateTime &end)
 {
     const QLocale locale(localeCode());
     const QString dateFormat = QCoreApplication::translate("Utils", "MMMM d");
-    const QString timeFormat = QCoreApplication::translate("Utils", "h:mm:ss ap");
+    // The 24-hour clock of the rest of the client (timeline, events, status overlay).
+    const QString timeFormat = QCoreApplication::translate("Utils", "HH:mm:ss");
     QString text;
     if (start.date() == end.date()) {
         text = QCoreApplication::translate("Utils", "%1, from %2 to %3")

@@ -9,6 +9,7 @@
 #include "profiles/profilesettings.h"
 #include "session/context.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 
 #include <cmath>
@@ -233,6 +234,10 @@ void LiveEventListWidget::showAcknowledgeButton(const AlarmKey &key)
             connection->cameras()->acquit(ref);
     });
     m_view->setIndexWidget(cell, button);
+    // The columns fit their contents when rows change, not when a button joins a row: without
+    // this the button keeps the width of the column's text and shows the middle of its own.
+    m_view->doItemsLayout();
+    m_view->header()->resizeSections(QHeaderView::ResizeToContents);
 }
 
 void LiveEventListWidget::removeAcknowledgeButton(const AlarmKey &key)

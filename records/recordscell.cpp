@@ -204,8 +204,6 @@ bool RecordsCell::setupUi()
 
 void RecordsCell::buildHeaderButtons()
 {
-    buildActions();
-
     m_exportButton = new QToolButton(this);
     m_exportButton->setObjectName(QStringLiteral("icon"));
     m_exportButton->setFont(AppState::iconFont(13));
@@ -348,6 +346,10 @@ void RecordsCell::onControlsPlay(bool on, bool forward)
 QMenu *RecordsCell::createMenu()
 {
     QMenu *menu = ViewerCell::createMenu();
+    // The cell's interface builds its menu before this cell's header buttons: the entries are
+    // made here, once.
+    if (!m_objectsAction)
+        buildActions();
     // The menu reads: ..., aspect ratio, the records entries, "Take Snapshot", the viewer's toggles.
     QAction *before = snapshotAction;
     menu->insertSeparator(before);

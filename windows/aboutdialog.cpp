@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
@@ -43,7 +44,16 @@ QString AboutDialog::licenceLanguage(const QString &systemLocaleName)
             break;
         }
     }
+    // A language without a licence of its own, or a locale without one (C, POSIX), reads the
+    // English one.
+    if (!QFile::exists(licenceResource(code)))
+        code = QStringLiteral("en");
     return code;
+}
+
+QString AboutDialog::licenceResource(const QString &language)
+{
+    return QStringLiteral(":/licence/licence-ormelian-%1.pdf").arg(language);
 }
 
 QString AboutDialog::licenceFolder()
@@ -58,22 +68,37 @@ QString AboutDialog::licenceFolder()
 
 bool AboutDialog::openLicence()
 {
-    const QString name = QStringLiteral("licence-ormelian-%1.pdf").arg(licenceLanguage(QLocale::system().name()));
-    const QString resource = QStringLiteral(":/licence/%1").arg(name);
-    const QString copy = licenceFolder() + QLatin1Char('/') + name;
+    const QString resource = licenceResource(licenceLanguage(QLocale::system().name()));
+    const QString copy = licenceFolder() + QLatin1Char('/') + QFileInfo(resource).fileName();
     QFile source(resource);
     if (!source.open(QIODevice::ReadOnly)) {
         qWarning().noquote() << "Impossible d'ouvrir le fichier ressource : " + resource;
+        tellFailure(tr("This program holds no licence document."));
         return false;
     }
     QSaveFile target(copy);
     if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 || !target.commit()) {
         qWarning().noquote() << "Impossible de créer un fichier temporaire : " + copy;
+        tellFailure(tr("The file %1 cannot be written.").arg(QDir::toNativeSeparators(copy)));
         return false;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(copy))) {
         qWarning("Impossible d'ouvrir le fichier PDF avec l'application par défaut.");
+        tellFailure(tr("No application of this desktop opens PDF documents; the licence is the file %1.")
+                        .arg(QDir::toNativeSeparators(copy)));
         return false;
     }
     return true;
+}
+
+void AboutDialog::tellFailure(const QString &reason)
+{
+    // The licence button also ends this dialog: the message belongs to the window beneath it,
+    // and it does not block the caller.
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("User licence agreement"),
+                                tr("The user licence agreement cannot be opened.") + QLatin1Char('\n') + reason,
+                                QMessageBox::Ok, parentWidget());
+    box->setObjectName(QStringLiteral("licenceFailure"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

@@ -134,9 +134,9 @@ void TestApp::humanString()
 void TestApp::dateTexts()
 {
     const QDateTime start(QDate(2024, 3, 5), QTime(23, 50, 0));
-    QCOMPARE(Utils::dateRangeText(start, start.addSecs(300)), QStringLiteral("March 5, from 11:50:00 pm to 11:55:00 pm"));
+    QCOMPARE(Utils::dateRangeText(start, start.addSecs(300)), QStringLiteral("March 5, from 23:50:00 to 23:55:00"));
     QCOMPARE(Utils::dateRangeText(start, start.addSecs(900)),
-             QStringLiteral("From March 5 at 11:50:00 pm to March 6 at 12:05:00 am"));
+             QStringLiteral("From March 5 at 23:50:00 to March 6 at 00:05:00"));
     QCOMPARE(Utils::formatDateTime(start, QStringLiteral("dddd d MMMM")), QStringLiteral("Tuesday 5 March"));
 }
 

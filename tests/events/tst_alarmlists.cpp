@@ -12,6 +12,7 @@
 #include "profiles/profilesettings.h"
 #include "session/context.h"
 #include "settledwaits.h"
+#include "textroom.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -88,6 +89,8 @@ private slots:
     void lines_data();
     void lines();
     void repeatedAlarmUpdatesItsRow();
+    void acknowledgeButtonShowsItsText_data();
+    void acknowledgeButtonShowsItsText();
     void acknowledgementGoesToTheReportingNode();
     void capEvictsOldestFirst();
     void livePreviewFollowsTheLastAlarm();
@@ -243,6 +246,28 @@ void TestAlarmLists::lines()
     shown.setSecsSinceEpoch(time);
     QCOMPARE(cell(*list, row, 0),
              shown.toTimeZone(QTimeZone(3600)).toString(QStringLiteral("dd/MM/yyyy hh:mm")));
+}
+
+void TestAlarmLists::acknowledgeButtonShowsItsText_data()
+{
+    QTest::addColumn<double>("fontSize");
+    QTest::newRow("1.0") << 1.0;
+    QTest::newRow("1.5") << 1.5;
+}
+
+void TestAlarmLists::acknowledgeButtonShowsItsText()
+{
+    QFETCH(double, fontSize);
+    ProfileSettings::current()->setValue(ProfileSettings::InterfaceFontSize, fontSize);
+    const auto list = liveList();
+    QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+    pushAndSettle(*list, "event alarm 12 1 1700000000 1");
+    QPushButton *button = acknowledgeButton(*list, rowOf(*list, 12, 1700000000));
+    QVERIFY(button);
+    QTRY_VERIFY(button->isVisible());
+    const QStringList clipped = TextRoom::clipped(list->view());
+    ProfileSettings::current()->setValue(ProfileSettings::InterfaceFontSize, 1.0);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 
 void TestAlarmLists::repeatedAlarmUpdatesItsRow()

@@ -35,6 +35,7 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -643,9 +644,18 @@ void TestRecordsCell::headerOfAnOlderServer()
 
 void TestRecordsCell::menuOrder()
 {
+    // The menu of the cell's own menu button, built while its interface is set up.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("null action")));
     Fixture f;
     f.cell->setCamera(f.ref());
-    QScopedPointer<QMenu> menu(f.cell->createMenu());
+    QToolButton *button = nullptr;
+    for (QToolButton *candidate : f.cell->findChildren<QToolButton *>()) {
+        if (candidate->toolTip() == QLatin1String("Cell Menu"))
+            button = candidate;
+    }
+    QVERIFY(button);
+    QMenu *menu = button->menu();
+    QVERIFY(menu);
     QStringList texts;
     for (QAction *action : menu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->menu() ? QStringLiteral("ratio") : action->text());

@@ -294,7 +294,8 @@ void TestViewerCore::loggerWritesOneDebugMessage()
     LogCapture capture;
     Logger::log("dir/file.cpp", 3, "Run", 1, "two words");
     QCOMPARE(capture.lines().size(), 1);
-    QCOMPARE(capture.lines().first(), QString("file.cpp       :   3 [Run            ] : two words\n"));
+    // The line without its line feed: the log adds its own, and no empty line follows.
+    QCOMPARE(capture.lines().first(), QString("file.cpp       :   3 [Run            ] : two words"));
 }
 
 void TestViewerCore::jpegImageSize_data()
@@ -378,7 +379,7 @@ void TestViewerCore::queueThinning()
         return;
     }
     const QString expected = QString("[DequeueAlternat] * AudioVideoSource: Queue congestion detected "
-                                     "%1/%2  Actually dropped %3 frames (alternate strategy)\n")
+                                     "%1/%2  Actually dropped %3 frames (alternate strategy)")
                                  .arg(count).arg(capacity).arg(dropped);
     QCOMPARE(capture.lines().size(), 1);
     QVERIFY2(capture.lines().first().endsWith(expected), qPrintable(capture.lines().first()));

@@ -111,6 +111,7 @@ private slots:
     void shortPacketsAreDropped_data();
     void shortPacketsAreDropped();
     void nothingWhileStopped();
+    void emptyUrlStartsNothing();
 
     void urlCheck_data();
     void urlCheck();
@@ -513,6 +514,22 @@ void TestViewerStream::nothingWhileStopped()
     source.feed(W::control("pfreq"));
     QCOMPARE(pipeline.video.Count(), uint64_t(0));
     QVERIFY(recorder.statuses().isEmpty());
+}
+
+void TestViewerStream::emptyUrlStartsNothing()
+{
+    Pipeline pipeline;
+    OrmelianVideoSource source(&pipeline.video, &pipeline.audio);
+    LogCapture capture;
+    source.Start("http://127.0.0.1:1/live/3");
+    QVERIFY(source.isRunning());
+    // A viewer closing or cleared gives its source an empty URL.
+    source.restart(std::string());
+    QVERIFY(!source.isRunning());
+    QCOMPARE(source.url(), std::string());
+    QTest::qWait(50);
+    QCOMPARE(capture.count(QStringLiteral("invalid url")), 0);
+    source.Stop();
 }
 
 void TestViewerStream::urlCheck_data()

@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineProfile>
@@ -51,7 +53,10 @@ void TestWindows::licenceLanguage_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("language");
     QTest::newRow("system") << 0 << "fr_FR" << "fr";
-    QTest::newRow("german system") << 0 << "de_DE" << "de";
+    // Languages and locales without a licence of their own read the English one.
+    QTest::newRow("german system") << 0 << "de_DE" << "en";
+    QTest::newRow("C locale") << 0 << "C" << "en";
+    QTest::newRow("POSIX locale") << 0 << "POSIX" << "en";
     QTest::newRow("english") << 1 << "fr_FR" << "en";
     QTest::newRow("french") << 2 << "en_GB" << "fr";
     QTest::newRow("spanish has the english one") << 3 << "es_ES" << "en";
@@ -90,14 +95,22 @@ void TestWindows::licenceOpensAPrivateCopy()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("%PDF-"));
 
-    // A language without a licence only leaves a warning.
-    profile.settings.setValue(ProfileSettings::Language, 0);
-    if (AboutDialog::licenceLanguage(QLocale::system().name()) != QLatin1String("en")
-        && AboutDialog::licenceLanguage(QLocale::system().name()) != QLatin1String("fr")) {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Impossible d'ouvrir le fichier ressource"));
-        QVERIFY(!dialog.openLicence());
-        QCOMPARE(catcher.opened.size(), 2);
-    }
+    // A licence that cannot be opened says so in a message that does not block, besides the log.
+    profile.settings.setValue(ProfileSettings::Language, 1);
+    QWidget window;
+    AboutDialog over(&window);
+    const QString blocker = AboutDialog::licenceFolder() + QStringLiteral("/licence-ormelian-en.pdf");
+    QVERIFY(QDir().mkpath(blocker));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Impossible de créer un fichier temporaire : "));
+    QVERIFY(!over.openLicence());
+    QDir(blocker).removeRecursively();
+    QCOMPARE(catcher.opened.size(), 2);
+    auto *told = window.findChild<QMessageBox *>(QStringLiteral("licenceFailure"));
+    QVERIFY(told);
+    QVERIFY(told->isVisible());
+    QVERIFY(told->text().contains(QStringLiteral("cannot be opened")));
+    QVERIFY(told->text().contains(QStringLiteral("licence-ormelian-en.pdf")));
+    told->close();
 }
 
 void TestWindows::helpWindowIsOne()

@@ -34,6 +34,10 @@ void AudioVideoSource::Start(const std::string &url)
     if (m_thread)
         return;
     storeUrl(url);
+    // An empty URL names no stream (a viewer being closed or cleared): nothing to connect to,
+    // and no cycle that could only report it as invalid.
+    if (url.empty())
+        return;
     m_running = true;
     try {
         m_thread = std::make_unique<std::thread>(&AudioVideoSource::ThreadMain, this);

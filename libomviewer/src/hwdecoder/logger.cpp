@@ -59,6 +59,10 @@ std::string Logger::format(const char *file, int line, const char *function, int
 void Logger::write(const char *file, int line, const char *function, int level,
                    const std::string &message, int errorNumber) const
 {
-    const std::string text = format(file, line, function, level, message, errorNumber);
+    std::string text = format(file, line, function, level, message, errorNumber);
+    // The message handler ends every message with its own line feed: one more would add an
+    // empty line to the log after each of the library's lines.
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
     qDebug("%s", text.c_str());
 }
