@@ -24,8 +24,8 @@
 #include "maps/mapcell.h"
 #include "mosaic/groupcontent.h"
 #include "mosaic/groupwidget.h"
+#include "session/joystick.h"
 #include "settingsdialog/systemressourceslogger.h"
-#include "windows/joystick.h"
 #include "windows/mainwindow.h"
 
 #include <QDateTime>

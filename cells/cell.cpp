@@ -25,9 +25,9 @@
 #include "mosaic/groupwidget.h"
 #include "profiles/joysticksettingslist.h"
 #include "profiles/profilesettings.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
-#include "windows/omwindow.h"
+#include "session/omwindow.h"
 
 #include <QApplication>
 #include <QDataStream>

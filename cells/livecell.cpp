@@ -19,8 +19,8 @@
 #include "mosaic/grouplayoutitem.h"
 #include "mosaic/groupwidget.h"
 #include "profiles/profilesettings.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 #include "windows/contentwindow.h"
 
 #include <QAction>

@@ -7,8 +7,8 @@
 #include "events/v2devicecell.h"
 #include "model/omcameraref.h"
 #include "model/omdevices.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 
 #include <QEvent>
 #include <QJsonObject>

@@ -21,10 +21,10 @@
 #include "profiles/joysticksettingslist.h"
 #include "profiles/profilesettings.h"
 #include "records/recordscontrols.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
-#include "windows/joystick.h"
-#include "windows/omwindow.h"
+#include "session/joystick.h"
+#include "session/omwindow.h"
 
 #include <QCoreApplication>
 #include <QCursor>

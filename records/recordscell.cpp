@@ -21,8 +21,8 @@
 #include "records/statusoverlay.h"
 #include "records/tagfeeds.h"
 #include "records/tagtimeline.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 #include "windows/contentwindow.h"
 
 #include <QAction>

@@ -9,8 +9,8 @@
 #include "servertree/selectionsbar.h"
 #include "servertree/servertab.h"
 #include "servertree/servertree.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 #include "windows/mainwindow.h"
 
 #include <QDataStream>
