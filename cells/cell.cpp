@@ -674,8 +674,11 @@ CellHost *Cell::host() const
 
 CellSlots *Cell::cellSlots() const
 {
-    const CellHost *mosaic = host();
-    return mosaic ? mosaic->cellSlots() : nullptr;
+    if (const CellHost *mosaic = host())
+        return mosaic->cellSlots();
+    // A cell embedded in another one (the camera pane of a metadata cell) sits in a one-slot
+    // grid that is its parent's own layout.
+    return parentWidget() ? dynamic_cast<CellSlots *>(parentWidget()->layout()) : nullptr;
 }
 
 int Cell::position() const
