@@ -17,16 +17,19 @@
 #include "profiles/servers/omserver.h"
 #include "profiles/servers/omserverlist.h"
 #include "records/recordscells.h"
+#include "servertree/expservermenu.h"
 #include "servertree/servertab.h"
 #include "session/contextfactory.h"
 
 #include "events/metadatacamcell.h"
 #include "exports/downloadwindow.h"
+#include "exports/snapshoteditdialog.h"
 #include "maps/mapcell.h"
 #include "mosaic/groupcontent.h"
 #include "mosaic/groupwidget.h"
+#include "session/joystick.h"
 #include "settingsdialog/systemressourceslogger.h"
-#include "windows/joystick.h"
+#include "windows/createshortcutdialog.h"
 #include "windows/mainwindow.h"
 
 #include <QDateTime>
@@ -102,6 +105,9 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     DeviceCell::registerCellTypes();
     MapCell::registerCellType();
     MetadataCamCell::registerCellType();
+    // The dialogs of higher folders that a video cell and the server menu open.
+    SnapshotEditDialog::registerForViewerCells();
+    ExpServerMenu::setScreenShortcutMaker(&CreateShortcutDialog::createScreenShortcut);
     // Older profiles keep their windows in the main window's binary form.
     setLegacyWindowStateConverter(&MainWindow::convertLegacyDesk);
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTime>
 
-#include "windows/clientshell.h"
+#include "session/clientshell.h"
 
 class AppArguments;
 class GlobalSettings;

@@ -1,10 +1,10 @@
 #include "cells/cameracell.h"
 
 #include "cells/cellfactory.h"
+#include "cells/cellslots.h"
 #include "connection/omconnection.h"
 #include "model/omcameras.h"
 #include "model/omdeviceref.h"
-#include "mosaic/grouplayoutitem.h"
 #include "profiles/profilesettings.h"
 #include "session/context.h"
 
@@ -182,19 +182,19 @@ void CameraCell::updateTitleStyle()
 
 Cell *CameraCell::openCamera(const OmCameraRef &ref)
 {
-    GroupLayoutItem *item = layoutItem();
+    CellSlots *grid = cellSlots();
+    const int slot = position();
     setCamera(ref);
     // A reference with a time opens the camera's recordings; the cell in the slot is then the
     // recordings cell that took this one's place.
     if (ref.hasTime() && type() != 5 && switchType(5))
-        return item ? qobject_cast<Cell *>(item->widget()) : nullptr;
+        return slot >= 0 ? qobject_cast<Cell *>(grid->cellIn(slot)) : nullptr;
     return this;
 }
 
 Cell *CameraCell::openDevice(const OmDeviceRef &ref)
 {
-    GroupLayoutItem *item = layoutItem();
-    if (!item)
+    if (position() < 0)
         return nullptr;
     Cell *cell = CellFactory::make(CellFactory::deviceType(context()), context(), parentWidget());
     if (!cell)
@@ -203,7 +203,7 @@ Cell *CameraCell::openDevice(const OmDeviceRef &ref)
         delete cell;
         return nullptr;
     }
-    item->setWidget(cell, true);
+    replaceInSlot(cell);
     return cell;
 }
 

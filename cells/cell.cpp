@@ -4,7 +4,9 @@
 #include "cells/blinkanimations.h"
 #include "cells/borderoverlay.h"
 #include "cells/cellfactory.h"
+#include "cells/cellhost.h"
 #include "cells/celloption.h"
+#include "cells/cellslots.h"
 #include "cells/cellspinner.h"
 #include "cells/emptycell.h"
 #include "cells/legacycellstate.h"
@@ -20,14 +22,11 @@
 #include "model/ommapref.h"
 #include "model/omscreenref.h"
 #include "model/omwebsiteref.h"
-#include "mosaic/grouplayout.h"
-#include "mosaic/grouplayoutitem.h"
-#include "mosaic/groupwidget.h"
 #include "profiles/joysticksettingslist.h"
 #include "profiles/profilesettings.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
-#include "windows/omwindow.h"
+#include "session/omwindow.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -208,15 +207,6 @@ void Cell::restoreState(const QJsonValue &state)
     m_options = stream.status() == QDataStream::Ok ? options : QHash<int, QVariant>();
 }
 
-GroupLayout *Cell::groupLayout() const
-{
-    if (GroupWidget *group = groupWidget())
-        return group->groupLayout();
-    if (parentWidget())
-        return qobject_cast<GroupLayout *>(parentWidget()->layout());
-    return nullptr;
-}
-
 bool Cell::omFocus() const
 {
     return m_omFocus;
@@ -227,7 +217,7 @@ void Cell::setOmFocus(bool focus)
     if (!inGroupWidget() || !hasLayout() || !m_focusable || focus == m_omFocus)
         return;
     if (focus) {
-        if (Cell *focused = groupWidget()->focusedCell(); focused && focused != this)
+        if (Cell *focused = host()->focusedCell(); focused && focused != this)
             focused->clearOmFocus();
     } else {
         setMovingGroupFocus(false);
@@ -268,7 +258,8 @@ bool Cell::frameOnFocusEnabled() const
 
 bool Cell::inGroupWidget() const
 {
-    return groupWidget() != nullptr;
+    const CellHost *mosaic = host();
+    return mosaic && !mosaic->isEditor();
 }
 
 bool Cell::setupUi()
@@ -403,17 +394,20 @@ bool Cell::swapWith(QObject *source)
     if (!isSameServer(source))
         return false;
     auto *other = qobject_cast<Cell *>(source);
-    GroupLayoutItem *mine = layoutItem();
-    GroupLayoutItem *theirs = other->layoutItem();
+    CellSlots *mine = cellSlots();
+    CellSlots *theirs = other->cellSlots();
+    const int mySlot = position();
+    const int theirSlot = other->position();
     // A cell without a slot (one of a pop-up window) cannot change places.
-    if (!mine || !theirs)
+    if (mySlot < 0 || theirSlot < 0)
         return false;
-    mine->takeWidget();
-    if (theirs != mine)
-        theirs->takeWidget();
-    theirs->setWidget(this, true);
-    if (theirs != mine)
-        mine->setWidget(other, true);
+    const bool same = mine == theirs && mySlot == theirSlot;
+    mine->takeCell(mySlot);
+    if (!same)
+        theirs->takeCell(theirSlot);
+    theirs->putCell(theirSlot, this);
+    if (!same)
+        mine->putCell(mySlot, other);
     return true;
 }
 
@@ -483,8 +477,7 @@ bool Cell::handleDrop(const QMimeData *data, QObject *source)
 
 Cell *Cell::openInSlot(int type, const QVariant &object)
 {
-    GroupLayoutItem *item = layoutItem();
-    if (!item)
+    if (position() < 0)
         return nullptr;
     Cell *cell = CellFactory::make(type, m_context, parentWidget());
     if (!cell)
@@ -493,8 +486,17 @@ Cell *Cell::openInSlot(int type, const QVariant &object)
         delete cell;
         return nullptr;
     }
-    item->setWidget(cell, true);
+    replaceInSlot(cell);
     return cell;
+}
+
+bool Cell::replaceInSlot(QWidget *cell)
+{
+    const int slot = position();
+    if (slot < 0)
+        return false;
+    cellSlots()->putCell(slot, cell);
+    return true;
 }
 
 Cell *Cell::openCamera(const OmCameraRef &ref)
@@ -609,28 +611,26 @@ void Cell::addScaledFont(QWidget *widget, int basePixelSize)
 
 void Cell::toggleEnlarged()
 {
-    GroupLayout *grid = groupWidget() ? groupLayout() : nullptr;
-    GroupLayoutItem *item = grid ? grid->itemForWidget(this) : nullptr;
-    if (!item)
+    const int slot = inGroupWidget() ? position() : -1;
+    if (slot < 0)
         return;
-    if (grid->zoomedItem() == item) {
+    CellSlots *grid = cellSlots();
+    if (grid->enlargedSlot() == slot) {
         enlargeButton->setToolTip(tr("Enlarge Cell"));
         enlargeButton->setText(EnlargeGlyph);
-        grid->setZoomedItem(nullptr);
+        grid->setEnlargedSlot(-1);
     } else {
         enlargeButton->setToolTip(tr("Shrink Cell"));
         enlargeButton->setText(ShrinkGlyph);
-        grid->setZoomedItem(item);
+        grid->setEnlargedSlot(slot);
     }
     setOmFocus(true);
 }
 
 void Cell::close()
 {
-    GroupWidget *group = groupWidget();
-    GroupLayout *grid = group ? groupLayout() : nullptr;
-    if (grid && grid->count() == 1) {
-        group->clear();
+    if (inGroupWidget() && mosaicSize() == 1) {
+        host()->clear();
         return;
     }
     replaceByEmptyCell();
@@ -638,8 +638,8 @@ void Cell::close()
 
 void Cell::replaceByEmptyCell()
 {
-    if (GroupLayoutItem *item = layoutItem())
-        item->setWidget(new EmptyCell(m_context, parentWidget()), true);
+    if (position() >= 0)
+        replaceInSlot(new EmptyCell(m_context, parentWidget()));
 }
 
 void Cell::updateHeaderLayout()
@@ -662,21 +662,35 @@ void Cell::updateHeaderLayout()
     }
 }
 
-GroupWidget *Cell::groupWidget() const
+ViewerCell *Cell::snapshotShooter(QDateTime *)
 {
-    return qobject_cast<GroupWidget *>(parentWidget());
+    return nullptr;
 }
 
-GroupLayoutItem *Cell::layoutItem() const
+CellHost *Cell::host() const
 {
-    GroupLayout *grid = groupLayout();
-    return grid ? grid->itemForWidget(const_cast<Cell *>(this)) : nullptr;
+    return qobject_cast<CellHost *>(parentWidget());
+}
+
+CellSlots *Cell::cellSlots() const
+{
+    if (const CellHost *mosaic = host())
+        return mosaic->cellSlots();
+    // A cell embedded in another one (the camera pane of a metadata cell) sits in a one-slot
+    // grid that is its parent's own layout.
+    return parentWidget() ? dynamic_cast<CellSlots *>(parentWidget()->layout()) : nullptr;
 }
 
 int Cell::position() const
 {
-    GroupLayoutItem *item = layoutItem();
-    return item ? item->index() : -1;
+    const CellSlots *grid = cellSlots();
+    return grid ? grid->slotOf(this) : -1;
+}
+
+int Cell::mosaicSize() const
+{
+    const CellSlots *grid = cellSlots();
+    return grid ? grid->slotCount() : 0;
 }
 
 void Cell::clearOmFocus()
@@ -742,8 +756,8 @@ bool Cell::isLoading() const
 
 bool Cell::isJoystickConnected() const
 {
-    GroupWidget *group = groupWidget();
-    return group && group->isJoystickConnected();
+    const CellHost *mosaic = host();
+    return mosaic && mosaic->isJoystickConnected();
 }
 
 void Cell::blinkHeader(bool on, const QColor &color)
@@ -865,8 +879,7 @@ void Cell::hideEvent(QHideEvent *event)
 
 void Cell::updateEnlargeVisibility()
 {
-    const GroupLayout *grid = groupLayout();
-    const bool visible = inGroupWidget() && (!grid || grid->count() > 1);
+    const bool visible = inGroupWidget() && mosaicSize() > 1;
     enlargeButton->setVisible(visible);
     enlargeButton->setProperty("visibled", visible);
 }

@@ -14,11 +14,10 @@
 #include <utility>
 
 class BorderOverlay;
+class CellHost;
+class CellSlots;
 class CellSpinner;
 class Context;
-class GroupLayout;
-class GroupLayoutItem;
-class GroupWidget;
 class OmCameraRef;
 class OmDateTimeRef;
 class OmDeviceRef;
@@ -27,6 +26,7 @@ class OmMapRef;
 class OmScreenRef;
 class OmWebsiteRef;
 class QHBoxLayout;
+class QDateTime;
 class QDragEnterEvent;
 class QDropEvent;
 class QKeySequence;
@@ -37,6 +37,7 @@ class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class QVariantAnimation;
+class ViewerCell;
 
 // The tile of a mosaic. Every cell has a header (title, buttons shown by priority while they fit,
 // enlarge and menu buttons), a content area that the subclass fills, a busy box shown while the
@@ -73,7 +74,6 @@ public:
     Q_INVOKABLE virtual void refresh();
     virtual QJsonValue saveState() const;
     virtual void restoreState(const QJsonValue &state);
-    virtual GroupLayout *groupLayout() const;
     virtual bool omFocus() const;
     virtual void setOmFocus(bool focus);
     Q_INVOKABLE virtual void stop();
@@ -111,11 +111,19 @@ public:
     // Closing empties a one-slot mosaic, or puts an empty cell into this cell's slot.
     virtual void close();
     virtual void updateHeaderLayout();
+    // The viewer cell whose picture a snapshot of this cell takes and, in moment, the time that
+    // picture shows (left invalid for the present); null when the cell takes none. The cells
+    // that show video answer for themselves, a device cell for the camera cell beside its events.
+    virtual ViewerCell *snapshotShooter(QDateTime *moment);
 
     QSharedPointer<Context> context() const { return m_context; }
-    GroupWidget *groupWidget() const;
-    GroupLayoutItem *layoutItem() const;
+    // The mosaic holding the cell (its parent), null outside one; and the slots of its grid.
+    CellHost *host() const;
+    CellSlots *cellSlots() const;
+    // The slot holding the cell, -1 without one.
     int position() const;
+    // How many slots the cell's mosaic has, 0 outside one.
+    int mosaicSize() const;
     void replaceByEmptyCell();
 
     bool isFocusable() const { return m_focusable; }
@@ -176,6 +184,9 @@ protected:
     bool isDragMove(const QMouseEvent *event) const;
     // Makes a cell of that type bound to the object and puts it into this cell's slot.
     Cell *openInSlot(int type, const QVariant &object);
+    // Asks the mosaic to put the cell into this cell's slot, in this cell's place; false, with
+    // nothing changed, without a slot.
+    bool replaceInSlot(QWidget *cell);
     // The joystick action the profile binds to the button for the cell's server (0 for none),
     // and the data of that binding.
     int joystickAction(int button) const;

@@ -1,16 +1,14 @@
 #include "cells/editgroupcell.h"
 
+#include "cells/cellhost.h"
 #include "cells/celloption.h"
+#include "cells/gridedit.h"
+#include "cells/mosaicmessagebox.h"
 #include "cells/ommenu.h"
 #include "connection/omconnection.h"
 #include "model/layout.h"
 #include "model/omcamera.h"
 #include "model/omcameras.h"
-#include "mosaic/editgroupwidget.h"
-#include "mosaic/gridedit.h"
-#include "mosaic/grouplayout.h"
-#include "mosaic/grouplayoutitem.h"
-#include "mosaic/mosaicmessagebox.h"
 #include "session/context.h"
 
 #include <QAction>
@@ -41,16 +39,8 @@ EditGroupCell::EditGroupCell(const QSharedPointer<Context> &context, QWidget *pa
 
 bool EditGroupCell::inEditGroupWidget() const
 {
-    return qobject_cast<EditGroupWidget *>(parentWidget()) != nullptr;
-}
-
-GroupLayout *EditGroupCell::groupLayout() const
-{
-    if (auto *editor = qobject_cast<EditGroupWidget *>(parentWidget()))
-        return editor->groupLayout();
-    if (parentWidget())
-        return qobject_cast<GroupLayout *>(parentWidget()->layout());
-    return nullptr;
+    const CellHost *editor = host();
+    return editor && editor->isEditor();
 }
 
 bool EditGroupCell::setupUi()
@@ -323,8 +313,8 @@ void EditGroupCell::refresh()
 
 void EditGroupCell::updatePositionFromLayout()
 {
-    if (GroupLayoutItem *slot = layoutItem())
-        m_item.setPos(slot->index());
+    if (const int slot = position(); slot >= 0)
+        m_item.setPos(slot);
     emit itemChanged();
 }
 

@@ -29,7 +29,6 @@ public:
 
     int type() const override { return Type; }
     void refresh() override;
-    GroupLayout *groupLayout() const override;
     bool setupUi() override;
     QMenu *createMenu() override;
     virtual bool inEditGroupWidget() const;

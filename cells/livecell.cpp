@@ -2,7 +2,9 @@
 
 #include "cells/borderoverlay.h"
 #include "cells/cellfactory.h"
+#include "cells/cellhost.h"
 #include "cells/celloption.h"
+#include "cells/cellslots.h"
 #include "cells/presetguardlist.h"
 #include "cells/viewermap.h"
 #include "connection/omconnection.h"
@@ -15,12 +17,9 @@
 #include "maps/mapmapitem.h"
 #include "model/levelitem.h"
 #include "model/omcameras.h"
-#include "mosaic/grouplayout.h"
-#include "mosaic/grouplayoutitem.h"
-#include "mosaic/groupwidget.h"
 #include "profiles/profilesettings.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 #include "windows/contentwindow.h"
 
 #include <QAction>
@@ -118,9 +117,8 @@ void LiveCell::chooseDefaultStream(const OmCameraRef &ref)
     if (!collection || !collection->contains(ref))
         return;
     const OmCamera shown = collection->get(ref);
-    const GroupLayout *grid = groupLayout();
     // Several cells share the screen: the standard stream first; a cell alone: the best one.
-    const QList<int> order = grid && grid->count() > 1 ? QList<int>{1, 2, 0} : QList<int>{0, 2, 1};
+    const QList<int> order = mosaicSize() > 1 ? QList<int>{1, 2, 0} : QList<int>{0, 2, 1};
     int chosen = 0;
     for (int index : order) {
         if (shown.hasStream(index)) {
@@ -436,9 +434,8 @@ void LiveCell::setCamera(const OmCameraRef &ref)
         if (viewer()) {
             viewer()->setCamera(ref);
             if (viewer()->mapRef().isValid()) {
-                const GroupLayout *grid = inGroupWidget() ? groupLayout() : nullptr;
-                const int key = grid && grid->count() > 1 ? ProfileSettings::CellObjectsShowMosaic
-                                                          : ProfileSettings::CellObjectsShow;
+                const int key = inGroupWidget() && mosaicSize() > 1 ? ProfileSettings::CellObjectsShowMosaic
+                                                                    : ProfileSettings::CellObjectsShow;
                 showObjects(setting(key, false).toBool());
             }
         }
@@ -581,14 +578,19 @@ void LiveCell::updateHeader()
     updateHeaderLayout();
 }
 
+ViewerCell *LiveCell::snapshotShooter(QDateTime *)
+{
+    // The picture of the present.
+    return this;
+}
+
 void LiveCell::toggleEnlarged()
 {
-    GroupLayout *grid = groupWidget() ? groupLayout() : nullptr;
-    GroupLayoutItem *item = grid ? grid->itemForWidget(this) : nullptr;
-    if (!item)
+    const int slot = inGroupWidget() ? position() : -1;
+    if (slot < 0)
         return;
     const QList<QAction *> streams = streamGroup ? streamGroup->actions() : QList<QAction *>();
-    if (grid->zoomedItem() == item) {
+    if (cellSlots()->enlargedSlot() == slot) {
         // Back to the stream used before, when there was one.
         if (!streams.isEmpty() && streamBeforeEnlarge >= 0) {
             setOption(CellOption::Stream, streamBeforeEnlarge);
@@ -1374,8 +1376,7 @@ void LiveCell::updateObjectsHeader()
 
 void LiveCell::editObjects()
 {
-    GroupLayoutItem *slot = layoutItem();
-    if (!slot || !viewer())
+    if (position() < 0 || !viewer())
         return;
     Cell *mapCell = CellFactory::make(MapCellType, context(), parentWidget());
     if (!mapCell)
@@ -1390,7 +1391,7 @@ void LiveCell::editObjects()
         return;
     }
     mapCell->setFocusable(isFocusable());
-    slot->setWidget(mapCell, true);
+    replaceInSlot(mapCell);
 }
 
 void LiveCell::onObjectsOpenRequested(const GroupContent &content, bool inNewWindow)
@@ -1398,8 +1399,8 @@ void LiveCell::onObjectsOpenRequested(const GroupContent &content, bool inNewWin
     if (inNewWindow) {
         if (context())
             ContentWindow::open(context()->server(), content);
-    } else if (GroupWidget *group = groupWidget()) {
-        group->setContent(content);
+    } else if (inGroupWidget()) {
+        host()->showContent(content);
     }
 }
 
@@ -1430,9 +1431,8 @@ void LiveCell::onObjectsOpenInCell(MapItem *item)
         return;
     }
     // A map opens in this cell's slot; without a slot nothing is built.
-    GroupLayoutItem *slot = layoutItem();
     auto *mapItem = item->type() == MapItem::MapType ? qobject_cast<MapMapItem *>(item) : nullptr;
-    if (!mapItem || !slot)
+    if (!mapItem || position() < 0)
         return;
     Cell *mapCell = CellFactory::make(MapCellType, context(), parentWidget());
     if (!mapCell)
@@ -1443,6 +1443,6 @@ void LiveCell::onObjectsOpenInCell(MapItem *item)
     }
     // The slot keeps its focus behaviour.
     mapCell->setFocusable(isFocusable());
-    slot->setWidget(mapCell, true);
+    replaceInSlot(mapCell);
     mapCell->setOmFocus(true);
 }

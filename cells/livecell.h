@@ -37,6 +37,7 @@ public:
     QMenu *createMenu() override;
     void handleShortcut(const QKeySequence &keys) override;
     void toggleEnlarged() override;
+    ViewerCell *snapshotShooter(QDateTime *moment) override;
     void setCamera(const OmCameraRef &ref) override;
     void updateHeader() override;
     void updateViewer() override;

@@ -2,6 +2,7 @@
 
 #include "cells/borderoverlay.h"
 #include "cells/celloption.h"
+#include "cells/cellslots.h"
 #include "cells/viewermap.h"
 #include "connection/omconnection.h"
 #include "connection/v12connection.h"
@@ -9,9 +10,6 @@
 #include "core/menuwithtooltips.h"
 #include "model/omcameras.h"
 #include "model/omcommands.h"
-#include "mosaic/grouplayout.h"
-#include "mosaic/grouplayoutitem.h"
-#include "mosaic/groupwidget.h"
 #include "profiles/profilesettings.h"
 #include "session/context.h"
 
@@ -464,15 +462,14 @@ void RealTimeCell::toggleForcedRecordingOfGroup()
 {
     const auto realTimeCells = [this] {
         QList<QPointer<RealTimeCell>> cells;
-        GroupWidget *group = groupWidget();
-        GroupLayout *grid = group ? group->groupLayout() : nullptr;
-        for (int i = 0; grid && i < grid->count(); ++i) {
-            if (auto *cell = grid->item(i) ? qobject_cast<RealTimeCell *>(grid->item(i)->widget()) : nullptr)
+        const CellSlots *grid = inGroupWidget() ? cellSlots() : nullptr;
+        for (int i = 0; grid && i < grid->slotCount(); ++i) {
+            if (auto *cell = qobject_cast<RealTimeCell *>(grid->cellIn(i)))
                 cells << cell;
         }
         return cells;
     };
-    if (!groupWidget())
+    if (!inGroupWidget())
         return;
     const QList<QPointer<RealTimeCell>> cells = realTimeCells();
     const int forced = int(std::count_if(cells.begin(), cells.end(),
@@ -483,7 +480,7 @@ void RealTimeCell::toggleForcedRecordingOfGroup()
     if (start && !askForcedRecording(this))
         return;
     // The mosaic may have changed while the question was open: only the cells still in it count.
-    if (!self || !self->groupWidget())
+    if (!self || !self->inGroupWidget())
         return;
     OmCameras *collection = rootCameras(context());
     if (!collection)

@@ -1,8 +1,8 @@
 #include "cells/screensview.h"
 
 #include "cells/screensviewitem.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>

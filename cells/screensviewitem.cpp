@@ -6,8 +6,8 @@
 #include "model/omgroup.h"
 #include "model/omgroupref.h"
 #include "model/omscreens.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 
 #include <QDataStream>
 #include <QGraphicsScene>

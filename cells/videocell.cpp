@@ -1,7 +1,7 @@
 #include "cells/videocell.h"
 
 #include "cells/celloption.h"
-#include "windows/clientshell.h"
+#include "session/clientshell.h"
 
 #include <QAction>
 #include <QDesktopServices>

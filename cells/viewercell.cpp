@@ -2,14 +2,11 @@
 
 #include "cells/cellfactory.h"
 #include "cells/celloption.h"
+#include "cells/cellslots.h"
 #include "cells/viewermap.h"
 #include "connection/omconnection.h"
 #include "core/appstate.h"
-#include "exports/snapshoteditdialog.h"
 #include "model/omcameras.h"
-#include "mosaic/grouplayout.h"
-#include "mosaic/grouplayoutitem.h"
-#include "mosaic/groupwidget.h"
 #include "profiles/profilesettings.h"
 #include "session/context.h"
 #include "windows/contentwindow.h"
@@ -27,6 +24,12 @@
 #include <QVBoxLayout>
 
 namespace {
+
+ViewerCell::SnapshotEditor &snapshotEditor()
+{
+    static ViewerCell::SnapshotEditor editor;
+    return editor;
+}
 
 const QChar SnapshotGlyph(0x00A4);
 const QColor FocusCornerColor(0, 255, 0);
@@ -567,13 +570,11 @@ void ViewerCell::handleShortcut(const QKeySequence &keys)
 QList<ViewerCell *> ViewerCell::viewerCellsOfGroup() const
 {
     QList<ViewerCell *> cells;
-    GroupWidget *group = groupWidget();
-    GroupLayout *grid = group ? group->groupLayout() : nullptr;
+    const CellSlots *grid = inGroupWidget() ? cellSlots() : nullptr;
     if (!grid)
         return cells;
-    for (int i = 0; i < grid->count(); ++i) {
-        GroupLayoutItem *item = grid->item(i);
-        if (auto *cell = item ? qobject_cast<ViewerCell *>(item->widget()) : nullptr)
+    for (int i = 0; i < grid->slotCount(); ++i) {
+        if (auto *cell = qobject_cast<ViewerCell *>(grid->cellIn(i)))
             cells << cell;
     }
     return cells;
@@ -628,11 +629,13 @@ void ViewerCell::adjustBrightness(int inc)
 void ViewerCell::onSnapshotTriggered()
 {
     // Every recordings cell (with or without metadata) takes the snapshot at its cursor.
-    const QDateTime time = snapshotTime();
-    if (time.isValid())
-        SnapshotEditDialog::create(context(), cameraRef(), time, this);
-    else
-        SnapshotEditDialog::create(context(), cameraRef(), this);
+    if (snapshotEditor())
+        snapshotEditor()(context(), cameraRef(), snapshotTime(), this);
+}
+
+void ViewerCell::setSnapshotEditor(const SnapshotEditor &editor)
+{
+    snapshotEditor() = editor;
 }
 
 void ViewerCell::onNewWindowTriggered()
@@ -648,8 +651,7 @@ void ViewerCell::onNewWindowTriggered()
 bool ViewerCell::switchType(int type)
 {
     static const QList<int> switchable{1, 2, 3, 5, 15, 18};
-    GroupLayoutItem *item = layoutItem();
-    if (!item || type == this->type() || !switchable.contains(type))
+    if (position() < 0 || type == this->type() || !switchable.contains(type))
         return CameraCell::switchType(type);
     Cell *cell = CellFactory::make(type, context(), parentWidget());
     if (!cell)
@@ -661,7 +663,7 @@ bool ViewerCell::switchType(int type)
     const bool focused = omFocus();
     // The new cell is built by its first refresh in the slot; only then can it take the focus,
     // and the dying cell must give it up so that keys and joystick reach the new one.
-    item->setWidget(cell, true);
+    replaceInSlot(cell);
     if (focused) {
         clearOmFocus();
         cell->setOmFocus(true);

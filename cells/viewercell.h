@@ -6,6 +6,8 @@
 #include <QList>
 #include <QMetaObject>
 
+#include <functional>
+
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -25,6 +27,13 @@ class ViewerCell : public CameraCell
 public:
     ViewerCell(const QSharedPointer<Context> &context, QWidget *parent);
     ~ViewerCell() override;
+
+    // Opens the dialog that stores a snapshot of the camera on the server, at the moment or, when
+    // it is invalid, at the present; the snapshots dialog registers it at start-up. Without one
+    // the cell's snapshot entry does nothing.
+    using SnapshotEditor = std::function<void(const QSharedPointer<Context> &context, const OmCameraRef &camera,
+                                              const QDateTime &moment, QWidget *parent)>;
+    static void setSnapshotEditor(const SnapshotEditor &editor);
 
     ViewerMap *viewer() const { return m_viewer; }
     void saveSnapshot(const QString &path, int mode);

@@ -5,7 +5,7 @@
 #include "model/omwebsites.h"
 #include "profiles/profilesettings.h"
 #include "session/context.h"
-#include "windows/webview.h"
+#include "session/webview.h"
 
 #include <QJsonObject>
 #include <QTimer>

@@ -3,7 +3,7 @@
 #include "cells/webzoom.h"
 #include "connection/omconnection.h"
 #include "session/context.h"
-#include "windows/webview.h"
+#include "session/webview.h"
 
 #include <QJsonObject>
 #include <QNetworkCookie>

@@ -1,6 +1,6 @@
 #include "events/detailsview.h"
 
-#include "windows/webview.h"
+#include "session/webview.h"
 
 #include <QMetaObject>
 #include <QPageLayout>

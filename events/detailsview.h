@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include <QAuthenticator>
-#include "windows/webview.h"
+#include "session/webview.h"
 
 // The server's page of the selected event, beside an event list. Pages are shown by the
 // application's web view, made with the first page that has content; the last load is kept so

@@ -1,14 +1,16 @@
 #include "events/devicecell.h"
 
 #include "cells/cellfactory.h"
+#include "cells/livecell.h"
 #include "connection/omconnection.h"
 #include "connection/v12connection.h"
 #include "events/v1devicecell.h"
 #include "events/v2devicecell.h"
 #include "model/omcameraref.h"
 #include "model/omdevices.h"
+#include "records/recordsmetadatacell.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 
 #include <QEvent>
 #include <QJsonObject>
@@ -146,6 +148,15 @@ void DeviceCell::setDevice(const OmDeviceRef &ref)
     refresh();
     setLoading(bool(pendingBinding));
     emit contentChanged();
+}
+
+ViewerCell *DeviceCell::snapshotShooter(QDateTime *moment)
+{
+    if (LiveCell *embedded = liveCell())
+        return embedded->snapshotShooter(moment);
+    if (RecordsMetadataCell *embedded = recordsCell())
+        return embedded->snapshotShooter(moment);
+    return nullptr;
 }
 
 void DeviceCell::refresh()

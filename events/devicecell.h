@@ -44,6 +44,8 @@ public:
     bool usesEventIds() const override;
 
     void refresh() override;
+    // The camera cell beside the device's events takes the picture.
+    ViewerCell *snapshotShooter(QDateTime *moment) override;
     QJsonValue saveState() const override;
     void restoreState(const QJsonValue &state) override;
 

@@ -7,8 +7,8 @@
 #include "events/livelistwidget.h"
 #include "model/omcameraref.h"
 #include "model/omcameras.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 
 #include <QDropEvent>
 #include <QEvent>

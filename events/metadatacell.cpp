@@ -21,8 +21,8 @@
 #include "profiles/profilesettings.h"
 #include "records/popup.h"
 #include "records/recordsmetadatacell.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 
 #include <QAuthenticator>
 #include <QCheckBox>

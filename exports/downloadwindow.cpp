@@ -5,7 +5,7 @@
 #include "exports/downloadmanager.h"
 #include "exports/downloadwindowitem.h"
 #include "profiles/profilesettings.h"
-#include "windows/clientshell.h"
+#include "session/clientshell.h"
 
 #include <QDir>
 #include <QFileDialog>

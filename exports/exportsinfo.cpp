@@ -1,7 +1,7 @@
 #include "exports/exportsinfo.h"
 
 #include "profiles/profilesettings.h"
-#include "windows/webview.h"
+#include "session/webview.h"
 
 #include <QCalendar>
 #include <QPrintDialog>

@@ -1,5 +1,6 @@
 #include "exports/snapshoteditdialog.h"
 
+#include "cells/viewercell.h"
 #include "connection/omconnection.h"
 #include "connection/serverreply.h"
 #include "core/utils.h"
@@ -18,6 +19,14 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+void SnapshotEditDialog::registerForViewerCells()
+{
+    ViewerCell::setSnapshotEditor(
+        [](const QSharedPointer<Context> &context, const OmCameraRef &camera, const QDateTime &moment, QWidget *parent) {
+            create(context, camera, moment, parent);
+        });
+}
 
 void SnapshotEditDialog::create(const QSharedPointer<Context> &context, const OmCameraRef &camera,
                                 QWidget *parent)

@@ -28,6 +28,8 @@ public:
                        const QDateTime &time, QWidget *parent);
     static void create(const QSharedPointer<Context> &context, const OmCameraRef &camera,
                        QWidget *parent);
+    // Makes the snapshot entry of the video cells open this dialog at the cell's moment.
+    static void registerForViewerCells();
 
     explicit SnapshotEditDialog(const OmSnapshot &snapshot, QWidget *parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "maps/mapcell.h"
 
 #include "cells/cellfactory.h"
+#include "cells/cellhost.h"
 #include "cells/celloption.h"
 #include "connection/omconnectioncreator.h"
 #include "core/appstate.h"
@@ -18,16 +19,10 @@
 #include "model/omcommands.h"
 #include "model/ommaps.h"
 #include "mosaic/groupcontent.h"
-#include "mosaic/grouplayout.h"
-#include "mosaic/grouplayoutitem.h"
-#include "mosaic/groupwidget.h"
 #include "profiles/profilesettings.h"
 #include "profiles/servers/ommapinfo.h"
-#include "servertree/servertab.h"
-#include "servertree/serverwidget.h"
 #include "session/context.h"
 #include "windows/contentwindow.h"
-#include "windows/mainwindow.h"
 
 #include <QActionGroup>
 #include <QComboBox>
@@ -968,16 +963,15 @@ void MapCell::addBackground()
 
 void MapCell::takeSlot(Cell *cell)
 {
-    GroupLayoutItem *slot = layoutItem();
     if (!cell)
         return;
-    if (!slot) {
+    if (position() < 0) {
         delete cell;
         return;
     }
     // The new cell keeps the slot as the map cell had it, focus included.
     cell->setFocusable(isFocusable());
-    slot->setWidget(cell, true);
+    replaceInSlot(cell);
     cell->setOmFocus(true);
 }
 
@@ -999,8 +993,8 @@ void MapCell::onOpenRequested(const GroupContent &content, bool inNewWindow)
         openInNewWindow(content);
         return;
     }
-    if (GroupWidget *group = groupWidget())
-        group->setContent(content);
+    if (inGroupWidget())
+        host()->showContent(content);
 }
 
 void MapCell::onOpenInCell(MapItem *item)
@@ -1045,8 +1039,8 @@ void MapCell::onOpenCams(MapCameraItem *item, bool inNewWindow)
     content.setLevels({level});
     if (inNewWindow)
         openInNewWindow(content);
-    else if (GroupWidget *group = groupWidget())
-        group->setContent(content);
+    else if (inGroupWidget())
+        host()->showContent(content);
 }
 
 void MapCell::openInNewWindow(const GroupContent &content)

@@ -2,6 +2,8 @@
 
 #include "cells/celloption.h"
 #include "cells/editgroupcell.h"
+#include "cells/gridedit.h"
+#include "cells/mosaicmessagebox.h"
 #include "cells/ommenu.h"
 #include "connection/omconnection.h"
 #include "core/appstate.h"
@@ -9,12 +11,10 @@
 #include "model/omcamera.h"
 #include "model/omcameras.h"
 #include "model/v12groups.h"
-#include "mosaic/gridedit.h"
 #include "mosaic/groupdialog.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/grouplayoutitem.h"
 #include "mosaic/levelinfodialog.h"
-#include "mosaic/mosaicmessagebox.h"
 #include "profiles/profilesettings.h"
 #include "session/context.h"
 
@@ -147,6 +147,11 @@ void EditGroupWidget::setGroup(const OmGroup &group)
     updateLevelsMenu();
     updateCells();
     updateTitle();
+}
+
+CellSlots *EditGroupWidget::cellSlots() const
+{
+    return m_grid;
 }
 
 EditGroupCell *EditGroupWidget::cellAt(int slot) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cells/cellhost.h"
 #include "model/level.h"
 #include "model/omgroup.h"
 
@@ -19,10 +20,12 @@ class QToolButton;
 // The mosaic editor: edits one server mosaic of a v1.2 server level by level and saves it back.
 // Without levels the operator merges and divides the grid's slots; with levels each slot shows
 // the current level's item, which drops and the cells' menus change. The levels are worked on in
-// the "Select level" actions and go into the group only when it is saved.
-class EditGroupWidget : public QWidget
+// the "Select level" actions and go into the group only when it is saved. Its positions see it
+// as their CellHost.
+class EditGroupWidget : public QWidget, public CellHost
 {
     Q_OBJECT
+    Q_INTERFACES(CellHost)
 
 public:
     explicit EditGroupWidget(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
@@ -31,6 +34,8 @@ public:
     void setGroup(const OmGroup &group);
     const OmGroup &group() const { return m_group; }
     GroupLayout *groupLayout() const { return m_grid; }
+    CellSlots *cellSlots() const override;
+    bool isEditor() const override { return true; }
     EditGroupCell *cellAt(int slot) const;
 
     QString titleText() const;

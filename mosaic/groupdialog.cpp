@@ -1,9 +1,9 @@
 #include "mosaic/groupdialog.h"
 
+#include "cells/mosaicmessagebox.h"
 #include "connection/omconnection.h"
 #include "core/utils.h"
 #include "model/v12groups.h"
-#include "mosaic/mosaicmessagebox.h"
 #include "profiles/profilesettings.h"
 
 #include <QCheckBox>

@@ -62,6 +62,29 @@ QWidget *GroupLayout::neighbourWidget(int index, int dx, int dy) const
     return slot ? slot->widget() : nullptr;
 }
 
+int GroupLayout::slotOf(const QWidget *cell) const
+{
+    const GroupLayoutItem *slot = itemForWidget(cell);
+    return slot ? slot->index() : -1;
+}
+
+void GroupLayout::putCell(int slot, QWidget *cell)
+{
+    if (GroupLayoutItem *held = item(slot))
+        held->setWidget(cell, true);
+}
+
+QWidget *GroupLayout::takeCell(int slot)
+{
+    GroupLayoutItem *held = item(slot);
+    return held ? held->takeWidget() : nullptr;
+}
+
+int GroupLayout::enlargedSlot() const
+{
+    return m_zoomedItem ? m_zoomedItem->index() : -1;
+}
+
 void GroupLayout::setZoomedItem(GroupLayoutItem *item)
 {
     m_zoomedItem = item;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cells/cellslots.h"
 #include "model/layout.h"
 
 #include <QLayout>
@@ -9,8 +10,9 @@ class GroupLayoutItem;
 
 // The Qt layout of a mosaic: one GroupLayoutItem per cell index of its Layout, each placed on
 // the grid by integer arithmetic (equal sizes, a one-pixel gap between neighbours, the remainder
-// left empty at the right and bottom), or one item zoomed over the whole area.
-class GroupLayout : public QLayout
+// left empty at the right and bottom), or one item zoomed over the whole area. Its cells see it
+// as their CellSlots.
+class GroupLayout : public QLayout, public CellSlots
 {
     Q_OBJECT
 
@@ -33,6 +35,14 @@ public:
     GroupLayoutItem *zoomedItem() const { return m_zoomedItem; }
     // Null returns to the grid.
     void setZoomedItem(GroupLayoutItem *item);
+
+    int slotCount() const override { return count(); }
+    int slotOf(const QWidget *cell) const override;
+    QWidget *cellIn(int slot) const override { return widgetAt(slot); }
+    void putCell(int slot, QWidget *cell) override;
+    QWidget *takeCell(int slot) override;
+    int enlargedSlot() const override;
+    void setEnlargedSlot(int slot) override { setZoomedItem(item(slot)); }
 
     // Refused: items come only from setOmLayout.
     void addItem(QLayoutItem *item) override;

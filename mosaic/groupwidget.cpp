@@ -6,6 +6,7 @@
 #include "cells/celloption.h"
 #include "cells/emptycell.h"
 #include "cells/groupcell.h"
+#include "cells/mosaicmessagebox.h"
 #include "cells/viewercell.h"
 #include "cells/websitecell.h"
 #include "connection/omconnection.h"
@@ -16,15 +17,14 @@
 #include "mosaic/groupheader.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/grouplayoutitem.h"
-#include "mosaic/mosaicmessagebox.h"
 #include "mosaic/playerlink.h"
 #include "profiles/joysticksettingslist.h"
 #include "profiles/profilesettings.h"
 #include "records/recordscontrols.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
-#include "windows/joystick.h"
-#include "windows/omwindow.h"
+#include "session/joystick.h"
+#include "session/omwindow.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -606,6 +606,11 @@ void GroupWidget::saveMosaic()
 Cell *GroupWidget::cellAt(int slot) const
 {
     return qobject_cast<Cell *>(m_grid->widgetAt(slot));
+}
+
+CellSlots *GroupWidget::cellSlots() const
+{
+    return m_grid;
 }
 
 Cell *GroupWidget::focusedCell() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cells/cellhost.h"
 #include "mosaic/groupcontent.h"
 
 #include <QJsonValue>
@@ -21,10 +22,11 @@ class QUrl;
 
 // One mosaic: the cells of a content's current level on a grid under its header, reused when the
 // level or the content changes so that unchanged video keeps playing, and the header's commands
-// carried out on every cell at once.
-class GroupWidget : public QWidget
+// carried out on every cell at once. Its cells see it as their CellHost.
+class GroupWidget : public QWidget, public CellHost
 {
     Q_OBJECT
+    Q_INTERFACES(CellHost)
 
 public:
     explicit GroupWidget(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
@@ -34,18 +36,20 @@ public:
     // Building the cells runs the event loop; a content asked for meanwhile is shown afterwards
     // (the last one wins).
     void setContent(const GroupContent &content);
+    void showContent(const GroupContent &content) override { setContent(content); }
     const GroupContent &content() const { return m_content; }
     // Empties the mosaic; cleared follows once that is done.
-    void clear();
+    void clear() override;
     // The grid of cells; cells find their slot and their neighbours through it.
     GroupLayout *groupLayout() const { return m_grid; }
+    CellSlots *cellSlots() const override;
     GroupHeader *header() const { return m_header; }
     RecordsControls *controls() const { return m_controls; }
     // The first cell, in slot order, that has the focus; null when none.
-    Cell *focusedCell() const;
+    Cell *focusedCell() const override;
     Cell *cellAt(int slot) const;
     void moveFocus(int dx, int dy);
-    bool isJoystickConnected() const;
+    bool isJoystickConnected() const override;
 
     // The header's "Display cameras objects" entry, as if it were clicked.
     void toggleCameraObjects();

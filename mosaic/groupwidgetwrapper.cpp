@@ -3,13 +3,11 @@
 #include "cells/cameracell.h"
 #include "cells/cell.h"
 #include "cells/cellspinner.h"
-#include "cells/livecell.h"
 #include "cells/viewercell.h"
 #include "connection/omconnection.h"
 #include "connection/v12connection.h"
 #include "core/apparguments.h"
 #include "core/appstate.h"
-#include "events/devicecell.h"
 #include "model/omcamera.h"
 #include "model/omcameras.h"
 #include "model/omdatetimes.h"
@@ -27,10 +25,8 @@
 #include "mosaic/groupwidgetplaceholder.h"
 #include "mosaic/shuttersound.h"
 #include "mosaic/snapshotfilename.h"
-#include "records/recordscell.h"
-#include "records/recordsmetadatacell.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -700,32 +696,14 @@ QString GroupWidgetWrapper::snapshotPath(Cell *cell, ViewerCell **shooter) const
         const qint64 offset = connection->serverTimeOffset() == -1 ? 0 : connection->serverTimeOffset();
         return QDateTime::currentDateTimeUtc().toTimeZone(zone).addMSecs(-offset);
     };
-    ViewerCell *shot = nullptr;
-    QDateTime time;
-    if (auto *live = qobject_cast<LiveCell *>(cell)) {
-        time = now();
-        shot = live;
-    } else if (auto *records = qobject_cast<RecordsCell *>(cell)) {
-        const QDateTime cursor = records->cursorTime();
-        if (!cursor.isValid())
-            return QString();
-        time = cursor.toTimeZone(zone);
-        shot = records;
-    } else if (auto *device = qobject_cast<DeviceCell *>(cell)) {
-        // The camera cell beside the device's events takes the picture.
-        if (LiveCell *embedded = device->liveCell()) {
-            time = now();
-            shot = embedded;
-        } else if (RecordsCell *embedded = device->recordsCell()) {
-            time = embedded->cursorTime();
-            if (!time.isValid())
-                return QString();
-            shot = embedded;
-        }
-    }
+    QDateTime moment;
+    ViewerCell *shot = cell->snapshotShooter(&moment);
     // Without a viewer the cell writes no file.
     if (!shot || !shot->viewer())
         return QString();
+    // The present is the server's; the moment of a recordings cell is read in the server's time
+    // zone, that of the camera cell beside a device's events as it stands.
+    const QDateTime time = !moment.isValid() ? now() : shot == cell ? moment.toTimeZone(zone) : moment;
     ClientShell *shell = ClientShell::instance();
     const QString pictures = shell ? shell->picturesDir() : QString();
     if (pictures.isEmpty())

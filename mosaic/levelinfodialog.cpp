@@ -1,6 +1,6 @@
 #include "mosaic/levelinfodialog.h"
 
-#include "mosaic/mosaicmessagebox.h"
+#include "cells/mosaicmessagebox.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "records/recordscell.h"
 
 #include "cells/cellfactory.h"
+#include "cells/cellhost.h"
 #include "cells/celloption.h"
 #include "cells/viewermap.h"
 #include "connection/indexconnection.h"
@@ -12,17 +13,14 @@
 #include "maps/mapmapitem.h"
 #include "model/exports/omvideo.h"
 #include "model/omcameras.h"
-#include "mosaic/grouplayout.h"
-#include "mosaic/grouplayoutitem.h"
-#include "mosaic/groupwidget.h"
 #include "profiles/profilesettings.h"
 #include "records/playbacksettings.h"
 #include "records/recordscontrols.h"
 #include "records/statusoverlay.h"
 #include "records/tagfeeds.h"
 #include "records/tagtimeline.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 #include "windows/contentwindow.h"
 
 #include <QAction>
@@ -624,6 +622,15 @@ void RecordsCell::goToRecord(const QDateTime &begin, const QDateTime &end, const
     m_player->setInterval(begin, end, QDateTime());
 }
 
+ViewerCell *RecordsCell::snapshotShooter(QDateTime *moment)
+{
+    const QDateTime cursor = cursorTime();
+    if (!cursor.isValid())
+        return nullptr;
+    *moment = cursor;
+    return this;
+}
+
 QDateTime RecordsCell::cursorTime() const
 {
     if (m_player)
@@ -1044,8 +1051,7 @@ void RecordsCell::showCameraObjects(bool show)
 
 void RecordsCell::editCameraObjects()
 {
-    GroupLayoutItem *item = layoutItem();
-    if (!item || !m_controls)
+    if (position() < 0 || !m_controls)
         return;
     OmCameraRef ref = cameraRef();
     ref.setHasTime(true);
@@ -1060,7 +1066,7 @@ void RecordsCell::editCameraObjects()
         delete mapCell;
         return;
     }
-    item->setWidget(mapCell, true);
+    replaceInSlot(mapCell);
 }
 
 void RecordsCell::onOpenRequested(const GroupContent &content, bool inNewWindow)
@@ -1068,8 +1074,8 @@ void RecordsCell::onOpenRequested(const GroupContent &content, bool inNewWindow)
     if (inNewWindow) {
         if (context())
             ContentWindow::open(context()->server(), content);
-    } else if (GroupWidget *group = groupWidget()) {
-        group->setContent(content);
+    } else if (inGroupWidget()) {
+        host()->showContent(content);
     }
 }
 
@@ -1084,8 +1090,7 @@ void RecordsCell::onOpenInCell(MapItem *item)
         return;
     }
     auto *mapItem = qobject_cast<MapMapItem *>(item);
-    GroupLayoutItem *slot = layoutItem();
-    if (!mapItem || !slot)
+    if (!mapItem || position() < 0)
         return;
     Cell *mapCell = CellFactory::make(MapType, context(), parentWidget());
     if (!mapCell)
@@ -1094,7 +1099,7 @@ void RecordsCell::onOpenInCell(MapItem *item)
         delete mapCell;
         return;
     }
-    slot->setWidget(mapCell, true);
+    replaceInSlot(mapCell);
     mapCell->setOmFocus(true);
 }
 
@@ -1159,7 +1164,5 @@ void RecordsCell::restoreState(const QJsonValue &value)
 
 int RecordsCell::cellsInMosaic() const
 {
-    GroupWidget *group = groupWidget();
-    GroupLayout *grid = group ? group->groupLayout() : nullptr;
-    return grid ? grid->count() : 0;
+    return inGroupWidget() ? mosaicSize() : 0;
 }

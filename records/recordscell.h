@@ -43,6 +43,8 @@ public:
     // moment; otherwise shows the record's interval at that moment.
     void goToRecord(const QDateTime &begin, const QDateTime &end, const QDateTime &when);
     QDateTime cursorTime() const;
+    // The picture at the cursor; none before the cursor has a time.
+    ViewerCell *snapshotShooter(QDateTime *moment) override;
     QDateTime beginTime() const;
     QDateTime endTime() const;
     void playForward(bool on);

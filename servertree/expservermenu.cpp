@@ -5,17 +5,31 @@
 #include "exports/protectswindow.h"
 #include "exports/snapshotswindow.h"
 #include "session/context.h"
-#include "windows/createshortcutdialog.h"
 
 #include <QPointer>
 #include <QTimer>
+
+namespace {
+
+ExpServerMenu::ScreenShortcutMaker &screenShortcutMaker()
+{
+    static ExpServerMenu::ScreenShortcutMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void ExpServerMenu::setScreenShortcutMaker(const ScreenShortcutMaker &maker)
+{
+    screenShortcutMaker() = maker;
+}
 
 ExpServerMenu::ExpServerMenu(const QSharedPointer<Context> &context, QWidget *parent)
     : QMenu(parent), m_context(context)
 {
     m_shortcut = addAction(tr("Create shortcut to passive screen"), this, [this] {
-        if (m_context)
-            CreateShortcutDialog::createScreenShortcut(this, m_context->server(), 1);
+        if (m_context && screenShortcutMaker())
+            screenShortcutMaker()(this, m_context->server(), 1);
     });
     // The browse entries show only while the connection offers them.
     m_exports = addAction(tr("Browse exported sequences"), this, [this] {

@@ -3,7 +3,10 @@
 #include <QMenu>
 #include <QSharedPointer>
 
+#include <functional>
+
 class Context;
+class OmServer;
 class QAction;
 class QTimer;
 
@@ -17,6 +20,11 @@ class ExpServerMenu : public QMenu
 
 public:
     ExpServerMenu(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
+
+    // Runs the dialog that writes a launcher of the server's passive screen; the shortcut dialog
+    // of the windows registers it at start-up. Without one the entry does nothing.
+    using ScreenShortcutMaker = std::function<void(QWidget *parent, const OmServer &server, int screenNumber)>;
+    static void setScreenShortcutMaker(const ScreenShortcutMaker &maker);
 
     // Shows and enables the entries for the connection as it is now.
     void refresh();

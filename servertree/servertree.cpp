@@ -13,8 +13,8 @@
 #include "servertree/omserverinfo.h"
 #include "servertree/selectiontreecontentshow.h"
 #include "servertree/servertreecontentshow.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>

@@ -9,8 +9,8 @@
 #include "servertree/selectionsbar.h"
 #include "servertree/servertab.h"
 #include "servertree/servertree.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 #include "windows/mainwindow.h"
 
 #include <QDataStream>
@@ -93,7 +93,7 @@ ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *pare
         // The tool row may be squeezed: the tree keeps no small window (an alarm pop-up) from
         // its size.
         m_tree->setMinimumWidth(1);
-        connect(m_tree, &ServerTree::openRequested, this, &ServerWidget::openContent);
+        connect(m_tree, &ServerTree::openRequested, this, &ServerWidget::open);
         connect(m_tree, &ServerTree::editGroupContent, this, &ServerWidget::editGroup);
     }
 
@@ -123,7 +123,7 @@ ServerWidget::ServerWidget(const QSharedPointer<Context> &context, QWidget *pare
     if (m_context) {
         m_eventWidget = new EventWidget(m_context, m_vSplitter);
         m_vSplitter->addWidget(m_eventWidget);
-        connect(m_eventWidget, &EventWidget::openRequested, m_tree, &ServerTree::openRequested);
+        connect(m_eventWidget, &EventWidget::openRequested, this, &ServerWidget::open);
     }
     m_vSplitter->addWidget(m_status);
     for (int i = 0; i < m_vSplitter->count(); ++i) {
@@ -342,14 +342,6 @@ void ServerWidget::editGroup(const OmGroup &group)
 }
 
 void ServerWidget::open(const GroupContent &content, bool inNewWindow)
-{
-    if (m_tree)
-        emit m_tree->openRequested(content, inNewWindow);
-    else
-        openContent(content, inNewWindow);
-}
-
-void ServerWidget::openContent(const GroupContent &content, bool inNewWindow)
 {
     if (!inNewWindow) {
         m_frame->setContent(content);

@@ -83,7 +83,8 @@ public slots:
     void setContent(const GroupContent &content);
     // Opens the mosaic editor on a server mosaic; closing it leaves the pane empty.
     void editGroup(const OmGroup &group);
-    // Takes the road of a request from the tree: in this pane, or in a new window.
+    // Takes the road of a request of the tree, of the console or of the window: in this pane,
+    // or in a new window.
     void open(const GroupContent &content, bool inNewWindow);
     // The window's activation: the mosaic's focused cell loses its focus with it.
     void setActive(bool active);
@@ -104,8 +105,6 @@ private:
     void applyServerSizes();
     void connectProfile();
 
-    // The handler of the tree's requests.
-    void openContent(const GroupContent &content, bool inNewWindow);
     void updateEmptyCellCount();
 
     // The folder bar is offered while the connection has groupings.

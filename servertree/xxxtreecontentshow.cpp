@@ -24,8 +24,8 @@
 #include "servertree/servertreeitemwebsite.h"
 #include "servertree/treemessagebox.h"
 #include "servertree/websitedialog.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>

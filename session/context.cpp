@@ -10,9 +10,9 @@
 #include "profiles/servers/omserverlist.h"
 #include "servertree/servertab.h"
 #include "servertree/serverwidget.h"
+#include "session/clientshell.h"
 #include "session/popupsoundplayer.h"
 #include "session/sslerrorsdialog.h"
-#include "windows/clientshell.h"
 #include "windows/mainwindow.h"
 
 #include <QDebug>

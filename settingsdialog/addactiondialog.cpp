@@ -6,7 +6,7 @@
 #include "model/omcameras.h"
 #include "model/omcommand.h"
 #include "model/omcommands.h"
-#include "windows/joystick.h"
+#include "session/joystick.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "hwdecoder/omviewer.h"
 #include "profiles/omdesklist.h"
 #include "profiles/profilesettings.h"
-#include "windows/clientshell.h"
+#include "session/clientshell.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -10,8 +10,8 @@
 #include "model/omcommands.h"
 #include "profiles/joysticksettingslist.h"
 #include "profiles/profilesettings.h"
+#include "session/joystick.h"
 #include "settingsdialog/addactiondialog.h"
-#include "windows/joystick.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

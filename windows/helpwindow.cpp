@@ -1,6 +1,6 @@
 #include "windows/helpwindow.h"
 
-#include "windows/webview.h"
+#include "session/webview.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/omwindow.h"
+#include "session/omwindow.h"
 
 #include <QJsonValue>
 #include <QMap>

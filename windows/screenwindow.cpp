@@ -19,8 +19,8 @@
 #include "mosaic/snapshotfilename.h"
 #include "records/recordscell.h"
 #include "records/recordsmetadatacell.h"
+#include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/clientshell.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "connection/omconnection.h"
 #include "mosaic/viewcodecommand.h"
 #include "profiles/servers/omserver.h"
-#include "windows/omwindow.h"
+#include "session/omwindow.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "app/app.h"
 #include "profiles/profilesettings.h"
+#include "session/joystick.h"
 #include "settingsdialog/systemressourceslogger.h"
-#include "windows/joystick.h"
 #include "windows/mainwindow.h"
 
 #include <QDir>

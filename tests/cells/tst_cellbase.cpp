@@ -12,8 +12,8 @@
 #include "profiles/joysticksettingslist.h"
 #include "servertree/servertab.h"
 #include "servertree/serverwidget.h"
+#include "session/omwindow.h"
 #include "windows/mainwindow.h"
-#include "windows/omwindow.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -2,12 +2,12 @@
 
 #include "cells/celloption.h"
 #include "cells/editgroupcell.h"
+#include "cells/mosaicmessagebox.h"
 #include "fakehttpserver.h"
 #include "model/layout.h"
 #include "model/omgroup.h"
 #include "mosaic/editgroupwidget.h"
 #include "mosaic/grouplayout.h"
-#include "mosaic/mosaicmessagebox.h"
 #include "testprofile.h"
 #include "testserver.h"
 

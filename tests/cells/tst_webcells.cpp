@@ -12,8 +12,8 @@
 #include "omtest.h"
 #include "profiles/servers/omserverlist.h"
 #include "records/recordscell.h"
+#include "session/webview.h"
 #include "testshell.h"
-#include "windows/webview.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "events/detailsview.h"
 #include "fakehttpserver.h"
 #include "omtest.h"
-#include "windows/webview.h"
+#include "session/webview.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "exports/exportsinfo.h"
 #include "omtest.h"
 #include "profiles/profilesettings.h"
-#include "windows/webview.h"
+#include "session/webview.h"
 
 #include <QApplication>
 #include <QFile>

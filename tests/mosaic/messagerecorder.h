@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mosaic/mosaicmessagebox.h"
+#include "cells/mosaicmessagebox.h"
 
 #include <QList>
 #include <QString>

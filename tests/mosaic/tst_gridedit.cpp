@@ -1,6 +1,6 @@
 #include "mosaicsuites.h"
 
-#include "mosaic/gridedit.h"
+#include "cells/gridedit.h"
 
 #include <QtTest>
 

@@ -10,9 +10,9 @@
 #include "mosaic/groupwidget.h"
 #include "mosaic/leveltimeoutbar.h"
 #include "records/recordscontrols.h"
+#include "session/omwindow.h"
 #include "testprofile.h"
 #include "testserver.h"
-#include "windows/omwindow.h"
 
 #include <QPointer>
 #include <QSignalSpy>

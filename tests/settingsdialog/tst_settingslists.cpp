@@ -10,11 +10,11 @@
 #include "profiles/omdesklist.h"
 #include "profiles/profilesettings.h"
 #include "profiles/servers/omserverlist.h"
+#include "session/joystick.h"
 #include "settingsdialog/addactiondialog.h"
 #include "settingsdialog/desksview.h"
 #include "settingsdialog/joystickview.h"
 #include "settingsdialog/serversview.h"
-#include "windows/joystick.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,10 +5,10 @@
 #include "hwdecoder/omviewer.h"
 #include "lockholder.h"
 #include "profiles/profilesettings.h"
+#include "session/clientshell.h"
 #include "settingsdialog/generalview.h"
 #include "settingsdialog/interfaceview.h"
 #include "settingsdialog/settingsdialog.h"
-#include "windows/clientshell.h"
 
 #include <QApplication>
 #include <QCheckBox>

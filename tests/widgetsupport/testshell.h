@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/clientshell.h"
+#include "session/clientshell.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "tst_windows.h"
 
-#include "windows/joystick.h"
+#include "session/joystick.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -4,11 +4,11 @@
 #include "fakehttpserver.h"
 #include "profiles/profilesettings.h"
 #include "profiles/servers/omserverlist.h"
+#include "session/webpage.h"
+#include "session/webview.h"
 #include "windows/aboutdialog.h"
 #include "windows/helpwindow.h"
 #include "windows/omwebengineview.h"
-#include "windows/webpage.h"
-#include "windows/webview.h"
 
 #include <QDesktopServices>
 #include <QDir>

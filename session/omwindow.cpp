@@ -1,4 +1,4 @@
-#include "windows/omwindow.h"
+#include "session/omwindow.h"
 
 #include <QWindowStateChangeEvent>
 

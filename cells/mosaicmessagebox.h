@@ -8,7 +8,8 @@
 class QWidget;
 
 // The message boxes of the mosaics, each with only an OK button. Tests install a handler that
-// records the box instead of running it modally.
+// records the box instead of running it modally. The mosaic editor's cells show them as well as
+// the mosaics, so they sit with the cells.
 class MosaicMessageBox
 {
 public:

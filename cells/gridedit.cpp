@@ -1,4 +1,4 @@
-#include "mosaic/gridedit.h"
+#include "cells/gridedit.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@ class SystemRessourcesLogger;
 // What the windows, tabs, cells and dialogs ask of the application that holds them: its list of
 // main windows, the delayed save of their state, and the folders chosen in the profile. The
 // application object implements it and registers itself; without one (a widget's test) every
-// call is a no-op.
+// call is a no-op. Every widget folder asks it, so it sits in the lowest one.
 class ClientShell
 {
 public:

@@ -8,7 +8,9 @@ class WebPage;
 
 // The client's embedded web view: made by create, it shows untrusted pages through a WebPage,
 // offers a reload when the render process ends, opens script dialogs in a popup window and
-// leaves drags to the widget that holds it.
+// leaves drags to the widget that holds it. The website cells, the alarm details, the export
+// reports and the help window embed it, so it sits, with its page, popup window and password
+// form, in the lowest widget folder.
 class WebView : public QWebEngineView
 {
     Q_OBJECT

@@ -1,7 +1,7 @@
-#include "windows/webview.h"
+#include "session/webview.h"
 
-#include "windows/webpage.h"
-#include "windows/webpopupwindow.h"
+#include "session/webpage.h"
+#include "session/webpopupwindow.h"
 
 #include <QAction>
 #include <QMessageBox>

@@ -7,6 +7,8 @@ struct _SDL_Joystick;
 
 // The joystick poller, one per process: the first controller SDL lists, polled every 100 ms on
 // the GUI thread, as axes in percent, button presses and the controller's coming and going.
+// The mosaics, the joystick settings page and the windows all read it, so this input service
+// sits in the lowest widget folder.
 class Joystick : public QObject
 {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "windows/passworddialog.h"
+#include "session/passworddialog.h"
 
 #include <QCoreApplication>
 #include <QDialog>

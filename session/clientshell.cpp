@@ -1,4 +1,4 @@
-#include "windows/clientshell.h"
+#include "session/clientshell.h"
 
 #include <QCoreApplication>
 

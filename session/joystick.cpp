@@ -1,4 +1,4 @@
-#include "windows/joystick.h"
+#include "session/joystick.h"
 
 #include <QDebug>
 #include <QTimer>

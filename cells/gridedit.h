@@ -5,7 +5,8 @@
 #include <QPoint>
 
 // The grid edits of the mosaic editor: a slot divided in a direction, or merged with its
-// neighbour, with the slots numbered on without gaps.
+// neighbour, with the slots numbered on without gaps. The editor and its positions (the mosaic
+// editor's cells) both ask it, so it sits with the cells.
 class GridEdit
 {
 public:

@@ -1,7 +1,7 @@
-#include "windows/webpopupwindow.h"
+#include "session/webpopupwindow.h"
 
-#include "windows/webpage.h"
-#include "windows/webview.h"
+#include "session/webpage.h"
+#include "session/webview.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "mosaic/mosaicmessagebox.h"
+#include "cells/mosaicmessagebox.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "windows/webpage.h"
+#include "session/webpage.h"
 
 #include "profiles/profilesettings.h"
 #include "profiles/servers/omserverlist.h"
-#include "windows/passworddialog.h"
+#include "session/passworddialog.h"
 
 #include <QAuthenticator>
 #include <QDialog>

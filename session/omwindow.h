@@ -4,7 +4,9 @@
 
 // The base of the client's top-level windows that show mosaics: the main windows and the passive
 // screen window. It turns window-state changes into the signals the cells follow, and receives
-// the joystick input the application routes to the active window.
+// the joystick input the application routes to the active window. It is the seam through which
+// cells and mosaics see the window that holds them, so it sits in the lowest widget folder,
+// below the windows that derive from it.
 class OmWindow : public QWidget
 {
     Q_OBJECT
