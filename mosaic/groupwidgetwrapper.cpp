@@ -6,7 +6,6 @@
 #include "cells/livecell.h"
 #include "cells/viewercell.h"
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 #include "core/apparguments.h"
 #include "core/appstate.h"
 #include "events/devicecell.h"
@@ -211,7 +210,7 @@ void GroupWidgetWrapper::setContent(const GroupContent &content)
             if (camera.isNull())
                 waitFor(cameras, &OmCameras::updated, content);
             else
-                m_group->setContent(content.isEmpty() ? GroupContent::fromCamera(camera, 1) : content);
+                m_group->setContent(content.isEmpty() ? GroupContent::fromCamera(camera, int(CellType::Live)) : content);
         }
     } else if (content.hasGroupRef()) {
         OmGroups *groups = connection->groups();
@@ -441,9 +440,9 @@ bool GroupWidgetWrapper::droppedContent(const QMimeData *data, GroupContent *con
             return false;
         const OmCamera camera = cameras->get(ref);
         if (ref.hasTime() && ref.time().isValid())
-            *content = GroupContent::fromCameraRef(ref, camera.name(), 5);
+            *content = GroupContent::fromCameraRef(ref, camera.name(), int(CellType::Records));
         else
-            *content = GroupContent::fromCamera(camera, 1);
+            *content = GroupContent::fromCamera(camera, int(CellType::Live));
         return true;
     }
     if (data->hasFormat(QLatin1String(OmDeviceRef::mimeType))) {
@@ -452,8 +451,8 @@ bool GroupWidgetWrapper::droppedContent(const QMimeData *data, GroupContent *con
         if (!sameServer(ref.rootId()) || !devices)
             return false;
         // The second device generation has cells of its own.
-        const auto *v12 = dynamic_cast<const V12Connection *>(connection);
-        *content = GroupContent::fromDevice(devices->get(ref), v12 && v12->metadataVersion() > 1 ? 14 : 13);
+        const bool second = connection->offers(OmConnection::SecondMetadata);
+        *content = GroupContent::fromDevice(devices->get(ref), int(second ? CellType::V2Device : CellType::V1Device));
         return true;
     }
     if (data->hasFormat(QLatin1String(OmGroupRef::mimeType))) {
@@ -671,7 +670,7 @@ void GroupWidgetWrapper::runCommand(const QString &text)
                 else if (focused && m_group->isVisible() && !target.plus)
                     focused->setCamera(camera.ref());
                 else
-                    setContent(GroupContent::fromCamera(camera, 1));
+                    setContent(GroupContent::fromCamera(camera, int(CellType::Live)));
             }
         }
         if (OmGroups *groups = server->groups()) {

@@ -243,7 +243,7 @@ void ScreenWindow::showCamera(int nodeId, int cameraId)
             m_pendingShow = connect(master, &OmConnection::nodesUpdated, this, retry);
         return;
     }
-    m_groupWidget->setContent(GroupContent::fromCamera(camera, 1));
+    m_groupWidget->setContent(GroupContent::fromCamera(camera, int(CellType::Live)));
     showContentFullScreen();
 }
 
@@ -492,7 +492,8 @@ bool ScreenWindow::snapshotCell(Cell *cell)
         if (!cursor.isValid())
             return false;
         shown = cursor.toTimeZone(zone);
-    } else if (cell->type() >= 1 && cell->type() <= 3) {
+    } else if (const auto type = CellType(cell->type());
+               type == CellType::Live || type == CellType::Alarm || type == CellType::Replay) {
         // The live, alarm and replay cells show the server's present moment.
         const qint64 offset = master->serverTimeOffset() == -1 ? 0 : master->serverTimeOffset();
         shown = QDateTime::currentDateTimeUtc().toTimeZone(zone).addMSecs(-offset);
