@@ -10,7 +10,7 @@ class AlarmCell : public RealTimeCell
 public:
     AlarmCell(const QSharedPointer<Context> &context, QWidget *parent);
 
-    int type() const override { return 2; }
+    int type() const override { return int(CellType::Alarm); }
     bool setupUi() override;
     QMenu *createMenu() override;
     void updateViewer() override;

@@ -187,7 +187,7 @@ Cell *CameraCell::openCamera(const OmCameraRef &ref)
     setCamera(ref);
     // A reference with a time opens the camera's recordings; the cell in the slot is then the
     // recordings cell that took this one's place.
-    if (ref.hasTime() && type() != 5 && switchType(5))
+    if (ref.hasTime() && type() != int(CellType::Records) && switchType(int(CellType::Records)))
         return slot >= 0 ? qobject_cast<Cell *>(grid->cellIn(slot)) : nullptr;
     return this;
 }

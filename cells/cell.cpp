@@ -142,11 +142,11 @@ Cell::~Cell()
 
 Cell *Cell::create(int type, const QSharedPointer<Context> &context, QWidget *parent)
 {
-    // 16 and 18 are made only by the mosaic editor and by a cell's change of type; 6 is the
-    // older number of 13.
-    if (type < 0 || type > 17 || type == 16)
+    // Editor cells and recordings cells with metadata are made only by the mosaic editor and by
+    // a cell's change of type.
+    if (type < int(CellType::Empty) || type > int(CellType::WebsiteEditCam) || type == int(CellType::EditGroup))
         return nullptr;
-    return CellFactory::make(type == 6 ? 13 : type, context, parent);
+    return CellFactory::make(type == int(CellType::OldV1Device) ? int(CellType::V1Device) : type, context, parent);
 }
 
 QJsonValue Cell::stateFromLegacy(const QByteArray &bytes, int type)
@@ -501,7 +501,7 @@ bool Cell::replaceInSlot(QWidget *cell)
 
 Cell *Cell::openCamera(const OmCameraRef &ref)
 {
-    return openInSlot(ref.hasTime() ? 5 : 1, QVariant::fromValue(ref));
+    return openInSlot(int(ref.hasTime() ? CellType::Records : CellType::Live), QVariant::fromValue(ref));
 }
 
 Cell *Cell::openDevice(const OmDeviceRef &ref)
@@ -511,27 +511,27 @@ Cell *Cell::openDevice(const OmDeviceRef &ref)
 
 Cell *Cell::openScreen(const OmScreenRef &ref)
 {
-    return openInSlot(4, QVariant::fromValue(ref));
+    return openInSlot(int(CellType::Screens), QVariant::fromValue(ref));
 }
 
 Cell *Cell::openMap(const OmMapRef &ref)
 {
-    return openInSlot(9, QVariant::fromValue(ref));
+    return openInSlot(int(CellType::Map), QVariant::fromValue(ref));
 }
 
 Cell *Cell::openWebsite(const OmWebsiteRef &ref)
 {
-    return openInSlot(10, QVariant::fromValue(ref));
+    return openInSlot(int(CellType::Website), QVariant::fromValue(ref));
 }
 
 Cell *Cell::openImage(const OmImageRef &ref)
 {
-    return openInSlot(7, QVariant::fromValue(ref));
+    return openInSlot(int(CellType::File), QVariant::fromValue(ref));
 }
 
 Cell *Cell::openDateTime(const OmDateTimeRef &ref)
 {
-    return openInSlot(12, QVariant::fromValue(ref));
+    return openInSlot(int(CellType::DateTime), QVariant::fromValue(ref));
 }
 
 void Cell::updateTitleStyle()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cells/celltype.h"
+
 #include <QHash>
 #include <QJsonValue>
 #include <QList>

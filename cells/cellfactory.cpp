@@ -60,28 +60,28 @@ Cell *make(int type, const QSharedPointer<Context> &context, QWidget *parent)
     // A registered class stands in for a built-in one (tests of the mosaics use that).
     if (const Creator creator = registered().value(type).creator)
         return creator(context, parent);
-    switch (type) {
-    case 0:
+    switch (CellType(type)) {
+    case CellType::Empty:
         return new EmptyCell(context, parent);
-    case 1:
+    case CellType::Live:
         return new LiveCell(context, parent);
-    case 2:
+    case CellType::Alarm:
         return new AlarmCell(context, parent);
-    case 3:
+    case CellType::Replay:
         return new ReplayCell(context, parent);
-    case 4:
+    case CellType::Screens:
         return new ScreensCell(context, parent);
-    case 7:
+    case CellType::File:
         return new FileCell(context, parent);
-    case 8:
+    case CellType::Video:
         return new VideoCell(context, parent);
-    case 10:
+    case CellType::Website:
         return new WebsiteCell(context, parent);
-    case 11:
+    case CellType::Group:
         return new GroupCell(context, parent);
-    case 12:
+    case CellType::DateTime:
         return new DateTimeCell(context, parent);
-    case 17:
+    case CellType::WebsiteEditCam:
         return new WebsiteEditCamCell(context, parent);
     default:
         return nullptr;
@@ -138,7 +138,7 @@ void setDeviceTypeRule(const DeviceTypeRule &rule)
 
 int deviceType(const QSharedPointer<Context> &context)
 {
-    return deviceRule() ? deviceRule()(context) : 13;
+    return deviceRule() ? deviceRule()(context) : int(CellType::V1Device);
 }
 
 } // namespace CellFactory

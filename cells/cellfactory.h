@@ -31,7 +31,7 @@ bool isRegistered(int type);
 Cell *make(int type, const QSharedPointer<Context> &context, QWidget *parent);
 bool bind(Cell *cell, const QVariant &object);
 
-// 13 (the first metadata interface) until the alarms folder registers its rule.
+// The first metadata interface's cell until the alarms folder registers its rule.
 void setDeviceTypeRule(const DeviceTypeRule &rule);
 int deviceType(const QSharedPointer<Context> &context);
 

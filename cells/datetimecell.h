@@ -22,7 +22,7 @@ public:
     DateTimeCell(const QSharedPointer<Context> &context, QWidget *parent);
     ~DateTimeCell() override;
 
-    int type() const override { return 12; }
+    int type() const override { return int(CellType::DateTime); }
     void refresh() override;
     QJsonValue saveState() const override;
     void restoreState(const QJsonValue &state) override;

@@ -79,11 +79,12 @@ QMenu *EditGroupCell::createMenu()
     m_modesMenu = new OmMenu(tr("Modes"), this);
     m_modesGroup = new QActionGroup(this);
     m_modesGroup->setExclusive(true);
-    const std::pair<QString, int> modes[] = {{tr("Video"), 1}, {tr("Alarm"), 2}, {tr("Replay alarm"), 3}};
+    const std::pair<QString, CellType> modes[] = {
+        {tr("Video"), CellType::Live}, {tr("Alarm"), CellType::Alarm}, {tr("Replay alarm"), CellType::Replay}};
     for (const auto &[text, mode] : modes) {
         QAction *action = m_modesMenu->addAction(text);
         action->setCheckable(true);
-        action->setData(mode);
+        action->setData(int(mode));
         m_modesGroup->addAction(action);
     }
     m_modesGroup->actions().last()->setChecked(true);
@@ -426,7 +427,7 @@ bool EditGroupCell::takeDrop(const QMimeData *data, QObject *source)
     LevelItem dropped;
     dropped.setPos(m_item.pos());
     dropped.setOption(CellOption::Content, QVariant::fromValue(ref));
-    dropped.setOption(CellOption::Type, 1);
+    dropped.setOption(CellOption::Type, int(CellType::Live));
     dropped.setOption(CellOption::KeepRatio, true);
     dropped.setOption(CellOption::HideMenu, false);
     m_item = dropped;

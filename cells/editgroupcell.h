@@ -23,11 +23,9 @@ class EditGroupCell : public Cell
     Q_OBJECT
 
 public:
-    static constexpr int Type = 16;
-
     EditGroupCell(const QSharedPointer<Context> &context, QWidget *parent);
 
-    int type() const override { return Type; }
+    int type() const override { return int(CellType::EditGroup); }
     void refresh() override;
     bool setupUi() override;
     QMenu *createMenu() override;

@@ -9,6 +9,6 @@ class EmptyCell : public Cell
 public:
     EmptyCell(const QSharedPointer<Context> &context, QWidget *parent);
 
-    int type() const override { return 0; }
+    int type() const override { return int(CellType::Empty); }
     bool setupUi() override;
 };

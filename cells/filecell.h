@@ -16,7 +16,7 @@ public:
     FileCell(const QSharedPointer<Context> &context, QWidget *parent);
     ~FileCell() override;
 
-    int type() const override { return 7; }
+    int type() const override { return int(CellType::File); }
     void refresh() override;
     QJsonValue saveState() const override;
     void restoreState(const QJsonValue &state) override;

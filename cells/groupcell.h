@@ -12,7 +12,7 @@ class GroupCell : public LiveCell
 public:
     GroupCell(const QSharedPointer<Context> &context, QWidget *parent);
 
-    int type() const override { return 11; }
+    int type() const override { return int(CellType::Group); }
     // The copy shows the same position of the same server mosaic.
     Cell *clone(QWidget *parent) override;
     Cell *openCamera(const OmCameraRef &ref) override;

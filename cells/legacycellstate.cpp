@@ -1,5 +1,6 @@
 #include "cells/legacycellstate.h"
 
+#include "cells/celltype.h"
 #include "cells/screenscell.h"
 #include "model/omcameraref.h"
 #include "model/omdeviceref.h"
@@ -126,35 +127,35 @@ QJsonValue convert(const QByteArray &bytes, int type)
         return state;
     addBase(base, state);
 
-    switch (type) {
-    case 1:
-    case 2:
-    case 3:
+    switch (CellType(type)) {
+    case CellType::Live:
+    case CellType::Alarm:
+    case CellType::Replay:
         read<OmCameraRef>(in, state, QStringLiteral("cameraRef"), refJson);
         break;
-    case 5:
+    case CellType::Records:
         read<OmCameraRef>(in, state, QStringLiteral("cameraRef"), refJson)
             && read<qint32>(in, state, QStringLiteral("offsetFromUtc"), [](qint32 v) { return QJsonValue(v); })
             && read<QDateTime>(in, state, QStringLiteral("begTime"), seconds)
             && read<QDateTime>(in, state, QStringLiteral("endTime"), seconds)
             && read<QDateTime>(in, state, QStringLiteral("cursorTime"), seconds);
         break;
-    case 6:
-    case 13:
-    case 14:
+    case CellType::OldV1Device:
+    case CellType::V1Device:
+    case CellType::V2Device:
         read<OmDeviceRef>(in, state, QStringLiteral("deviceRef"), [](const OmDeviceRef &r) { return r.toJson(); })
             && read<QByteArray>(in, state, QStringLiteral("hSplitter"), base64)
             && read<QByteArray>(in, state, QStringLiteral("vSplitter"), base64)
             && read<OmCameraRef>(in, state, QStringLiteral("cameraRef"), refJson);
         break;
-    case 4:
+    case CellType::Screens:
         read<QByteArray>(in, state, QStringLiteral("screensView"),
                          [](const QByteArray &view) { return QJsonValue(ScreensCell::viewStateFromLegacy(view)); });
         break;
-    case 7:
+    case CellType::File:
         read<QString>(in, state, QStringLiteral("filePath"), [](const QString &path) { return QJsonValue(path); });
         break;
-    case 9:
+    case CellType::Map:
         read<OmMapRef>(in, state, QStringLiteral("mapRef"), [](const OmMapRef &r) { return r.toJson(); });
         break;
     default:

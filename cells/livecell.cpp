@@ -9,7 +9,6 @@
 #include "cells/viewermap.h"
 #include "connection/omconnection.h"
 #include "connection/serverreply.h"
-#include "connection/v12connection.h"
 #include "core/appstate.h"
 #include "core/utils.h"
 #include "maps/mapcameraitem.h"
@@ -52,7 +51,6 @@ const QChar LeftGlyph(0x008D);
 const QChar RightGlyph(0x008E);
 const QChar ZoomInGlyph(0x008F);
 const QChar EditObjectsGlyph(0x008A);
-constexpr int MapCellType = 9;
 // A mark drawn for a day stays until it is erased.
 constexpr int KeepMs = 86400000;
 
@@ -1346,8 +1344,8 @@ void LiveCell::updateObjectsHeader()
 {
     if (!objectsButton)
         return;
-    const auto *v12 = qobject_cast<const V12Connection *>(connection());
-    if (!v12 || !v12->mapsStream()) {
+    const OmConnection *node = connection();
+    if (!node || !node->offers(OmConnection::MapsStream)) {
         for (QToolButton *button : {objectsButton, editObjectsButton}) {
             button->hide();
             button->setProperty("visibled", false);
@@ -1367,7 +1365,7 @@ void LiveCell::updateObjectsHeader()
     objectsButton->setEnabled(hasMap);
     objectsAction->setEnabled(hasMap);
     // Editing happens in the mosaic's slot: a host cell's embedded video never offers it.
-    const bool editable = !hostCell && v12->isAdministrator();
+    const bool editable = !hostCell && node->isAdministrator();
     editObjectsButton->setVisible(editable);
     editObjectsButton->setProperty("visibled", editable);
     editObjectsAction->setVisible(editable);
@@ -1378,11 +1376,11 @@ void LiveCell::editObjects()
 {
     if (position() < 0 || !viewer())
         return;
-    Cell *mapCell = CellFactory::make(MapCellType, context(), parentWidget());
+    Cell *mapCell = CellFactory::make(int(CellType::Map), context(), parentWidget());
     if (!mapCell)
         return;
     LevelItem item;
-    item.setOption(CellOption::Type, MapCellType);
+    item.setOption(CellOption::Type, int(CellType::Map));
     mapCell->setOptions(item.options());
     // The camera first: the map cell then edits that camera's objects on the map that follows.
     if (!CellFactory::bind(mapCell, QVariant::fromValue(cameraRef()))
@@ -1411,7 +1409,7 @@ void LiveCell::onObjectsOpenCams(MapCameraItem *item, bool inNewWindow)
     if (!inNewWindow)
         showCameraLater(item->cameraRef);
     else if (context())
-        ContentWindow::open(context()->server(), GroupContent::fromCamera(item->camera(), 1));
+        ContentWindow::open(context()->server(), GroupContent::fromCamera(item->camera(), int(CellType::Live)));
 }
 
 void LiveCell::showCameraLater(const OmCameraRef &ref)
@@ -1434,7 +1432,7 @@ void LiveCell::onObjectsOpenInCell(MapItem *item)
     auto *mapItem = item->type() == MapItem::MapType ? qobject_cast<MapMapItem *>(item) : nullptr;
     if (!mapItem || position() < 0)
         return;
-    Cell *mapCell = CellFactory::make(MapCellType, context(), parentWidget());
+    Cell *mapCell = CellFactory::make(int(CellType::Map), context(), parentWidget());
     if (!mapCell)
         return;
     if (!CellFactory::bind(mapCell, QVariant::fromValue(mapItem->mapRef))) {

@@ -28,7 +28,7 @@ public:
     LiveCell(const QSharedPointer<Context> &context, QWidget *parent);
     ~LiveCell() override;
 
-    int type() const override { return 1; }
+    int type() const override { return int(CellType::Live); }
     QJsonValue saveState() const override;
     void restoreState(const QJsonValue &state) override;
     bool omFocus() const override;

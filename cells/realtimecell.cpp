@@ -5,7 +5,6 @@
 #include "cells/cellslots.h"
 #include "cells/viewermap.h"
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 #include "core/appstate.h"
 #include "core/menuwithtooltips.h"
 #include "model/omcameras.h"
@@ -95,9 +94,11 @@ bool RealTimeCell::setupUi()
         QString toolTip;
         int type;
     } modes[] = {
-        {tr("Live stream"), tr("Live Video stream display (permanent display)"), 1},
-        {tr("Live stream if alarm"), tr("The Live Video stream will be displayed only if an alarm is currently active"), 2},
-        {tr("Replay latest alarm"), tr("Loop replay of lastest alarm (this is not a Live Video stream)"), 3},
+        {tr("Live stream"), tr("Live Video stream display (permanent display)"), int(CellType::Live)},
+        {tr("Live stream if alarm"), tr("The Live Video stream will be displayed only if an alarm is currently active"),
+         int(CellType::Alarm)},
+        {tr("Replay latest alarm"), tr("Loop replay of lastest alarm (this is not a Live Video stream)"),
+         int(CellType::Replay)},
     };
 
     modeButton = new QToolButton(this);
@@ -106,7 +107,7 @@ bool RealTimeCell::setupUi()
     modeButton->setPopupMode(QToolButton::InstantPopup);
     modeButton->setMenu(new MenuWithTooltips(this));
     addScaledFont(modeButton, 11);
-    const int shownMode = type() == 11 ? 1 : type();
+    const int shownMode = type() == int(CellType::Group) ? int(CellType::Live) : type();
     for (const auto &mode : modes) {
         QAction *action = m_modeGroup->addAction(mode.text);
         action->setCheckable(true);
@@ -151,7 +152,7 @@ bool RealTimeCell::setupUi()
     playerModeButton->setText(PlayerModeGlyph);
     playerModeButton->setToolTip(tr("Player Mode"));
     playerModeButton->setEnabled(false);
-    connect(playerModeButton, &QToolButton::clicked, this, [this] { switchType(5); });
+    connect(playerModeButton, &QToolButton::clicked, this, [this] { switchType(int(CellType::Records)); });
 
     autoSwitchButton = new QToolButton(this);
     autoSwitchButton->setObjectName(QStringLiteral("switch"));
@@ -167,7 +168,7 @@ bool RealTimeCell::setupUi()
     metadataButton->setIcon(QIcon(QStringLiteral(":/images/ic_camdata.svg")));
     metadataButton->setToolTip(tr("Display metadata linked with this camera"));
     metadataButton->hide();
-    connect(metadataButton, &QToolButton::clicked, this, [this] { switchType(15); });
+    connect(metadataButton, &QToolButton::clicked, this, [this] { switchType(int(CellType::MetadataCam)); });
 
     headerLeftLayout->insertWidget(1, modeButton);
     headerCentreLayout->addWidget(playerModeButton);
@@ -238,7 +239,7 @@ QMenu *RealTimeCell::createMenu()
     playerModeAction = new QAction(tr("Player Mode"), this);
     playerModeAction->setObjectName(QStringLiteral("icon"));
     playerModeAction->setToolTip(tr("Player Mode"));
-    connect(playerModeAction, &QAction::triggered, this, [this] { switchType(5); });
+    connect(playerModeAction, &QAction::triggered, this, [this] { switchType(int(CellType::Records)); });
 
     streamModeMenu = new MenuWithTooltips(tr("Stream Mode"), this);
     streamModeMenu->setObjectName(QStringLiteral("mode"));
@@ -248,7 +249,7 @@ QMenu *RealTimeCell::createMenu()
 
     metadataAction = new QAction(tr("Metadata Connector"), this);
     metadataAction->setObjectName(QStringLiteral("icon"));
-    connect(metadataAction, &QAction::triggered, this, [this] { switchType(15); });
+    connect(metadataAction, &QAction::triggered, this, [this] { switchType(int(CellType::MetadataCam)); });
 
     QMenu *menu = ViewerCell::createMenu();
     menu->insertAction(snapshotAction, playAction);
@@ -269,8 +270,8 @@ bool RealTimeCell::recordingsAllowed() const
 
 bool RealTimeCell::offersMetadata() const
 {
-    const auto *node = qobject_cast<const V12Connection *>(connection());
-    return node && node->metadataVersion() > 1;
+    const OmConnection *node = connection();
+    return node && node->offers(OmConnection::SecondMetadata);
 }
 
 void RealTimeCell::setCamera(const OmCameraRef &ref)
@@ -392,7 +393,7 @@ void RealTimeCell::updateHeader()
     playerModeAction->setProperty("visibled", !hostCell);
 
     // A metadata camera cell is the camera's own metadata: it has nothing to switch to.
-    autoSwitchButton->setVisible(hostCell && hostCell->type() != 15);
+    autoSwitchButton->setVisible(hostCell && hostCell->type() != int(CellType::MetadataCam));
     const bool metadata = !hostCell && offersMetadata();
     metadataButton->setVisible(metadata);
     metadataAction->setVisible(metadata);
@@ -539,13 +540,13 @@ void RealTimeCell::onOptionTriggered(QAction *action)
 void RealTimeCell::handleShortcut(const QKeySequence &keys)
 {
     if (keys == QKeySequence(Qt::Key_P)) {
-        switchType(5);
+        switchType(int(CellType::Records));
     } else if (keys == QKeySequence(Qt::Key_R)) {
         toggleForcedRecording();
     } else if (keys == QKeySequence(Qt::SHIFT | Qt::Key_R)) {
         toggleForcedRecordingOfGroup();
     } else if (keys == QKeySequence(Qt::Key_L)) {
-        switchType(1);
+        switchType(int(CellType::Live));
     } else if (keys == QKeySequence(Qt::CTRL | Qt::Key_L)) {
         togglePlayback();
     } else {
@@ -564,13 +565,13 @@ void RealTimeCell::joystickButtonPressed(int button)
         changeCamera(1);
         break;
     case 4:
-        switchType(1);
+        switchType(int(CellType::Live));
         break;
     case 5:
-        switchType(2);
+        switchType(int(CellType::Alarm));
         break;
     case 6:
-        switchType(3);
+        switchType(int(CellType::Replay));
         break;
     case 7:
         togglePlayback();
@@ -582,7 +583,7 @@ void RealTimeCell::joystickButtonPressed(int button)
         toggleForcedRecordingOfGroup();
         break;
     case 10:
-        switchType(5);
+        switchType(int(CellType::Records));
         break;
     case 11: {
         const OmCameraRef ref = data.value<OmCameraRef>();

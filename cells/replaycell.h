@@ -10,7 +10,7 @@ class ReplayCell : public RealTimeCell
 public:
     ReplayCell(const QSharedPointer<Context> &context, QWidget *parent);
 
-    int type() const override { return 3; }
+    int type() const override { return int(CellType::Replay); }
     bool setupUi() override;
     QMenu *createMenu() override;
     void updateViewer() override;

@@ -15,7 +15,7 @@ class ScreensCell : public Cell
 public:
     ScreensCell(const QSharedPointer<Context> &context, QWidget *parent);
 
-    int type() const override { return 4; }
+    int type() const override { return int(CellType::Screens); }
     QJsonValue saveState() const override;
     void restoreState(const QJsonValue &state) override;
     bool setupUi() override;

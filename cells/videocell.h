@@ -16,7 +16,7 @@ class VideoCell : public Cell
 public:
     VideoCell(const QSharedPointer<Context> &context, QWidget *parent);
 
-    int type() const override { return 8; }
+    int type() const override { return int(CellType::Video); }
     void refresh() override;
     bool setupUi() override;
     QMenu *createMenu() override;

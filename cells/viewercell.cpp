@@ -650,7 +650,8 @@ void ViewerCell::onNewWindowTriggered()
 
 bool ViewerCell::switchType(int type)
 {
-    static const QList<int> switchable{1, 2, 3, 5, 15, 18};
+    static const QList<int> switchable{int(CellType::Live),    int(CellType::Alarm),       int(CellType::Replay),
+                                       int(CellType::Records), int(CellType::MetadataCam), int(CellType::RecordsMetadata)};
     if (position() < 0 || type == this->type() || !switchable.contains(type))
         return CameraCell::switchType(type);
     Cell *cell = CellFactory::make(type, context(), parentWidget());

@@ -19,7 +19,7 @@ public:
     WebsiteCell(const QSharedPointer<Context> &context, QWidget *parent);
     ~WebsiteCell() override;
 
-    int type() const override { return 10; }
+    int type() const override { return int(CellType::Website); }
     QJsonValue saveState() const override;
     void restoreState(const QJsonValue &state) override;
     bool setupUi() override;

@@ -19,7 +19,7 @@ public:
     WebsiteEditCamCell(const QSharedPointer<Context> &context, QWidget *parent);
     ~WebsiteEditCamCell() override;
 
-    int type() const override { return 17; }
+    int type() const override { return int(CellType::WebsiteEditCam); }
     QJsonValue saveState() const override;
     void restoreState(const QJsonValue &state) override;
     bool setupUi() override;

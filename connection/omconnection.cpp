@@ -204,6 +204,18 @@ qint64 OmConnection::serverTimeOffset() const
     return m_serverTimeOffset;
 }
 
+bool OmConnection::offers(Capability) const
+{
+    return false;
+}
+
+ServiceEndpoint OmConnection::liveService() const
+{
+    return {};
+}
+
+void OmConnection::applyAuth(QNetworkRequest &) {}
+
 void OmConnection::setServerTimeOffset(qint64 offset)
 {
     m_serverTimeOffset = offset;
@@ -448,3 +460,7 @@ void OmConnection::startScreenClusterAuth()
 }
 
 void OmConnection::onStartScreenClusterAuthDone(QString) {}
+
+void OmConnection::checkRegexpsFeature() {}
+
+void OmConnection::checkSelectionsFeature() {}

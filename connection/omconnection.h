@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/serviceendpoint.h"
 #include "profiles/servers/omserver.h"
 
 #include <QList>
@@ -19,6 +20,7 @@
 #include <typeinfo>
 
 class QNetworkReply;
+class QNetworkRequest;
 class OmConnection;
 class OmCamera;
 class OmCameras;
@@ -79,6 +81,26 @@ public:
     };
     Q_ENUM(Error)
 
+    // What a server offers beyond what every generation speaks. The rest of the program asks
+    // for these rather than looking at the connection's generation; the older generations
+    // offer none of them.
+    enum Capability {
+        // Streams and event feeds come from the live service announced at login and carry the
+        // credentials in each request (liveService, applyAuth).
+        LiveService,
+        // The server keeps the maps and mosaics the client creates, edits and deletes.
+        ObjectsEditing,
+        // The login announced: alarms filtered by date; exports in several files; mosaics
+        // managed by the client; the maps stream of camera objects; device and camera
+        // metadata of the second interface (metadata version above 1).
+        AlarmsFiltering,
+        ExportsMultifiles,
+        GroupsManagement,
+        MapsStream,
+        SecondMetadata,
+    };
+    Q_ENUM(Capability)
+
     OmConnection(const OmServer &server, QObject *parent);
     ~OmConnection() override;
 
@@ -129,6 +151,11 @@ public:
     virtual bool isAdministrator() const = 0;
     virtual QUrl webInterfaceUrl() const = 0;
     virtual qint64 serverTimeOffset() const;
+    virtual bool offers(Capability capability) const;
+    // The live service of a server that offers LiveService; empty otherwise.
+    virtual ServiceEndpoint liveService() const;
+    // Adds the connection's credentials to a request made outside it (an event feed).
+    virtual void applyAuth(QNetworkRequest &request);
     virtual void scamdReload() = 0;
 
     const OmServer &server() const { return m_server; }
@@ -206,6 +233,10 @@ public slots:
     virtual void onContinueScreenAuthDone(QString user, QString pass);
     virtual void startScreenClusterAuth();
     virtual void onStartScreenClusterAuthDone(QString sessionId);
+    // Ask the server again for its display-code rules and its folders, for a server that has
+    // them; the others have nothing to ask.
+    virtual void checkRegexpsFeature();
+    virtual void checkSelectionsFeature();
 
 signals:
     void connected();

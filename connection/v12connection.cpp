@@ -117,6 +117,26 @@ bool V12Connection::hasSelections() const
     return selections() != nullptr;
 }
 
+bool V12Connection::offers(Capability capability) const
+{
+    switch (capability) {
+    case LiveService:
+    case ObjectsEditing:
+        return true;
+    case AlarmsFiltering:
+        return m_capabilities.alarmsFiltering;
+    case ExportsMultifiles:
+        return m_capabilities.exportsMultifiles;
+    case GroupsManagement:
+        return m_capabilities.groupsManagement;
+    case MapsStream:
+        return m_capabilities.mapsStream;
+    case SecondMetadata:
+        return m_capabilities.metadataVersion > 1;
+    }
+    return false;
+}
+
 void V12Connection::getServerTime()
 {
     QNetworkReply *reply = get("/api/v1.2/getservertime");

@@ -39,6 +39,7 @@ public:
     bool hasRegExps() const override;
     OmSelections *selections() const override;
     bool hasSelections() const override;
+    bool offers(Capability capability) const override;
 
     void fetchServers() override;
     void doScamdConnect() override;
@@ -46,7 +47,7 @@ public:
     void doScamdCleanup() override;
 
     ServiceEndpoint controlService() const { return m_controlService; }
-    ServiceEndpoint liveService() const { return m_liveService; }
+    ServiceEndpoint liveService() const override { return m_liveService; }
     ServiceEndpoint playerControlService() const { return m_playerControlService; }
     ServiceEndpoint playerVideoService() const { return m_playerVideoService; }
     V12Capabilities capabilities() const { return m_capabilities; }
@@ -66,8 +67,8 @@ public slots:
     void onScamdConnected() override;
     void onScamdError() override;
     void onTextMessageReceived(QString message);
-    void checkRegexpsFeature();
-    void checkSelectionsFeature();
+    void checkRegexpsFeature() override;
+    void checkSelectionsFeature() override;
     void checkProtectsFeature() override;
 
 protected:

@@ -50,7 +50,7 @@ public:
     QUrl webInterfaceUrl() const override;
     void scamdReload() override;
 
-    virtual void applyAuth(QNetworkRequest &request);
+    void applyAuth(QNetworkRequest &request) override;
     virtual bool checkReply(QNetworkReply *reply);
     virtual void fetchServers();
     virtual void doScamdConnect();

@@ -3,7 +3,6 @@
 #include "cells/cellfactory.h"
 #include "cells/livecell.h"
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 #include "events/v1devicecell.h"
 #include "events/v2devicecell.h"
 #include "model/omcameraref.h"
@@ -20,8 +19,8 @@ namespace {
 
 bool takesSecondInterface(const QSharedPointer<Context> &context)
 {
-    auto *v12 = context ? qobject_cast<V12Connection *>(context->connection()) : nullptr;
-    return v12 && v12->metadataVersion() > 1;
+    const OmConnection *connection = context ? context->connection() : nullptr;
+    return connection && connection->offers(OmConnection::SecondMetadata);
 }
 
 } // namespace
@@ -35,7 +34,7 @@ DeviceCell *DeviceCell::create(const QSharedPointer<Context> &context, QWidget *
 
 int DeviceCell::cellTypeFor(const QSharedPointer<Context> &context)
 {
-    return takesSecondInterface(context) ? V2Type : V1Type;
+    return int(takesSecondInterface(context) ? CellType::V2Device : CellType::V1Device);
 }
 
 void DeviceCell::registerCellTypes()
@@ -55,10 +54,12 @@ void DeviceCell::registerCellTypes()
         return false;
     };
     CellFactory::registerType(
-        V1Type, [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * { return new V1DeviceCell(context, parent); },
+        int(CellType::V1Device),
+        [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * { return new V1DeviceCell(context, parent); },
         bind);
     CellFactory::registerType(
-        V2Type, [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * { return new V2DeviceCell(context, parent); },
+        int(CellType::V2Device),
+        [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * { return new V2DeviceCell(context, parent); },
         bind);
     CellFactory::setDeviceTypeRule(&DeviceCell::cellTypeFor);
 }

@@ -14,13 +14,6 @@ class DeviceCell : public MetadataCell
     Q_OBJECT
 
 public:
-    // Types of the cells made for a device: the first metadata interface (6 is its older
-    // number) and the second one.
-    static constexpr int OldV1Type = 6;
-    static constexpr int V1Type = 13;
-    static constexpr int V2Type = 14;
-    // The collapse bar between the camera side and the event panel.
-
     // The cell the context's server takes: the second interface on a v1.2 server announcing a
     // metadata version above 1, the first one otherwise (also without a connection yet).
     static DeviceCell *create(const QSharedPointer<Context> &context, QWidget *parent);

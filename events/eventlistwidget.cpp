@@ -1,8 +1,8 @@
 #include "events/eventlistwidget.h"
 
+#include "cells/celltype.h"
 #include "connection/omconnection.h"
 #include "connection/serverreply.h"
-#include "connection/v12connection.h"
 #include "events/eventfilterproxymodel.h"
 #include "events/eventidentifier.h"
 #include "events/eventlistitem.h"
@@ -289,7 +289,7 @@ void EventListWidget::openItem(EventListItem *item, bool inNewWindow)
 {
     if (!item)
         return;
-    const GroupContent content = GroupContent::fromCamera(item->camera(), 1);
+    const GroupContent content = GroupContent::fromCamera(item->camera(), int(CellType::Live));
     if (!content.isEmpty())
         emit openRequested(content, inNewWindow);
 }
@@ -301,8 +301,7 @@ void EventListWidget::createCriterias()
     fields.append({QStringLiteral("Camera"), tr("Camera"), TextField, {}, {}});
     columns.insert(QStringLiteral("Camera"), 1);
     OmConnection *master = m_context ? m_context->connection() : nullptr;
-    const auto *v12 = qobject_cast<const V12Connection *>(master);
-    if (v12 && v12->capabilities().alarmsFiltering) {
+    if (master && master->offers(OmConnection::AlarmsFiltering)) {
         fields.append({QStringLiteral("Date"), tr("Date"), DateTimeField, {}, {}});
         columns.insert(QStringLiteral("Date"), 0);
     }

@@ -2,7 +2,6 @@
 
 #include "cells/cellfactory.h"
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 #include "events/eventfeedsocket.h"
 #include "events/livelistwidget.h"
 #include "model/omcameraref.h"
@@ -36,7 +35,8 @@ MetadataCamCell::~MetadataCamCell()
 void MetadataCamCell::registerCellType()
 {
     CellFactory::registerType(
-        Type, [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * { return new MetadataCamCell(context, parent); },
+        int(CellType::MetadataCam),
+        [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * { return new MetadataCamCell(context, parent); },
         [](Cell *cell, const QVariant &object) {
             auto *camera = qobject_cast<MetadataCamCell *>(cell);
             if (!camera || object.metaType() != QMetaType::fromType<OmCameraRef>())
@@ -158,7 +158,7 @@ void MetadataCamCell::startFeed()
 QString MetadataCamCell::feedUrl() const
 {
     OmConnection *node = connection();
-    OmCameras *cameras = qobject_cast<V12Connection *>(node) ? node->cameras() : nullptr;
+    OmCameras *cameras = node && node->offers(OmConnection::LiveService) ? node->cameras() : nullptr;
     if (!cameras)
         return {};
     // The camera's second stream on the server's live service.
@@ -167,12 +167,12 @@ QString MetadataCamCell::feedUrl() const
 
 void MetadataCamCell::openFeed()
 {
-    auto *v12 = qobject_cast<V12Connection *>(connection());
-    if (!m_feed || !v12)
+    OmConnection *node = connection();
+    if (!m_feed || !node || !node->offers(OmConnection::LiveService))
         return;
     QNetworkRequest request{QUrl(feedUrl())};
-    v12->applyAuth(request);
-    m_feed->open(request, v12);
+    node->applyAuth(request);
+    m_feed->open(request, node);
 }
 
 void MetadataCamCell::stopFeed()

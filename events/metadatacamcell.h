@@ -15,7 +15,6 @@ class MetadataCamCell : public MetadataCell
     Q_OBJECT
 
 public:
-    static constexpr int Type = 15;
     // A reference with a time turns the cell to its history this long after binding.
     static constexpr int HistoryDelayMs = 1000;
     // The collapse bar between the camera side and the event panel.
@@ -26,7 +25,7 @@ public:
     // Makes the cell known to the cell factory under its type number, bound by camera references.
     static void registerCellType();
 
-    int type() const override { return Type; }
+    int type() const override { return int(CellType::MetadataCam); }
     void refresh() override;
     QJsonValue saveState() const override;
     void restoreState(const QJsonValue &state) override;

@@ -64,7 +64,6 @@ const QChar DetailHiddenGlyph(0x00A2);
 const QChar PanelShownGlyph(0x008E);
 const QChar PanelHiddenGlyph(0x008D);
 
-constexpr int LiveType = 1;
 constexpr int CameraPaneHeight = 400;
 constexpr qint64 HourSecs = 3600;
 constexpr qint64 DaySecs = 86400;
@@ -506,7 +505,7 @@ void MetadataCell::toggleHistory()
     if (recordsCell()) {
         stopEventReading();
         if (camera)
-            camera->switchType(LiveType);
+            camera->switchType(int(CellType::Live));
         m_historyButton->setToolTip(tr("Connector history"));
         m_historyButton->setText(HistoryGlyph);
         m_exportButton->hide();
@@ -514,7 +513,7 @@ void MetadataCell::toggleHistory()
     }
     needsInitialHistorySearch = true;
     if (camera)
-        camera->switchType(RecordsMetadataCell::Type);
+        camera->switchType(int(CellType::RecordsMetadata));
     m_historyButton->setToolTip(tr("Connector real-time"));
     m_historyButton->setText(RealTimeGlyph);
     m_exportButton->show();
@@ -840,7 +839,7 @@ void MetadataCell::goToEvent(const QDateTime &time, int cameraId)
         end = records->endTime();
     } else {
         CameraCell *camera = cameraCell();
-        if (!camera || !camera->switchType(RecordsMetadataCell::Type))
+        if (!camera || !camera->switchType(int(CellType::RecordsMetadata)))
             return;
         records = recordsCell();
         if (!records)

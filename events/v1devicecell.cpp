@@ -1,7 +1,6 @@
 #include "events/v1devicecell.h"
 
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 #include "events/event.h"
 #include "events/livelistwidget.h"
 #include "hwdecoder/omviewer.h"
@@ -43,8 +42,8 @@ QString V1DeviceCell::feedUrl() const
     if (!source)
         return {};
     const OmDevice bound = device();
-    if (auto *v12 = qobject_cast<V12Connection *>(source)) {
-        const ServiceEndpoint live = v12->liveService();
+    if (source->offers(OmConnection::LiveService)) {
+        const ServiceEndpoint live = source->liveService();
         return QStringLiteral("%1://%2:%3%4%5")
             .arg(live.scheme, source->server().url().host())
             .arg(live.port)
@@ -58,7 +57,7 @@ void V1DeviceCell::openFeed()
     OmConnection *source = connection();
     if (!m_viewer || !source)
         return;
-    if (qobject_cast<V12Connection *>(source))
+    if (source->offers(OmConnection::LiveService))
         m_viewer->setCredentials(source->userName(), source->password(), source->serverTimeOffset());
     else
         m_viewer->setCookie(source->sessionCookie());

@@ -19,7 +19,7 @@ public:
 
     V1DeviceCell(const QSharedPointer<Context> &context, QWidget *parent);
 
-    int type() const override { return V1Type; }
+    int type() const override { return int(CellType::V1Device); }
     OmViewer *viewer() const { return m_viewer; }
     // The address of the device's metadata stream; empty without a bound device.
     QString feedUrl() const;

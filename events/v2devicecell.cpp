@@ -1,6 +1,6 @@
 #include "events/v2devicecell.h"
 
-#include "connection/v12connection.h"
+#include "connection/omconnection.h"
 #include "events/eventfeedsocket.h"
 #include "events/livelistwidget.h"
 
@@ -40,24 +40,24 @@ void V2DeviceCell::startFeed()
 
 QString V2DeviceCell::feedUrl() const
 {
-    auto *v12 = qobject_cast<V12Connection *>(connection());
-    if (!v12)
+    const OmConnection *node = connection();
+    if (!node || !node->offers(OmConnection::LiveService))
         return {};
-    const ServiceEndpoint live = v12->liveService();
+    const ServiceEndpoint live = node->liveService();
     return QStringLiteral("%1://%2:%3%4%5")
-        .arg(live.scheme, v12->server().url().host())
+        .arg(live.scheme, node->server().url().host())
         .arg(live.port)
         .arg(live.base, device().streamUrl());
 }
 
 void V2DeviceCell::openFeed()
 {
-    auto *v12 = qobject_cast<V12Connection *>(connection());
-    if (!m_feed || !v12)
+    OmConnection *node = connection();
+    if (!m_feed || !node || !node->offers(OmConnection::LiveService))
         return;
     QNetworkRequest request{QUrl(feedUrl())};
-    v12->applyAuth(request);
-    m_feed->open(request, v12);
+    node->applyAuth(request);
+    m_feed->open(request, node);
 }
 
 void V2DeviceCell::stopFeed()

@@ -16,7 +16,7 @@ public:
     V2DeviceCell(const QSharedPointer<Context> &context, QWidget *parent);
     ~V2DeviceCell() override;
 
-    int type() const override { return V2Type; }
+    int type() const override { return int(CellType::V2Device); }
     EventFeedSocket *feed() const { return m_feed; }
     QWebSocket *socket() const;
     // The keep-alive period (tests shorten it).

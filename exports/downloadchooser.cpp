@@ -1,7 +1,6 @@
 #include "exports/downloadchooser.h"
 
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 #include "core/utils.h"
 #include "model/exports/omdisk.h"
 #include "model/exports/omexports.h"
@@ -55,8 +54,7 @@ DownloadChooser::DownloadChooser(const OmVideo &video, QWidget *parent)
             }
         }
     }
-    const auto *v12 = qobject_cast<const V12Connection *>(connection);
-    m_fileTypeGroup->setVisible(v12 && v12->capabilities().exportsMultifiles);
+    m_fileTypeGroup->setVisible(connection && connection->offers(OmConnection::ExportsMultifiles));
 }
 
 void DownloadChooser::buildWidgets()

@@ -6,7 +6,8 @@
 class OmConnection;
 class QNetworkReply;
 
-// One connection an exports window searches, with the reply of its search in progress.
+// One connection an exports or protected recordings window searches, with the reply of its
+// search in progress.
 class ExportsServer : public QObject
 {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include "connection/omconnection.h"
 #include "exports/connectionwindows.h"
-#include "exports/protectsserver.h"
+#include "exports/exportsserver.h"
 #include "exports/protectswindowitem.h"
 #include "exports/resultlist.h"
 #include "exports/searchfilters.h"
@@ -38,7 +38,7 @@ ProtectsWindow::ProtectsWindow(OmConnection *connection, bool includeNodes)
 {
     const OmConnectionList members = searchedConnections(connection, includeNodes);
     for (OmConnection *member : members)
-        m_servers.append(new ProtectsServer(member, this));
+        m_servers.append(new ExportsServer(member, this));
     setupUi(members, tr("%1 protects").arg(connection->server().name()), 400);
     doSearch();
 }
@@ -46,15 +46,15 @@ ProtectsWindow::ProtectsWindow(OmConnection *connection, bool includeNodes)
 void ProtectsWindow::doSearch()
 {
     const quint64 generation = ++m_generation;
-    for (ProtectsServer *server : qAsConst(m_servers))
-        server->abortReply();
+    for (ExportsServer *server : qAsConst(m_servers))
+        server->cancel();
     clearItems();
     pendingSearches = 0;
 
     const bool selected = filters->hasSelection();
     const QDateTime from = filters->from();
     const QDateTime to = filters->to();
-    for (ProtectsServer *server : qAsConst(m_servers)) {
+    for (ExportsServer *server : qAsConst(m_servers)) {
         OmConnection *member = server->connection();
         OmProtects *protects = member ? member->protects() : nullptr;
         if (!protects)
@@ -63,7 +63,7 @@ void ProtectsWindow::doSearch()
         if (selected && ids.isEmpty())
             continue;
         ++pendingSearches;
-        QPointer<ProtectsServer> guard = server;
+        QPointer<ExportsServer> guard = server;
         server->setReply(protects->search(
             ids, from, to, this,
             [this, guard, generation](const QList<OmVideo> &records, const QString &) {
@@ -77,7 +77,7 @@ void ProtectsWindow::doSearch()
         emit loading();
 }
 
-void ProtectsWindow::onSearched(const QList<OmVideo> &records, ProtectsServer *server,
+void ProtectsWindow::onSearched(const QList<OmVideo> &records, ExportsServer *server,
                                 quint64 generation)
 {
     // The answer of an aborted search belongs to no search on display.
@@ -89,7 +89,7 @@ void ProtectsWindow::onSearched(const QList<OmVideo> &records, ProtectsServer *s
         addItem(item);
         item->setVisible(item->matchesComment(commentFilter->text()));
     }
-    server->abortReply();
+    server->cancel();
     if (pendingSearches == 0)
         emit loaded();
 }

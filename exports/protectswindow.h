@@ -5,7 +5,7 @@
 
 #include <QList>
 
-class ProtectsServer;
+class ExportsServer;
 
 // The recordings a server (or a whole cluster, from the server's menu) protects from being
 // overwritten, filtered by cameras, dates and comment; one row per protected recording. At most
@@ -22,7 +22,7 @@ public:
     ProtectsWindow(OmConnection *connection, bool includeNodes);
 
     QList<QWidget *> items() const { return m_items; }
-    QList<ProtectsServer *> servers() const { return m_servers; }
+    QList<ExportsServer *> servers() const { return m_servers; }
 
 public slots:
     void doSearch() override;
@@ -32,10 +32,10 @@ private:
     void removeItem(QWidget *item);
     void clearItems();
     void filterItems(const QString &text) override;
-    void onSearched(const QList<OmVideo> &records, ProtectsServer *server, quint64 generation);
+    void onSearched(const QList<OmVideo> &records, ExportsServer *server, quint64 generation);
 
     QList<QWidget *> m_items;
-    QList<ProtectsServer *> m_servers;
+    QList<ExportsServer *> m_servers;
     int pendingSearches = 0;
     // Stamps each search, so that the answers of an aborted one are left out.
     quint64 m_generation = 0;

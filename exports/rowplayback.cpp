@@ -1,5 +1,6 @@
 #include "exports/rowplayback.h"
 
+#include "cells/celltype.h"
 #include "connection/omconnection.h"
 #include "exports/rowdrag.h"
 #include "model/omcamera.h"
@@ -11,12 +12,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
-
-namespace {
-
-constexpr int recordsCellType = 5;
-
-} // namespace
 
 MainWindow *RowPlayback::open(OmConnection *connection, const OmCamera &camera,
                               const QDateTime &from, const QDateTime &to)
@@ -30,7 +25,7 @@ MainWindow *RowPlayback::open(OmConnection *connection, const OmCamera &camera,
             pane->setTreeVisible(false);
             pane->setEventWidgetVisible(false);
             pane->setContent(GroupContent::fromCameraRef(RowDrag::timedRef(camera, from, to),
-                                                         camera.name(), recordsCellType));
+                                                         camera.name(), int(CellType::Records)));
         }
     }
     window->resize(640, 360);

@@ -1,5 +1,6 @@
 #include "maps/mapcameraitem.h"
 
+#include "cells/celltype.h"
 #include "connection/omconnection.h"
 #include "maps/mapcameraangleitem.h"
 #include "maps/mapsvgrenderer.h"
@@ -67,7 +68,7 @@ void MapCameraItem::updateText()
 
 void MapCameraItem::openInNewWindow()
 {
-    emit openRequested(GroupContent::fromCamera(camera(), 1), true);
+    emit openRequested(GroupContent::fromCamera(camera(), int(CellType::Live)), true);
 }
 
 // Camera ids are per node: an update of another node's camera with the same id is not ours.

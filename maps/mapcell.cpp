@@ -48,8 +48,6 @@ const QChar CommandsGlyph(0x009A);
 const QChar SaveGlyph(0x009D);
 const QChar BackgroundGlyph(0x009B);
 constexpr qint64 BackgroundLimit = 3145728;
-constexpr int LiveCellType = 1;
-constexpr int RecordsCellType = 5;
 
 MapCell::ViewerMaker &viewerMaker()
 {
@@ -97,7 +95,7 @@ MapCell::~MapCell()
 void MapCell::registerCellType()
 {
     CellFactory::registerType(
-        CellType,
+        int(CellType::Map),
         [](const QSharedPointer<Context> &context, QWidget *parent) { return new MapCell(context, parent); },
         [](Cell *cell, const QVariant &object) {
             auto *map = qobject_cast<MapCell *>(cell);
@@ -126,7 +124,7 @@ MapCell *MapCell::create(Cell *host, const OmMapRef &ref)
         return nullptr;
     auto *cell = new MapCell(host->context(), host->parentWidget());
     QHash<int, QVariant> options;
-    options.insert(CellOption::Type, CellType);
+    options.insert(CellOption::Type, int(CellType::Map));
     cell->setOptions(options);
     cell->setMap(ref);
     return cell;
@@ -977,7 +975,7 @@ void MapCell::takeSlot(Cell *cell)
 
 Cell *MapCell::cameraCellFor(const OmCameraRef &ref)
 {
-    Cell *cell = CellFactory::make(ref.hasTime() ? RecordsCellType : LiveCellType, context(), parentWidget());
+    Cell *cell = CellFactory::make(int(ref.hasTime() ? CellType::Records : CellType::Live), context(), parentWidget());
     if (cell && !CellFactory::bind(cell, QVariant::fromValue(ref))) {
         delete cell;
         return nullptr;
@@ -1021,7 +1019,7 @@ void MapCell::onOpenCams(MapCameraItem *item, bool inNewWindow)
     }
     if (cameras.size() == 1) {
         if (inNewWindow)
-            openInNewWindow(GroupContent::fromCamera(item->camera(), LiveCellType));
+            openInNewWindow(GroupContent::fromCamera(item->camera(), int(CellType::Live)));
         else
             takeSlot(cameraCellFor(item->cameraRef));
         return;
@@ -1033,7 +1031,7 @@ void MapCell::onOpenCams(MapCameraItem *item, bool inNewWindow)
         LevelItem entry;
         entry.setPos(k);
         entry.setOption(CellOption::Content, QVariant::fromValue(cameras.at(k)->cameraRef));
-        entry.setOption(CellOption::Type, LiveCellType);
+        entry.setOption(CellOption::Type, int(CellType::Live));
         level.addItem(entry);
     }
     content.setLevels({level});

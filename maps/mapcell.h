@@ -36,7 +36,6 @@ class MapCell : public Cell
     Q_OBJECT
 
 public:
-    static constexpr int CellType = 9;
     using ViewerMaker = std::function<OmViewer *(int decoderType, QWidget *parent)>;
 
     MapCell(const QSharedPointer<Context> &context, QWidget *parent);
@@ -52,7 +51,7 @@ public:
     // The mosaic grid for n cameras opened together.
     static Layout gridFor(int n);
 
-    int type() const override { return CellType; }
+    int type() const override { return int(CellType::Map); }
     QJsonValue saveState() const override;
     void restoreState(const QJsonValue &state) override;
     bool setupUi() override;

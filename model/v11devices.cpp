@@ -1,7 +1,6 @@
 #include "model/v11devices.h"
 
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -30,9 +29,7 @@ void V11Devices::fetch()
 bool V11Devices::connectionUsesMetadataV2() const
 {
     const OmConnection *own = connection();
-    // Looked up by class name, so that this collection does not depend on the v1.2 connection.
-    return own && own->inherits("V12Connection")
-        && static_cast<const V12Connection *>(own)->metadataVersion() > 1;
+    return own && own->offers(OmConnection::SecondMetadata);
 }
 
 OmDevice V11Devices::parseDevice(const QJsonObject &entry) const

@@ -1,16 +1,13 @@
 #include "model/v12cameras.h"
 
-#include "connection/v12connection.h"
+#include "connection/omconnection.h"
 
 namespace {
 
-// The v1.2 connection that announced the live service, or null for any other connection.
-// Looked up by class name, so that the collection does not depend on the connection class.
-const V12Connection *v12(const OmConnection *connection)
+// The connection when it announced the live service that carries the streams, else null.
+const OmConnection *liveServiceOf(const OmConnection *connection)
 {
-    return connection && connection->inherits("V12Connection")
-        ? static_cast<const V12Connection *>(connection)
-        : nullptr;
+    return connection && connection->offers(OmConnection::LiveService) ? connection : nullptr;
 }
 
 } // namespace
@@ -24,7 +21,7 @@ QString V12Cameras::apiPath() const
 
 QString V12Cameras::streamUrl(const OmCameraRef &ref, int mode, int quality) const
 {
-    const V12Connection *own = v12(connection());
+    const OmConnection *own = liveServiceOf(connection());
     if (!own)
         return V11Cameras::streamUrl(ref, mode, quality);
     if (!get(ref).isValid())
@@ -44,7 +41,7 @@ QString V12Cameras::streamUrl(const OmCameraRef &ref, int mode, int quality) con
 
 QString V12Cameras::liveViewGroupUrl(const OmCameraRef &ref, int groupId, int position) const
 {
-    const V12Connection *own = v12(connection());
+    const OmConnection *own = liveServiceOf(connection());
     if (!own)
         return V11Cameras::liveViewGroupUrl(ref, groupId, position);
     // The server composes the view: the camera need not be held here.

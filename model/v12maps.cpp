@@ -1,7 +1,6 @@
 #include "model/v12maps.h"
 
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,8 +12,7 @@ namespace {
 
 bool offersStreamMaps(OmConnection *connection)
 {
-    const auto *v12 = qobject_cast<V12Connection *>(connection);
-    return v12 && v12->mapsStream();
+    return connection && connection->offers(OmConnection::MapsStream);
 }
 
 } // namespace

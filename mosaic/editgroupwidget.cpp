@@ -118,9 +118,9 @@ void EditGroupWidget::buildMenu()
     option(menuShown, tr("Show"), CellOption::HideMenu, false);
     option(menuShown, tr("Hide"), CellOption::HideMenu, true);
     QMenu *modes = m_settingsMenu->addMenu(tr("Modes"));
-    option(modes, tr("Video"), CellOption::Type, 1);
-    option(modes, tr("Alarm"), CellOption::Type, 2);
-    option(modes, tr("Replay alarm"), CellOption::Type, 3);
+    option(modes, tr("Video"), CellOption::Type, int(CellType::Live));
+    option(modes, tr("Alarm"), CellOption::Type, int(CellType::Alarm));
+    option(modes, tr("Replay alarm"), CellOption::Type, int(CellType::Replay));
     m_menu->addMenu(m_settingsMenu);
 
     m_streamMenu = new OmMenu(tr("Stream"), this);

@@ -1,5 +1,7 @@
 #include "mosaic/groupcontent.h"
 
+#include "cells/celloption.h"
+#include "cells/celltype.h"
 #include "connection/omconnection.h"
 #include "model/omcamera.h"
 #include "model/omdatetimeref.h"
@@ -22,18 +24,6 @@
 
 namespace {
 
-// Option keys of a level item, as the cells number them.
-constexpr int OptionType = 0;
-constexpr int OptionContent = 4;
-constexpr int OptionCamera = 7;
-
-// Cell type numbers of the one-cell builders.
-constexpr int ScreenCellType = 4;
-constexpr int FileCellType = 7;
-constexpr int MapCellType = 9;
-constexpr int WebsiteCellType = 10;
-constexpr int DateTimeCellType = 12;
-
 // A server object without a connection has no root server: its reference then names only the
 // object's number.
 QUuid rootIdOf(const OmConnection *connection)
@@ -52,8 +42,8 @@ GroupContent GroupContent::oneCell(const QString &name, int cellType, const QVar
 {
     LevelItem item;
     item.setPos(0);
-    item.setOption(OptionType, cellType);
-    item.setOption(OptionContent, shown);
+    item.setOption(CellOption::Type, cellType);
+    item.setOption(CellOption::Content, shown);
     Level level;
     level.addItem(item);
 
@@ -86,17 +76,17 @@ GroupContent GroupContent::fromDevice(const OmDevice &device, int cellType)
 GroupContent GroupContent::fromScreen(const OmScreen &screen)
 {
     const OmScreenRef ref(rootIdOf(screen.connection()), nodeIdOf(screen.connection()), screen.id());
-    return oneCell(screen.name(), ScreenCellType, QVariant::fromValue(ref));
+    return oneCell(screen.name(), int(CellType::Screens), QVariant::fromValue(ref));
 }
 
 GroupContent GroupContent::fromMap(const OmMap &map, const OmCameraRef &camera)
 {
     const OmMapRef ref(map.rootId(), map.nodeId(), map.uuid(), map.name());
-    GroupContent content = oneCell(map.name(), MapCellType, QVariant::fromValue(ref));
+    GroupContent content = oneCell(map.name(), int(CellType::Map), QVariant::fromValue(ref));
     if (!camera.isNull()) {
         Level level = content.m_levels.first();
         LevelItem item = level.itemAt(0);
-        item.setOption(OptionCamera, QVariant::fromValue(camera));
+        item.setOption(CellOption::Camera, QVariant::fromValue(camera));
         level.setItem(0, item);
         content.m_levels = {level};
     }
@@ -105,22 +95,22 @@ GroupContent GroupContent::fromMap(const OmMap &map, const OmCameraRef &camera)
 
 GroupContent GroupContent::fromWebsite(const OmWebsite &website)
 {
-    return oneCell(website.name, WebsiteCellType, QVariant::fromValue(OmWebsiteRef(website)));
+    return oneCell(website.name, int(CellType::Website), QVariant::fromValue(OmWebsiteRef(website)));
 }
 
 GroupContent GroupContent::fromImage(const OmImage &image)
 {
-    return oneCell(image.name, FileCellType, QVariant::fromValue(OmImageRef(image)));
+    return oneCell(image.name, int(CellType::File), QVariant::fromValue(OmImageRef(image)));
 }
 
 GroupContent GroupContent::fromDateTime(const OmDateTime &dateTime)
 {
-    return oneCell(dateTime.name, DateTimeCellType, QVariant::fromValue(OmDateTimeRef(dateTime)));
+    return oneCell(dateTime.name, int(CellType::DateTime), QVariant::fromValue(OmDateTimeRef(dateTime)));
 }
 
 GroupContent GroupContent::fromFile(const QString &path)
 {
-    return oneCell(QString(), FileCellType, path);
+    return oneCell(QString(), int(CellType::File), path);
 }
 
 GroupContent GroupContent::fromGroup(const OmGroup &group)

@@ -2,7 +2,6 @@
 
 #include "cells/ommenu.h"
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 #include "core/appstate.h"
 #include "core/menuwithtooltips.h"
 #include "core/utils.h"
@@ -336,8 +335,8 @@ void GroupHeader::setContent(const GroupContent &content)
         m_padlock->setEnabled(true);
     }
 
-    auto *v12 = qobject_cast<V12Connection *>(m_context ? m_context->connection() : nullptr);
-    const bool objects = v12 && v12->mapsStream();
+    const OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    const bool objects = connection && connection->offers(OmConnection::MapsStream);
     m_cameraObjectsAction->setVisible(objects);
     if (objects && cells > 1) {
         const ProfileSettings *profile = ProfileSettings::current();

@@ -40,24 +40,6 @@
 
 namespace {
 
-// Cell type numbers the mosaic treats apart.
-constexpr int EmptyType = 0;
-constexpr int LiveType = 1;
-constexpr int AlarmType = 2;
-constexpr int ReplayType = 3;
-constexpr int ScreenType = 4;
-constexpr int RecordsType = 5;
-constexpr int OldDeviceType = 6;
-constexpr int FileType = 7;
-constexpr int MapType = 9;
-constexpr int WebsiteType = 10;
-constexpr int GroupPositionType = 11;
-constexpr int DateTimeType = 12;
-constexpr int DeviceType = 13;
-constexpr int MetadataDeviceType = 14;
-constexpr int MetadataCamType = 15;
-constexpr int WebsiteEditCamType = 17;
-
 // The previous binary state carries data only past this version.
 constexpr quint32 LegacyStateVersion = 0x1FFFF;
 
@@ -80,28 +62,48 @@ CameraCell *realTimeCell(Cell *cell)
     auto *camera = qobject_cast<CameraCell *>(cell);
     if (!camera)
         return nullptr;
-    const int type = camera->type();
-    return type == LiveType || type == AlarmType || type == ReplayType || type == GroupPositionType ? camera
-                                                                                                    : nullptr;
+    switch (CellType(camera->type())) {
+    case CellType::Live:
+    case CellType::Alarm:
+    case CellType::Replay:
+    case CellType::Group:
+        return camera;
+    default:
+        return nullptr;
+    }
 }
 
 bool isDeviceType(int type)
 {
-    return type == OldDeviceType || type == DeviceType || type == MetadataDeviceType;
-}
-
-// Kinds whose level item is applied again and placed with notification whenever they stay.
-bool isReappliedType(int type)
-{
-    return type == ScreenType || type == MapType || type == WebsiteType || type == FileType || type == DateTimeType
-        || type == WebsiteEditCamType;
+    switch (CellType(type)) {
+    case CellType::OldV1Device:
+    case CellType::V1Device:
+    case CellType::V2Device:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Kinds a mosaic saved on the server cannot hold.
 bool isPlanOrWidgetType(int type)
 {
-    return type == FileType || type == MapType || type == WebsiteType || type == DateTimeType
-        || type == WebsiteEditCamType;
+    switch (CellType(type)) {
+    case CellType::File:
+    case CellType::Map:
+    case CellType::Website:
+    case CellType::DateTime:
+    case CellType::WebsiteEditCam:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Kinds whose level item is applied again and placed with notification whenever they stay.
+bool isReappliedType(int type)
+{
+    return type == int(CellType::Screens) || isPlanOrWidgetType(type);
 }
 
 } // namespace
@@ -126,9 +128,9 @@ GroupWidget::GroupWidget(const QSharedPointer<Context> &context, QWidget *parent
     connect(m_header, &GroupHeader::realTimeRequested, this, &GroupWidget::switchToRealTime);
     connect(m_header, &GroupHeader::fullScreenRequested, this, &GroupWidget::setFullScreen);
     connect(m_header, &GroupHeader::closeTriggered, this, &GroupWidget::clear);
-    connect(m_header, &GroupHeader::groupLiveStream, this, [this]() { setStreamType(LiveType); });
-    connect(m_header, &GroupHeader::groupAlarmStream, this, [this]() { setStreamType(AlarmType); });
-    connect(m_header, &GroupHeader::groupReplayStream, this, [this]() { setStreamType(ReplayType); });
+    connect(m_header, &GroupHeader::groupLiveStream, this, [this]() { setStreamType(int(CellType::Live)); });
+    connect(m_header, &GroupHeader::groupAlarmStream, this, [this]() { setStreamType(int(CellType::Alarm)); });
+    connect(m_header, &GroupHeader::groupReplayStream, this, [this]() { setStreamType(int(CellType::Replay)); });
     connect(m_header, &GroupHeader::groupStartForceRecord, this, [this]() { forceRecording(true); });
     connect(m_header, &GroupHeader::groupStopForceRecord, this, [this]() { forceRecording(false); });
     connect(m_header, &GroupHeader::groupAcquitAlarm, this, &GroupWidget::acquitAlarms);
@@ -267,13 +269,13 @@ void GroupWidget::placeSlot(int index, const LevelItem &item, bool full)
     GroupLayoutItem *slot = m_grid->item(index);
     QPointer<Cell> old = qobject_cast<Cell *>(slot->widget());
     int wanted = item.option(CellOption::Type).toInt();
-    if (wanted == LiveType && m_content.playerMode())
-        wanted = RecordsType;
+    if (wanted == int(CellType::Live) && m_content.playerMode())
+        wanted = int(CellType::Records);
 
     // Image, website and date-time cells stay through level changes untouched.
     const bool keep = old && !full
-                   && (old->type() == FileType || old->type() == WebsiteType || old->type() == DateTimeType);
-    const bool rebuilt = old && (old->type() == MapType || old->type() == WebsiteEditCamType);
+                   && (old->type() == int(CellType::File) || old->type() == int(CellType::Website) || old->type() == int(CellType::DateTime));
+    const bool rebuilt = old && (old->type() == int(CellType::Map) || old->type() == int(CellType::WebsiteEditCam));
     bool reused = old && !rebuilt && (old->type() == wanted || keep);
     QPointer<Cell> cell = reused ? old : QPointer<Cell>(Cell::create(wanted, m_context, this));
     if (!runEvents())
@@ -304,13 +306,13 @@ void GroupWidget::applyItem(GroupLayoutItem *slot, const QPointer<Cell> &cell, c
     }
     const int type = cell->type();
     const QVariant shown = item.option(CellOption::Content);
-    if (isDeviceType(type) || isReappliedType(type) || type == MetadataCamType) {
+    if (isDeviceType(type) || isReappliedType(type) || type == int(CellType::MetadataCam)) {
         cell->setOptions(item.options());
         CellFactory::bind(cell, shown);
         // A metadata camera cell kept on its slot is not placed again.
-        if (type == MetadataCamType && reused)
+        if (type == int(CellType::MetadataCam) && reused)
             return;
-        place(slot, cell, !isDeviceType(type) && type != MetadataCamType);
+        place(slot, cell, !isDeviceType(type) && type != int(CellType::MetadataCam));
         return;
     }
     // Empty and local-video cells: a kept one stays as it is.
@@ -381,7 +383,7 @@ void GroupWidget::switchToRecordings()
     if (found.isEmpty())
         return;
     for (int slot : found)
-        replaceByCamera(slot, RecordsType, realTimeCell(cellAt(slot))->cameraRef());
+        replaceByCamera(slot, int(CellType::Records), realTimeCell(cellAt(slot))->cameraRef());
     // One camera keeps its own controls; several play together under the shared bar.
     if (found.size() >= 2)
         setSynchronized(true);
@@ -391,8 +393,8 @@ void GroupWidget::switchToRealTime()
 {
     for (int slot = 0; slot < m_grid->count(); ++slot) {
         auto *camera = qobject_cast<CameraCell *>(cellAt(slot));
-        if (camera && camera->type() == RecordsType)
-            replaceByCamera(slot, LiveType, camera->cameraRef());
+        if (camera && camera->type() == int(CellType::Records))
+            replaceByCamera(slot, int(CellType::Live), camera->cameraRef());
     }
     setSynchronized(false);
 }
@@ -461,16 +463,16 @@ void GroupWidget::addCamerasToScene(const QList<OmCameraRef> &cameras)
     int next = 0;
     for (int slot = 0; slot < m_grid->count() && next < cameras.size(); ++slot) {
         const Cell *cell = cellAt(slot);
-        if (cell && cell->type() != EmptyType)
+        if (cell && cell->type() != int(CellType::Empty))
             continue;
-        Cell *made = Cell::create(LiveType, m_context, this);
+        Cell *made = Cell::create(int(CellType::Live), m_context, this);
         auto *camera = qobject_cast<CameraCell *>(made);
         if (!camera) {
             delete made;
             break;
         }
         LevelItem item;
-        item.setOption(CellOption::Type, LiveType);
+        item.setOption(CellOption::Type, int(CellType::Live));
         item.setOption(CellOption::Content, QVariant::fromValue(cameras.at(next)));
         camera->setOptions(item.options());
         camera->setCamera(cameras.at(next));
@@ -569,7 +571,7 @@ void GroupWidget::saveMosaic()
                                           "the Desk from the \"Ormelian Client\" menu."));
             return;
         }
-        if (type == LiveType || type == AlarmType || type == ReplayType) {
+        if (type == int(CellType::Live) || type == int(CellType::Alarm) || type == int(CellType::Replay)) {
             for (int key : {CellOption::KeepRatio, CellOption::HideMenu, CellOption::Stream}) {
                 if (cell->hasOption(key))
                     item.setOption(key, cell->option(key));
@@ -628,7 +630,7 @@ int GroupWidget::emptyCellCount() const
     int empty = 0;
     for (int slot = 0; slot < m_grid->count(); ++slot) {
         const Cell *cell = cellAt(slot);
-        if (!cell || cell->type() == EmptyType)
+        if (!cell || cell->type() == int(CellType::Empty))
             ++empty;
     }
     return empty;

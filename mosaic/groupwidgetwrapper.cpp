@@ -5,7 +5,6 @@
 #include "cells/cellspinner.h"
 #include "cells/viewercell.h"
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 #include "core/apparguments.h"
 #include "core/appstate.h"
 #include "model/omcamera.h"
@@ -25,6 +24,7 @@
 #include "mosaic/groupwidgetplaceholder.h"
 #include "mosaic/shuttersound.h"
 #include "mosaic/snapshotfilename.h"
+#include "mosaic/viewcodekeys.h"
 #include "session/clientshell.h"
 #include "session/context.h"
 
@@ -33,11 +33,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QJsonObject>
-#include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QShortcut>
-#include <QSignalMapper>
 #include <QStackedLayout>
 #include <QTimeZone>
 
@@ -46,60 +44,6 @@ namespace {
 const QString IndexKey = QStringLiteral("index");
 const QString LockedKey = QStringLiteral("locked");
 const QString GroupWidgetKey = QStringLiteral("groupWidget");
-
-QLabel *bannerLabel(int pixelSize, QFont::Weight weight, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->hide();
-    label->setAlignment(Qt::AlignCenter);
-    label->setAutoFillBackground(true);
-    label->setBackgroundRole(QPalette::Highlight);
-    label->setForegroundRole(QPalette::HighlightedText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
-}
-
-// The keys the frame hands to the cells or reads as typed commands, in the order they are bound.
-QStringList mappedKeys()
-{
-    QStringList keys;
-    for (int digit = 0; digit <= 9; ++digit)
-        keys << QString::number(digit);
-    keys << QStringLiteral("I") << QStringLiteral("Shift+I") << QStringLiteral("-") << QStringLiteral("P")
-         << QStringLiteral("Shift+P") << QStringLiteral("+") << QStringLiteral("R") << QStringLiteral("Shift+R")
-         << QStringLiteral("Space") << QStringLiteral("L") << QStringLiteral("Shift+L") << QStringLiteral("C")
-         << QStringLiteral("Shift+-") << QStringLiteral("Shift++") << QStringLiteral("Ctrl+-")
-         << QStringLiteral("Ctrl++") << QStringLiteral("Ctrl+Left") << QStringLiteral("Ctrl+Right")
-         << QStringLiteral("Ctrl+Up") << QStringLiteral("Ctrl+Down") << QStringLiteral("A") << QStringLiteral("E")
-         << QStringLiteral("M") << QStringLiteral("Shift+M") << QStringLiteral("Ctrl+Space") << QStringLiteral("O")
-         << QStringLiteral("Shift+O") << QStringLiteral("Ctrl+L");
-    for (int digit = 0; digit <= 9; ++digit)
-        keys << QStringLiteral("Ctrl+%1").arg(digit);
-    for (int digit = 0; digit <= 9; ++digit)
-        keys << QStringLiteral("Alt+%1").arg(digit);
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        if (letter != 'C')
-            keys << QStringLiteral("Alt+%1").arg(QLatin1Char(letter));
-    }
-    return keys;
-}
-
-bool isKey(const QKeySequence &key, Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    return key.count() == 1 && key[0].key() == code && key[0].keyboardModifiers() == modifiers;
-}
-
-// The digit of a plain digit key, or -1.
-int plainDigit(const QKeySequence &key)
-{
-    if (key.count() != 1 || key[0].keyboardModifiers() != Qt::NoModifier)
-        return -1;
-    const int code = key[0].key();
-    return code >= Qt::Key_0 && code <= Qt::Key_9 ? code - Qt::Key_0 : -1;
-}
 
 } // namespace
 
@@ -133,10 +77,18 @@ GroupWidgetWrapper::GroupWidgetWrapper(const QSharedPointer<Context> &context, Q
     connect(m_editor, &EditGroupWidget::closeTriggered, this, [this]() { setContent(GroupContent()); },
             Qt::QueuedConnection);
 
-    m_commandLabel = bannerLabel(27, QFont::Bold, this);
-    m_helpLabel = bannerLabel(14, QFont::Normal, this);
-    m_helpLabel->setText(tr("{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the "
-                            "passif screen   {/*}:show name"));
+    ViewCodeKeys::Host keys;
+    // The frame also takes Ctrl+L to the cells.
+    keys.extraKeys = QStringList{QStringLiteral("Ctrl+L")};
+    keys.helpText = tr("{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the "
+                       "passif screen   {/*}:show name");
+    keys.connection = [this] { return m_context ? m_context->connection() : nullptr; };
+    keys.showCamera = [this](OmConnection *, const OmCamera &camera) {
+        setContent(GroupContent::fromCamera(camera, int(CellType::Live)));
+    };
+    keys.showGroup = [this](OmConnection *, const OmGroup &group) { setContent(GroupContent::fromGroup(group)); };
+    keys.escapeRest = [this] { setFullScreen(false); };
+    m_keys = new ViewCodeKeys(this, m_group, keys);
     setupShortcuts();
     setAcceptDrops(true);
     showPage(ChooserPage);
@@ -207,7 +159,7 @@ void GroupWidgetWrapper::setContent(const GroupContent &content)
             if (camera.isNull())
                 waitFor(cameras, &OmCameras::updated, content);
             else
-                m_group->setContent(content.isEmpty() ? GroupContent::fromCamera(camera, 1) : content);
+                m_group->setContent(content.isEmpty() ? GroupContent::fromCamera(camera, int(CellType::Live)) : content);
         }
     } else if (content.hasGroupRef()) {
         OmGroups *groups = connection->groups();
@@ -299,7 +251,7 @@ void GroupWidgetWrapper::setActive(bool active)
     Cell *cell = m_group->focusedCell();
     if (!cell)
         return;
-    cancelCommand();
+    m_keys->cancel();
     cell->setOmFocus(false);
 }
 
@@ -437,9 +389,9 @@ bool GroupWidgetWrapper::droppedContent(const QMimeData *data, GroupContent *con
             return false;
         const OmCamera camera = cameras->get(ref);
         if (ref.hasTime() && ref.time().isValid())
-            *content = GroupContent::fromCameraRef(ref, camera.name(), 5);
+            *content = GroupContent::fromCameraRef(ref, camera.name(), int(CellType::Records));
         else
-            *content = GroupContent::fromCamera(camera, 1);
+            *content = GroupContent::fromCamera(camera, int(CellType::Live));
         return true;
     }
     if (data->hasFormat(QLatin1String(OmDeviceRef::mimeType))) {
@@ -448,8 +400,8 @@ bool GroupWidgetWrapper::droppedContent(const QMimeData *data, GroupContent *con
         if (!sameServer(ref.rootId()) || !devices)
             return false;
         // The second device generation has cells of its own.
-        const auto *v12 = dynamic_cast<const V12Connection *>(connection);
-        *content = GroupContent::fromDevice(devices->get(ref), v12 && v12->metadataVersion() > 1 ? 14 : 13);
+        const bool second = connection->offers(OmConnection::SecondMetadata);
+        *content = GroupContent::fromDevice(devices->get(ref), int(second ? CellType::V2Device : CellType::V1Device));
         return true;
     }
     if (data->hasFormat(QLatin1String(OmGroupRef::mimeType))) {
@@ -506,181 +458,32 @@ bool GroupWidgetWrapper::droppedContent(const QMimeData *data, GroupContent *con
 
 void GroupWidgetWrapper::setupShortcuts()
 {
-    auto *mapper = new QSignalMapper(this);
-    for (const QString &text : mappedKeys()) {
-        auto *shortcut = new QShortcut(QKeySequence(text, QKeySequence::PortableText), this);
-        connect(shortcut, &QShortcut::activated, mapper, qOverload<>(&QSignalMapper::map));
-        mapper->setMapping(shortcut, shortcut->key().toString(QKeySequence::PortableText));
-    }
-    connect(mapper, &QSignalMapper::mappedString, this,
-            [this](const QString &text) { handleKeySequence(QKeySequence(text, QKeySequence::PortableText)); });
-
-    auto own = [this](const QKeySequence &key, void (GroupWidgetWrapper::*handler)()) {
-        connect(new QShortcut(key, this), &QShortcut::activated, this, handler);
-    };
     connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
             [this]() { setFullScreen(!window()->isFullScreen()); });
-    own(QKeySequence(Qt::Key_Escape), &GroupWidgetWrapper::onEscape);
-    own(QKeySequence(Qt::Key_Slash), &GroupWidgetWrapper::onSlash);
-    own(QKeySequence(Qt::Key_Asterisk), &GroupWidgetWrapper::onAsterisk);
     connect(new QShortcut(QKeySequence(Qt::Key_S), this), &QShortcut::activated, this,
             [this]() { snapshotFocused(); });
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_S), this), &QShortcut::activated, this,
             [this]() { snapshotAll(); });
 }
 
-void GroupWidgetWrapper::onEscape()
-{
-    if (m_commandMode) {
-        cancelCommand();
-        return;
-    }
-    Cell *cell = m_group->focusedCell();
-    if (cell && cell->isTitleOverlayShown())
-        cell->setTitleOverlayShown(false);
-    else
-        setFullScreen(false);
-}
-
-void GroupWidgetWrapper::onSlash()
-{
-    if (Cell *cell = m_group->focusedCell(); cell && cell->isTitleOverlayShown())
-        cell->setTitleOverlayShown(false);
-    handleKeySequence(QKeySequence(Qt::Key_Slash));
-}
-
-void GroupWidgetWrapper::onAsterisk()
-{
-    const QPointer<Cell> cell = m_group->focusedCell();
-    if (m_commandMode) {
-        const QString text = m_command.text();
-        runCommand(text);
-        cancelCommand();
-    }
-    // A command that replaced the content leaves nothing to toggle.
-    if (cell)
-        cell->setTitleOverlayShown(!cell->isTitleOverlayShown());
-}
-
-void GroupWidgetWrapper::enterCommand()
-{
-    m_commandLabel->setText(QStringLiteral("/"));
-    m_commandLabel->show();
-    m_helpLabel->show();
-    m_commandLabel->raise();
-    m_helpLabel->raise();
-    m_commandMode = true;
-}
-
-void GroupWidgetWrapper::cancelCommand()
-{
-    m_command.clear();
-    m_commandLabel->clear();
-    m_commandLabel->hide();
-    m_helpLabel->hide();
-    m_commandMode = false;
-}
-
 void GroupWidgetWrapper::handleKeySequence(const QKeySequence &key)
 {
-    if (m_commandMode) {
-        if (isKey(key, Qt::Key_Slash)) {
-            const QString text = m_command.text();
-            runCommand(text);
-            cancelCommand();
-            return;
-        }
-        if (isKey(key, Qt::Key_Escape)) {
-            cancelCommand();
-            return;
-        }
-        const int digit = plainDigit(key);
-        if (digit >= 0)
-            m_command.append(QChar(u'0' + digit));
-        else if (isKey(key, Qt::Key_Minus))
-            m_command.append(QLatin1Char('-'));
-        else if (isKey(key, Qt::Key_Plus) || isKey(key, Qt::Key_Plus, Qt::ShiftModifier))
-            // Many layouts type "+" with Shift.
-            m_command.append(QLatin1Char('+'));
-        m_commandLabel->setText(m_command.label());
-        return;
-    }
-    if (isKey(key, Qt::Key_Slash)) {
-        enterCommand();
-        return;
-    }
-    if (isKey(key, Qt::Key_P, Qt::ShiftModifier)) {
-        m_group->switchToRecordings();
-        return;
-    }
-    if (isKey(key, Qt::Key_L, Qt::ShiftModifier)) {
-        m_group->switchToRealTime();
-        return;
-    }
-    if (isKey(key, Qt::Key_O, Qt::ShiftModifier)) {
-        m_group->toggleCameraObjects();
-        return;
-    }
-    Cell *cell = m_group->focusedCell();
-    if (!cell)
-        return;
-    const int digit = plainDigit(key);
-    if (digit == 5) {
-        cell->setMovingGroupFocus(!cell->hasMovingGroupFocus());
-        return;
-    }
-    if (cell->hasMovingGroupFocus() && (digit == 8 || digit == 2 || digit == 4 || digit == 6)) {
-        const int dx = digit == 4 ? -1 : digit == 6 ? 1 : 0;
-        const int dy = digit == 8 ? -1 : digit == 2 ? 1 : 0;
-        m_group->moveFocus(dx, dy);
-        return;
-    }
-    cell->handleShortcut(key);
+    m_keys->handleKey(key);
 }
 
-void GroupWidgetWrapper::runCommand(const QString &text)
+bool GroupWidgetWrapper::isCommandMode() const
 {
-    OmConnection *master = m_context ? m_context->connection() : nullptr;
-    if (!master)
-        return;
-    const ViewCodeCommand::Target target = ViewCodeCommand::parse(text);
-    OmScreens *screens = master->screens();
-    OmScreen screen;
-    if (target.screen > 0 && screens) {
-        for (const OmScreen &candidate : screens->values()) {
-            if (candidate.displayCode() == target.screen)
-                screen = candidate;
-        }
-    }
-    if (target.object <= 0)
-        return;
-    const bool toScreen = !screen.isNull();
-    const OmScreenRef screenRef(master->rootId(), master->nodeId(), screen.id());
-    for (OmConnection *server : master->connections()) {
-        if (OmCameras *cameras = server->cameras()) {
-            for (const OmCamera &camera : cameras->values()) {
-                if (camera.displayCode() != target.object)
-                    continue;
-                auto *focused = qobject_cast<CameraCell *>(m_group->focusedCell());
-                if (toScreen)
-                    screens->setCamera(screenRef, camera.ref());
-                else if (focused && m_group->isVisible() && !target.plus)
-                    focused->setCamera(camera.ref());
-                else
-                    setContent(GroupContent::fromCamera(camera, 1));
-            }
-        }
-        if (OmGroups *groups = server->groups()) {
-            for (const OmGroup &group : groups->values()) {
-                if (group.displayCode() != target.object)
-                    continue;
-                if (toScreen)
-                    screens->setGroup(screenRef, OmGroupRef(server->rootId(), server->nodeId(), group.id()));
-                else
-                    setContent(GroupContent::fromGroup(group));
-            }
-        }
-    }
+    return m_keys->isCommandMode();
+}
+
+QLabel *GroupWidgetWrapper::commandLabel() const
+{
+    return m_keys->commandLabel();
+}
+
+QLabel *GroupWidgetWrapper::helpLabel() const
+{
+    return m_keys->helpLabel();
 }
 
 // Snapshots --------------------------------------------------------------------------------------
@@ -753,8 +556,5 @@ void GroupWidgetWrapper::playShutterSound()
 void GroupWidgetWrapper::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int h = m_commandLabel->sizeHint().height();
-    const int y = (height() - 1) / 2 - (h - 1) / 2;
-    m_commandLabel->setGeometry(0, y, width(), h);
-    m_helpLabel->setGeometry(0, y + h - 1, width(), h);
+    m_keys->placeBanners();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "mosaic/groupcontent.h"
-#include "mosaic/viewcodecommand.h"
 
 #include <QJsonValue>
 #include <QKeySequence>
@@ -23,6 +22,7 @@ class QLabel;
 class QMimeData;
 class QStackedLayout;
 class ViewerCell;
+class ViewCodeKeys;
 
 // The mosaic area of a server pane: the layout chooser, a busy page, the mosaic and its editor. A content naming a connection, cluster node, camera or server mosaic that does not
 // exist yet is held back on the busy page until it does; a shown server mosaic follows the
@@ -70,9 +70,9 @@ public:
 
     // The frame's keys: cell keys to the focused cell, mosaic keys and the typed view codes.
     void handleKeySequence(const QKeySequence &key);
-    bool isCommandMode() const { return m_commandMode; }
-    QLabel *commandLabel() const { return m_commandLabel; }
-    QLabel *helpLabel() const { return m_helpLabel; }
+    bool isCommandMode() const;
+    QLabel *commandLabel() const;
+    QLabel *helpLabel() const;
     // A JPEG of the cell's picture in the pictures folder; false when nothing was written.
     bool snapshotCell(Cell *cell);
     // Where that snapshot goes, and the cell showing the picture; empty when none is taken.
@@ -109,12 +109,6 @@ private:
     bool sameServer(const QUuid &rootId) const;
 
     void setupShortcuts();
-    void enterCommand();
-    void cancelCommand();
-    void runCommand(const QString &text);
-    void onEscape();
-    void onSlash();
-    void onAsterisk();
     void playShutterSound();
 
     QSharedPointer<Context> m_context;
@@ -126,8 +120,5 @@ private:
     QMetaObject::Connection m_waitConnection;
     QMetaObject::Connection m_groupWatch;
 
-    ViewCodeCommand m_command;
-    bool m_commandMode = false;
-    QLabel *m_commandLabel = nullptr;
-    QLabel *m_helpLabel = nullptr;
+    ViewCodeKeys *m_keys = nullptr;
 };

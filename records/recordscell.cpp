@@ -6,7 +6,6 @@
 #include "cells/viewermap.h"
 #include "connection/indexconnection.h"
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 #include "core/appstate.h"
 #include "exports/downloadwindow.h"
 #include "maps/mapcameraitem.h"
@@ -53,8 +52,6 @@ const QChar EditObjectsGlyph(0x008A);
 constexpr int ObjectsGroupOption = 4;
 // The consultation right on a connection's permissions.
 constexpr int ConsultationRight = 4;
-constexpr int MetadataType = 18;
-constexpr int MapType = 9;
 
 void scheduleSave()
 {
@@ -214,13 +211,13 @@ void RecordsCell::buildHeaderButtons()
     m_liveButton->setFont(AppState::iconFont(13));
     m_liveButton->setText(LiveGlyph);
     m_liveButton->setToolTip(tr("Live Mode"));
-    connect(m_liveButton, &QToolButton::clicked, this, [this] { switchType(1); });
+    connect(m_liveButton, &QToolButton::clicked, this, [this] { switchType(int(CellType::Live)); });
 
     m_metadataButton = new QToolButton(this);
     m_metadataButton->setObjectName(QStringLiteral("icon"));
     m_metadataButton->setIcon(QIcon(QStringLiteral(":/images/ic_camdata.svg")));
     m_metadataButton->setToolTip(tr("Display metadata linked with this camera"));
-    connect(m_metadataButton, &QToolButton::clicked, this, [this] { switchType(15); });
+    connect(m_metadataButton, &QToolButton::clicked, this, [this] { switchType(int(CellType::MetadataCam)); });
 
     m_objectsButton = new QToolButton(this);
     m_objectsButton->setCheckable(true);
@@ -257,12 +254,12 @@ void RecordsCell::buildActions()
 
     m_metadataAction = new QAction(tr("Metadata Connector"), this);
     m_metadataAction->setObjectName(QStringLiteral("icon"));
-    connect(m_metadataAction, &QAction::triggered, this, [this] { switchType(15); });
+    connect(m_metadataAction, &QAction::triggered, this, [this] { switchType(int(CellType::MetadataCam)); });
 
     m_liveAction = new QAction(tr("Live Mode"), this);
     m_liveAction->setObjectName(QStringLiteral("icon"));
     m_liveAction->setToolTip(tr("Live Mode"));
-    connect(m_liveAction, &QAction::triggered, this, [this] { switchType(1); });
+    connect(m_liveAction, &QAction::triggered, this, [this] { switchType(int(CellType::Live)); });
 }
 
 void RecordsCell::connectControls()
@@ -370,14 +367,14 @@ void RecordsCell::updateHeader()
         m_liveButton->hide();
     m_liveAction->setVisible(!(hideMenu || metadataCell));
 
-    const auto *v12 = qobject_cast<const V12Connection *>(connection());
-    const bool metadata = !metadataCell && v12 && v12->metadataVersion() >= 2;
+    const OmConnection *node = connection();
+    const bool metadata = !metadataCell && node && node->offers(OmConnection::SecondMetadata);
     m_metadataButton->setVisible(metadata);
     m_metadataAction->setVisible(metadata);
     // A synchronized cell keeps its live button hidden (the mosaic's master bar goes live).
     m_liveButton->setProperty("visibled", !metadataCell && !isSynchronized());
 
-    if (v12 && v12->mapsStream()) {
+    if (node && node->offers(OmConnection::MapsStream)) {
         m_objectsButton->show();
         m_objectsAction->setVisible(true);
         m_objectsButton->setProperty("visibled", true);
@@ -401,7 +398,7 @@ void RecordsCell::updateHeader()
             }
             m_objectsAction->setEnabled(linked);
             m_objectsButton->setEnabled(linked);
-            const bool administrator = v12->isAdministrator();
+            const bool administrator = node->isAdministrator();
             m_editObjectsButton->setVisible(administrator);
             m_editObjectsAction->setVisible(administrator);
             m_editObjectsButton->setProperty("visibled", administrator);
@@ -831,7 +828,7 @@ bool RecordsCell::autoPassInterval() const
 
 bool RecordsCell::isMetadataCell() const
 {
-    return type() == MetadataType;
+    return type() == int(CellType::RecordsMetadata);
 }
 
 void RecordsCell::toggleTags()
@@ -892,7 +889,7 @@ void RecordsCell::resizeEvent(QResizeEvent *event)
 void RecordsCell::handleShortcut(const QKeySequence &keys)
 {
     if (keys == QKeySequence(Qt::Key_L)) {
-        switchType(1);
+        switchType(int(CellType::Live));
     } else if (keys == QKeySequence(Qt::Key_O)) {
         if (m_objectsButton)
             m_objectsButton->click();
@@ -907,16 +904,16 @@ void RecordsCell::joystickButtonPressed(int button)
 {
     switch (joystickAction(button)) {
     case 4:
-        switchType(1);
+        switchType(int(CellType::Live));
         break;
     case 5:
-        switchType(2);
+        switchType(int(CellType::Alarm));
         break;
     case 6:
-        switchType(3);
+        switchType(int(CellType::Replay));
         break;
     case 10:
-        switchType(Type);
+        switchType(int(CellType::Records));
         break;
     case 11: {
         const auto ref = joystickData(button).value<OmCameraRef>();
@@ -1056,10 +1053,10 @@ void RecordsCell::editCameraObjects()
     OmCameraRef ref = cameraRef();
     ref.setHasTime(true);
     ref.setTime(m_controls->cursorTime());
-    Cell *mapCell = CellFactory::make(MapType, context(), parentWidget());
+    Cell *mapCell = CellFactory::make(int(CellType::Map), context(), parentWidget());
     if (!mapCell)
         return;
-    mapCell->setOptions({{CellOption::Type, MapType}});
+    mapCell->setOptions({{CellOption::Type, int(CellType::Map)}});
     // The camera first: it puts the map cell in its camera-objects mode for the map that follows.
     if (!CellFactory::bind(mapCell, QVariant::fromValue(ref))
         || !CellFactory::bind(mapCell, QVariant::fromValue(viewer()->mapRef()))) {
@@ -1092,7 +1089,7 @@ void RecordsCell::onOpenInCell(MapItem *item)
     auto *mapItem = qobject_cast<MapMapItem *>(item);
     if (!mapItem || position() < 0)
         return;
-    Cell *mapCell = CellFactory::make(MapType, context(), parentWidget());
+    Cell *mapCell = CellFactory::make(int(CellType::Map), context(), parentWidget());
     if (!mapCell)
         return;
     if (!CellFactory::bind(mapCell, QVariant::fromValue(mapItem->mapRef))) {
@@ -1113,7 +1110,7 @@ void RecordsCell::onOpenCams(MapCameraItem *item, bool inNewWindow)
     if (!inNewWindow)
         showCameraLater(ref);
     else if (context())
-        ContentWindow::open(context()->server(), GroupContent::fromCameraRef(ref, item->camera().name(), Type));
+        ContentWindow::open(context()->server(), GroupContent::fromCameraRef(ref, item->camera().name(), int(CellType::Records)));
 }
 
 void RecordsCell::showCameraLater(const OmCameraRef &ref)

@@ -28,14 +28,13 @@ class RecordsCell : public ViewerCell
     Q_OBJECT
 
 public:
-    static constexpr int Type = 5;
     // The bars of the timeline have this many slots.
     static constexpr int BarLength = 2000;
 
     RecordsCell(const QSharedPointer<Context> &context, QWidget *parent);
     ~RecordsCell() override;
 
-    int type() const override { return Type; }
+    int type() const override { return int(CellType::Records); }
     void setCamera(const OmCameraRef &ref) override;
 
     void setInterval(const QDateTime &begin, const QDateTime &end, const QDateTime &current);

@@ -6,10 +6,10 @@
 
 void registerRecordsCells()
 {
-    CellFactory::registerType(RecordsCell::Type, [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * {
+    CellFactory::registerType(int(CellType::Records), [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * {
         return new RecordsCell(context, parent);
     });
-    CellFactory::registerType(RecordsMetadataCell::Type, [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * {
+    CellFactory::registerType(int(CellType::RecordsMetadata), [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * {
         return new RecordsMetadataCell(context, parent);
     });
 }

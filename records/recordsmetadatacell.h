@@ -13,11 +13,9 @@ class RecordsMetadataCell : public RecordsCell
     Q_OBJECT
 
 public:
-    static constexpr int Type = 18;
-
     RecordsMetadataCell(const QSharedPointer<Context> &context, QWidget *parent);
 
-    int type() const override { return Type; }
+    int type() const override { return int(CellType::RecordsMetadata); }
     void setCamera(const OmCameraRef &ref) override;
     bool autoPassInterval() const override { return false; }
 

@@ -1,7 +1,6 @@
 #include "servertree/regexplistdialog.h"
 
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 #include "model/omregexps.h"
 #include "servertree/editorpages.h"
 #include "servertree/regexpeditdialog.h"
@@ -58,6 +57,6 @@ void RegExpListDialog::addRegExp()
 void RegExpListDialog::reread()
 {
     // The collection reads nothing after its own writes: the server is asked again.
-    if (auto *v12 = qobject_cast<V12Connection *>(m_connection.data()))
-        v12->checkRegexpsFeature();
+    if (m_connection)
+        m_connection->checkRegexpsFeature();
 }

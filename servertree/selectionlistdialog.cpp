@@ -1,6 +1,6 @@
 #include "servertree/selectionlistdialog.h"
 
-#include "connection/v12connection.h"
+#include "connection/omconnection.h"
 #include "model/omselections.h"
 #include "servertree/editorpages.h"
 #include "servertree/selectioneditdialog.h"
@@ -73,6 +73,6 @@ void SelectionListDialog::sortSelections()
 void SelectionListDialog::reread()
 {
     // The collection reads nothing after its own writes: the server is asked again.
-    if (auto *v12 = qobject_cast<V12Connection *>(m_context ? m_context->connection() : nullptr))
-        v12->checkSelectionsFeature();
+    if (OmConnection *connection = m_context ? m_context->connection() : nullptr)
+        connection->checkSelectionsFeature();
 }

@@ -1,8 +1,10 @@
 #include "servertree/xxxtreecontentshow.h"
 
 #include "cells/cellfactory.h"
+#include "cells/celloption.h"
+#include "cells/celltype.h"
+#include "connection/omconnection.h"
 #include "connection/serverreply.h"
-#include "connection/v12connection.h"
 #include "exports/exportswindow.h"
 #include "exports/protectswindow.h"
 #include "exports/snapshotswindow.h"
@@ -231,13 +233,13 @@ OmConnection *XXXTreeContentShow::nodeConnectionOf(const ServerTreeItem *item)
 
 bool XXXTreeContentShow::mayDeleteMaps(const OmConnection *connection)
 {
-    return dynamic_cast<const V12Connection *>(connection) && connection->isAdministrator();
+    return connection && connection->offers(OmConnection::ObjectsEditing) && connection->isAdministrator();
 }
 
 bool XXXTreeContentShow::mayManageGroups(const OmConnection *connection)
 {
-    const auto *v12 = dynamic_cast<const V12Connection *>(connection);
-    return v12 && v12->isAdministrator() && v12->capabilities().groupsManagement;
+    return connection && connection->offers(OmConnection::ObjectsEditing) && connection->isAdministrator()
+        && connection->offers(OmConnection::GroupsManagement);
 }
 
 void XXXTreeContentShow::openItem(ServerTreeItem *item, bool inNewWindow)
@@ -250,7 +252,7 @@ void XXXTreeContentShow::openItem(ServerTreeItem *item, bool inNewWindow)
         content = GroupContent::fromGroup(static_cast<ServerTreeItemGroup *>(item)->group());
         break;
     case ServerTreeItem::CameraType:
-        content = GroupContent::fromCamera(static_cast<ServerTreeItemCamera *>(item)->camera(), 1);
+        content = GroupContent::fromCamera(static_cast<ServerTreeItemCamera *>(item)->camera(), int(CellType::Live));
         break;
     case ServerTreeItem::DeviceType:
         content = GroupContent::fromDevice(static_cast<ServerTreeItemDevice *>(item)->device(),
@@ -285,12 +287,12 @@ GroupContent XXXTreeContentShow::cameraGrid(const QList<OmCameraRef> &cameras, i
                                     .arg(MaxCameras));
     }
     GroupContent content = CameraListDrop::content(cameras.mid(0, MaxCameras));
-    if (cellType != 1) {
+    if (cellType != int(CellType::Live)) {
         QList<Level> levels = content.levels();
         for (Level &level : levels) {
             for (int i = 0; i < level.count(); ++i) {
                 LevelItem item = level.itemAt(i);
-                item.setOption(0, cellType);
+                item.setOption(CellOption::Type, cellType);
                 level.setItem(item.pos(), item);
             }
         }
@@ -317,7 +319,7 @@ void XXXTreeContentShow::openSelected(bool inNewWindow)
     QList<OmCameraRef> refs;
     for (const ServerTreeItemCamera *camera : cameras)
         refs.append(camera->cameraRef());
-    const GroupContent content = cameraGrid(refs, 1);
+    const GroupContent content = cameraGrid(refs, int(CellType::Live));
     if (!content.isEmpty())
         emit openRequested(content, inNewWindow);
 }
@@ -328,7 +330,8 @@ void XXXTreeContentShow::openSeletedPlayerCams(bool inNewWindow)
     if (selectedIndexCount() < 2) {
         const ServerTreeItem *item = currentItem();
         if (item && item->type() == ServerTreeItem::CameraType) {
-            content = GroupContent::fromCamera(static_cast<const ServerTreeItemCamera *>(item)->camera(), 5);
+            content = GroupContent::fromCamera(static_cast<const ServerTreeItemCamera *>(item)->camera(),
+                                                 int(CellType::Records));
         } else if (item && item->type() == ServerTreeItem::GroupType) {
             content = GroupContent::fromGroup(static_cast<const ServerTreeItemGroup *>(item)->group());
             content.setPlayerMode(true);
@@ -340,12 +343,12 @@ void XXXTreeContentShow::openSeletedPlayerCams(bool inNewWindow)
             return;
         }
         if (cameras.size() == 1) {
-            content = GroupContent::fromCamera(cameras.first()->camera(), 5);
+            content = GroupContent::fromCamera(cameras.first()->camera(), int(CellType::Records));
         } else {
             QList<OmCameraRef> refs;
             for (const ServerTreeItemCamera *camera : cameras)
                 refs.append(camera->cameraRef());
-            content = cameraGrid(refs, 5);
+            content = cameraGrid(refs, int(CellType::Records));
             content.setPlayerMode(true);
         }
     }

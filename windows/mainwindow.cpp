@@ -2,7 +2,6 @@
 
 #include "cells/detachabletabbar.h"
 #include "connection/omconnection.h"
-#include "connection/v12connection.h"
 #include "core/appstate.h"
 #include "core/configfolders.h"
 #include "core/utils.h"
@@ -766,9 +765,8 @@ void MainWindow::prepareTabMenu(int index)
         const bool administrator = connection->isAdministrator();
         m_createMapAction->setVisible(connection->hasMaps());
         m_createMapAction->setEnabled(administrator);
-        const auto *v12 = qobject_cast<const V12Connection *>(connection);
-        m_createMosaicAction->setVisible(v12 && v12->capabilities().groupsManagement);
-        m_createMosaicAction->setEnabled(v12 && administrator);
+        m_createMosaicAction->setVisible(connection->offers(OmConnection::GroupsManagement));
+        m_createMosaicAction->setEnabled(connection->offers(OmConnection::ObjectsEditing) && administrator);
         m_editSortingCriteriasAction->setVisible(connection->hasRegExps());
         m_editSortingCriteriasAction->setEnabled(administrator);
         m_editGroupsAction->setVisible(connection->hasSelections());

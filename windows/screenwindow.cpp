@@ -17,6 +17,7 @@
 #include "mosaic/groupwidget.h"
 #include "mosaic/shuttersound.h"
 #include "mosaic/snapshotfilename.h"
+#include "mosaic/viewcodekeys.h"
 #include "records/recordscell.h"
 #include "records/recordsmetadatacell.h"
 #include "session/clientshell.h"
@@ -31,69 +32,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
-
-namespace {
-
-QLabel *bannerLabel(int pixelSize, QFont::Weight weight, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->hide();
-    label->setAlignment(Qt::AlignCenter);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
-    label->setPalette(palette);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
-}
-
-// The keys the cells and the typed commands share, in the order they are bound.
-QStringList routedKeys()
-{
-    QStringList keys;
-    for (int digit = 0; digit <= 9; ++digit)
-        keys << QString::number(digit);
-    keys << QStringLiteral("I") << QStringLiteral("Shift+I") << QStringLiteral("-") << QStringLiteral("P")
-         << QStringLiteral("Shift+P") << QStringLiteral("+") << QStringLiteral("R") << QStringLiteral("Shift+R")
-         << QStringLiteral("Space") << QStringLiteral("L") << QStringLiteral("Shift+L") << QStringLiteral("C")
-         << QStringLiteral("Shift+-") << QStringLiteral("Shift++") << QStringLiteral("Ctrl+-")
-         << QStringLiteral("Ctrl++") << QStringLiteral("Ctrl+Left") << QStringLiteral("Ctrl+Right")
-         << QStringLiteral("Ctrl+Up") << QStringLiteral("Ctrl+Down") << QStringLiteral("A") << QStringLiteral("E")
-         << QStringLiteral("M") << QStringLiteral("Shift+M") << QStringLiteral("Ctrl+Space") << QStringLiteral("O")
-         << QStringLiteral("Shift+O");
-    for (int digit = 0; digit <= 9; ++digit)
-        keys << QStringLiteral("Ctrl+%1").arg(digit);
-    for (int digit = 0; digit <= 9; ++digit)
-        keys << QStringLiteral("Alt+%1").arg(digit);
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        if (letter != 'C')
-            keys << QStringLiteral("Alt+%1").arg(QLatin1Char(letter));
-    }
-    return keys;
-}
-
-// The digit of a plain digit key, or -1.
-int plainDigit(const QKeySequence &key)
-{
-    if (key.count() != 1)
-        return -1;
-    const QKeyCombination combination = key[0];
-    if (combination.keyboardModifiers() != Qt::NoModifier)
-        return -1;
-    const int code = combination.key();
-    return code >= Qt::Key_0 && code <= Qt::Key_9 ? code - Qt::Key_0 : -1;
-}
-
-bool isKey(const QKeySequence &key, Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    return key == QKeySequence(QKeyCombination(modifiers, code));
-}
-
-} // namespace
 
 ScreenWindow::ScreenWindow(const OmServer &server, int screenNumber)
     : m_server(server), m_screenNumber(screenNumber)
@@ -126,11 +64,6 @@ ScreenWindow::ScreenWindow(const OmServer &server, int screenNumber)
     // The two windows live and go together.
     connect(m_statusLabel, &QObject::destroyed, this, &QObject::deleteLater);
 
-    m_commandLabel = bannerLabel(27, QFont::Bold, this);
-    m_helpLabel = bannerLabel(14, QFont::Normal, this);
-    m_helpLabel->setText(tr("{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the "
-                            "passif screen   {/*}:show name"));
-
     m_groupWidget = new GroupWidget(m_context, this);
     // An emptied mosaic brings the status window to the front.
     connect(m_groupWidget, &GroupWidget::cleared, this, [this] {
@@ -143,6 +76,13 @@ ScreenWindow::ScreenWindow(const OmServer &server, int screenNumber)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_groupWidget);
 
+    ViewCodeKeys::Host keys;
+    keys.helpText = tr("{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the "
+                       "passif screen   {/*}:show name");
+    keys.connection = [this] { return connection(); };
+    keys.showCamera = [this](OmConnection *node, const OmCamera &camera) { showCamera(node->nodeId(), camera.id()); };
+    keys.showGroup = [this](OmConnection *, const OmGroup &group) { showGroup(group.id()); };
+    m_keys = new ViewCodeKeys(this, m_groupWidget, keys);
     setupShortcuts();
     move(anchor);
     showFullScreen();
@@ -243,7 +183,7 @@ void ScreenWindow::showCamera(int nodeId, int cameraId)
             m_pendingShow = connect(master, &OmConnection::nodesUpdated, this, retry);
         return;
     }
-    m_groupWidget->setContent(GroupContent::fromCamera(camera, 1));
+    m_groupWidget->setContent(GroupContent::fromCamera(camera, int(CellType::Live)));
     showContentFullScreen();
 }
 
@@ -312,31 +252,6 @@ void ScreenWindow::onStateChanged(OmConnection::State state)
 
 void ScreenWindow::setupShortcuts()
 {
-    for (const QString &text : routedKeys()) {
-        auto *shortcut = new QShortcut(QKeySequence(text, QKeySequence::PortableText), this);
-        connect(shortcut, &QShortcut::activated, this,
-                [this, text] { handleKey(QKeySequence(text, QKeySequence::PortableText)); });
-    }
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
-        if (m_commandMode) {
-            handleKey(QKeySequence(Qt::Key_Escape));
-            return;
-        }
-        if (Cell *cell = m_groupWidget->focusedCell(); cell && cell->isTitleOverlayShown())
-            cell->setTitleOverlayShown(false);
-    });
-    connect(new QShortcut(QKeySequence(Qt::Key_Slash), this), &QShortcut::activated, this, [this] {
-        if (Cell *cell = m_groupWidget->focusedCell(); cell && cell->isTitleOverlayShown())
-            cell->setTitleOverlayShown(false);
-        handleKey(QKeySequence(Qt::Key_Slash));
-    });
-    connect(new QShortcut(QKeySequence(Qt::Key_Asterisk), this), &QShortcut::activated, this, [this] {
-        const QPointer<Cell> cell = m_groupWidget->focusedCell();
-        if (m_commandMode)
-            handleKey(QKeySequence(Qt::Key_Slash));
-        if (cell)
-            cell->setTitleOverlayShown(!cell->isTitleOverlayShown());
-    });
     connect(new QShortcut(QKeySequence(Qt::Key_S), this), &QShortcut::activated, this, [this] {
         if (snapshotCell(m_groupWidget->focusedCell()))
             playShutterSound();
@@ -355,117 +270,22 @@ void ScreenWindow::setupShortcuts()
 
 void ScreenWindow::handleKey(const QKeySequence &key)
 {
-    if (m_commandMode) {
-        if (isKey(key, Qt::Key_Escape)) {
-            endCommand();
-            return;
-        }
-        if (isKey(key, Qt::Key_Slash)) {
-            runCommand(m_command.text());
-            endCommand();
-            return;
-        }
-        const int digit = plainDigit(key);
-        if (digit >= 0)
-            m_command.append(QChar(u'0' + digit));
-        else if (isKey(key, Qt::Key_Minus))
-            m_command.append(QLatin1Char('-'));
-        else if (isKey(key, Qt::Key_Plus))
-            m_command.append(QLatin1Char('+'));
-        m_commandLabel->setText(m_command.label());
-        return;
-    }
-    if (isKey(key, Qt::Key_Slash)) {
-        m_commandLabel->setText(QStringLiteral("/"));
-        m_commandLabel->show();
-        m_helpLabel->show();
-        m_commandLabel->raise();
-        m_helpLabel->raise();
-        m_commandMode = true;
-        return;
-    }
-    if (isKey(key, Qt::Key_P, Qt::ShiftModifier)) {
-        m_groupWidget->switchToRecordings();
-        return;
-    }
-    if (isKey(key, Qt::Key_L, Qt::ShiftModifier)) {
-        m_groupWidget->switchToRealTime();
-        return;
-    }
-    if (isKey(key, Qt::Key_O, Qt::ShiftModifier)) {
-        m_groupWidget->toggleCameraObjects();
-        return;
-    }
-    Cell *cell = m_groupWidget->focusedCell();
-    if (!cell)
-        return;
-    const int digit = plainDigit(key);
-    if (digit == 5) {
-        cell->setMovingGroupFocus(!cell->hasMovingGroupFocus());
-        return;
-    }
-    if (cell->hasMovingGroupFocus() && (digit == 8 || digit == 2 || digit == 4 || digit == 6)) {
-        const int dx = digit == 4 ? -1 : digit == 6 ? 1 : 0;
-        const int dy = digit == 8 ? -1 : digit == 2 ? 1 : 0;
-        m_groupWidget->moveFocus(dx, dy);
-        return;
-    }
-    cell->handleShortcut(key);
+    m_keys->handleKey(key);
 }
 
-void ScreenWindow::endCommand()
+bool ScreenWindow::isCommandMode() const
 {
-    m_command.clear();
-    m_commandLabel->clear();
-    m_commandLabel->hide();
-    m_helpLabel->hide();
-    m_commandMode = false;
+    return m_keys->isCommandMode();
 }
 
-void ScreenWindow::runCommand(const QString &command)
+QLabel *ScreenWindow::commandLabel() const
 {
-    OmConnection *master = connection();
-    if (!master)
-        return;
-    const ViewCodeCommand::Target target = ViewCodeCommand::parse(command);
-    OmScreens *screens = master->screens();
-    OmScreen screen;
-    if (!target.plus && target.screen > 0 && screens) {
-        // The collection is walked in ascending id order: the last match wins.
-        for (const OmScreen &candidate : screens->values()) {
-            if (candidate.displayCode() == target.screen)
-                screen = candidate;
-        }
-    }
-    if (target.object <= 0)
-        return;
-    const bool toScreen = !screen.isNull() && screens;
-    const OmScreenRef screenRef(master->rootId(), master->nodeId(), screen.id());
-    for (OmConnection *server : master->connections()) {
-        if (OmCameras *cameras = server->cameras()) {
-            for (const OmCamera &camera : cameras->values()) {
-                if (camera.displayCode() != target.object)
-                    continue;
-                auto *focused = qobject_cast<CameraCell *>(m_groupWidget->focusedCell());
-                if (toScreen)
-                    screens->setCamera(screenRef, camera.ref());
-                else if (focused && m_groupWidget->isVisible() && !target.plus)
-                    focused->setCamera(camera.ref());
-                else
-                    showCamera(server->nodeId(), camera.id());
-            }
-        }
-        if (OmGroups *groups = server->groups()) {
-            for (const OmGroup &group : groups->values()) {
-                if (group.displayCode() != target.object)
-                    continue;
-                if (toScreen)
-                    screens->setGroup(screenRef, OmGroupRef(server->rootId(), server->nodeId(), group.id()));
-                else
-                    showGroup(group.id());
-            }
-        }
-    }
+    return m_keys->commandLabel();
+}
+
+QLabel *ScreenWindow::helpLabel() const
+{
+    return m_keys->helpLabel();
 }
 
 // Snapshots -------------------------------------------------------------------------------------
@@ -492,7 +312,8 @@ bool ScreenWindow::snapshotCell(Cell *cell)
         if (!cursor.isValid())
             return false;
         shown = cursor.toTimeZone(zone);
-    } else if (cell->type() >= 1 && cell->type() <= 3) {
+    } else if (const auto type = CellType(cell->type());
+               type == CellType::Live || type == CellType::Alarm || type == CellType::Replay) {
         // The live, alarm and replay cells show the server's present moment.
         const qint64 offset = master->serverTimeOffset() == -1 ? 0 : master->serverTimeOffset();
         shown = QDateTime::currentDateTimeUtc().toTimeZone(zone).addMSecs(-offset);
@@ -521,8 +342,5 @@ void ScreenWindow::playShutterSound()
 void ScreenWindow::resizeEvent(QResizeEvent *event)
 {
     OmWindow::resizeEvent(event);
-    const int h = m_commandLabel->sizeHint().height();
-    const int top = (height() - 1) / 2 - (h - 1) / 2;
-    m_commandLabel->setGeometry(0, top, width(), h);
-    m_helpLabel->setGeometry(0, top + h - 1, width(), h);
+    m_keys->placeBanners();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "connection/omconnection.h"
-#include "mosaic/viewcodecommand.h"
 #include "profiles/servers/omserver.h"
 #include "session/omwindow.h"
 
@@ -14,6 +13,7 @@ class Context;
 class GroupWidget;
 class QKeySequence;
 class QLabel;
+class ViewCodeKeys;
 
 // The passive wall screen: full screen on monitor N, announced to the server as its screen N,
 // showing whatever the server pushes on its control channel (a camera, a group or nothing). A
@@ -34,9 +34,9 @@ public:
     int screenNumber() const { return m_screenNumber; }
     GroupWidget *groupWidget() const { return m_groupWidget; }
     QLabel *statusLabel() const { return m_statusLabel; }
-    QLabel *commandLabel() const { return m_commandLabel; }
-    QLabel *helpLabel() const { return m_helpLabel; }
-    bool isCommandMode() const { return m_commandMode; }
+    QLabel *commandLabel() const;
+    QLabel *helpLabel() const;
+    bool isCommandMode() const;
     // True while a show waits for a connection, a node, a camera or a group.
     bool isShowPending() const { return bool(m_pendingShow); }
 
@@ -48,7 +48,7 @@ public:
     void showGroup(int groupId);
     // The server's order to show nothing: the mosaic empties and no older wait may show later.
     void showNone();
-    // The key router and the typed-command state machine.
+    // The key router and the typed-command state machine (shared with the mosaic frame).
     void handleKey(const QKeySequence &key);
     // Requests a JPEG snapshot of the cell into the pictures folder; false when none was written.
     bool snapshotCell(Cell *cell);
@@ -66,8 +66,6 @@ protected:
 private:
     void attachConnection(OmConnection *connection);
     void setupShortcuts();
-    void endCommand();
-    void runCommand(const QString &command);
     void cancelPendingShow();
     void showContentFullScreen();
     QString serverDisplayName() const;
@@ -78,8 +76,5 @@ private:
     QPointer<QLabel> m_statusLabel;
     GroupWidget *m_groupWidget = nullptr;
     QMetaObject::Connection m_pendingShow;
-    ViewCodeCommand m_command;
-    QLabel *m_commandLabel = nullptr;
-    QLabel *m_helpLabel = nullptr;
-    bool m_commandMode = false;
+    ViewCodeKeys *m_keys = nullptr;
 };

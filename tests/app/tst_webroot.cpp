@@ -9,7 +9,7 @@
 #include "testprofile.h"
 #include "testserver.h"
 #include "windows/helpwindow.h"
-#include "windows/webview.h"
+#include "session/webview.h"
 
 #include <QRegularExpression>
 #include <QTest>

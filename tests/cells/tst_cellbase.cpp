@@ -6,10 +6,15 @@
 #include "cells/borderoverlay.h"
 #include "cells/cellfactory.h"
 #include "cells/celloption.h"
+#include "cells/celltype.h"
 #include "cells/cellspinner.h"
 #include "cells/emptycell.h"
+#include "events/devicecell.h"
+#include "events/metadatacamcell.h"
+#include "maps/mapcell.h"
 #include "mosaic/groupwidgetplaceholder.h"
 #include "profiles/joysticksettingslist.h"
+#include "records/recordscells.h"
 #include "servertree/servertab.h"
 #include "servertree/serverwidget.h"
 #include "session/omwindow.h"
@@ -77,6 +82,8 @@ private slots:
     void windowJoystickReachesTheFocusedCell();
     void factoryTable_data();
     void factoryTable();
+    void storedTypeNumbers_data();
+    void storedTypeNumbers();
     void cloneKeepsStateButNoSlot();
     void emptyCellSign_data();
     void emptyCellSign();
@@ -592,6 +599,60 @@ void TestCellBase::factoryTable()
     QCOMPARE(cell->context(), server.context);
     QVERIFY(!cell->hasLayout());
     QVERIFY(cell->options().isEmpty());
+}
+
+// The numbers are stored in users' mosaics and window states and in the servers' mosaics: each
+// name keeps its number, and each cell class reports the number of its name.
+void TestCellBase::storedTypeNumbers_data()
+{
+    QTest::addColumn<CellType>("type");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("madeClass"); // empty: the factory makes no cell of this number
+    // The empty cell has no meta-object of its own: it is known by its number alone.
+    QTest::newRow("empty") << CellType::Empty << 0 << "Cell";
+    QTest::newRow("live") << CellType::Live << 1 << "LiveCell";
+    QTest::newRow("alarm") << CellType::Alarm << 2 << "AlarmCell";
+    QTest::newRow("replay") << CellType::Replay << 3 << "ReplayCell";
+    QTest::newRow("screens") << CellType::Screens << 4 << "ScreensCell";
+    QTest::newRow("records") << CellType::Records << 5 << "RecordsCell";
+    QTest::newRow("older device number") << CellType::OldV1Device << 6 << "";
+    QTest::newRow("file") << CellType::File << 7 << "FileCell";
+    QTest::newRow("video") << CellType::Video << 8 << "VideoCell";
+    QTest::newRow("map") << CellType::Map << 9 << "MapCell";
+    QTest::newRow("website") << CellType::Website << 10 << "WebsiteCell";
+    QTest::newRow("group position") << CellType::Group << 11 << "GroupCell";
+    QTest::newRow("date-time") << CellType::DateTime << 12 << "DateTimeCell";
+    QTest::newRow("first device interface") << CellType::V1Device << 13 << "V1DeviceCell";
+    QTest::newRow("second device interface") << CellType::V2Device << 14 << "V2DeviceCell";
+    QTest::newRow("camera metadata") << CellType::MetadataCam << 15 << "MetadataCamCell";
+    QTest::newRow("mosaic editor") << CellType::EditGroup << 16 << "";
+    QTest::newRow("camera administration") << CellType::WebsiteEditCam << 17 << "WebsiteEditCamCell";
+    QTest::newRow("records with metadata") << CellType::RecordsMetadata << 18 << "RecordsMetadataCell";
+}
+
+void TestCellBase::storedTypeNumbers()
+{
+    QFETCH(CellType, type);
+    QFETCH(int, stored);
+    QFETCH(QString, madeClass);
+    QCOMPARE(int(type), stored);
+    if (madeClass.isEmpty())
+        return;
+    // The classes of the other folders, as the application registers them.
+    registerRecordsCells();
+    DeviceCell::registerCellTypes();
+    MapCell::registerCellType();
+    MetadataCamCell::registerCellType();
+    TestServer server;
+    QWidget parent;
+    std::unique_ptr<Cell> cell(CellFactory::make(stored, server.context, &parent));
+    for (CellType registered : {CellType::Records, CellType::RecordsMetadata, CellType::V1Device, CellType::V2Device,
+                                CellType::Map, CellType::MetadataCam})
+        CellFactory::registerType(int(registered), {});
+    CellFactory::setDeviceTypeRule({});
+    QVERIFY(cell);
+    QCOMPARE(QString::fromLatin1(cell->metaObject()->className()), madeClass);
+    QCOMPARE(cell->type(), stored);
 }
 
 void TestCellBase::cloneKeepsStateButNoSlot()

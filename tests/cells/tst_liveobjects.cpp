@@ -109,7 +109,7 @@ class TestLiveObjects : public ViewerCellTest
 
 private slots:
     void initTestCase() { MapCell::registerCellType(); }
-    void cleanupTestCase() { CellFactory::registerType(MapCell::CellType, {}); }
+    void cleanupTestCase() { CellFactory::registerType(int(CellType::Map), {}); }
 
     void showingObjectsLocksSteering();
     void headerRules_data();
@@ -405,7 +405,7 @@ void TestLiveObjects::editingHandsTheSlotToAMapCell()
     QVERIFY(map);
     QVERIFY(map->isCameraMap());
     QCOMPARE(map->cameraRef(), server.ref(Hall));
-    QCOMPARE(map->option(CellOption::Type).toInt(), MapCell::CellType);
+    QCOMPARE(map->option(CellOption::Type).toInt(), int(CellType::Map));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(cell.isNull());
 

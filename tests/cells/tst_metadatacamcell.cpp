@@ -53,10 +53,10 @@ struct CamServer
         DetailsView::setWebEngineEnabled(false);
         feed.listen();
         cluster.playerPort = feed.port();
-        CellFactory::registerType(MetadataCamCell::Type, {});
+        CellFactory::registerType(int(CellType::MetadataCam), {});
         MetadataCamCell::registerCellType();
     }
-    ~CamServer() { CellFactory::registerType(MetadataCamCell::Type, {}); }
+    ~CamServer() { CellFactory::registerType(int(CellType::MetadataCam), {}); }
 
     OmCameraRef hall() const { return OmCameraRef(cluster.rootId(), 0, HallId); }
     OmCameraRef shed() const { return OmCameraRef(cluster.rootId(), ClusterServer::NodeId, ShedId); }
@@ -265,7 +265,7 @@ void TestMetadataCamCell::liveCellSwitchedToTypeFifteen()
     group.groupLayout()->item(0)->setWidget(live, true);
     live->setCamera(server.hall());
 
-    QVERIFY(live->switchType(MetadataCamCell::Type));
+    QVERIFY(live->switchType(int(CellType::MetadataCam)));
     auto *metadata = qobject_cast<MetadataCamCell *>(group.groupLayout()->widgetAt(0));
     QVERIFY(metadata);
     QVERIFY(!metadata->isWaiting());

@@ -1,6 +1,6 @@
 #include "tst_connection.h"
 
-#include "omapptest.h"
+#include "omtest.h"
 #include "profiles/servers/omserver.h"
 
 #include <QtTest>
@@ -10,4 +10,4 @@ void TestConnection::initTestCase()
     registerOmServerMetaType();
 }
 
-OM_APP_TEST_MAIN(TestConnection)
+OM_TEST_MAIN(TestConnection)

@@ -1,5 +1,6 @@
 #include "connection/legacyconnection.h"
 #include "connection/v11connection.h"
+#include "connection/v1connection.h"
 #include "connection/v12connection.h"
 #include "connection/v12playerconnection.h"
 #include "connection/wsseauth.h"
@@ -26,6 +27,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -99,6 +101,8 @@ private slots:
     // Login, services and cluster
     void loginAnswer_data();
     void loginAnswer();
+    void capabilitiesOffered_data();
+    void capabilitiesOffered();
     void loginFlow();
     void loginRejected();
     void nodeGeneration_data();
@@ -544,6 +548,59 @@ void TestV12::loginAnswer()
     QCOMPARE(connection.mapsStream(), mapsStream);
     QCOMPARE(connection.capabilities().defaultRegExp.group, regexGroup);
     QCOMPARE(connection.capabilities().defaultRegExp.id, regexId);
+}
+
+// The widgets ask a connection what its server offers; each generation answers for itself.
+void TestV12::capabilitiesOffered_data()
+{
+    QTest::addColumn<QString>("generation");
+    QTest::addColumn<QByteArray>("answer"); // the login answer of a v1.2 server
+    QTest::addColumn<QList<int>>("offered");
+    const QList<int> always{OmConnection::LiveService, OmConnection::ObjectsEditing};
+    QTest::newRow("v1.2, nothing announced") << QStringLiteral("v1.2") << QByteArray("{}") << always;
+    QTest::newRow("v1.2, everything announced")
+        << QStringLiteral("v1.2")
+        << QByteArray(R"({"capabilities": {"alarms": {"filtering": true}, "exports": {"multifiles": true},
+                          "groups": {"management": true}, "maps": {"stream": true},
+                          "metadata": {"version": 2}}})")
+        << (always + QList<int>{OmConnection::AlarmsFiltering, OmConnection::ExportsMultifiles,
+                                OmConnection::GroupsManagement, OmConnection::MapsStream,
+                                OmConnection::SecondMetadata});
+    QTest::newRow("v1.2, first metadata interface, no maps stream")
+        << QStringLiteral("v1.2")
+        << QByteArray(R"({"capabilities": {"metadata": {"version": 1}, "maps": {"stream": false},
+                          "groups": {"management": true}}})")
+        << (always + QList<int>{OmConnection::GroupsManagement});
+    QTest::newRow("v1.1") << QStringLiteral("v1.1") << QByteArray() << QList<int>();
+    QTest::newRow("v1") << QStringLiteral("v1") << QByteArray() << QList<int>();
+    QTest::newRow("legacy") << QStringLiteral("legacy") << QByteArray() << QList<int>();
+}
+
+void TestV12::capabilitiesOffered()
+{
+    QFETCH(QString, generation);
+    QFETCH(QByteArray, answer);
+    QFETCH(QList<int>, offered);
+    const OmServer record = TestV12Connection::serverFor(QUrl(QStringLiteral("https://127.0.0.1")));
+    std::unique_ptr<OmConnection> connection;
+    if (generation == QLatin1String("v1.2")) {
+        auto *v12 = new TestV12Connection(record.url());
+        v12->readLoginAnswer(QJsonDocument::fromJson(answer).object(), V12Connection::DefaultServicePort);
+        connection.reset(v12);
+    } else if (generation == QLatin1String("v1.1")) {
+        connection = std::make_unique<V11Connection>(record, nullptr);
+    } else if (generation == QLatin1String("v1")) {
+        connection = std::make_unique<V1Connection>(record, nullptr);
+    } else {
+        connection = std::make_unique<LegacyConnection>(record, nullptr);
+    }
+    const QMetaEnum capabilities = QMetaEnum::fromType<OmConnection::Capability>();
+    for (int i = 0; i < capabilities.keyCount(); ++i) {
+        const auto capability = OmConnection::Capability(capabilities.value(i));
+        QVERIFY2(connection->offers(capability) == offered.contains(capability), capabilities.key(i));
+    }
+    // Only a server with a live service names one.
+    QCOMPARE(connection->liveService().port, offered.isEmpty() ? 0 : V12Connection::DefaultServicePort);
 }
 
 void TestV12::answerLogin()

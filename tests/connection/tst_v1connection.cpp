@@ -1,10 +1,10 @@
 #include "tst_connection.h"
 
-#include "app/app.h"
 #include "connection/basicauth.h"
 #include "connection/v11connection.h"
 #include "connection/v1connection.h"
 #include "connection/wsseauth.h"
+#include "core/appstate.h"
 #include "fakecertificate.h"
 #include "fakecontrolpeer.h"
 #include "fakehttpserver.h"
@@ -82,7 +82,7 @@ void TestConnection::v1RequestTarget()
     QFETCH(QByteArray, sentType);
     QFETCH(bool, hasBody);
     V1Server server;
-    App::instance()->setLanguage(QStringLiteral("fr"));
+    AppState::setLanguage(QStringLiteral("fr"));
     V1Connection c(server.record(), nullptr);
     std::unique_ptr<QNetworkReply> reply(
         c.request(QUrl(QStringLiteral("http://elsewhere.invalid:99/api/v1/thing?x=1&y=%26")), method,
@@ -328,16 +328,16 @@ void TestConnection::v1ServerListFailures()
     QCOMPARE(server.peer.connectionCount(), 0);
 
     // A refused server list waits for the profile's reconnection delay.
-    auto *settings = new ProfileSettings;
-    settings->setValue(V1Connection::ReconnectionDelayKey, 30000);
-    App::instance()->setProfileSettings(settings);
+    ProfileSettings settings;
+    settings.setValue(V1Connection::ReconnectionDelayKey, 30000);
+    AppState::setProfileStore(&settings);
     server.http.route("GET", QStringLiteral("/api/v1/servers"), 401);
     c.disconnectFromServer();
     c.connectToServer();
     QTRY_COMPARE(c.error(), OmConnection::AuthenticationError);
     QVERIFY(c.reconnectionTimer()->isActive());
     QCOMPARE(c.reconnectionTimer()->interval(), 30000);
-    App::instance()->setProfileSettings(nullptr);
+    AppState::setProfileStore(nullptr);
 }
 
 void TestConnection::v1ControlChannelSession()

@@ -4,7 +4,7 @@
 #include "serverfixture.h"
 
 #include "core/appstate.h"
-#include "exports/protectsserver.h"
+#include "exports/exportsserver.h"
 #include "exports/protectswindow.h"
 #include "exports/protectswindowitem.h"
 #include "fakecameras.h"

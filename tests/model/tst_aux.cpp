@@ -1,5 +1,6 @@
 #include "auxconnection.h"
 #include "connection/v12capabilities.h"
+#include "core/appstate.h"
 #include "connection/v12connection.h"
 #include "fakeauxroutes.h"
 #include "model/entrymapmerge.h"
@@ -9,12 +10,14 @@
 #include "model/v12regexps.h"
 #include "model/v12selections.h"
 #include "model/v12websites.h"
-#include "omapptest.h"
+#include "omtest.h"
 #include "profiles/profilesettings.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -45,12 +48,13 @@ public:
     void seed(const OmWebsiteMap &map) { m_map = map; }
 };
 
-// A profile without file, current for the life of the fixture (the application owns it).
+// A profile without file, current for the life of the fixture.
 struct ProfileFixture
 {
-    ProfileSettings *profile = new ProfileSettings;
-    ProfileFixture() { App::instance()->setProfileSettings(profile); }
-    ~ProfileFixture() { App::instance()->setProfileSettings(nullptr); }
+    std::unique_ptr<ProfileSettings> owned = std::make_unique<ProfileSettings>();
+    ProfileSettings *profile = owned.get();
+    ProfileFixture() { AppState::setProfileStore(profile); }
+    ~ProfileFixture() { AppState::setProfileStore(nullptr); }
 };
 
 // A v1.2 connection, never logged in, whose requests reach the test server.
@@ -826,5 +830,5 @@ void TestAux::snapshotLinks()
     QVERIFY(!snapshot.isValid());
 }
 
-OM_APP_TEST_MAIN(TestAux)
+OM_TEST_MAIN(TestAux)
 #include "tst_aux.moc"

@@ -199,6 +199,8 @@ void type(GroupWidgetWrapper &frame, const QString &keys)
             frame.handleKeySequence(QKeySequence(Qt::Key_Slash));
         else if (key == QLatin1Char('+'))
             frame.handleKeySequence(QKeySequence(Qt::Key_Plus));
+        else if (key == QLatin1Char('^')) // "+" as layouts that need Shift for it type it
+            frame.handleKeySequence(QKeySequence(Qt::SHIFT | Qt::Key_Plus));
         else if (key == QLatin1Char('-'))
             frame.handleKeySequence(QKeySequence(Qt::Key_Minus));
         else
@@ -630,6 +632,8 @@ private slots:
 
         QTest::newRow("camera into the cell") << "/12/" << 5 << -1 << -1 << QStringList();
         QTest::newRow("camera as the mosaic") << "/+12/" << 5 << 5 << -1 << QStringList();
+        QTest::newRow("camera as the mosaic, plus with Shift") << "/^12/" << 5 << 5 << -1 << QStringList();
+        QTest::newRow("plus with Shift after a digit") << "/1^2/" << 5 << -1 << -1 << QStringList();
         QTest::newRow("mosaic") << "/7/" << 0 << -1 << 9 << QStringList();
         QTest::newRow("mosaic with plus") << "/+7/" << 0 << -1 << 9 << QStringList();
         QTest::newRow("camera to a screen") << "/3-4/" << -1 << -1 << -1 << QStringList{"2:0:6:0"};

@@ -863,7 +863,7 @@ void TestRecordsCell::metadataCellForHost()
     QVERIFY(!cell.liveAction()->isVisible());
     cell.setHostCell(nullptr);
     QVERIFY(!cell.controls()->isMetadataMode());
-    QCOMPARE(Cell::create(RecordsMetadataCell::Type, f.server.context, nullptr), nullptr);
+    QCOMPARE(Cell::create(int(CellType::RecordsMetadata), f.server.context, nullptr), nullptr);
 }
 
 // A map cell as the factory makes it, remembering what it is bound to.

@@ -276,6 +276,8 @@ void TestMainWindows::screenCommands_data()
     QTest::addColumn<QStringList>("sent");
     QTest::newRow("into the focused cell") << "/5/" << "Start" << "Gate" << QStringList();
     QTest::newRow("whole window") << "/+5/" << "Gate" << "" << QStringList();
+    QTest::newRow("whole window, plus with Shift") << "/^5/" << "Gate" << "" << QStringList();
+    QTest::newRow("plus with Shift after a digit") << "/5^/" << "Start" << "Gate" << QStringList();
     QTest::newRow("dash alone is no screen") << "/5-/" << "Start" << "Gate" << QStringList();
     QTest::newRow("no first number") << "/-5/" << "Start" << "Start" << QStringList();
     QTest::newRow("screen code not found") << "/5-9/" << "Start" << "Gate" << QStringList();
@@ -314,6 +316,8 @@ void TestMainWindows::screenCommands()
     for (const QChar key : typed) {
         if (key == QChar(0x1b))
             wall.window->handleKey(QKeySequence(Qt::Key_Escape));
+        else if (key == QLatin1Char('^')) // "+" as layouts that need Shift for it type it
+            wall.window->handleKey(QKeySequence(Qt::SHIFT | Qt::Key_Plus));
         else
             typeKeys(wall.window, QString(key));
     }
