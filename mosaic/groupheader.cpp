@@ -377,18 +377,23 @@ void GroupHeader::setCurrentLevelIndex(int index)
 void GroupHeader::setCycleEnabled(bool on)
 {
     m_cycle = on;
-    m_bar->setRunning(on);
+    // Resuming counts down the level shown now, not the one the bar last ran for.
+    if (on)
+        restartLevelTimer();
+    else
+        m_bar->stop();
 }
 
 void GroupHeader::restartLevelTimer()
 {
-    if (m_content.levels().isEmpty())
-        return;
-    const Level &level = m_content.levels().at(std::min<int>(currentLevelIndex(), m_content.levels().size() - 1));
-    if (level.seconds() > 0 && m_cycle) {
-        m_bar->setDuration(qint64(level.seconds()) * 1000);
+    // A level of 0 seconds stays until the operator moves on: the bar gets no duration, so a
+    // countdown left from the level before cannot end it.
+    int seconds = 0;
+    if (!m_content.levels().isEmpty())
+        seconds = m_content.levels().at(std::min<int>(currentLevelIndex(), m_content.levels().size() - 1)).seconds();
+    m_bar->setDuration(qint64(std::max(seconds, 0)) * 1000);
+    if (m_cycle)
         m_bar->start();
-    }
 }
 
 void GroupHeader::nextLevel()

@@ -24,6 +24,10 @@ void GroupLayout::setOmLayout(const Layout &layout)
     m_layout = layout;
     clearItems();
     buildItems();
+    // The new slots get their rectangles at once, so that a cell placed before the next layout
+    // pass shows where it belongs.
+    if (geometry().isValid())
+        doLayout();
 }
 
 GroupLayoutItem *GroupLayout::item(int index) const

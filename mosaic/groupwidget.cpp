@@ -26,7 +26,6 @@
 #include "session/joystick.h"
 #include "session/omwindow.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QDataStream>
 #include <QDebug>
@@ -145,14 +144,6 @@ GroupWidget::GroupWidget(const QSharedPointer<Context> &context, QWidget *parent
 
 GroupWidget::~GroupWidget() = default;
 
-bool GroupWidget::runEvents()
-{
-    // The window may close while events run, and this widget with it.
-    const QPointer<GroupWidget> self(this);
-    QCoreApplication::processEvents();
-    return self;
-}
-
 void GroupWidget::hookWebsiteCells()
 {
     for (int slot = 0; slot < m_grid->count(); ++slot) {
@@ -251,6 +242,10 @@ void GroupWidget::showLevel(bool full)
 
 bool GroupWidget::buildLevel(bool full)
 {
+    // Every cell is made and placed before the event loop runs again: the mosaic shows whole
+    // in its first frame, and no cell's start waits for the build of the cells after it. A
+    // cell's own code may still open a nested event loop (a question), in which this widget
+    // may go or the slots change.
     const QPointer<GroupWidget> self(this);
     const QList<Level> &levels = m_content.levels();
     const int index = m_header->currentLevelIndex();
@@ -278,11 +273,10 @@ void GroupWidget::placeSlot(int index, const LevelItem &item, bool full)
     const bool rebuilt = old && (old->type() == int(CellType::Map) || old->type() == int(CellType::WebsiteEditCam));
     bool reused = old && !rebuilt && (old->type() == wanted || keep);
     QPointer<Cell> cell = reused ? old : QPointer<Cell>(Cell::create(wanted, m_context, this));
-    if (!runEvents())
-        return;
     if (keep && old && slot->widget() == old)
         return;
-    // The cell left its slot while events ran (replaced, closed): it is about to be deleted.
+    // The cell left its slot while a new one was made (replaced, closed): it is about to be
+    // deleted.
     if (reused && (!old || slot->widget() != old)) {
         reused = false;
         cell = Cell::create(wanted, m_context, this);
@@ -312,14 +306,14 @@ void GroupWidget::applyItem(GroupLayoutItem *slot, const QPointer<Cell> &cell, c
         // A metadata camera cell kept on its slot is not placed again.
         if (type == int(CellType::MetadataCam) && reused)
             return;
-        place(slot, cell, !isDeviceType(type) && type != int(CellType::MetadataCam));
+        place(slot, cell, !isDeviceType(type) && type != int(CellType::MetadataCam), reused);
         return;
     }
     // Empty and local-video cells: a kept one stays as it is.
     if (reused)
         return;
     cell->setOptions(item.options());
-    place(slot, cell, true);
+    place(slot, cell, true, reused);
 }
 
 void GroupWidget::applyCamera(GroupLayoutItem *slot, const QPointer<Cell> &cell, const LevelItem &item, bool reused)
@@ -327,7 +321,7 @@ void GroupWidget::applyCamera(GroupLayoutItem *slot, const QPointer<Cell> &cell,
     const OmCameraRef ref = LevelItem::cameraRefOption(item, CellOption::Content);
     const bool sameCamera = reused && qobject_cast<CameraCell *>(cell)->cameraRef() == ref;
     cell->setOptions(item.options());
-    if (!runEvents() || !cell)
+    if (!cell)
         return;
     if (sameCamera) {
         // Unchanged video keeps running; only what the cell shows is updated.
@@ -335,22 +329,17 @@ void GroupWidget::applyCamera(GroupLayoutItem *slot, const QPointer<Cell> &cell,
         return;
     }
     qobject_cast<CameraCell *>(cell)->setCamera(ref);
-    if (!runEvents())
-        return;
-    place(slot, cell, false);
+    place(slot, cell, false, reused);
 }
 
-void GroupWidget::place(GroupLayoutItem *target, const QPointer<Cell> &cell, bool notify)
+void GroupWidget::place(GroupLayoutItem *target, const QPointer<Cell> &cell, bool notify, bool reused)
 {
+    // A cell that left its slot while it took its item (a nested event loop of its own) is
+    // about to be deleted: it is never put back.
     const QPointer<GroupLayoutItem> slot = target;
-    const bool held = slot && slot->widget() == cell;
-    if (!runEvents())
-        return;
-    // A cell that left its slot while events ran is about to be deleted: it is never put back.
-    if (!cell || !slot || (held && slot->widget() != cell))
+    if (!cell || !slot || (reused && slot->widget() != cell))
         return;
     slot->setWidget(cell, notify);
-    runEvents();
 }
 
 QList<int> GroupWidget::realTimeSlots() const
@@ -478,8 +467,6 @@ void GroupWidget::addCamerasToScene(const QList<OmCameraRef> &cameras)
         camera->setCamera(cameras.at(next));
         m_grid->item(slot)->setWidget(camera, true);
         ++next;
-        if (!runEvents())
-            return;
     }
     if (next < cameras.size())
         MosaicMessageBox::warning(this, tr("Warning"),

@@ -107,21 +107,19 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // False when the widget went while events ran.
+    // False when the widget went during the build (a cell's nested event loop).
     bool buildLevel(bool full);
     void placeSlot(int slot, const LevelItem &item, bool full);
     void applyItem(GroupLayoutItem *slot, const QPointer<Cell> &cell, const LevelItem &item, bool reused);
     void applyCamera(GroupLayoutItem *slot, const QPointer<Cell> &cell, const LevelItem &item, bool reused);
-    // Lets events run, then puts the cell into the slot unless the slot changed meanwhile.
-    void place(GroupLayoutItem *slot, const QPointer<Cell> &cell, bool notify);
+    // Puts the cell into the slot unless it went, or a reused one left the slot, meanwhile.
+    void place(GroupLayoutItem *slot, const QPointer<Cell> &cell, bool notify, bool reused);
     // Puts a new camera cell of that type on the camera into the slot; null, nothing changed,
     // when no cell class of the type is part of the program.
     Cell *replaceByCamera(int slot, int type, const OmCameraRef &ref);
     QList<int> realTimeSlots() const;
     // Ends a build and runs what was asked meanwhile.
     void finishBuild();
-    // Lets events run; false when this widget was deleted meanwhile.
-    bool runEvents();
     // Every website cell of the mosaic hands its player links to openPlayerLink, once.
     void hookWebsiteCells();
 

@@ -284,8 +284,9 @@ void GroupWidgetWrapper::restoreState(const QJsonValue &state)
     }
     const QJsonObject object = state.toObject();
     // The editor has nothing to show after a restore.
-    const int index = object.value(IndexKey).toInt(ChooserPage);
-    showPage(index == EditorPage ? ChooserPage : index);
+    int index = object.value(IndexKey).toInt(ChooserPage);
+    if (index == EditorPage)
+        index = ChooserPage;
 
     bool locked = false;
     if (object.contains(LockedKey)) {
@@ -307,10 +308,12 @@ void GroupWidgetWrapper::restoreState(const QJsonValue &state)
         }
     }
     m_group->setLocked(true);
+    // The page a window's restore shows (loading) stays until the saved mosaic is built.
     m_group->restoreState(saved);
     // A busy page saved while a content was awaited has nothing to wait for any more.
-    if (currentPage() == BusyPage && !isWaiting())
-        showPage(m_group->content().isLayoutEmpty() ? ChooserPage : MosaicPage);
+    if (index == BusyPage && !isWaiting())
+        index = m_group->content().isLayoutEmpty() ? ChooserPage : MosaicPage;
+    showPage(index);
 }
 
 QJsonValue GroupWidgetWrapper::stateFromLegacy(const QByteArray &bytes)

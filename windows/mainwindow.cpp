@@ -11,6 +11,7 @@
 #include "mosaic/groupcontent.h"
 #include "mosaic/groupdialog.h"
 #include "mosaic/groupwidget.h"
+#include "mosaic/groupwidgetwrapper.h"
 #include "profiles/globalsettings.h"
 #include "profiles/keysfile.h"
 #include "profiles/omdesklist.h"
@@ -566,6 +567,9 @@ void MainWindow::restoreFromJson(const QJsonValue &value)
         insertServerTab(tab);
         kept.append(tab);
         panels.append(element.toObject().value(QStringLiteral("serverWidget")));
+        // Until its panel is restored, the tab's mosaic area says it is loading.
+        if (ServerWidget *pane = tab->widget())
+            pane->frame()->showLoading();
     }
     if (keptCurrent >= 0 && keptCurrent < kept.size())
         setCurrentTabIndex(keptCurrent);

@@ -5,6 +5,9 @@
 
 #include <QList>
 
+#include <functional>
+#include <utility>
+
 // A camera cell of a registered kind for the mosaic tests (the folders owning the live,
 // recordings and alarm cells are not linked here): counts refreshes and the cameras it is given.
 class TestCameraCell : public CameraCell
@@ -28,10 +31,15 @@ public:
     {
         ++cameraChanges;
         CameraCell::setCamera(ref);
+        if (auto hook = std::exchange(onNextCamera, {}))
+            hook();
     }
 
     int refreshes = 0;
     int cameraChanges = 0;
+    // Run once when the next such cell is given its camera: a cell's own code that opens a
+    // nested event loop (a question) in which the operator acts while the mosaic builds.
+    static inline std::function<void()> onNextCamera;
 
     // Registers the kinds for the life of the object.
     class Kinds

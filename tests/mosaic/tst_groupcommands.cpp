@@ -266,10 +266,10 @@ private slots:
         level.addItem(cameraItem(0, Live, camera(1)));
         GroupContent content = GroupContent::fromLayout(gridOf({{0, 1}}));
         content.setLevels({level});
-        QTimer::singleShot(0, &group, [&]() {
+        TestCameraCell::onNextCamera = [&]() {
             QVERIFY(group.isBusy());
             group.addCamerasToScene({camera(3)});
-        });
+        };
         group.setContent(content);
         QCOMPARE(kindsOf(group), (QList<int>{Live, Live}));
         QCOMPARE(cameraCellAt(group, 1)->cameraRef(), camera(3));

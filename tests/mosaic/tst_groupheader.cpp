@@ -56,6 +56,9 @@ QAction *menuEntry(QMenu *menu, const QString &path)
     return nullptr;
 }
 
+// How the header arrives at a level of 0 seconds.
+enum ZeroLevelRoad { ByCountdown, ByTab, ByNewContent, ByCycleToggle };
+
 } // namespace
 
 class TestGroupHeader : public QObject
@@ -180,6 +183,54 @@ private slots:
         QVERIFY(timeout.wait(3000));
         QVERIFY(!header.timeoutBar()->isActive());
         QCOMPARE(changed.count(), 0);
+    }
+
+    void levelOfZeroSecondsStays_data()
+    {
+        QTest::addColumn<int>("road");
+        QTest::newRow("reached by the countdown") << int(ByCountdown);
+        QTest::newRow("chosen by its tab") << int(ByTab);
+        QTest::newRow("first level of a new content") << int(ByNewContent);
+        QTest::newRow("cycle switched off and on") << int(ByCycleToggle);
+    }
+
+    // A level of 0 seconds asks to stay: whatever road leads to it, no countdown runs on it, so
+    // the bar of the level before cannot move the mosaic on.
+    void levelOfZeroSecondsStays()
+    {
+        QFETCH(int, road);
+        GroupHeader header({});
+        header.resize(400, 30);
+        header.setContent(mosaic(QStringLiteral("M"), {level("A", 1), level("Stay", 0), level("C", 1)}));
+        QVERIFY(header.timeoutBar()->isActive());
+        switch (road) {
+        case ByCountdown:
+            emit header.timeoutBar()->timeout();
+            break;
+        case ByTab:
+            header.setCurrentLevelIndex(1);
+            break;
+        case ByNewContent:
+            header.setContent(mosaic(QStringLiteral("N"), {level("Stay", 0), level("B", 1)}));
+            break;
+        case ByCycleToggle:
+            header.setCurrentLevelIndex(1);
+            header.setCycleEnabled(false);
+            header.setCycleEnabled(true);
+            break;
+        }
+        const int shown = header.currentLevelIndex();
+        QCOMPARE(header.levelTabs()->tabText(shown), QStringLiteral("Stay"));
+        QVERIFY(!header.timeoutBar()->isActive());
+        QSignalSpy changed(&header, &GroupHeader::levelIndexChanged);
+        QTest::qWait(1300);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(header.currentLevelIndex(), shown);
+
+        // The operator moving on starts the next level's countdown.
+        header.nextLevel();
+        QVERIFY(header.timeoutBar()->isActive());
+        QCOMPARE(header.timeoutBar()->duration(), 1000);
     }
 
     void buttons_data()

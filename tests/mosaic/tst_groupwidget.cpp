@@ -14,6 +14,7 @@
 #include "testprofile.h"
 #include "testserver.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -21,7 +22,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -47,7 +50,12 @@ public:
     {
         ++refreshes;
         Cell::refresh();
+        if (auto hook = std::exchange(onNextRefresh, {}))
+            hook();
     }
+    // Run once by the next refresh of any such cell: a cell's own code that opens a nested event
+    // loop (a question) in which the operator or a timer acts while the mosaic builds.
+    static inline std::function<void()> onNextRefresh;
     void joystickAxesMoved(int x, int y, int z) override { axes << QList<int>{x, y, z}; }
 
     int refreshes = 0;
@@ -239,14 +247,14 @@ private slots:
         const GroupContent second = mosaic({level({MapKind})}, gridOf({{0}}), "Second");
         const GroupContent third = mosaic({level({MetadataKind, MetadataKind})}, gridOf({{0, 1}}), "Third");
         int tries = 0;
-        QTimer::singleShot(0, &group, [&]() {
+        KindCell::onNextRefresh = [&]() {
             ++tries;
             QVERIFY(group.isBusy());
             QTest::ignoreMessage(QtDebugMsg, "Reject Click ignore setContent");
             group.setContent(second);
             QTest::ignoreMessage(QtDebugMsg, "Reject Click ignore setContent");
             group.setContent(third);
-        });
+        };
         group.setContent(first);
         QCOMPARE(tries, 1);
         QVERIFY(!group.isBusy());
@@ -261,17 +269,17 @@ private slots:
         GroupWidget group(server.context);
         group.setContent(mosaic({level({DeviceKind, DeviceKind, DeviceKind, DeviceKind}, 10, "A"),
                                  level({MapKind, MapKind, MapKind, MapKind}, 10, "B")}));
-        QTimer::singleShot(0, &group, [&]() {
+        KindCell::onNextRefresh = [&]() {
             QVERIFY(group.isBusy());
             group.header()->nextLevel();
-        });
+        };
         group.header()->setCurrentLevelIndex(0);
         group.showLevel(true);
         QCOMPARE(group.header()->currentLevelIndex(), 1);
         QCOMPARE(kindsOf(group), (QList<int>{MapKind, MapKind, MapKind, MapKind}));
     }
 
-    // A cell replaced while events run is never put back into its slot.
+    // A cell replaced during a build is never put back into its slot.
     void slotChangedDuringBuild()
     {
         TestServer server;
@@ -279,9 +287,9 @@ private slots:
         group.setContent(mosaic({level({DeviceKind, DeviceKind, DeviceKind, DeviceKind}, 10, "A"),
                                  level({DeviceKind, DeviceKind, DeviceKind, DeviceKind}, 10, "B")}));
         QPointer<Cell> replaced = group.cellAt(2);
-        QTimer::singleShot(0, &group, [&]() {
+        KindCell::onNextRefresh = [&]() {
             group.groupLayout()->item(2)->setWidget(new KindCell(server.context, &group, MetadataKind), true);
-        });
+        };
         group.header()->setCurrentLevelIndex(1);
         runDeferredDeletes();
         QVERIFY(!replaced);
@@ -291,16 +299,58 @@ private slots:
         }
     }
 
+    // A mosaic appears whole: no event runs while its cells are built, so whatever runs next
+    // (the first frame) sees every cell in its own rectangle under the new mosaic's title.
+    void mosaicAppearsWhole()
+    {
+        TestServer server;
+        TestWindow window;
+        auto *group = new GroupWidget(server.context);
+        window.setCentralWidget(group);
+        window.resize(900, 700);
+        group->setContent(mosaic({level({DeviceKind, DeviceKind, DeviceKind, DeviceKind})}, gridOf({{0, 1}, {2, 3}}),
+                                 "Front"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        int placed = -1;
+        QString title;
+        QList<QRect> rectangles;
+        QTimer::singleShot(0, group, [&]() {
+            placed = 0;
+            for (int slot = 0; slot < group->groupLayout()->count(); ++slot) {
+                if (Cell *cell = group->cellAt(slot)) {
+                    ++placed;
+                    rectangles << cell->geometry();
+                }
+            }
+            for (const QLabel *label : group->header()->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty())
+                    title = label->text();
+            }
+        });
+        group->setContent(mosaic({level(QList<int>(9, DeviceKind))}, gridOf({{0, 1, 2}, {3, 4, 5}, {6, 7, 8}}), "Whole"));
+        QTRY_VERIFY(placed >= 0);
+        QCOMPARE(placed, 9);
+        QCOMPARE(title, QStringLiteral("Whole"));
+        const QRect grid = group->groupLayout()->geometry();
+        for (int slot = 0; slot < 9; ++slot) {
+            QCOMPARE(rectangles.at(slot), group->groupLayout()->item(slot)->geometry());
+            QVERIFY(grid.contains(rectangles.at(slot)));
+            QVERIFY(rectangles.at(slot).width() > grid.width() / 4);
+        }
+    }
+
     void clearing()
     {
         TestServer server;
         GroupWidget group(server.context);
         QSignalSpy cleared(&group, &GroupWidget::cleared);
         group.setContent(mosaic({level({DeviceKind, DeviceKind, DeviceKind, DeviceKind})}));
-        QTimer::singleShot(0, &group, [&]() {
+        KindCell::onNextRefresh = [&]() {
             group.clear();
             QCOMPARE(cleared.count(), 0);
-        });
+        };
         group.setContent(mosaic({level({MapKind, MapKind, MapKind, MapKind})}));
         QCOMPARE(cleared.count(), 1);
         QCOMPARE(group.groupLayout()->count(), 0);

@@ -391,7 +391,12 @@ private slots:
         }
         group.setLevels({level});
         f.groups->set({group});
-        QVERIFY(!frame);
+        // The mosaic is built whole before the window's close runs.
+        QVERIFY(frame);
+        QCOMPARE(frame->groupWidget()->groupLayout()->count(), 3);
+        for (int slot = 0; slot < 3; ++slot)
+            QVERIFY(frame->groupWidget()->cellAt(slot));
+        QTRY_VERIFY(!frame);
     }
 
     void savedState()
@@ -485,6 +490,30 @@ private slots:
             QCOMPARE(f.frame.content().name(), QStringLiteral("Server"));
             QCOMPARE(f.frame.content().layout().count(), 2);
         }
+    }
+
+    // A window's restore shows the loading page of each mosaic area, which stays while the
+    // saved mosaic is built and gives way to the saved page after.
+    void restoreShowsLoadingWhileBuilding()
+    {
+        Frame f;
+        f.connect();
+        QJsonValue savedMosaic;
+        {
+            GroupWidget source(f.server.context);
+            source.setContent(GroupContent::fromLayout(gridOf({{0, 1}, {2, 3}})));
+            savedMosaic = source.saveState();
+        }
+        f.frame.showLoading();
+        QCOMPARE(f.frame.currentPage(), Busy);
+        QList<int> pagesWhileBuilding;
+        QObject::connect(f.frame.groupWidget(), &GroupWidget::contentChanged, &f.frame,
+                         [&]() { pagesWhileBuilding << f.frame.currentPage(); });
+        f.frame.restoreState(QJsonObject{{"index", Mosaic}, {"locked", true}, {"groupWidget", savedMosaic}});
+        QVERIFY(!pagesWhileBuilding.isEmpty());
+        QCOMPARE(pagesWhileBuilding, QList<int>(pagesWhileBuilding.size(), Busy));
+        QCOMPARE(f.frame.currentPage(), Mosaic);
+        QCOMPARE(f.frame.groupWidget()->groupLayout()->count(), 4);
     }
 
     void legacyState()
