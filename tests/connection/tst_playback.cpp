@@ -787,9 +787,10 @@ void TestPlayback::v1IndexJob()
                                     "&indexing[to]=2024-01-02T04:04:05.000Z"));
     QCOMPARE(start.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
 
-    // The first poll waits three seconds; the progress is kept within 0 to 100.
+    // The first poll waits three seconds (a coarse timer may fire up to 5 % early); the progress
+    // is kept within 0 to 100.
     QVERIFY(progress.wait(5000));
-    QVERIFY(clock.elapsed() >= V1IndexConnection::FirstPollDelayMs - 100);
+    QVERIFY(clock.elapsed() >= V1IndexConnection::FirstPollDelayMs * 95 / 100);
     QCOMPARE(progress.at(0).at(0).toDouble(), 120.0);
     QCOMPARE(index->progress(), 100.0);
     QVERIFY(stopped.wait(3000));
