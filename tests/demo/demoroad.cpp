@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTest>
 
@@ -63,6 +66,31 @@ bool startClient(QProcess &client, const QString &home)
     return client.waitForStarted(10000);
 }
 
+void stopClient(QProcess &client)
+{
+    if (client.state() != QProcess::NotRunning) {
+        client.kill();
+        client.waitForFinished(5000);
+    }
+}
+
+bool waitForWindow(const XDisplay &display, const QProcess &client, const QString &title, int timeoutMs,
+                   XDisplay::Window *window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs && client.state() == QProcess::Running) {
+        for (const XDisplay::Window &candidate : display.windowsOf(client.processId())) {
+            if (candidate.title.contains(title)) {
+                *window = candidate;
+                return true;
+            }
+        }
+        QTest::qWait(200);
+    }
+    return false;
+}
+
 bool ServerProcess::start(quint16 port, QString *url, QString *error)
 {
     m_output.clear();
@@ -116,6 +144,21 @@ QByteArray ServerProcess::output()
 {
     m_output += m_process.readAll();
     return m_output;
+}
+
+void saveScreen(const QString &road, const QString &name, ServerProcess &server, const QString &home)
+{
+    const QDir tests(QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests")));
+    const QString stem = QStringLiteral("%1-%2").arg(road, name);
+    const QString path = tests.filePath(stem + QStringLiteral(".png"));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+    qInfo("Screen saved as %s", qPrintable(path));
+    QFile serverOutput(tests.filePath(stem + QStringLiteral("-server.txt")));
+    if (serverOutput.open(QIODevice::WriteOnly))
+        serverOutput.write(server.output());
+    const QString clientOutput = tests.filePath(stem + QStringLiteral("-client.txt"));
+    QFile::remove(clientOutput);
+    QFile::copy(QDir(home).filePath(QStringLiteral("client-output.txt")), clientOutput);
 }
 
 } // namespace DemoRoad

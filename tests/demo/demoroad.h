@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QString>
 
+#include "xdisplay.h"
+
 // What the end-to-end roads share: the built programs, ports for the demo server, the demo
 // server as a process of its own (so that dropping it is what a crash is), and the client
 // started on a profile of the demo in a home folder of the test's own.
@@ -17,6 +19,11 @@ quint16 freePorts();
 bool writeProfile(const QString &home, const QString &url, int groupId, QString *error);
 // Starts omclient on that profile, its output in "client-output.txt" of the home folder.
 bool startClient(QProcess &client, const QString &home);
+// Kills the client if it still runs (the end of every road, passed or failed).
+void stopClient(QProcess &client);
+// Waits for a window of the running client whose title holds `title`.
+bool waitForWindow(const XDisplay &display, const QProcess &client, const QString &title, int timeoutMs,
+                   XDisplay::Window *window);
 
 class ServerProcess
 {
@@ -38,5 +45,9 @@ private:
     QProcess m_process;
     QByteArray m_output;
 };
+
+// Saves the screen as tests/<road>-<name>.png with the server's and the client's output of the
+// moment beside it, to tell which side failed.
+void saveScreen(const QString &road, const QString &name, ServerProcess &server, const QString &home);
 
 } // namespace DemoRoad

@@ -45,7 +45,7 @@ private slots:
 
 private:
     bool waitForMainWindow(XDisplay::Window &window);
-    void saveScreen(const QString &name) const;
+    void saveScreen(const QString &name);
     int cellsWithPictures(const QRect &window) const;
     bool waitForCellsWithPictures(const QRect &window, int count);
 
@@ -64,34 +64,18 @@ void TestLiveRoad::initTestCase()
 
 void TestLiveRoad::cleanup()
 {
-    if (m_client.state() != QProcess::NotRunning) {
-        m_client.kill();
-        m_client.waitForFinished(5000);
-    }
+    DemoRoad::stopClient(m_client);
     m_server.stop();
 }
 
 bool TestLiveRoad::waitForMainWindow(XDisplay::Window &window)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ClientMs && m_client.state() == QProcess::Running) {
-        for (const XDisplay::Window &candidate : m_display.windowsOf(m_client.processId())) {
-            if (candidate.title.contains(DemoCatalogue::ServerName)) {
-                window = candidate;
-                return true;
-            }
-        }
-        QTest::qWait(200);
-    }
-    return false;
+    return DemoRoad::waitForWindow(m_display, m_client, DemoCatalogue::ServerName, ClientMs, &window);
 }
 
-void TestLiveRoad::saveScreen(const QString &name) const
+void TestLiveRoad::saveScreen(const QString &name)
 {
-    const QString path = QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests/liveroad-%1.png").arg(name));
-    QGuiApplication::primaryScreen()->grabWindow(0).save(path);
-    qInfo("Screen saved as %s", qPrintable(path));
+    DemoRoad::saveScreen(QStringLiteral("liveroad"), name, m_server, m_home.path());
 }
 
 // The 2 x 2 mosaic fills the window under its title rows: the middle of each quarter is the middle

@@ -83,41 +83,18 @@ void TestRecordsRoad::initTestCase()
 
 void TestRecordsRoad::cleanup()
 {
-    if (m_client.state() != QProcess::NotRunning) {
-        m_client.kill();
-        m_client.waitForFinished(5000);
-    }
+    DemoRoad::stopClient(m_client);
     m_server.stop();
 }
 
 bool TestRecordsRoad::waitForMainWindow(XDisplay::Window &window)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ClientMs && m_client.state() == QProcess::Running) {
-        for (const XDisplay::Window &candidate : m_display.windowsOf(m_client.processId())) {
-            if (candidate.title.contains(DemoCatalogue::ServerName)) {
-                window = candidate;
-                return true;
-            }
-        }
-        QTest::qWait(200);
-    }
-    return false;
+    return DemoRoad::waitForWindow(m_display, m_client, DemoCatalogue::ServerName, ClientMs, &window);
 }
 
 void TestRecordsRoad::saveScreen(const QString &name)
 {
-    const QString path = QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests/recordsroad-%1.png").arg(name));
-    QGuiApplication::primaryScreen()->grabWindow(0).save(path);
-    qInfo("Screen saved as %s", qPrintable(path));
-    // With the server's and the client's output of the moment, to tell which side failed.
-    QFile server(QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests/recordsroad-%1-server.txt").arg(name)));
-    if (server.open(QIODevice::WriteOnly))
-        server.write(m_server.output());
-    const QString client = QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests/recordsroad-%1-client.txt").arg(name));
-    QFile::remove(client);
-    QFile::copy(QDir(m_home.path()).filePath(QStringLiteral("client-output.txt")), client);
+    DemoRoad::saveScreen(QStringLiteral("recordsroad"), name, m_server, m_home.path());
 }
 
 int TestRecordsRoad::waitForClock(int timeoutMs, int differentFrom)
