@@ -121,6 +121,13 @@ public:
     }
 };
 
+// A GPU whose decoder works in a build made without the colour conversion kernels.
+class GpuWithoutKernels : public HardwareGpu
+{
+public:
+    bool colorKernelsAvailable() const override { return false; }
+};
+
 struct Clip
 {
     QByteArray stream;
@@ -196,6 +203,7 @@ private slots:
     void unreadableJpegKeepsDecoding();
     void stalledAndSlowDisplayStayCurrent();
     void hardwareFallback();
+    void hardwareWithoutColorKernels();
 
 private:
     QTemporaryDir m_folder;
@@ -533,6 +541,28 @@ void TestViewerEngine::hardwareFallback()
     QVERIFY(engine.isRunning());
     QVERIFY(dynamic_cast<FfmpegVideoDecoder *>(engine.videoDecoder()));
     engine.Stop();
+}
+
+void TestViewerEngine::hardwareWithoutColorKernels()
+{
+    GpuBackend::install(std::make_unique<GpuWithoutKernels>());
+    HwViewer::resetProcessState();
+    if (!HwViewer::isOpenGLUsable())
+        QSKIP("needs OpenGL (runs under Xvfb as tst_viewerengine_gl)");
+    ScriptedGpu::freeMemory = 1ull << 30;
+    LogCapture capture;
+    HwViewer first(nullptr);
+    HwViewer second(nullptr);
+    QVERIFY(first.Start("http://127.0.0.1:1/a", true, true));
+    QVERIFY(second.Start("http://127.0.0.1:1/b", true, true));
+    // Hardware decoding was asked for, but its pictures could not be shown: software it is.
+    for (HwViewer *engine : {&first, &second}) {
+        QVERIFY(!engine->isUsingCuda());
+        QVERIFY(dynamic_cast<FfmpegVideoDecoder *>(engine->videoDecoder()));
+    }
+    QCOMPARE(capture.count("no CUDA kernels in this build: videos are decoded in software"), 1);
+    first.Stop();
+    second.Stop();
 }
 
 OM_TEST_MAIN(TestViewerEngine)

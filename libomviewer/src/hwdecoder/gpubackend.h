@@ -21,6 +21,9 @@ public:
 
     // Loads the driver, finds device 0 and checks the driver version; logs its own lines.
     virtual Probe probe() = 0;
+    // False when this build cannot convert the hardware decoder's pictures for display (it was
+    // made without the colour conversion kernels): the viewers then decode in software.
+    virtual bool colorKernelsAvailable() const { return true; }
     // A new context on device 0, or null (the failure is logged).
     virtual void *createContext() = 0;
     virtual void destroyContext(void *context) = 0;

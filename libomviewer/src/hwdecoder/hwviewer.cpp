@@ -102,8 +102,14 @@ void HwViewer::CudaInitOnce()
     cudaProbed = true;
     cudaUsable = false;
     cudaDriverTooOld = false;
-    switch (GpuBackend::instance().probe()) {
-    case GpuBackend::Probe::Usable: cudaUsable = true; break;
+    GpuBackend &gpu = GpuBackend::instance();
+    switch (gpu.probe()) {
+    case GpuBackend::Probe::Usable:
+        // Decoded on the GPU, pictures this build cannot convert would be shown as garbage.
+        cudaUsable = gpu.colorKernelsAvailable();
+        if (!cudaUsable)
+            OMV_LOG(1, "no CUDA kernels in this build: videos are decoded in software");
+        break;
     case GpuBackend::Probe::DriverTooOld: cudaDriverTooOld = true; break;
     case GpuBackend::Probe::Unavailable: break;
     }

@@ -1,6 +1,7 @@
 #include "nvidiagpubackend.h"
 
 #include "cudaapi.h"
+#include "cudacolorconversion.h"
 #include "cudacontextpush.h"
 #include "cudaerror.h"
 #include "cudavideodecoder.h"
@@ -57,6 +58,11 @@ GpuBackend::Probe NvidiaGpuBackend::probe()
     probeLog(1, "current cuda version : " + std::to_string(version) + "  minimum cuda version : "
                     + std::to_string(MinimumDriverVersion));
     return Probe::DriverTooOld;
+}
+
+bool NvidiaGpuBackend::colorKernelsAvailable() const
+{
+    return cudaColorKernelsAvailable();
 }
 
 void *NvidiaGpuBackend::createContext()

@@ -13,6 +13,7 @@ public:
     static constexpr int MinimumDriverVersion = 12000;
 
     Probe probe() override;
+    bool colorKernelsAvailable() const override;
     // The new context is popped again at once, so that nothing stays current on the GUI thread:
     // the decoder and the display push it around each of their CUDA calls.
     void *createContext() override;
