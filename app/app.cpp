@@ -25,7 +25,7 @@
 #include "exports/downloadwindow.h"
 #include "exports/snapshoteditdialog.h"
 #include "maps/mapcell.h"
-#include "mosaic/groupcontent.h"
+#include "model/groupcontent.h"
 #include "mosaic/groupwidget.h"
 #include "session/joystick.h"
 #include "settingsdialog/systemressourceslogger.h"

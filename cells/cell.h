@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cells/celltype.h"
+#include "model/celltype.h"
 
 #include <QHash>
 #include <QJsonValue>

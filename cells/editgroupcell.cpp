@@ -1,11 +1,11 @@
 #include "cells/editgroupcell.h"
 
 #include "cells/cellhost.h"
-#include "cells/celloption.h"
 #include "cells/gridedit.h"
 #include "cells/mosaicmessagebox.h"
 #include "cells/ommenu.h"
 #include "connection/omconnection.h"
+#include "model/celloption.h"
 #include "model/layout.h"
 #include "model/omcamera.h"
 #include "model/omcameras.h"

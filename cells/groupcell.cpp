@@ -1,7 +1,7 @@
 #include "cells/groupcell.h"
 
-#include "cells/celloption.h"
 #include "connection/omconnection.h"
+#include "model/celloption.h"
 #include "model/omcameras.h"
 #include "session/context.h"
 

@@ -1,7 +1,7 @@
 #include "cells/legacycellstate.h"
 
-#include "cells/celltype.h"
 #include "cells/screenscell.h"
+#include "model/celltype.h"
 #include "model/omcameraref.h"
 #include "model/omdeviceref.h"
 #include "model/ommapref.h"

@@ -2,9 +2,9 @@
 
 #include "cells/jumperstyle.h"
 #include "cells/realtimecell.h"
+#include "model/groupcontent.h"
 #include "model/guardtour.h"
 #include "model/preset.h"
-#include "mosaic/groupcontent.h"
 #include "profiles/servers/omcamerainfo.h"
 
 #include <QList>

@@ -1,12 +1,12 @@
 #include "cells/realtimecell.h"
 
 #include "cells/borderoverlay.h"
-#include "cells/celloption.h"
 #include "cells/cellslots.h"
 #include "cells/viewermap.h"
 #include "connection/omconnection.h"
 #include "core/appstate.h"
 #include "core/menuwithtooltips.h"
+#include "model/celloption.h"
 #include "model/omcameras.h"
 #include "model/omcommands.h"
 #include "profiles/profilesettings.h"

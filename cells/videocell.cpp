@@ -1,6 +1,6 @@
 #include "cells/videocell.h"
 
-#include "cells/celloption.h"
+#include "model/celloption.h"
 #include "session/clientshell.h"
 
 #include <QAction>

@@ -1,11 +1,11 @@
 #include "cells/viewercell.h"
 
 #include "cells/cellfactory.h"
-#include "cells/celloption.h"
 #include "cells/cellslots.h"
 #include "cells/viewermap.h"
 #include "connection/omconnection.h"
 #include "core/appstate.h"
+#include "model/celloption.h"
 #include "model/omcameras.h"
 #include "profiles/profilesettings.h"
 #include "session/context.h"

@@ -2,9 +2,9 @@
 
 #include "maps/mapcameraitem.h"
 #include "maps/mapitem.h"
+#include "model/groupcontent.h"
 #include "model/omcameraref.h"
 #include "model/ommapref.h"
-#include "mosaic/groupcontent.h"
 
 #include <QColor>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "demoprofilewriter.h"
 
 #include "democatalogue.h"
+#include "model/groupcontent.h"
 #include "model/omgroupref.h"
-#include "mosaic/groupcontent.h"
 #include "profiles/profile.h"
 #include "profiles/profilemanager.h"
 #include "profiles/profilesettings.h"

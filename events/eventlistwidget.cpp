@@ -1,6 +1,5 @@
 #include "events/eventlistwidget.h"
 
-#include "cells/celltype.h"
 #include "connection/omconnection.h"
 #include "connection/serverreply.h"
 #include "events/eventfilterproxymodel.h"
@@ -8,6 +7,7 @@
 #include "events/eventlistitem.h"
 #include "events/eventlistmodel.h"
 #include "events/qtreeevent.h"
+#include "model/celltype.h"
 #include "model/omcameras.h"
 #include "profiles/profilesettings.h"
 #include "session/context.h"

@@ -2,7 +2,7 @@
 
 #include "events/eventcriterion.h"
 #include "events/searchfield.h"
-#include "mosaic/groupcontent.h"
+#include "model/groupcontent.h"
 
 #include <QDateTime>
 #include <QJsonObject>

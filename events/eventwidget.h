@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mosaic/groupcontent.h"
+#include "model/groupcontent.h"
 
 #include <QAuthenticator>
 #include <QMetaObject>

@@ -1,10 +1,10 @@
 #include "exports/rowplayback.h"
 
-#include "cells/celltype.h"
 #include "connection/omconnection.h"
 #include "exports/rowdrag.h"
+#include "model/celltype.h"
+#include "model/groupcontent.h"
 #include "model/omcamera.h"
-#include "mosaic/groupcontent.h"
 #include "servertree/servertab.h"
 #include "servertree/serverwidget.h"
 #include "windows/mainwindow.h"

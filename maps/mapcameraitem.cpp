@@ -1,9 +1,9 @@
 #include "maps/mapcameraitem.h"
 
-#include "cells/celltype.h"
 #include "connection/omconnection.h"
 #include "maps/mapcameraangleitem.h"
 #include "maps/mapsvgrenderer.h"
+#include "model/celltype.h"
 #include "model/omcameras.h"
 #include "session/context.h"
 

@@ -3,12 +3,12 @@
 #include "cells/cell.h"
 #include "connection/omconnection.h"
 #include "maps/mapdocument.h"
+#include "model/groupcontent.h"
 #include "model/layout.h"
 #include "model/omcameraref.h"
 #include "model/omcommand.h"
 #include "model/ommap.h"
 #include "model/ommapref.h"
-#include "mosaic/groupcontent.h"
 
 #include <QMetaObject>
 #include <QPointer>

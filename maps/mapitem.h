@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connection/omconnection.h"
-#include "mosaic/groupcontent.h"
+#include "model/groupcontent.h"
 
 #include <QGraphicsObject>
 #include <QMenu>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "model/groupcontent.h"
 #include "model/omcameraref.h"
 #include "model/ommapref.h"
 #include "model/preset.h"
-#include "mosaic/groupcontent.h"
 
 #include <QGraphicsView>
 #include <QPointer>

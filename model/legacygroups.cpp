@@ -1,6 +1,8 @@
 #include "model/legacygroups.h"
 
 #include "connection/omconnection.h"
+#include "model/celloption.h"
+#include "model/celltype.h"
 #include "model/jsonnumber.h"
 #include "model/omcameraref.h"
 
@@ -55,8 +57,8 @@ LevelItem LegacyGroups::readElement(const QJsonObject &element) const
     const QUuid rootId = connection() ? connection()->rootId() : QUuid();
     const QVariant camera =
         QVariant::fromValue(OmCameraRef(rootId, element.value("id_srv").toInt(), element.value("id_elt").toInt()));
-    if (readCameraElement(element, camera, 1, item) == QLatin1Char('c'))
-        item.setOption(2, element.value("ratio").toBool());
+    if (readCameraElement(element, camera, int(CellType::Live), item) == QLatin1Char('c'))
+        item.setOption(CellOption::KeepRatio, element.value("ratio").toBool());
     return item;
 }
 

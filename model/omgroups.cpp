@@ -1,5 +1,8 @@
 #include "model/omgroups.h"
 
+#include "model/celloption.h"
+#include "model/celltype.h"
+
 #include <QCoreApplication>
 #include <QJsonObject>
 
@@ -51,18 +54,18 @@ QChar OmGroups::readCameraElement(const QJsonObject &element, const QVariant &ca
     if (type != QLatin1Char('p') && type != QLatin1Char('c'))
         return type;
     item.setPos(element.value("position").toInt());
-    item.setOption(4, camera);
+    item.setOption(CellOption::Content, camera);
     if (type == QLatin1Char('p')) {
-        item.setOption(0, 5);
+        item.setOption(CellOption::Type, int(CellType::Records));
         return type;
     }
     const QChar mode = firstChar(element, "mode");
     if (mode == QLatin1Char('p'))
-        item.setOption(0, 3);
+        item.setOption(CellOption::Type, int(CellType::Replay));
     else if (mode == QLatin1Char('v'))
-        item.setOption(0, liveType);
+        item.setOption(CellOption::Type, liveType);
     else if (mode == QLatin1Char('a'))
-        item.setOption(0, 2);
+        item.setOption(CellOption::Type, int(CellType::Alarm));
     return type;
 }
 

@@ -3,6 +3,8 @@
 #include "connection/omconnection.h"
 #include "connection/serverreply.h"
 #include "core/utils.h"
+#include "model/celloption.h"
+#include "model/celltype.h"
 #include "model/omcameraref.h"
 
 #include <QJsonArray>
@@ -27,40 +29,40 @@ QJsonObject elementOf(const LevelItem &item)
 {
     QJsonObject element;
     element.insert("position", item.pos());
-    const int cellType = item.option(0).toInt();
-    if (cellType == 8) {
-        const QString path = item.option(4).toUrl().path(QUrl::FullyDecoded);
+    const int cellType = item.option(CellOption::Type).toInt();
+    if (cellType == int(CellType::Video)) {
+        const QString path = item.option(CellOption::Content).toUrl().path(QUrl::FullyDecoded);
         if (!path.startsWith(FilePath))
             return element;
         element.insert("type", "f");
         element.insert("url", QStringLiteral("videos:") + path.mid(FilePath.size()));
-        element.insert("keepRatio", item.option(2).toBool());
+        element.insert("keepRatio", item.option(CellOption::KeepRatio).toBool());
         return element;
     }
-    const QVariant content = item.option(4);
+    const QVariant content = item.option(CellOption::Content);
     const OmCameraRef camera = content.canConvert<OmCameraRef>() ? content.value<OmCameraRef>() : OmCameraRef();
     if (camera.isNull())
         return element;
     element.insert("serverId", camera.nodeId());
     element.insert("cameraId", camera.cameraId());
-    element.insert("keepRatio", item.option(2).toBool());
-    element.insert("quality", quality(item.option(1).toInt()));
-    element.insert("showMenu", !item.option(5).toBool());
+    element.insert("keepRatio", item.option(CellOption::KeepRatio).toBool());
+    element.insert("quality", quality(item.option(CellOption::Stream).toInt()));
+    element.insert("showMenu", !item.option(CellOption::HideMenu).toBool());
     switch (cellType) {
-    case 1:
-    case 11: // push mode: the server keeps the mode in the group, the element stays live
+    case int(CellType::Live):
+    case int(CellType::Group): // push mode: the server keeps the mode in the group, the element stays live
         element.insert("type", "c");
         element.insert("mode", "v");
         break;
-    case 2:
+    case int(CellType::Alarm):
         element.insert("type", "c");
         element.insert("mode", "a");
         break;
-    case 3:
+    case int(CellType::Replay):
         element.insert("type", "c");
         element.insert("mode", "p");
         break;
-    case 5:
+    case int(CellType::Records):
         element.insert("type", "p");
         break;
     default:

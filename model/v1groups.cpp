@@ -1,6 +1,8 @@
 #include "model/v1groups.h"
 
 #include "connection/omconnection.h"
+#include "model/celloption.h"
+#include "model/celltype.h"
 #include "model/omcameraref.h"
 
 #include <QJsonArray>
@@ -74,19 +76,19 @@ LevelItem V1Groups::readElement(const QJsonObject &element, bool pushMode) const
         OmCameraRef(con ? con->rootId() : QUuid(), node, element.value("cameraId").toInt()));
     const QString url = element.value("url").toString();
     LevelItem item;
-    item.setOption(5, !element.value("showMenu").toBool());
-    const QChar type = readCameraElement(element, camera, pushMode ? 11 : 1, item);
+    item.setOption(CellOption::HideMenu, !element.value("showMenu").toBool());
+    const QChar type = readCameraElement(element, camera, int(pushMode ? CellType::Group : CellType::Live), item);
     if (type == QLatin1Char('c')) {
-        item.setOption(1, streamIndex(element.value("quality").toInt()));
-        item.setOption(2, element.value("keepRatio").toBool());
+        item.setOption(CellOption::Stream, streamIndex(element.value("quality").toInt()));
+        item.setOption(CellOption::KeepRatio, element.value("keepRatio").toBool());
     } else if (type == QLatin1Char('f') && url.startsWith(QLatin1String("videos:"))) {
         item.setPos(element.value("position").toInt());
-        item.setOption(0, 8);
-        item.setOption(2, element.value("keepRatio").toBool());
+        item.setOption(CellOption::Type, int(CellType::Video));
+        item.setOption(CellOption::KeepRatio, element.value("keepRatio").toBool());
         QUrl file = con ? con->server().url() : QUrl();
         file.setUserInfo(QString());
         file.setPath(QStringLiteral("/flash/videos/") + url.mid(FilePrefixLength), QUrl::DecodedMode);
-        item.setOption(4, file);
+        item.setOption(CellOption::Content, file);
     }
     return item;
 }

@@ -1,5 +1,8 @@
 #include "mosaic/cameralistdrop.h"
 
+#include "model/celloption.h"
+#include "model/celltype.h"
+
 #include <QDataStream>
 
 #include <cmath>
@@ -50,8 +53,8 @@ GroupContent CameraListDrop::content(const QList<OmCameraRef> &cameras)
     for (int i = 0; i < n; ++i) {
         LevelItem item;
         item.setPos(i);
-        item.setOption(4, QVariant::fromValue(cameras.at(i)));
-        item.setOption(0, 1);
+        item.setOption(CellOption::Content, QVariant::fromValue(cameras.at(i)));
+        item.setOption(CellOption::Type, int(CellType::Live));
         level.addItem(item);
     }
     GroupContent content = GroupContent::fromLayout(Layout(grid));

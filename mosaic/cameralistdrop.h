@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/groupcontent.h"
 #include "model/omcameraref.h"
-#include "mosaic/groupcontent.h"
 
 #include <QByteArray>
 #include <QList>

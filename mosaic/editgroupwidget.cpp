@@ -1,6 +1,5 @@
 #include "mosaic/editgroupwidget.h"
 
-#include "cells/celloption.h"
 #include "cells/editgroupcell.h"
 #include "cells/gridedit.h"
 #include "cells/mosaicmessagebox.h"
@@ -8,6 +7,7 @@
 #include "connection/omconnection.h"
 #include "core/appstate.h"
 #include "core/utils.h"
+#include "model/celloption.h"
 #include "model/omcamera.h"
 #include "model/omcameras.h"
 #include "model/v12groups.h"

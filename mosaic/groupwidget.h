@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cells/cellhost.h"
-#include "mosaic/groupcontent.h"
+#include "model/groupcontent.h"
 
 #include <QJsonValue>
 #include <QList>

@@ -1,7 +1,6 @@
 #include "mosaic/playerlink.h"
 
 #include "connection/omconnection.h"
-#include "mosaic/groupcontent.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/grouplayoutitem.h"
 #include "mosaic/groupwidget.h"

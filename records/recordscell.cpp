@@ -2,7 +2,6 @@
 
 #include "cells/cellfactory.h"
 #include "cells/cellhost.h"
-#include "cells/celloption.h"
 #include "cells/viewermap.h"
 #include "connection/indexconnection.h"
 #include "connection/omconnection.h"
@@ -10,6 +9,7 @@
 #include "exports/downloadwindow.h"
 #include "maps/mapcameraitem.h"
 #include "maps/mapmapitem.h"
+#include "model/celloption.h"
 #include "model/exports/omvideo.h"
 #include "model/omcameras.h"
 #include "profiles/profilesettings.h"

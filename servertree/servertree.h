@@ -1,9 +1,9 @@
 #pragma once
 
+#include "model/groupcontent.h"
 #include "model/omcameraref.h"
 #include "model/omgroup.h"
 #include "model/omselection.h"
-#include "mosaic/groupcontent.h"
 
 #include <QList>
 #include <QMetaObject>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/groupcontent.h"
 #include "model/omcameraref.h"
 #include "model/omgroup.h"
-#include "mosaic/groupcontent.h"
 #include "servertree/xxxtreecontent.h"
 
 #include <QList>

@@ -2,9 +2,10 @@
 
 #include "connection/omconnection.h"
 #include "connection/omconnectioncreator.h"
+#include "model/celltype.h"
+#include "model/groupcontent.h"
 #include "model/omcamera.h"
 #include "model/omcameras.h"
-#include "mosaic/groupcontent.h"
 #include "profiles/entries/omregexp.h"
 #include "profiles/profilesettings.h"
 #include "profiles/servers/omserverlist.h"

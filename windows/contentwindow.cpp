@@ -1,8 +1,8 @@
 #include "windows/contentwindow.h"
 
 #include "cells/cell.h"
+#include "model/groupcontent.h"
 #include "model/layout.h"
-#include "mosaic/groupcontent.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/grouplayoutitem.h"
 #include "mosaic/groupwidget.h"

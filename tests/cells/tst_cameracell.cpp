@@ -3,8 +3,8 @@
 #include "mosaicfixture.h"
 #include "standincells.h"
 
-#include "cells/celloption.h"
 #include "cells/cellspinner.h"
+#include "model/celloption.h"
 #include "model/omcameras.h"
 #include "model/omdeviceref.h"
 #include "session/context.h"

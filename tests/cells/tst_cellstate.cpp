@@ -1,7 +1,7 @@
 #include "cellsuites.h"
 #include "mosaicfixture.h"
 
-#include "cells/celloption.h"
+#include "model/celloption.h"
 #include "model/omcameraref.h"
 #include "model/omdatetimeref.h"
 #include "model/omdeviceref.h"

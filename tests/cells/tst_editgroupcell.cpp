@@ -1,9 +1,9 @@
 #include "cellsuites.h"
 
-#include "cells/celloption.h"
 #include "cells/editgroupcell.h"
 #include "cells/mosaicmessagebox.h"
 #include "fakehttpserver.h"
+#include "model/celloption.h"
 #include "model/layout.h"
 #include "model/omgroup.h"
 #include "mosaic/editgroupwidget.h"

@@ -2,10 +2,10 @@
 #include "mosaicfixture.h"
 #include "recordingviewer.h"
 
-#include "cells/celloption.h"
 #include "cells/livecell.h"
 #include "cells/presetguardlist.h"
 #include "cells/viewermap.h"
+#include "model/celloption.h"
 #include "model/guardtour.h"
 #include "model/preset.h"
 

@@ -3,11 +3,11 @@
 #include "mosaicfixture.h"
 #include "recordingviewer.h"
 
-#include "cells/celloption.h"
 #include "cells/livecell.h"
 #include "cells/presetguardlist.h"
 #include "cells/presetlistviewwidget.h"
 #include "cells/viewermap.h"
+#include "model/celloption.h"
 #include "profiles/servers/omserverlist.h"
 
 #include <QAction>

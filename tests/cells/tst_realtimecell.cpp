@@ -5,9 +5,9 @@
 
 #include "cells/alarmcell.h"
 #include "cells/borderoverlay.h"
-#include "cells/celloption.h"
 #include "cells/replaycell.h"
 #include "cells/viewermap.h"
+#include "model/celloption.h"
 #include "model/omcameras.h"
 #include "profiles/joysticksettingslist.h"
 #include "session/context.h"

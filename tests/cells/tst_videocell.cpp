@@ -1,7 +1,7 @@
 #include "mosaicfixture.h"
 
-#include "cells/celloption.h"
 #include "cells/videocell.h"
+#include "model/celloption.h"
 #include "omtest.h"
 
 #include <QAction>

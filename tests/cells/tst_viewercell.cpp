@@ -2,10 +2,10 @@
 #include "mosaicfixture.h"
 #include "viewercelltest.h"
 
-#include "cells/celloption.h"
 #include "cells/viewercell.h"
 #include "cells/viewermap.h"
 #include "maps/mapview.h"
+#include "model/celloption.h"
 #include "model/omcameras.h"
 #include "session/context.h"
 

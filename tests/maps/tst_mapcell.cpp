@@ -2,7 +2,6 @@
 #include "mapstoreroutes.h"
 
 #include "cells/cellfactory.h"
-#include "cells/celloption.h"
 #include "cells/emptycell.h"
 #include "hwdecoder/omviewer.h"
 #include "maps/mapcameraitem.h"
@@ -15,6 +14,7 @@
 #include "maps/mapscreenitem.h"
 #include "maps/mapstore.h"
 #include "maps/mapview.h"
+#include "model/celloption.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/grouplayoutitem.h"
 #include "mosaic/groupwidget.h"

@@ -1,10 +1,10 @@
 #include "mosaicsuites.h"
 
-#include "cells/celloption.h"
 #include "cells/editgroupcell.h"
 #include "fakegrouproutes.h"
 #include "fakehttpserver.h"
 #include "messagerecorder.h"
+#include "model/celloption.h"
 #include "model/v12groups.h"
 #include "mosaic/editgroupwidget.h"
 #include "mosaic/grouplayout.h"

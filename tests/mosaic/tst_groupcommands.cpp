@@ -1,10 +1,10 @@
 #include "mosaicsuites.h"
 
-#include "cells/celloption.h"
 #include "fakegrouproutes.h"
 #include "fakehttpserver.h"
 #include "legacystream.h"
 #include "messagerecorder.h"
+#include "model/celloption.h"
 #include "model/v12groups.h"
 #include "mosaic/groupdialog.h"
 #include "mosaic/groupheader.h"

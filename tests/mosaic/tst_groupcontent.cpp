@@ -2,6 +2,7 @@
 
 #include "fakeconnection.h"
 #include "legacystream.h"
+#include "model/groupcontent.h"
 #include "model/omcamera.h"
 #include "model/omdatetimeref.h"
 #include "model/omdevice.h"
@@ -12,7 +13,6 @@
 #include "model/omscreen.h"
 #include "model/omscreenref.h"
 #include "model/omwebsiteref.h"
-#include "mosaic/groupcontent.h"
 #include "profiles/entries/omdatetime.h"
 #include "profiles/entries/omimage.h"
 #include "profiles/entries/omwebsite.h"

@@ -1,7 +1,7 @@
 #include "mosaicsuites.h"
 
+#include "model/groupcontent.h"
 #include "model/modelmetatypes.h"
-#include "mosaic/groupcontent.h"
 #include "omtest.h"
 
 #include <QApplication>

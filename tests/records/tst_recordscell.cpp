@@ -2,7 +2,6 @@
 
 #include "../cells/recordingviewer.h"
 #include "cells/cellfactory.h"
-#include "cells/celloption.h"
 #include "connection/legacyplayerconnection.h"
 #include "connection/playerbar.h"
 #include "exports/downloadchooser.h"
@@ -10,6 +9,7 @@
 #include "loggingplayer.h"
 #include "maps/mapcameraitem.h"
 #include "maps/mapsvgrenderer.h"
+#include "model/celloption.h"
 #include "model/layout.h"
 #include "model/omcameras.h"
 #include "mosaic/grouplayout.h"

@@ -1,8 +1,8 @@
-#include "mosaic/groupcontent.h"
+#include "model/groupcontent.h"
 
-#include "cells/celloption.h"
-#include "cells/celltype.h"
 #include "connection/omconnection.h"
+#include "model/celloption.h"
+#include "model/celltype.h"
 #include "model/omcamera.h"
 #include "model/omdatetimeref.h"
 #include "model/omdevice.h"
