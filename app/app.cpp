@@ -25,10 +25,12 @@
 #include "exports/downloadwindow.h"
 #include "exports/snapshoteditdialog.h"
 #include "maps/mapcell.h"
+#include "maps/mapoverlay.h"
 #include "model/groupcontent.h"
 #include "mosaic/groupwidget.h"
 #include "session/joystick.h"
 #include "settingsdialog/systemressourceslogger.h"
+#include "windows/contentwindow.h"
 #include "windows/createshortcutdialog.h"
 #include "windows/mainwindow.h"
 
@@ -102,12 +104,17 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     registerGroupContentMetaType();
     // The cells of the folders beside cells/ join the cell factory.
     registerRecordsCells();
+    registerPlayerLinkOpener();
     DeviceCell::registerCellTypes();
     MapCell::registerCellType();
+    // The video cells show their camera's objects, which the maps draw.
+    MapOverlay::registerForViewers();
     MetadataCamCell::registerCellType();
     // The dialogs of higher folders that a video cell and the server menu open.
     SnapshotEditDialog::registerForViewerCells();
     ExpServerMenu::setScreenShortcutMaker(&CreateShortcutDialog::createScreenShortcut);
+    // The main windows open what the widgets ask to see in a new window, and the pop-ups' tabs.
+    ContentWindow::registerOpener();
     // Older profiles keep their windows in the main window's binary form.
     setLegacyWindowStateConverter(&MainWindow::convertLegacyDesk);
 

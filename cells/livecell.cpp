@@ -10,16 +10,13 @@
 #include "connection/serverreply.h"
 #include "core/appstate.h"
 #include "core/utils.h"
-#include "maps/mapcameraitem.h"
-#include "maps/mapitem.h"
-#include "maps/mapmapitem.h"
 #include "model/celloption.h"
 #include "model/levelitem.h"
 #include "model/omcameras.h"
 #include "profiles/profilesettings.h"
 #include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/contentwindow.h"
+#include "session/windowopener.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -239,8 +236,9 @@ bool LiveCell::setupUi()
     connect(viewer(), &ViewerMap::mouseMoved, this, &LiveCell::onMouseMoved);
     connect(viewer(), &ViewerMap::mouseUp, this, &LiveCell::onMouseUp);
     connect(viewer(), &ViewerMap::openRequested, this, &LiveCell::onObjectsOpenRequested);
-    connect(viewer(), &ViewerMap::openInCell, this, &LiveCell::onObjectsOpenInCell);
-    connect(viewer(), &ViewerMap::openCams, this, &LiveCell::onObjectsOpenCams);
+    connect(viewer(), &ViewerMap::cameraOpenedInCell, this, &LiveCell::onObjectsCameraInCell);
+    connect(viewer(), &ViewerMap::mapOpenedInCell, this, &LiveCell::onObjectsMapInCell);
+    connect(viewer(), &ViewerMap::cameraOpened, this, &LiveCell::onObjectsOpenCams);
 
     const bool audio = viewer()->isAudioAvailable();
     audioButton->setEnabled(audio);
@@ -1395,21 +1393,19 @@ void LiveCell::editObjects()
 void LiveCell::onObjectsOpenRequested(const GroupContent &content, bool inNewWindow)
 {
     if (inNewWindow) {
-        if (context())
-            ContentWindow::open(context()->server(), content);
+        if (WindowOpener *opener = context() ? WindowOpener::instance() : nullptr)
+            opener->open(context()->server(), content);
     } else if (inGroupWidget()) {
         host()->showContent(content);
     }
 }
 
-void LiveCell::onObjectsOpenCams(MapCameraItem *item, bool inNewWindow)
+void LiveCell::onObjectsOpenCams(const OmCamera &camera, const OmCameraRef &ref, bool inNewWindow)
 {
-    if (!item)
-        return;
     if (!inNewWindow)
-        showCameraLater(item->cameraRef);
-    else if (context())
-        ContentWindow::open(context()->server(), GroupContent::fromCamera(item->camera(), int(CellType::Live)));
+        showCameraLater(ref);
+    else if (WindowOpener *opener = context() ? WindowOpener::instance() : nullptr)
+        opener->open(context()->server(), GroupContent::fromCamera(camera, int(CellType::Live)));
 }
 
 void LiveCell::showCameraLater(const OmCameraRef &ref)
@@ -1419,23 +1415,20 @@ void LiveCell::showCameraLater(const OmCameraRef &ref)
     QTimer::singleShot(0, this, [this, ref] { setCamera(ref); });
 }
 
-void LiveCell::onObjectsOpenInCell(MapItem *item)
+void LiveCell::onObjectsCameraInCell(const OmCameraRef &ref)
 {
-    if (!item)
-        return;
-    if (item->type() == MapItem::CameraType) {
-        if (auto *cameraItem = qobject_cast<MapCameraItem *>(item))
-            showCameraLater(cameraItem->cameraRef);
-        return;
-    }
+    showCameraLater(ref);
+}
+
+void LiveCell::onObjectsMapInCell(const OmMapRef &ref)
+{
     // A map opens in this cell's slot; without a slot nothing is built.
-    auto *mapItem = item->type() == MapItem::MapType ? qobject_cast<MapMapItem *>(item) : nullptr;
-    if (!mapItem || position() < 0)
+    if (position() < 0)
         return;
     Cell *mapCell = CellFactory::make(int(CellType::Map), context(), parentWidget());
     if (!mapCell)
         return;
-    if (!CellFactory::bind(mapCell, QVariant::fromValue(mapItem->mapRef))) {
+    if (!CellFactory::bind(mapCell, QVariant::fromValue(ref))) {
         delete mapCell;
         return;
     }

@@ -9,8 +9,8 @@
 
 #include <QList>
 
-class MapCameraItem;
-class MapItem;
+class OmCamera;
+class OmMapRef;
 class PresetGuardList;
 class QActionGroup;
 class QGridLayout;
@@ -188,8 +188,9 @@ private:
     void lockPtzForObjects(bool on);
     void updateObjectsHeader();
     void onObjectsOpenRequested(const GroupContent &content, bool inNewWindow);
-    void onObjectsOpenInCell(MapItem *item);
-    void onObjectsOpenCams(MapCameraItem *item, bool inNewWindow);
+    void onObjectsCameraInCell(const OmCameraRef &ref);
+    void onObjectsMapInCell(const OmMapRef &ref);
+    void onObjectsOpenCams(const OmCamera &camera, const OmCameraRef &ref, bool inNewWindow);
     void showCameraLater(const OmCameraRef &ref);
 
     // The camera's streams of the quality choice (0 HD, 1 SD, 2 LD); empty without a camera.

@@ -9,7 +9,7 @@
 #include "model/omcameras.h"
 #include "profiles/profilesettings.h"
 #include "session/context.h"
-#include "windows/contentwindow.h"
+#include "session/windowopener.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -640,12 +640,15 @@ void ViewerCell::setSnapshotEditor(const SnapshotEditor &editor)
 
 void ViewerCell::onNewWindowTriggered()
 {
+    WindowOpener *opener = WindowOpener::instance();
+    if (!opener || !context())
+        return;
     Cell *copy = clone(nullptr);
     // A type that cannot be made again gives nothing to show.
-    if (!copy || !context())
+    if (!copy)
         return;
     copy->restoreState(copy->saveState());
-    ContentWindow::openCell(context()->server(), copy);
+    opener->openCell(context()->server(), copy);
 }
 
 bool ViewerCell::switchType(int type)

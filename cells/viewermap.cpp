@@ -1,9 +1,8 @@
 #include "cells/viewermap.h"
 
+#include "cells/cameraobjects.h"
 #include "cells/cell.h"
 #include "hwdecoder/omviewer.h"
-#include "maps/mapoverlay.h"
-#include "maps/mapview.h"
 #include "session/context.h"
 
 #include <QGridLayout>
@@ -57,18 +56,17 @@ ViewerMap::ViewerMap(const QSharedPointer<Context> &context, int decoderType, Ce
 
     // The camera's objects lie in the same place as the video, below it until a map loads or
     // the cell shows them.
-    m_overlay = new MapOverlay(context, cell, m_viewer, this);
-    MapView *view = m_overlay->view();
-    view->setStyleSheet(QStringLiteral("background: transparent;"));
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->addWidget(view, 0, 0);
+    m_overlay = CameraObjects::create(context, cell, m_viewer, this);
+    if (!m_overlay)
+        return;
+    grid->addWidget(m_overlay->widget(), 0, 0);
     if (m_viewer)
         m_viewer->raise();
-    connect(view, &MapView::openRequested, this, &ViewerMap::openRequested);
-    connect(view, &MapView::openInCell, this, &ViewerMap::openInCell);
-    connect(view, &MapView::openCams, this, &ViewerMap::openCams);
-    connect(m_overlay, &MapOverlay::mapRefChanged, this, [this](const OmMapRef &ref) { m_mapRef = ref; });
+    connect(m_overlay, &CameraObjects::openRequested, this, &ViewerMap::openRequested);
+    connect(m_overlay, &CameraObjects::cameraOpenedInCell, this, &ViewerMap::cameraOpenedInCell);
+    connect(m_overlay, &CameraObjects::mapOpenedInCell, this, &ViewerMap::mapOpenedInCell);
+    connect(m_overlay, &CameraObjects::cameraOpened, this, &ViewerMap::cameraOpened);
+    connect(m_overlay, &CameraObjects::mapRefChanged, this, [this](const OmMapRef &ref) { m_mapRef = ref; });
 }
 
 ViewerMap::~ViewerMap() = default;
@@ -79,18 +77,20 @@ void ViewerMap::setCamera(const OmCameraRef &ref)
     if (ref != m_cameraRef)
         m_mapRef = OmMapRef(ref.rootId(), ref.nodeId(), QString(), QString());
     m_cameraRef = ref;
-    if (!ref.isNull())
+    if (!ref.isNull() && m_overlay)
         m_overlay->setCamera(ref);
 }
 
-MapView *ViewerMap::mapView() const
+QWidget *ViewerMap::mapView() const
 {
-    return m_overlay->view();
+    return m_overlay ? m_overlay->widget() : nullptr;
 }
 
 void ViewerMap::setMapVisible(bool visible)
 {
-    MapView *view = m_overlay->view();
+    QWidget *view = mapView();
+    if (!view)
+        return;
     view->setVisible(visible);
     if (visible)
         view->raise();
@@ -101,7 +101,8 @@ void ViewerMap::onImageRectChanged(const QRect &rect)
     if (rect.right() < rect.left() || rect.bottom() < rect.top())
         return;
     m_imageRect = QRectF(rect.x(), rect.y(), rect.width(), rect.height());
-    m_overlay->setImageRect(rect);
+    if (m_overlay)
+        m_overlay->setImageRect(rect);
 }
 
 int ViewerMap::autoGridBlockSize()

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "maps/mapcameraitem.h"
-#include "maps/mapitem.h"
 #include "model/groupcontent.h"
+#include "model/omcamera.h"
 #include "model/omcameraref.h"
 #include "model/ommapref.h"
 
@@ -18,10 +17,9 @@
 #include <ctime>
 #include <functional>
 
+class CameraObjects;
 class Cell;
 class Context;
-class MapOverlay;
-class MapView;
 class OmViewer;
 
 // The video widget of every video cell: one viewer of the viewer library, whose operations it
@@ -44,7 +42,8 @@ public:
     const OmCameraRef &cameraRef() const { return m_cameraRef; }
     const OmMapRef &mapRef() const { return m_mapRef; }
     void setMapVisible(bool visible);
-    MapView *mapView() const;
+    // The widget of the camera's objects; null when the program draws none (CameraObjects).
+    QWidget *mapView() const;
     // The rectangle of the picture inside the widget, as the viewer last reported it.
     QRectF imageRect() const { return m_imageRect; }
     OmViewer *omViewer() const { return m_viewer; }
@@ -127,10 +126,11 @@ public:
     int decodedWidth();
 
 signals:
-    // Requests of the camera's objects over the video.
+    // Requests of the camera's objects over the video (CameraObjects).
     void openRequested(GroupContent gc, bool inNewWindow);
-    void openInCell(MapItem *item);
-    void openCams(MapCameraItem *item, bool inNewWindow);
+    void cameraOpenedInCell(OmCameraRef ref);
+    void mapOpenedInCell(OmMapRef ref);
+    void cameraOpened(OmCamera camera, OmCameraRef ref, bool inNewWindow);
     void clicked(int index, int x, int y);
     void closed(int index, QString reason);
     void doubleClicked(int index, int x, int y);
@@ -160,7 +160,7 @@ private:
     void onImageRectChanged(const QRect &rect);
 
     OmMapRef m_mapRef;
-    MapOverlay *m_overlay = nullptr;
+    CameraObjects *m_overlay = nullptr;
     OmViewer *m_viewer = nullptr;
     OmCameraRef m_cameraRef;
     QSharedPointer<Context> m_context;

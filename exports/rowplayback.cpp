@@ -5,9 +5,7 @@
 #include "model/celltype.h"
 #include "model/groupcontent.h"
 #include "model/omcamera.h"
-#include "servertree/servertab.h"
-#include "servertree/serverwidget.h"
-#include "windows/mainwindow.h"
+#include "session/windowopener.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,22 +14,15 @@
 MainWindow *RowPlayback::open(OmConnection *connection, const OmCamera &camera,
                               const QDateTime &from, const QDateTime &to)
 {
-    if (!connection)
+    WindowOpener *opener = WindowOpener::instance();
+    if (!connection || !opener)
         return nullptr;
-    auto *window = new MainWindow;
     OmConnection *master = connection->master() ? connection->master() : connection;
-    if (ServerTab *tab = window->serverTab(window->addServerTab(master->server()))) {
-        if (ServerWidget *pane = tab->widget()) {
-            pane->setTreeVisible(false);
-            pane->setEventWidgetVisible(false);
-            pane->setContent(GroupContent::fromCameraRef(RowDrag::timedRef(camera, from, to),
-                                                         camera.name(), int(CellType::Records)));
-        }
-    }
-    window->resize(640, 360);
+    QRect geometry(QPoint(), QSize(640, 360));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
-                                                screen->geometry()));
-    window->show();
-    return window;
+        geometry = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, geometry.size(), screen->geometry());
+    return opener->open(master->server(),
+                        GroupContent::fromCameraRef(RowDrag::timedRef(camera, from, to), camera.name(),
+                                                    int(CellType::Records)),
+                        geometry);
 }

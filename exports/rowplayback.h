@@ -11,7 +11,8 @@ class OmConnection;
 class RowPlayback
 {
 public:
-    // The window shown, 640 by 360 at the centre of the primary screen; null without connection.
+    // The window shown, 640 by 360 at the centre of the primary screen; null without connection
+    // or without main windows to open (WindowOpener).
     static MainWindow *open(OmConnection *connection, const OmCamera &camera, const QDateTime &from,
                             const QDateTime &to);
 };

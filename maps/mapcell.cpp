@@ -22,7 +22,7 @@
 #include "profiles/profilesettings.h"
 #include "profiles/servers/ommapinfo.h"
 #include "session/context.h"
-#include "windows/contentwindow.h"
+#include "session/windowopener.h"
 
 #include <QActionGroup>
 #include <QComboBox>
@@ -1043,19 +1043,20 @@ void MapCell::onOpenCams(MapCameraItem *item, bool inNewWindow)
 
 void MapCell::openInNewWindow(const GroupContent &content)
 {
-    if (context())
-        ContentWindow::open(context()->server(), content);
+    if (WindowOpener *opener = context() ? WindowOpener::instance() : nullptr)
+        opener->open(context()->server(), content);
 }
 
 void MapCell::onNewWindowTriggered()
 {
-    if (!context())
+    WindowOpener *opener = WindowOpener::instance();
+    if (!opener || !context())
         return;
     Cell *copy = clone(nullptr);
     if (!copy)
         return;
     copy->restoreState(saveState());
-    ContentWindow::openCell(context()->server(), copy);
+    opener->openCell(context()->server(), copy);
 }
 
 void MapCell::returnToCamera()

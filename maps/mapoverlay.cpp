@@ -1,14 +1,30 @@
 #include "maps/mapoverlay.h"
 
 #include "connection/omconnection.h"
+#include "maps/mapcameraitem.h"
+#include "maps/mapmapitem.h"
 #include "maps/mapstore.h"
 #include "maps/mapview.h"
 #include "model/ommaps.h"
 #include "session/context.h"
 
+void MapOverlay::registerForViewers()
+{
+    CameraObjects::setMaker(
+        [](const QSharedPointer<Context> &context, Cell *cameraCell, OmViewer *viewer,
+           QWidget *parent) -> CameraObjects * {
+            auto *overlay = new MapOverlay(context, cameraCell, viewer, parent);
+            MapView *view = overlay->view();
+            view->setStyleSheet(QStringLiteral("background: transparent;"));
+            view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            return overlay;
+        });
+}
+
 MapOverlay::MapOverlay(const QSharedPointer<Context> &context, Cell *cameraCell, OmViewer *viewer,
                        QWidget *parent)
-    : QObject(parent)
+    : CameraObjects(parent)
     , m_context(context)
     , m_view(new MapView(context, cameraCell, parent))
     , m_store(new MapStore(this))
@@ -17,6 +33,23 @@ MapOverlay::MapOverlay(const QSharedPointer<Context> &context, Cell *cameraCell,
     m_document.setView(m_view);
     m_document.cameraMap = true;
     connect(m_store, &MapStore::loaded, this, &MapOverlay::onLoaded);
+    connect(m_view, &MapView::openRequested, this, &CameraObjects::openRequested);
+    // Only cameras and maps open in the cell's place.
+    connect(m_view, &MapView::openInCell, this, [this](MapItem *item) {
+        if (auto *camera = qobject_cast<MapCameraItem *>(item))
+            emit cameraOpenedInCell(camera->cameraRef);
+        else if (auto *map = qobject_cast<MapMapItem *>(item))
+            emit mapOpenedInCell(map->mapRef);
+    });
+    connect(m_view, &MapView::openCams, this, [this](MapCameraItem *item, bool inNewWindow) {
+        if (item)
+            emit cameraOpened(item->camera(), item->cameraRef, inNewWindow);
+    });
+}
+
+QWidget *MapOverlay::widget() const
+{
+    return m_view;
 }
 
 void MapOverlay::setCamera(const OmCameraRef &ref)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "cells/cameraobjects.h"
 #include "maps/mapdocument.h"
 #include "model/omcameraref.h"
 #include "model/ommap.h"
 #include "model/ommapref.h"
 
-#include <QObject>
 #include <QSharedPointer>
 
 class Cell;
@@ -17,26 +17,24 @@ class QWidget;
 
 // The objects linked to a camera, shown read-only over its video: the camera's map is found in
 // the map collection of the camera's node, loaded, placed on the video image and loaded again
-// whenever the server reports it changed.
-class MapOverlay : public QObject
+// whenever the server reports it changed. The objects' requests leave as plain values.
+class MapOverlay : public CameraObjects
 {
     Q_OBJECT
 
 public:
-    // The view is a child of parent (the widget holding the viewer), with the camera cell as
-    // the host that receives the drops the view does not take.
+    // Makes the video cells' viewers show their camera's objects; run once at start-up.
+    static void registerForViewers();
+
     MapOverlay(const QSharedPointer<Context> &context, Cell *cameraCell, OmViewer *viewer,
                QWidget *parent);
 
     MapView *view() const { return m_view; }
+    QWidget *widget() const override;
     // The camera's map; no identifier while the camera has none.
     const OmMapRef &mapRef() const { return m_mapRef; }
-    void setCamera(const OmCameraRef &ref);
-    // The video image rectangle as the viewer reports it.
-    void setImageRect(const QRect &rect);
-
-signals:
-    void mapRefChanged(OmMapRef ref);
+    void setCamera(const OmCameraRef &ref) override;
+    void setImageRect(const QRect &rect) override;
 
 private:
     void reload();

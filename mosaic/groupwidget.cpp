@@ -20,7 +20,6 @@
 #include "mosaic/playerlink.h"
 #include "profiles/joysticksettingslist.h"
 #include "profiles/profilesettings.h"
-#include "records/recordscontrols.h"
 #include "session/clientshell.h"
 #include "session/context.h"
 #include "session/joystick.h"
@@ -105,14 +104,26 @@ bool isReappliedType(int type)
     return type == int(CellType::Screens) || isPlanOrWidgetType(type);
 }
 
+GroupWidget::PlaybackBarMaker &playbackBarMaker()
+{
+    static GroupWidget::PlaybackBarMaker maker;
+    return maker;
+}
+
 } // namespace
+
+void GroupWidget::setPlaybackBarMaker(const PlaybackBarMaker &maker)
+{
+    playbackBarMaker() = maker;
+}
 
 GroupWidget::GroupWidget(const QSharedPointer<Context> &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_grid(new GroupLayout)
 {
     m_header = new GroupHeader(m_context, this);
-    m_controls = new RecordsControls(this);
-    m_controls->setDisplayMode(1);
+    const PlaybackBar bar = playbackBarMaker() ? playbackBarMaker()(this) : PlaybackBar();
+    m_controls = bar.widget ? bar.widget : new QWidget(this);
+    m_resetControls = bar.reset;
     m_controls->hide();
 
     auto *box = new QVBoxLayout(this);
@@ -719,7 +730,8 @@ void GroupWidget::setSynchronized(bool on)
     const int levels = int(m_content.levels().size());
     if (on) {
         m_controls->show();
-        m_controls->resetPlayback();
+        if (m_resetControls)
+            m_resetControls();
         m_header->synchronizedButton()->hide();
         m_header->liveButton()->show();
     } else {

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 class Cell;
 class Context;
 class GroupHeader;
@@ -17,7 +19,6 @@ class GroupLayout;
 class GroupLayoutItem;
 class LevelItem;
 class OmCameraRef;
-class RecordsControls;
 class QUrl;
 
 // One mosaic: the cells of a content's current level on a grid under its header, reused when the
@@ -32,6 +33,17 @@ public:
     explicit GroupWidget(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
     ~GroupWidget() override;
 
+    // The synchronized playback bar under the grid, which the recordings make (registerRecordsCells);
+    // without a maker the bar is an empty widget. Its reset runs each time the mosaic turns
+    // synchronized, once the bar is shown.
+    struct PlaybackBar
+    {
+        QWidget *widget = nullptr;
+        std::function<void()> reset;
+    };
+    using PlaybackBarMaker = std::function<PlaybackBar(QWidget *parent)>;
+    static void setPlaybackBarMaker(const PlaybackBarMaker &maker);
+
     QSharedPointer<Context> context() const { return m_context; }
     // Building the cells runs the event loop; a content asked for meanwhile is shown afterwards
     // (the last one wins).
@@ -44,7 +56,8 @@ public:
     GroupLayout *groupLayout() const { return m_grid; }
     CellSlots *cellSlots() const override;
     GroupHeader *header() const { return m_header; }
-    RecordsControls *controls() const { return m_controls; }
+    // The synchronized playback bar.
+    QWidget *controls() const { return m_controls; }
     // The first cell, in slot order, that has the focus; null when none.
     Cell *focusedCell() const override;
     Cell *cellAt(int slot) const;
@@ -127,7 +140,8 @@ private:
     GroupLayout *m_grid = nullptr;
     GroupContent m_content;
     GroupHeader *m_header = nullptr;
-    RecordsControls *m_controls = nullptr;
+    QWidget *m_controls = nullptr;
+    std::function<void()> m_resetControls;
     bool m_wasMaximized = false;
     bool m_locked = false;
     bool m_busy = false;

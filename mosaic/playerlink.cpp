@@ -1,21 +1,15 @@
 #include "mosaic/playerlink.h"
 
 #include "connection/omconnection.h"
-#include "mosaic/grouplayout.h"
-#include "mosaic/grouplayoutitem.h"
-#include "mosaic/groupwidget.h"
-#include "records/recordscell.h"
-#include "servertree/servertab.h"
-#include "servertree/serverwidget.h"
+#include "model/omcameraref.h"
 #include "session/context.h"
-#include "windows/mainwindow.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QStringList>
 #include <QUrlQuery>
 
 namespace {
+
+PlayerLink::Opener theOpener;
 
 constexpr qint64 HalfPeriodMs = 1800000;
 constexpr qint64 ShortestPeriodMs = 10000;
@@ -96,39 +90,15 @@ void PlayerLink::open(const QSharedPointer<Context> &context, const QUrl &url)
     const PlayerLink link = parse(url);
     OmConnection *master = context ? context->connection() : nullptr;
     const OmConnection *node = link.connectionOf(master);
-    if (!node)
+    if (!node || !theOpener)
         return;
-
-    auto *window = new MainWindow;
-    ServerTab *tab = window->serverTab(window->addServerTab(context->server()));
-    ServerWidget *pane = tab ? tab->widget() : nullptr;
-    if (pane) {
-        pane->setTreeVisible(false);
-        pane->setEventWidgetVisible(false);
-        pane->setContent(GroupContent::fromLayout(Layout(QList<QList<int>>{{0}})));
-    }
-    const GroupWidget *group = tab ? tab->findChild<GroupWidget *>() : nullptr;
-    GroupLayoutItem *slot = group ? group->groupLayout()->item(0) : nullptr;
-    if (!slot) {
-        window->close();
-        return;
-    }
-    auto *cell = new RecordsCell(context, nullptr);
-    slot->setWidget(cell, true);
-
-    QRect geometry(0, 0, 640, 360);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        geometry.moveCenter(screen->geometry().center());
-    window->setGeometry(geometry);
-    window->show();
-
     OmCameraRef ref(master->rootId(), node->nodeId(), link.cameraId());
-    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(link.moment(), Qt::UTC);
     ref.setHasTime(true);
-    ref.setTime(moment);
-    cell->setCamera(ref);
-    cell->setInterval(QDateTime::fromMSecsSinceEpoch(link.start(), Qt::UTC),
-                      QDateTime::fromMSecsSinceEpoch(link.stop(), Qt::UTC), moment);
-    if (link.kind() == QLatin1String("alarm"))
-        cell->setBar(AlarmBar);
+    ref.setTime(QDateTime::fromMSecsSinceEpoch(link.moment(), Qt::UTC));
+    theOpener(context, link, ref);
+}
+
+void PlayerLink::setOpener(const Opener &opener)
+{
+    theOpener = opener;
 }

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class Context;
+class OmCameraRef;
 class OmConnection;
 
 // A link of a page shown in a website cell to a camera's recordings on a connected server:
@@ -33,6 +36,11 @@ public:
     OmConnection *connectionOf(OmConnection *master) const;
     // Opens the linked recordings in a new main window; nothing when no connection serves it.
     static void open(const QSharedPointer<Context> &context, const QUrl &url);
+    // Shows the link's recordings of the camera, whose reference carries the moment: the records
+    // cells fill it in at start-up (registerPlayerLinkOpener); without one a link opens nothing.
+    using Opener = std::function<void(const QSharedPointer<Context> &context, const PlayerLink &link,
+                                      const OmCameraRef &camera)>;
+    static void setOpener(const Opener &opener);
 
 private:
     bool m_valid = false;

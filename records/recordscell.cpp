@@ -7,8 +7,6 @@
 #include "connection/omconnection.h"
 #include "core/appstate.h"
 #include "exports/downloadwindow.h"
-#include "maps/mapcameraitem.h"
-#include "maps/mapmapitem.h"
 #include "model/celloption.h"
 #include "model/exports/omvideo.h"
 #include "model/omcameras.h"
@@ -20,7 +18,7 @@
 #include "records/tagtimeline.h"
 #include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/contentwindow.h"
+#include "session/windowopener.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -156,8 +154,9 @@ bool RecordsCell::setupUi()
             m_player->closeStream();
     });
     connect(viewer(), &ViewerMap::openRequested, this, &RecordsCell::onOpenRequested);
-    connect(viewer(), &ViewerMap::openInCell, this, &RecordsCell::onOpenInCell);
-    connect(viewer(), &ViewerMap::openCams, this, &RecordsCell::onOpenCams);
+    connect(viewer(), &ViewerMap::cameraOpenedInCell, this, &RecordsCell::onCameraInCell);
+    connect(viewer(), &ViewerMap::mapOpenedInCell, this, &RecordsCell::onMapInCell);
+    connect(viewer(), &ViewerMap::cameraOpened, this, &RecordsCell::onOpenCams);
 
     m_statusOverlay = new StatusOverlay(this);
     m_statusOverlay->hide();
@@ -1069,30 +1068,30 @@ void RecordsCell::editCameraObjects()
 void RecordsCell::onOpenRequested(const GroupContent &content, bool inNewWindow)
 {
     if (inNewWindow) {
-        if (context())
-            ContentWindow::open(context()->server(), content);
+        if (WindowOpener *opener = context() ? WindowOpener::instance() : nullptr)
+            opener->open(context()->server(), content);
     } else if (inGroupWidget()) {
         host()->showContent(content);
     }
 }
 
-void RecordsCell::onOpenInCell(MapItem *item)
+void RecordsCell::onCameraInCell(const OmCameraRef &camera)
 {
-    if (auto *cameraItem = qobject_cast<MapCameraItem *>(item)) {
-        // The other camera, around the moment this cell shows.
-        OmCameraRef ref = cameraItem->cameraRef;
-        ref.setHasTime(true);
-        ref.setTime(m_controls ? m_controls->cursorTime() : QDateTime());
-        showCameraLater(ref);
-        return;
-    }
-    auto *mapItem = qobject_cast<MapMapItem *>(item);
-    if (!mapItem || position() < 0)
+    // The other camera, around the moment this cell shows.
+    OmCameraRef ref = camera;
+    ref.setHasTime(true);
+    ref.setTime(m_controls ? m_controls->cursorTime() : QDateTime());
+    showCameraLater(ref);
+}
+
+void RecordsCell::onMapInCell(const OmMapRef &ref)
+{
+    if (position() < 0)
         return;
     Cell *mapCell = CellFactory::make(int(CellType::Map), context(), parentWidget());
     if (!mapCell)
         return;
-    if (!CellFactory::bind(mapCell, QVariant::fromValue(mapItem->mapRef))) {
+    if (!CellFactory::bind(mapCell, QVariant::fromValue(ref))) {
         delete mapCell;
         return;
     }
@@ -1100,17 +1099,15 @@ void RecordsCell::onOpenInCell(MapItem *item)
     mapCell->setOmFocus(true);
 }
 
-void RecordsCell::onOpenCams(MapCameraItem *item, bool inNewWindow)
+void RecordsCell::onOpenCams(const OmCamera &camera, const OmCameraRef &cameraRef, bool inNewWindow)
 {
-    if (!item)
-        return;
-    OmCameraRef ref = item->cameraRef;
+    OmCameraRef ref = cameraRef;
     ref.setHasTime(true);
     ref.setTime(m_controls ? m_controls->cursorTime() : QDateTime());
     if (!inNewWindow)
         showCameraLater(ref);
-    else if (context())
-        ContentWindow::open(context()->server(), GroupContent::fromCameraRef(ref, item->camera().name(), int(CellType::Records)));
+    else if (WindowOpener *opener = context() ? WindowOpener::instance() : nullptr)
+        opener->open(context()->server(), GroupContent::fromCameraRef(ref, camera.name(), int(CellType::Records)));
 }
 
 void RecordsCell::showCameraLater(const OmCameraRef &ref)

@@ -8,8 +8,8 @@
 #include <QPointer>
 
 class GroupContent;
-class MapCameraItem;
-class MapItem;
+class OmCamera;
+class OmMapRef;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -81,8 +81,9 @@ public:
     void editCameraObjects();
     // Requests of the camera's objects shown over the video.
     void onOpenRequested(const GroupContent &content, bool inNewWindow);
-    void onOpenInCell(MapItem *item);
-    void onOpenCams(MapCameraItem *item, bool inNewWindow);
+    void onCameraInCell(const OmCameraRef &ref);
+    void onMapInCell(const OmMapRef &ref);
+    void onOpenCams(const OmCamera &camera, const OmCameraRef &ref, bool inNewWindow);
 
     RecordsControls *controls() const { return m_controls; }
     PlayerConnection *player() const { return m_player; }

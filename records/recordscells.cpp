@@ -1,8 +1,37 @@
 #include "records/recordscells.h"
 
 #include "cells/cellfactory.h"
+#include "mosaic/groupwidget.h"
+#include "mosaic/playerlink.h"
 #include "records/recordscell.h"
+#include "records/recordscontrols.h"
 #include "records/recordsmetadatacell.h"
+#include "session/context.h"
+#include "session/windowopener.h"
+
+#include <QPointer>
+
+namespace {
+
+// A records cell alone in a new main window, placed before it is given the camera, the link's
+// period and, for an alarm link, the alarm bar.
+void openPlayerLink(const QSharedPointer<Context> &context, const PlayerLink &link, const OmCameraRef &camera)
+{
+    WindowOpener *opener = WindowOpener::instance();
+    if (!opener)
+        return;
+    const QPointer<RecordsCell> cell = new RecordsCell(context, nullptr);
+    opener->openCell(context->server(), cell);
+    if (!cell)
+        return;
+    cell->setCamera(camera);
+    cell->setInterval(QDateTime::fromMSecsSinceEpoch(link.start(), Qt::UTC),
+                      QDateTime::fromMSecsSinceEpoch(link.stop(), Qt::UTC), camera.time());
+    if (link.kind() == QLatin1String("alarm"))
+        cell->setBar(AlarmBar);
+}
+
+} // namespace
 
 void registerRecordsCells()
 {
@@ -12,4 +41,14 @@ void registerRecordsCells()
     CellFactory::registerType(int(CellType::RecordsMetadata), [](const QSharedPointer<Context> &context, QWidget *parent) -> Cell * {
         return new RecordsMetadataCell(context, parent);
     });
+    GroupWidget::setPlaybackBarMaker([](QWidget *parent) {
+        auto *controls = new RecordsControls(parent);
+        controls->setDisplayMode(1);
+        return GroupWidget::PlaybackBar{controls, [controls] { controls->resetPlayback(); }};
+    });
+}
+
+void registerPlayerLinkOpener()
+{
+    PlayerLink::setOpener(&openPlayerLink);
 }

@@ -7,11 +7,10 @@
 #include "mosaic/groupwidgetwrapper.h"
 #include "profiles/profilesettings.h"
 #include "servertree/selectionsbar.h"
-#include "servertree/servertab.h"
 #include "servertree/servertree.h"
 #include "session/clientshell.h"
 #include "session/context.h"
-#include "windows/mainwindow.h"
+#include "session/windowopener.h"
 
 #include <QDataStream>
 #include <QFrame>
@@ -347,17 +346,8 @@ void ServerWidget::open(const GroupContent &content, bool inNewWindow)
         m_frame->setContent(content);
         return;
     }
-    if (!m_context)
-        return;
-    auto *window = new MainWindow;
-    ServerTab *tab = window->serverTab(window->addServerTab(m_context->server()));
-    if (ServerWidget *pane = tab ? tab->widget() : nullptr) {
-        pane->setTreeVisible(false);
-        pane->setEventWidgetVisible(false);
-        pane->setContent(content);
-    }
-    window->setGeometry(newWindowGeometry(content));
-    window->show();
+    if (WindowOpener *opener = m_context ? WindowOpener::instance() : nullptr)
+        opener->open(m_context->server(), content, newWindowGeometry(content));
 }
 
 QRect ServerWidget::newWindowGeometry(const GroupContent &content)

@@ -9,12 +9,10 @@
 #include "profiles/entries/omregexp.h"
 #include "profiles/profilesettings.h"
 #include "profiles/servers/omserverlist.h"
-#include "servertree/servertab.h"
-#include "servertree/serverwidget.h"
 #include "session/clientshell.h"
 #include "session/popupsoundplayer.h"
 #include "session/sslerrorsdialog.h"
-#include "windows/mainwindow.h"
+#include "session/windowopener.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -327,12 +325,10 @@ void Context::onPopupSoundError()
     PopupSoundPlayer::current()->playBuiltInSound(this);
 }
 
-void Context::showPopupInTab(ServerTab *tab, const OmCamera &camera)
+void Context::showPopupInTab(QWidget *tab, const OmCamera &camera)
 {
-    if (ServerWidget *pane = tab->widget())
-        pane->setContent(GroupContent::fromCamera(camera, 1));
-    if (auto *window = qobject_cast<MainWindow *>(tab->window()))
-        window->setCurrentTabIndex(window->indexOfServerTab(tab));
+    if (WindowOpener *opener = WindowOpener::instance())
+        opener->showInTab(tab, GroupContent::fromCamera(camera, int(CellType::Live)));
 }
 
 void Context::onShowPopup(const OmCamera &camera)
@@ -345,16 +341,19 @@ void Context::onShowPopup(const OmCamera &camera)
         return;
     if (!profileFlag(ProfileSettings::PopupsSoundDisabled))
         playPopupSound(camera);
+    WindowOpener *opener = WindowOpener::instance();
+    if (!opener)
+        return;
 
     const QString key = popupKey(camera);
     // Tabs closed meanwhile (they belong to no window until they are deleted) are forgotten.
     const auto popupTabs = m_popupTabs;
     for (auto it = popupTabs.cbegin(); it != popupTabs.cend(); ++it) {
-        if (!it.value()->window())
+        if (!opener->windowOf(it.value()))
             forgetPopupTab(it.value(), it.key());
     }
-    if (ServerTab *tab = m_popupTabs.value(key)) {
-        auto *window = qobject_cast<MainWindow *>(tab->window());
+    if (QWidget *tab = m_popupTabs.value(key)) {
+        QWidget *window = opener->windowOf(tab);
         if (!window)
             return;
         showPopupInTab(tab, camera);
@@ -365,8 +364,8 @@ void Context::onShowPopup(const OmCamera &camera)
 
     if (profileFlag(ProfileSettings::PopupsInSameWindow) && !m_popupTabs.isEmpty()) {
         const QString lastKey = m_popupTabs.lastKey();
-        ServerTab *tab = m_popupTabs.last();
-        auto *window = qobject_cast<MainWindow *>(tab->window());
+        QWidget *tab = m_popupTabs.last();
+        QWidget *window = opener->windowOf(tab);
         if (!window)
             return;
         if (profileFlag(ProfileSettings::PopupsInSameTab)) {
@@ -383,38 +382,36 @@ void Context::onShowPopup(const OmCamera &camera)
         return;
     }
 
-    auto *window = new MainWindow;
-    openPopupTab(window, key, camera);
+    QWidget *window = opener->windowOf(openPopupTab(nullptr, key, camera));
+    if (!window)
+        return;
     placePopupWindow(window);
     window->activateWindow();
 }
 
-void Context::openPopupTab(MainWindow *window, const QString &key, const OmCamera &camera)
+QWidget *Context::openPopupTab(QWidget *window, const QString &key, const OmCamera &camera)
 {
-    ServerTab *tab = window->serverTab(window->addServerTab(m_server));
+    WindowOpener *opener = WindowOpener::instance();
+    QWidget *tab = opener ? opener->addTab(window, m_server, GroupContent::fromCamera(camera, int(CellType::Live)))
+                          : nullptr;
     if (!tab)
-        return;
-    if (ServerWidget *pane = tab->widget()) {
-        pane->setTreeVisible(false);
-        pane->setEventWidgetVisible(false);
-        pane->setContent(GroupContent::fromCamera(camera, 1));
-    }
+        return nullptr;
     m_popupTabs.insert(key, tab);
     hookPopupTab(tab, key);
-    window->show();
+    return tab;
 }
 
-void Context::hookPopupTab(ServerTab *tab, const QString &key)
+void Context::hookPopupTab(QWidget *tab, const QString &key)
 {
     // Bound to this context, so that a tab outliving it calls nothing.
     QList<QMetaObject::Connection> &hooks = m_popupHooks[tab];
-    hooks.append(connect(tab, &ServerTab::closeTabRequested, this, [this, tab, key] { forgetPopupTab(tab, key); },
-                         Qt::DirectConnection));
+    if (WindowOpener *opener = WindowOpener::instance())
+        hooks.append(opener->onCloseRequested(tab, this, [this, tab, key] { forgetPopupTab(tab, key); }));
     hooks.append(connect(tab, &QObject::destroyed, this, [this, tab, key] { forgetPopupTab(tab, key); },
                          Qt::DirectConnection));
 }
 
-void Context::forgetPopupTab(ServerTab *tab, const QString &key)
+void Context::forgetPopupTab(QWidget *tab, const QString &key)
 {
     const auto hooks = m_popupHooks.find(tab);
     if (hooks != m_popupHooks.end()) {

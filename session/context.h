@@ -21,9 +21,7 @@ class OmConnection;
 class OmConnectionCreator;
 class OmRegExp;
 class QNetworkReply;
-class MainWindow;
 class QWidget;
-class ServerTab;
 
 // Everything of one saved server that the windows share: the record, the connection created on
 // first demand, certificate trust, shared view models, alarm pop-ups and server messages.
@@ -68,7 +66,7 @@ public:
     void pruneCameraInfos(OmConnection *connection);
 
     void configurePopups();
-    void forgetPopupTab(ServerTab *tab, const QString &key);
+    void forgetPopupTab(QWidget *tab, const QString &key);
     // "{server id}-camera id" of the camera's own connection.
     static QString popupKey(const OmCamera &camera);
 
@@ -100,17 +98,18 @@ private:
     void dropConnection();
     void saveRecordInProfile();
     void playPopupSound(const OmCamera &camera);
-    void showPopupInTab(ServerTab *tab, const OmCamera &camera);
-    void openPopupTab(MainWindow *window, const QString &key, const OmCamera &camera);
-    void hookPopupTab(ServerTab *tab, const QString &key);
+    // The pop-ups' tabs and windows are made by the WindowOpener; a window of null is a new one.
+    void showPopupInTab(QWidget *tab, const OmCamera &camera);
+    QWidget *openPopupTab(QWidget *window, const QString &key, const OmCamera &camera);
+    void hookPopupTab(QWidget *tab, const QString &key);
     void placePopupWindow(QWidget *window);
 
     OmServer m_server;
     QPointer<OmConnection> m_connection;
     QPointer<OmConnectionCreator> m_creator;
     QMap<QString, QObject *> m_models;
-    QMap<QString, ServerTab *> m_popupTabs;
-    QMap<ServerTab *, QList<QMetaObject::Connection>> m_popupHooks;
+    QMap<QString, QWidget *> m_popupTabs;
+    QMap<QWidget *, QList<QMetaObject::Connection>> m_popupHooks;
     int m_popupWindowCount = 0;
     QSharedPointer<TrustQuestions> m_trustQuestions;
     QTimer m_saveServerTimer;

@@ -8,6 +8,7 @@
 #include "mosaic/groupwidget.h"
 #include "servertree/servertab.h"
 #include "servertree/serverwidget.h"
+#include "session/windowopener.h"
 #include "windows/mainwindow.h"
 
 #include <QGuiApplication>
@@ -15,26 +16,86 @@
 
 namespace {
 
-ServerWidget *addBarePane(MainWindow *window, const OmServer &server)
+ServerTab *addBareTab(MainWindow *window, const OmServer &server)
 {
     ServerTab *tab = window->serverTab(window->addServerTab(server));
-    ServerWidget *pane = tab ? tab->widget() : nullptr;
-    if (pane) {
+    if (ServerWidget *pane = tab ? tab->widget() : nullptr) {
         pane->setTreeVisible(false);
         pane->setEventWidgetVisible(false);
     }
-    return pane;
+    return tab;
 }
+
+ServerWidget *addBarePane(MainWindow *window, const OmServer &server)
+{
+    ServerTab *tab = addBareTab(window, server);
+    return tab ? tab->widget() : nullptr;
+}
+
+class ContentWindowOpener : public WindowOpener
+{
+public:
+    MainWindow *open(const OmServer &server, const GroupContent &content, const QRect &geometry) override
+    {
+        return ContentWindow::open(server, content, geometry);
+    }
+
+    MainWindow *openCell(const OmServer &server, Cell *cell) override
+    {
+        return ContentWindow::openCell(server, cell);
+    }
+
+    QWidget *addTab(QWidget *window, const OmServer &server, const GroupContent &content) override
+    {
+        auto *main = window ? qobject_cast<MainWindow *>(window) : new MainWindow;
+        ServerTab *tab = main ? addBareTab(main, server) : nullptr;
+        if (!tab)
+            return nullptr;
+        if (ServerWidget *pane = tab->widget())
+            pane->setContent(content);
+        main->show();
+        return tab;
+    }
+
+    void showInTab(QWidget *tab, const GroupContent &content) override
+    {
+        auto *serverTab = qobject_cast<ServerTab *>(tab);
+        if (!serverTab)
+            return;
+        if (ServerWidget *pane = serverTab->widget())
+            pane->setContent(content);
+        if (auto *window = qobject_cast<MainWindow *>(serverTab->window()))
+            window->setCurrentTabIndex(window->indexOfServerTab(serverTab));
+    }
+
+    QWidget *windowOf(QWidget *tab) const override
+    {
+        // The tab's own window, not its top level: a closed tab belongs to none until it is deleted.
+        auto *serverTab = qobject_cast<ServerTab *>(tab);
+        return serverTab ? qobject_cast<MainWindow *>(serverTab->window()) : nullptr;
+    }
+
+    QMetaObject::Connection onCloseRequested(QWidget *tab, QObject *receiver,
+                                             const std::function<void()> &slot) override
+    {
+        auto *serverTab = qobject_cast<ServerTab *>(tab);
+        if (!serverTab)
+            return {};
+        return QObject::connect(serverTab, &ServerTab::closeTabRequested, receiver, slot, Qt::DirectConnection);
+    }
+};
 
 } // namespace
 
 namespace ContentWindow {
 
-MainWindow *open(const OmServer &server, const GroupContent &content)
+MainWindow *open(const OmServer &server, const GroupContent &content, const QRect &geometry)
 {
     auto *window = new MainWindow;
     if (ServerWidget *pane = addBarePane(window, server))
         pane->setContent(content);
+    if (geometry.isValid())
+        window->setGeometry(geometry);
     window->show();
     return window;
 }
@@ -56,6 +117,12 @@ MainWindow *openCell(const OmServer &server, Cell *cell)
     window->setGeometry(geometry);
     window->show();
     return window;
+}
+
+void registerOpener()
+{
+    static ContentWindowOpener opener;
+    WindowOpener::setInstance(&opener);
 }
 
 } // namespace ContentWindow

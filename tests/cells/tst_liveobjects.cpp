@@ -4,6 +4,7 @@
 #include "testserver.h"
 #include "viewercelltest.h"
 
+#include "cells/cameraobjects.h"
 #include "cells/cellfactory.h"
 #include "cells/livecell.h"
 #include "cells/viewermap.h"
@@ -11,6 +12,7 @@
 #include "maps/mapcameraitem.h"
 #include "maps/mapcell.h"
 #include "maps/mapmapitem.h"
+#include "maps/mapoverlay.h"
 #include "maps/mapview.h"
 #include "model/celloption.h"
 #include "model/groupcontent.h"
@@ -108,8 +110,16 @@ class TestLiveObjects : public ViewerCellTest
     Q_OBJECT
 
 private slots:
-    void initTestCase() { MapCell::registerCellType(); }
-    void cleanupTestCase() { CellFactory::registerType(int(CellType::Map), {}); }
+    void initTestCase()
+    {
+        MapCell::registerCellType();
+        MapOverlay::registerForViewers();
+    }
+    void cleanupTestCase()
+    {
+        CellFactory::registerType(int(CellType::Map), {});
+        CameraObjects::setMaker({});
+    }
 
     void showingObjectsLocksSteering();
     void headerRules_data();
@@ -309,7 +319,7 @@ void TestLiveObjects::openRequests()
     LiveCell *cell = mosaic.cell;
     cell->setCamera(server.ref(Hall));
     ViewerMap *viewer = cell->viewer();
-    MapView *view = viewer->mapView();
+    auto *view = qobject_cast<MapView *>(viewer->mapView());
 
     // A mosaic item in place: the whole mosaic shows it.
     GroupContent other = GroupContent::fromLayout(Layout({{0, 1, 2}}));
@@ -323,22 +333,22 @@ void TestLiveObjects::openRequests()
     mosaic.group.groupLayout()->item(0)->setWidget(cell, true);
     cell->setCamera(server.ref(Hall));
     viewer = cell->viewer();
-    view = viewer->mapView();
+    view = qobject_cast<MapView *>(viewer->mapView());
     // Each camera shown clears the objects: the items are placed again before each request.
     const auto item = [&](int cameraId) {
-        MapView *objects = cell->viewer()->mapView();
+        auto *objects = qobject_cast<MapView *>(cell->viewer()->mapView());
         return static_cast<MapCameraItem *>(
             objects->addItem(new MapCameraItem(server.cluster.context, objects->renderer(), server.ref(cameraId))));
     };
-    emit viewer->openCams(nullptr, false);
+    emit view->openCams(nullptr, false);
     QTest::qWait(50);
     QCOMPARE(cell->cameraRef(), server.ref(Hall));
     MapCameraItem *porch = item(Porch);
-    emit viewer->openCams(porch, false);
+    emit view->openCams(porch, false);
     // The item that asked lives on through its own handling.
     QCOMPARE(porch->cameraRef, server.ref(Porch));
     QTRY_COMPARE(cell->cameraRef(), server.ref(Porch));
-    emit viewer->openInCell(item(Hall));
+    emit view->openInCell(item(Hall));
     QTRY_COMPARE(cell->cameraRef(), server.ref(Hall));
     porch = item(Porch);
 
@@ -347,7 +357,7 @@ void TestLiveObjects::openRequests()
     auto *shared = static_cast<TestCameras *>(
         TestServer::connectSharedContext(server.cluster.context->server())->cameras());
     shared->addCamera(shared->camera(Porch, QStringLiteral("Porch")));
-    emit viewer->openCams(porch, true);
+    emit view->openCams(porch, true);
     QCOMPARE(m_profile->shell().windows.size(), windowsBefore + 1);
     std::unique_ptr<MainWindow> window(m_profile->shell().windows.last());
     auto *group = window->findChild<GroupWidget *>();
@@ -375,16 +385,16 @@ void TestLiveObjects::mapItemsOpenOnlyInASlot()
     LiveCell alone(server.cluster.context, &loose);
     alone.setCamera(server.ref(Hall));
     alone.refresh();
-    MapView *view = alone.viewer()->mapView();
+    auto *view = qobject_cast<MapView *>(alone.viewer()->mapView());
     MapItem *planItem = view->addItem(new MapMapItem(server.cluster.context, view->renderer(), plan));
-    emit alone.viewer()->openInCell(planItem);
+    emit view->openInCell(planItem);
     QVERIFY(loose.findChildren<MapCell *>().isEmpty());
 
     ObjectsMosaic mosaic(server.cluster.context, {{0, 1}, {2, 3}});
-    view = mosaic.cell->viewer()->mapView();
+    view = qobject_cast<MapView *>(mosaic.cell->viewer()->mapView());
     mosaic.cell->setCamera(server.ref(Hall));
     planItem = view->addItem(new MapMapItem(server.cluster.context, view->renderer(), plan));
-    emit mosaic.cell->viewer()->openInCell(planItem);
+    emit view->openInCell(planItem);
     auto *map = qobject_cast<MapCell *>(mosaic.group.groupLayout()->widgetAt(0));
     QVERIFY(map);
     QVERIFY(map->omFocus());

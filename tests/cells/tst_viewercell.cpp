@@ -2,8 +2,10 @@
 #include "mosaicfixture.h"
 #include "viewercelltest.h"
 
+#include "cells/cameraobjects.h"
 #include "cells/viewercell.h"
 #include "cells/viewermap.h"
+#include "maps/mapoverlay.h"
 #include "maps/mapview.h"
 #include "model/celloption.h"
 #include "model/omcameras.h"
@@ -11,6 +13,7 @@
 
 #include <QActionGroup>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -476,6 +479,9 @@ void TestViewerCell::doubleClickEnlarges()
 
 void TestViewerCell::wrapperStacksTheMapViewAndRelaysIt()
 {
+    // The viewers show a camera's objects once the maps draw them.
+    MapOverlay::registerForViewers();
+    const auto unregister = qScopeGuard([] { CameraObjects::setMaker({}); });
     TestServer server;
     server.connect();
     QWidget holder;
@@ -483,7 +489,7 @@ void TestViewerCell::wrapperStacksTheMapViewAndRelaysIt()
     RecordingViewer *viewer = m_viewers->last;
     QVERIFY(viewer);
     QCOMPARE(wrapper->omViewer(), viewer);
-    MapView *view = wrapper->mapView();
+    auto *view = qobject_cast<MapView *>(wrapper->mapView());
     QVERIFY(view);
     // The objects lie below the video until they are shown.
     const QObjectList children = wrapper->children();

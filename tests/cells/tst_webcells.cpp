@@ -12,6 +12,7 @@
 #include "omtest.h"
 #include "profiles/servers/omserverlist.h"
 #include "records/recordscell.h"
+#include "records/recordscells.h"
 #include "session/webview.h"
 #include "testshell.h"
 
@@ -281,6 +282,8 @@ void TestWebCells::administrationPageGetsTheNodeSession()
 
 void TestWebCells::mosaicOpensThePlayerLinksOfItsWebsiteCells()
 {
+    // The records folder shows the links, as the application has it.
+    registerPlayerLinkOpener();
     TestShell shell;
     m_server->connect();
     GroupWidget group(m_server->context);

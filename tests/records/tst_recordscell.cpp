@@ -1,6 +1,7 @@
 #include "records/recordscell.h"
 
 #include "../cells/recordingviewer.h"
+#include "cells/cameraobjects.h"
 #include "cells/cellfactory.h"
 #include "connection/legacyplayerconnection.h"
 #include "connection/playerbar.h"
@@ -8,7 +9,9 @@
 #include "fakeplaybackpeer.h"
 #include "loggingplayer.h"
 #include "maps/mapcameraitem.h"
+#include "maps/mapoverlay.h"
 #include "maps/mapsvgrenderer.h"
+#include "maps/mapview.h"
 #include "model/celloption.h"
 #include "model/layout.h"
 #include "model/omcameras.h"
@@ -36,6 +39,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -911,6 +915,9 @@ void TestRecordsCell::editObjectsPutsAMapCellInPlace()
 
 void TestRecordsCell::cameraObjectsOpenAroundTheCursor()
 {
+    // The viewers show a camera's objects once the maps draw them.
+    MapOverlay::registerForViewers();
+    const auto unregister = qScopeGuard([] { CameraObjects::setMaker({}); });
     Fixture f;
     f.server.cameras->addCamera(f.server.cameras->camera(8, QStringLiteral("Dock")));
     f.cell->setCamera(f.ref());
@@ -918,9 +925,11 @@ void TestRecordsCell::cameraObjectsOpenAroundTheCursor()
     f.cell->controls()->setCursorTime(utc(5000));
     MapSvgRenderer renderer;
     MapCameraItem dock(f.server.context, &renderer, OmCameraRef(f.server.context->server().id(), 0, 8));
+    auto *objects = qobject_cast<MapView *>(f.cell->viewer()->mapView());
+    QVERIFY(objects);
 
     // Opened in the cell, the other camera plays around the same moment.
-    emit f.cell->viewer()->openCams(&dock, false);
+    emit objects->openCams(&dock, false);
     // The asking item lives on until its handler is done.
     QCOMPARE(f.cell->cameraRef().cameraId(), 7);
     QTRY_COMPARE(f.cell->cameraRef().cameraId(), 8);
@@ -928,10 +937,10 @@ void TestRecordsCell::cameraObjectsOpenAroundTheCursor()
     QCOMPARE(f.cell->cameraRef().time(), utc(5000));
     QVERIFY(f.player->log.contains(QStringLiteral("currentTime 5000")));
 
-    f.cell->onOpenInCell(&dock);
+    emit objects->openInCell(&dock);
     QTRY_COMPARE(f.cell->cameraRef().cameraId(), 8);
     // Without an item nothing happens.
-    f.cell->onOpenCams(nullptr, false);
+    emit objects->openCams(nullptr, false);
     QCOMPARE(f.cell->cameraRef().cameraId(), 8);
 }
 

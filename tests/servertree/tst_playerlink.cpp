@@ -1,5 +1,6 @@
 #include "mosaic/playerlink.h"
 #include "records/recordscell.h"
+#include "records/recordscells.h"
 #include "servertree/servertab.h"
 #include "servertree/serverwidget.h"
 #include "testserver.h"
@@ -114,6 +115,8 @@ void TestPlayerLink::hostsAndNodes()
 
 void TestPlayerLink::opensARecordsWindow()
 {
+    // The records folder shows the links, as the application has it.
+    registerPlayerLinkOpener();
     TreeProfile profile;
     TestShell shell;
     TreeServer server;

@@ -1,19 +1,29 @@
 #pragma once
 
 #include "session/clientshell.h"
+#include "session/windowopener.h"
+#include "windows/contentwindow.h"
 
 #include <QList>
 #include <QStringList>
 
 class MainWindow;
 
-// The application as the widgets see it, in a widget test: it keeps the main windows it is given
-// and counts the saves asked of it.
+// The application as the widgets see it, in a widget test: it keeps the main windows it is given,
+// opens new ones as the application does, and counts the saves asked of it.
 class TestShell : public ClientShell
 {
 public:
-    TestShell() { ClientShell::setInstance(this); }
-    ~TestShell() override { ClientShell::setInstance(nullptr); }
+    TestShell()
+    {
+        ClientShell::setInstance(this);
+        ContentWindow::registerOpener();
+    }
+    ~TestShell() override
+    {
+        WindowOpener::setInstance(nullptr);
+        ClientShell::setInstance(nullptr);
+    }
 
     QList<MainWindow *> mainWindows() const override { return windows; }
     void addWindow(MainWindow *window) override { windows.append(window); }
