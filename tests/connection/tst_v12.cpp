@@ -10,9 +10,19 @@
 #include "fakev12routes.h"
 #include "fakewscontrolpeer.h"
 #include "model/exports/omprotects.h"
+#include "model/legacycameras.h"
 #include "model/omcamera.h"
 #include "model/omcameraref.h"
 #include "model/omcameras.h"
+#include "model/v11devices.h"
+#include "model/v12cameras.h"
+#include "model/v12datetimes.h"
+#include "model/v12groups.h"
+#include "model/v12images.h"
+#include "model/v12maps.h"
+#include "model/v12websites.h"
+#include "model/v1commands.h"
+#include "model/v1screens.h"
 #include "omtest.h"
 #include "refusedsessions.h"
 #include "settledwaits.h"
@@ -108,6 +118,7 @@ private slots:
     void nodeGeneration_data();
     void nodeGeneration();
     void nodeRedirects();
+    void typedCollectionLookups();
 
     // Control channel and feature probes
     void controlChannelSends();
@@ -601,6 +612,32 @@ void TestV12::capabilitiesOffered()
     }
     // Only a server with a live service names one.
     QCOMPARE(connection->liveService().port, offered.isEmpty() ? 0 : V12Connection::DefaultServicePort);
+}
+
+void TestV12::typedCollectionLookups()
+{
+    // Each collection is registered under its base class; asking for the generation's own class
+    // finds the same object, and asking for another generation's class finds none.
+    V12Connection connection(TestV12Connection::serverFor(QUrl(QStringLiteral("https://127.0.0.1"))), nullptr);
+    QVERIFY(connection.groups<V12Groups>());
+    QCOMPARE(connection.groups<V12Groups>(), connection.groups());
+    QVERIFY(connection.cameras<V12Cameras>());
+    QCOMPARE(connection.cameras<V12Cameras>(), connection.cameras());
+    QVERIFY(connection.maps<V12Maps>());
+    QCOMPARE(connection.maps<V12Maps>(), connection.maps());
+    QVERIFY(connection.websites<V12Websites>());
+    QCOMPARE(connection.websites<V12Websites>(), connection.websites());
+    QVERIFY(connection.images<V12Images>());
+    QCOMPARE(connection.images<V12Images>(), connection.images());
+    QVERIFY(connection.dateTimes<V12DateTimes>());
+    QCOMPARE(connection.dateTimes<V12DateTimes>(), connection.dateTimes());
+    QVERIFY(connection.devices<V11Devices>());
+    QCOMPARE(connection.devices<V11Devices>(), connection.devices());
+    QVERIFY(connection.commands<V1Commands>());
+    QCOMPARE(connection.commands<V1Commands>(), connection.commands());
+    QVERIFY(connection.screens<V1Screens>());
+    QCOMPARE(connection.screens<V1Screens>(), connection.screens());
+    QCOMPARE(connection.cameras<LegacyCameras>(), nullptr);
 }
 
 void TestV12::answerLogin()
