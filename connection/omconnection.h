@@ -204,23 +204,29 @@ public:
     {
         return dynamic_cast<T *>(collectionObject(collectionKey<T>()));
     }
+    // The collection registered under Base, as T (Base or a class derived from it), or null.
+    template<class Base, class T> T *collectionAs() const
+    {
+        return dynamic_cast<T *>(collectionObject(collectionKey<Base>()));
+    }
     void setCollectionObject(const QString &key, QObject *collection);
     QObject *collectionObject(const QString &key) const;
 
     // The typed lookups resolve where they are called, so that this header needs none of the
-    // collection headers.
+    // collection headers. Each collection is registered under its base class; a lookup of a
+    // generation's own class (groups<V12Groups>()) reads the base's entry and casts it.
     template<class T = OmCameras> void setCameras(T *cameras) { setCollection<OmCameras>(cameras); }
     template<class T = OmGroups> void setGroups(T *groups) { setCollection<OmGroups>(groups); }
     template<class T = OmScreens> void setScreens(T *screens) { setCollection<OmScreens>(screens); }
-    template<class T = OmCameras> T *cameras() const { return collection<T>(); }
-    template<class T = OmCommands> T *commands() const { return collection<T>(); }
-    template<class T = OmDevices> T *devices() const { return collection<T>(); }
-    template<class T = OmGroups> T *groups() const { return collection<T>(); }
-    template<class T = OmScreens> T *screens() const { return collection<T>(); }
-    template<class T = OmMaps> T *maps() const { return collection<T>(); }
-    template<class T = OmWebsites> T *websites() const { return collection<T>(); }
-    template<class T = OmImages> T *images() const { return collection<T>(); }
-    template<class T = OmDateTimes> T *dateTimes() const { return collection<T>(); }
+    template<class T = OmCameras> T *cameras() const { return collectionAs<OmCameras, T>(); }
+    template<class T = OmCommands> T *commands() const { return collectionAs<OmCommands, T>(); }
+    template<class T = OmDevices> T *devices() const { return collectionAs<OmDevices, T>(); }
+    template<class T = OmGroups> T *groups() const { return collectionAs<OmGroups, T>(); }
+    template<class T = OmScreens> T *screens() const { return collectionAs<OmScreens, T>(); }
+    template<class T = OmMaps> T *maps() const { return collectionAs<OmMaps, T>(); }
+    template<class T = OmWebsites> T *websites() const { return collectionAs<OmWebsites, T>(); }
+    template<class T = OmImages> T *images() const { return collectionAs<OmImages, T>(); }
+    template<class T = OmDateTimes> T *dateTimes() const { return collectionAs<OmDateTimes, T>(); }
 
 public slots:
     virtual void connectToServer() = 0;

@@ -137,11 +137,11 @@ bool V12Connection::offers(Capability capability) const
     return false;
 }
 
-void V12Connection::getServerTime()
+QNetworkReply *V12Connection::getServerTime()
 {
     QNetworkReply *reply = get("/api/v1.2/getservertime");
     if (!reply)
-        return;
+        return nullptr;
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (httpStatus(reply) != 200)
@@ -157,6 +157,7 @@ void V12Connection::getServerTime()
         setClockFromChannel(true);
         setServerTimeOffset((QDateTime::currentSecsSinceEpoch() - timestamp) * 1000);
     });
+    return reply;
 }
 
 void V12Connection::doApiConnect()

@@ -59,7 +59,7 @@ public:
     QUrl controlUrl() const;
 
 public slots:
-    void getServerTime() override;
+    QNetworkReply *getServerTime() override;
     void doApiConnect() override;
     void onFetchServersFinished() override;
     void onScamdReady() override;

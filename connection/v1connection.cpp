@@ -250,8 +250,11 @@ void V1Connection::connectToServer()
     m_reconnectTimer->stop();
     setState(Connecting);
     setError(NoError);
-    getServerTime();
-    findBestAuth();
+    QNetworkReply *clock = getServerTime();
+    if (clock)
+        findBestAuthAfterClock(clock);
+    else
+        findBestAuth();
     if (isMaster()) {
         const OmConnectionList all = connections();
         for (OmConnection *c : all) {
@@ -279,6 +282,25 @@ void V1Connection::disconnectFromServer()
                 c->disconnectFromServer();
         }
     }
+}
+
+void V1Connection::findBestAuthAfterClock(QNetworkReply *clock)
+{
+    // The probe and the login it leads to go out once the server's clock is known: sent beside
+    // the clock request they carry no clock offset, and a WSSE token is stamped with the
+    // server's time. A clock request left unanswered holds the login back ClockWaitMs at most.
+    m_clockReply = clock;
+    const auto proceed = [this, clock] {
+        // Once per start: the answer or the wait, whichever comes first; a later start has a
+        // clock request of its own.
+        if (m_clockReply != clock)
+            return;
+        m_clockReply = nullptr;
+        if (m_autoReconnect)
+            findBestAuth();
+    };
+    connect(clock, &QNetworkReply::finished, this, proceed);
+    QTimer::singleShot(ClockWaitMs, clock, proceed);
 }
 
 void V1Connection::findBestAuth()
@@ -575,7 +597,10 @@ void V1Connection::onContinueScreenAuthDone(QString user, QString pass)
     }
 }
 
-void V1Connection::getServerTime() {}
+QNetworkReply *V1Connection::getServerTime()
+{
+    return nullptr;
+}
 
 void V1Connection::parseScamdLine(const QByteArray &bytes)
 {

@@ -4,6 +4,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QPointer>
 
 class QJsonArray;
 class QNetworkAccessManager;
@@ -27,6 +28,8 @@ public:
     static constexpr int RetryDelayMs = 5000;
     static constexpr int DefaultReconnectionDelayMs = 60000;
     static constexpr int ReconnectionDelayKey = 43;
+    // How long the authentication probe waits for the clock request's answer at most.
+    static constexpr int ClockWaitMs = 3000;
 
     V1Connection(const OmServer &server, QObject *parent);
     ~V1Connection() override;
@@ -87,7 +90,9 @@ public slots:
     void onStartScreenAuthDone(QString sessionId) override;
     void onContinueScreenAuthDone(QString user, QString pass) override;
     void onStartScreenClusterAuthDone(QString sessionId) override;
-    virtual void getServerTime();
+    // Asks for the server's clock where the generation has a request for it: the request, or
+    // null when the clock comes from the answers' "Date" headers.
+    virtual QNetworkReply *getServerTime();
 
 protected:
     // Asks for the cluster's server list at path, answered in onFetchServersFinished.
@@ -97,6 +102,8 @@ protected:
     bool readServerList(QJsonArray &servers, bool &readable);
     void setAuth(Auth *auth);
     void onAuthChoiceFinished(QNetworkReply *reply);
+    // The authentication probe once the clock request has answered (or waited ClockWaitMs).
+    void findBestAuthAfterClock(QNetworkReply *clock);
     void onReplyFinished(QNetworkReply *reply, const QString &method, const QString &path);
     // Writes a line to the channel; login and screen lines carry secrets and are never logged.
     void writeLine(const QString &data);
@@ -114,6 +121,7 @@ protected:
     int m_reconnectionDelay = 0;
     QNetworkAccessManager *m_manager = nullptr;
     bool m_clockFromChannel = false;
+    QPointer<QNetworkReply> m_clockReply;
     bool m_autoReconnect = false;
     QTimer *m_reconnectTimer = nullptr;
     QTcpSocket *m_socket = nullptr;

@@ -435,14 +435,30 @@ void DemoServer::onPtzCommand(const QStringList &words)
             if (presets.at(i).id == words.value(3))
                 moveToPreset(i);
         }
-    } else if (command == QLatin1String("ptz") && words.value(3) == QLatin1String("left")) {
-        moveToPreset(m_presetIndex - 1);
-    } else if (command == QLatin1String("ptz") && words.value(3) == QLatin1String("right")) {
-        moveToPreset(m_presetIndex + 1);
+    } else if (command == QLatin1String("ptz")) {
+        // "ptzd ptz <camera> <up|right|down|left|out>": one step.
+        QTextStream(stdout) << "ptz: a step " << words.value(3) << Qt::endl;
+        if (words.value(3) == QLatin1String("left"))
+            moveToPreset(m_presetIndex - 1);
+        else if (words.value(3) == QLatin1String("right"))
+            moveToPreset(m_presetIndex + 1);
     } else if (command == QLatin1String("cptm")) {
-        const int speed = words.value(3).toInt();
-        if (speed != 0)
-            moveToPreset(m_presetIndex + (speed > 0 ? 1 : -1));
+        // "ptzd cptm <camera> <pan> <tilt>": speeds in percent, tilt positive upwards.
+        const int pan = words.value(3).toInt();
+        const int tilt = words.value(4).toInt();
+        if (pan == 0 && tilt == 0)
+            QTextStream(stdout) << "ptz: the camera stops turning" << Qt::endl;
+        else
+            QTextStream(stdout) << "ptz: the camera turns at pan " << pan << " tilt " << tilt << Qt::endl;
+        if (pan != 0)
+            moveToPreset(m_presetIndex + (pan > 0 ? 1 : -1));
+    } else if (command == QLatin1String("czm") || command == QLatin1String("zoom")) {
+        // "ptzd czm <camera> <speed>", "ptzd zoom <camera> <steps>"
+        const int zoom = words.value(3).toInt();
+        if (zoom != 0 || command == QLatin1String("zoom"))
+            QTextStream(stdout) << "ptz: the camera zooms " << (command == QLatin1String("czm") ? "at " : "by ") << zoom << Qt::endl;
+        else
+            QTextStream(stdout) << "ptz: the camera stops zooming" << Qt::endl;
     }
 }
 

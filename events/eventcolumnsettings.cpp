@@ -68,8 +68,8 @@ void EventColumnSettings::saveColumnInfos(const QList<OmColumnInfo> &columns)
     info.columnInfos = columns;
     m_context->server().setMetadataInfo(info);
     // Kept in the record at once; the saved servers are written once the changes have come to
-    // rest (a drag resizes a column many times), in the server's own place.
-    m_context->saveServerSoon();
+    // rest (a drag resizes a column many times), the server's entry moved to the end of them.
+    m_context->saveServerAtEndSoon();
 }
 
 QList<OmColumnInfo> EventColumnSettings::resynced(const ListWidget *list) const

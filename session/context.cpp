@@ -22,6 +22,8 @@
 #include <QSslConfiguration>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 ProfileSettings *profile()
@@ -234,14 +236,23 @@ void Context::saveRecordInProfile()
     ProfileSettings *settings = profile();
     if (!settings)
         return;
+    const bool toEnd = std::exchange(m_saveAtEnd, false);
     OmServerList servers = settings->valueAs<OmServerList>(ProfileSettings::Servers);
     int index = indexOfServerId(servers, m_server.id());
-    if (index < 0)
+    if (index < 0 && !toEnd)
         index = indexOfServerName(servers, m_server.name());
-    // Compared as saved: equality of records leaves out some saved values (the console height).
-    if (index < 0 || servers.at(index).toJson() == m_server.toJson())
+    if (index < 0)
         return;
-    servers[index] = m_server;
+    // Compared as saved: equality of records leaves out some saved values (the console height).
+    const bool unchanged = servers.at(index).toJson() == m_server.toJson();
+    if (unchanged && (!toEnd || index == servers.size() - 1))
+        return;
+    if (toEnd) {
+        servers.removeAt(index);
+        servers.append(m_server);
+    } else {
+        servers[index] = m_server;
+    }
     settings->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
     if (ClientShell *shell = ClientShell::instance())
         shell->scheduleSave();
@@ -249,6 +260,12 @@ void Context::saveRecordInProfile()
 
 void Context::saveServerSoon()
 {
+    m_saveServerTimer.start();
+}
+
+void Context::saveServerAtEndSoon()
+{
+    m_saveAtEnd = true;
     m_saveServerTimer.start();
 }
 

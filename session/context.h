@@ -55,6 +55,10 @@ public:
     // rest: a splitter drag or a column resize writes once, not at every step. The profile is
     // written only when the record differs from the saved entry.
     void saveServerSoon();
+    // As saveServerSoon, and the saved entry then moves to the end of the saved servers (as the
+    // event lists' column settings have it). Only the entry of this record's identifier moves: an
+    // entry that merely shares its name stays where it is.
+    void saveServerAtEndSoon();
     static constexpr int SaveServerDelayMs = 500;
 
     QObject *model(const QString &className) const;
@@ -113,4 +117,5 @@ private:
     int m_popupWindowCount = 0;
     QSharedPointer<TrustQuestions> m_trustQuestions;
     QTimer m_saveServerTimer;
+    bool m_saveAtEnd = false;
 };

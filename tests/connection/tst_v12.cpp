@@ -9,16 +9,30 @@
 #include "fakeplaybackpeer.h"
 #include "fakev12routes.h"
 #include "fakewscontrolpeer.h"
+#include "logcapture.h"
 #include "model/exports/omprotects.h"
+#include "model/legacycameras.h"
 #include "model/omcamera.h"
 #include "model/omcameraref.h"
 #include "model/omcameras.h"
+#include "model/v11devices.h"
+#include "model/v12cameras.h"
+#include "model/v12datetimes.h"
+#include "model/v12groups.h"
+#include "model/v12images.h"
+#include "model/v12maps.h"
+#include "model/v12websites.h"
+#include "model/v1commands.h"
+#include "model/v1screens.h"
 #include "omtest.h"
 #include "refusedsessions.h"
 #include "settledwaits.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -105,9 +119,12 @@ private slots:
     void capabilitiesOffered();
     void loginFlow();
     void loginRejected();
+    void loginWaitsForTheClock_data();
+    void loginWaitsForTheClock();
     void nodeGeneration_data();
     void nodeGeneration();
     void nodeRedirects();
+    void typedCollectionLookups();
 
     // Control channel and feature probes
     void controlChannelSends();
@@ -603,6 +620,32 @@ void TestV12::capabilitiesOffered()
     QCOMPARE(connection->liveService().port, offered.isEmpty() ? 0 : V12Connection::DefaultServicePort);
 }
 
+void TestV12::typedCollectionLookups()
+{
+    // Each collection is registered under its base class; asking for the generation's own class
+    // finds the same object, and asking for another generation's class finds none.
+    V12Connection connection(TestV12Connection::serverFor(QUrl(QStringLiteral("https://127.0.0.1"))), nullptr);
+    QVERIFY(connection.groups<V12Groups>());
+    QCOMPARE(connection.groups<V12Groups>(), connection.groups());
+    QVERIFY(connection.cameras<V12Cameras>());
+    QCOMPARE(connection.cameras<V12Cameras>(), connection.cameras());
+    QVERIFY(connection.maps<V12Maps>());
+    QCOMPARE(connection.maps<V12Maps>(), connection.maps());
+    QVERIFY(connection.websites<V12Websites>());
+    QCOMPARE(connection.websites<V12Websites>(), connection.websites());
+    QVERIFY(connection.images<V12Images>());
+    QCOMPARE(connection.images<V12Images>(), connection.images());
+    QVERIFY(connection.dateTimes<V12DateTimes>());
+    QCOMPARE(connection.dateTimes<V12DateTimes>(), connection.dateTimes());
+    QVERIFY(connection.devices<V11Devices>());
+    QCOMPARE(connection.devices<V11Devices>(), connection.devices());
+    QVERIFY(connection.commands<V1Commands>());
+    QCOMPARE(connection.commands<V1Commands>(), connection.commands());
+    QVERIFY(connection.screens<V1Screens>());
+    QCOMPARE(connection.screens<V1Screens>(), connection.screens());
+    QCOMPARE(connection.cameras<LegacyCameras>(), nullptr);
+}
+
 void TestV12::answerLogin()
 {
     m_control->script("login", {ServerLine});
@@ -658,6 +701,58 @@ void TestV12::loginRejected()
     QVERIFY(connection->reconnectionTimer()->isActive());
     QCOMPARE(connection->reconnectionTimer()->interval(), V1Connection::DefaultReconnectionDelayMs);
     QCOMPARE(m_http->count(QStringLiteral("/api/v1.2/servers")), 0);
+}
+
+void TestV12::loginWaitsForTheClock_data()
+{
+    QTest::addColumn<int>("clockDelayMs");
+    QTest::addColumn<int>("probeAfterMs");
+    // The probe goes out at the clock's answer; a clock left unanswered holds it back only so long.
+    QTest::newRow("answered") << 800 << 800;
+    QTest::newRow("unanswered") << V1Connection::ClockWaitMs + 3000 << V1Connection::ClockWaitMs;
+}
+
+void TestV12::loginWaitsForTheClock()
+{
+    QFETCH(int, clockDelayMs);
+    QFETCH(int, probeAfterMs);
+    FakeReply clock;
+    clock.body = QJsonDocument(QJsonObject{{"serverTime", QJsonObject{{"timestamp", QDateTime::currentSecsSinceEpoch()}}}})
+                     .toJson(QJsonDocument::Compact);
+    clock.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    clock.delayMs = clockDelayMs;
+    m_http->route("GET", QStringLiteral("/api/v1.2/getservertime"), clock);
+    QVERIFY(m_control->listen());
+    m_routes->setServices(m_control->port(), m_player->port());
+    answerLogin();
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("operator"), QStringLiteral("secret")));
+    m_owned.append(connection);
+    QSignalSpy connected(connection, &OmConnection::connected);
+    QElapsedTimer sent;
+    QHash<QString, qint64> arrivals;
+    const QMetaObject::Connection watch =
+        connect(m_http, &FakeHttpServer::requestReceived, this, [&](const FakeRequest &request) {
+            if (!arrivals.contains(request.path))
+                arrivals.insert(request.path, sent.elapsed());
+        });
+    const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
+
+    LogCapture log;
+    sent.start();
+    connection->connectToServer();
+    QVERIFY(connected.wait(clockDelayMs + 10000));
+    const QString probe = QStringLiteral("/api/v1.1/users/operator/auth");
+    QVERIFY(arrivals.contains(probe));
+    QVERIFY2(arrivals.value(probe) >= probeAfterMs * 95 / 100, qPrintable(QString::number(arrivals.value(probe))));
+    QVERIFY(arrivals.value(QStringLiteral("/api/v1.2/users/login")) >= arrivals.value(probe));
+    // Only the clock request itself goes out without the server's clock; when it answered, no
+    // request after it lacks the clock.
+    const int unknownClock = LogCapture::count(QStringLiteral("Error server's time offset not defined (-1)"));
+    if (clockDelayMs < V1Connection::ClockWaitMs)
+        QCOMPARE(unknownClock, 1);
+    else
+        QVERIFY(unknownClock >= 2);
+    connection->disconnectFromServer();
 }
 
 void TestV12::nodeGeneration_data()

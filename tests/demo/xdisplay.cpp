@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QThread>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -180,4 +182,73 @@ bool XDisplay::click(quint32 window, const QPoint &point, bool doubleClick) cons
         }
     }
     return xcb_flush(m_connection) > 0;
+}
+
+bool XDisplay::sendButton(quint32 window, const QPoint &point, bool press) const
+{
+    auto origin = reply(xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, int16_t(point.x()), int16_t(point.y())),
+        nullptr));
+    if (!origin)
+        return false;
+    xcb_button_press_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+    event.detail = 1;
+    event.root = m_root;
+    event.event = window;
+    event.child = XCB_NONE;
+    event.root_x = origin->dst_x;
+    event.root_y = origin->dst_y;
+    event.event_x = int16_t(point.x());
+    event.event_y = int16_t(point.y());
+    event.state = press ? 0 : XCB_BUTTON_MASK_1;
+    event.same_screen = 1;
+    event.time = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, window, press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
+                   reinterpret_cast<const char *>(&event));
+    return xcb_flush(m_connection) > 0;
+}
+
+bool XDisplay::sendMotion(quint32 window, const QPoint &point) const
+{
+    auto origin = reply(xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, int16_t(point.x()), int16_t(point.y())),
+        nullptr));
+    if (!origin)
+        return false;
+    xcb_motion_notify_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_MOTION_NOTIFY;
+    event.detail = XCB_MOTION_NORMAL;
+    event.root = m_root;
+    event.event = window;
+    event.child = XCB_NONE;
+    event.root_x = origin->dst_x;
+    event.root_y = origin->dst_y;
+    event.event_x = int16_t(point.x());
+    event.event_y = int16_t(point.y());
+    event.state = XCB_BUTTON_MASK_1;
+    event.same_screen = 1;
+    event.time = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_BUTTON_1_MOTION | XCB_EVENT_MASK_POINTER_MOTION,
+                   reinterpret_cast<const char *>(&event));
+    return xcb_flush(m_connection) > 0;
+}
+
+bool XDisplay::drag(quint32 window, const QPoint &from, const QPoint &to, int steps, int stepMs) const
+{
+    if (!m_connection || steps < 1)
+        return false;
+    xcb_warp_pointer(m_connection, XCB_NONE, window, 0, 0, 0, 0, int16_t(from.x()), int16_t(from.y()));
+    if (!sendButton(window, from, true))
+        return false;
+    for (int step = 1; step <= steps; ++step) {
+        QThread::msleep(stepMs);
+        const QPoint point = from + (to - from) * step / steps;
+        if (!sendMotion(window, point))
+            return false;
+    }
+    QThread::msleep(stepMs);
+    return sendButton(window, to, false);
 }

@@ -34,8 +34,13 @@ public:
     // Moves the pointer to a point of the window, then presses and releases the left button
     // there (twice for a double click).
     bool click(quint32 window, const QPoint &point, bool doubleClick = false) const;
+    // Presses the left button at `from`, moves the pointer to `to` in `steps` moves `stepMs`
+    // apart with the button held, and releases it there.
+    bool drag(quint32 window, const QPoint &from, const QPoint &to, int steps, int stepMs) const;
 
 private:
+    bool sendButton(quint32 window, const QPoint &point, bool press) const;
+    bool sendMotion(quint32 window, const QPoint &point) const;
     quint32 atom(const char *name) const;
     QString title(quint32 window) const;
     qint64 processIdOf(quint32 window) const;

@@ -91,6 +91,7 @@ private slots:
 
     void newSourceStartsWithTheDefaults();
     void moveIsMirroredStoredAndReused();
+    void namesakeStaysWhenTheEntryMoves();
     void resizeIsMirroredAndWrittenOnceAtRest();
     void parameterColumnReachesBothTables();
     void chooserHidesInBothTables();
@@ -178,16 +179,62 @@ void TestEventColumns::moveIsMirroredStoredAndReused()
     later.settings.load();
     QCOMPARE(later.live.visualKeys(), (QStringList{"omTime", "omType", "omCategory"}));
 
-    // Written to the saved servers in the server's place.
+    // Written to the saved servers, the server's entry moved to the end of them.
     const auto savedOrder = [] {
-        return names(profile()->valueAs<OmServerList>(ProfileSettings::Servers).at(1)
+        return names(profile()->valueAs<OmServerList>(ProfileSettings::Servers).constLast()
                          .metadataInfo("42").columnInfos);
     };
     QTRY_COMPARE(savedOrder(), (QStringList{"omTime", "omType", "omCategory"}));
     const OmServerList saved = profile()->valueAs<OmServerList>(ProfileSettings::Servers);
     QCOMPARE(saved.size(), 3);
-    QCOMPARE(saved.at(1).name(), QStringLiteral("Srv"));
+    QCOMPARE(saved.at(0).name(), QStringLiteral("Before"));
+    QCOMPARE(saved.at(1).name(), QStringLiteral("After"));
+    QCOMPARE(saved.at(2).id(), m_context->server().id());
+}
+
+void TestEventColumns::namesakeStaysWhenTheEntryMoves()
+{
+    // A second saved server of the same name, another server: only the context's own entry,
+    // found by its identifier, moves to the end; the namesake keeps its place and its record.
+    OmServer namesake;
+    namesake.setName(QStringLiteral("Srv"));
+    namesake.setUrl(QUrl(QStringLiteral("https://other.example:4443")));
+    OmServerList servers = profile()->valueAs<OmServerList>(ProfileSettings::Servers);
+    servers.insert(1, namesake);
+    profile()->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
+    QSignalSpy serversChanged(profile(), &ProfileSettings::serversChanged);
+
+    CellColumns cell(&m_source, m_context.data());
+    QHeaderView *header = cell.live.table()->horizontalHeader();
+    for (int width = 100; width <= 200; width += 50)
+        header->resizeSection(header->logicalIndex(0), width);
+    QTRY_COMPARE(serversChanged.size(), 1);
+
+    const OmServerList saved = profile()->valueAs<OmServerList>(ProfileSettings::Servers);
+    QCOMPARE(saved.size(), 4);
+    QCOMPARE(saved.at(0).name(), QStringLiteral("Before"));
+    // The enciphered password is salted afresh at each writing: the rest is compared.
+    const auto asSaved = [](const OmServer &record) {
+        QJsonObject json = record.toJson().toObject();
+        json.remove(QStringLiteral("logPass"));
+        return json;
+    };
+    QCOMPARE(asSaved(saved.at(1)), asSaved(namesake));
     QCOMPARE(saved.at(2).name(), QStringLiteral("After"));
+    QCOMPARE(saved.at(3).id(), m_context->server().id());
+    QCOMPARE(saved.at(3).metadataInfo("42").columnInfos.at(0).width, 200);
+    QTest::qWait(Context::SaveServerDelayMs + 100);
+    QCOMPARE(serversChanged.size(), 1);
+
+    // Without an entry of its own identifier, nothing is written: not even over the namesake.
+    servers = saved;
+    servers.removeAt(3);
+    profile()->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
+    serversChanged.clear();
+    header->resizeSection(header->logicalIndex(0), 120);
+    QTest::qWait(Context::SaveServerDelayMs * 2);
+    QCOMPARE(serversChanged.size(), 0);
+    QCOMPARE(profile()->valueAs<OmServerList>(ProfileSettings::Servers).at(1).url(), namesake.url());
 }
 
 void TestEventColumns::resizeIsMirroredAndWrittenOnceAtRest()
@@ -203,7 +250,7 @@ void TestEventColumns::resizeIsMirroredAndWrittenOnceAtRest()
     QTRY_COMPARE(serversChanged.size(), 1);
     QTest::qWait(Context::SaveServerDelayMs + 100);
     QCOMPARE(serversChanged.size(), 1);
-    QCOMPARE(profile()->valueAs<OmServerList>(ProfileSettings::Servers).at(1)
+    QCOMPARE(profile()->valueAs<OmServerList>(ProfileSettings::Servers).constLast()
                  .metadataInfo("42").columnInfos.at(1).width,
              240);
 
