@@ -46,7 +46,7 @@ QString fileNameOf(const QString &camera, qint64 from)
 {
     QString name = camera;
     name.replace(QRegularExpression(QStringLiteral("[^\\p{L}\\d\\-_. ]")), QStringLiteral("_"));
-    return QStringLiteral("%1_%2.mp4")
+    return QStringLiteral("%1_%2.mkv")
         .arg(name, QDateTime::fromMSecsSinceEpoch(from).toString(QStringLiteral("yyyyMMdd_HHmmss")));
 }
 
@@ -112,11 +112,11 @@ FakeReply DemoExports::create(const FakeRequest &request)
     segment.direction = 1;
     segment.speed = 1.0;
     segment.length = to - from;
-    // The player's pictures, as fast as ffmpeg makes them, into an MP4 file.
+    // The player's pictures, as fast as ffmpeg makes them, into a Matroska file.
     QStringList arguments = DemoPlayerStream::arguments(segment);
     arguments.removeAll(QStringLiteral("-re"));
     arguments.removeLast(); // "pipe:1"
-    arguments[arguments.lastIndexOf(QStringLiteral("h264"))] = QStringLiteral("mp4");
+    arguments[arguments.lastIndexOf(QStringLiteral("h264"))] = QStringLiteral("matroska");
     entry.job = new DemoExportJob(arguments, filePath(id), to - from, this);
     connect(entry.job, &DemoExportJob::progressed, this, [this, id](int p100) { setProgress(id, p100); });
     connect(entry.job, &DemoExportJob::finished, this, [this, id](const QString &error) { onJobEnded(id, error); });
@@ -193,14 +193,14 @@ FakeReply DemoExports::download(int id) const
         return refused(500, QStringLiteral("The export's file could not be read"));
     FakeReply reply;
     reply.body = file.readAll();
-    reply.headers = {{"Content-Type", "video/mp4"},
+    reply.headers = {{"Content-Type", "video/x-matroska"},
                      {"Content-Disposition", "attachment; filename=\"" + entry.fileName.toUtf8() + '"'}};
     return reply;
 }
 
 QString DemoExports::filePath(int id) const
 {
-    return m_files.filePath(QStringLiteral("export-%1.mp4").arg(id));
+    return m_files.filePath(QStringLiteral("export-%1.mkv").arg(id));
 }
 
 void DemoExports::addRoutes(int id)

@@ -30,7 +30,8 @@ public:
     // At most this many exports are kept, this many cut at once, and none is longer.
     static constexpr int MaxExports = 20;
     static constexpr int MaxRunning = 2;
-    static constexpr qint64 MaxLengthMs = 10 * 60 * 1000;
+    // An hour: the records cell's interval at its start.
+    static constexpr qint64 MaxLengthMs = 60 * 60 * 1000;
 
     // The pictures of a camera (an empty title for an unknown camera).
     using Pictures = std::function<DemoPlayerStream::Segment(int cameraId)>;

@@ -349,10 +349,10 @@ void DemoServer::installRecordingRoutes()
 
 void DemoServer::sendAlarmPicture(const FakeRequest &request, const FakeHttpServer::Responder &respond)
 {
-    // "/api/v1.1/cameras/<camera>/alarmimage/<seconds>"
+    // "/api/v1.1/cameras/<camera>/alarmimage/<seconds>", or "<seconds>.jpg" for a snapshot's report
     const QStringList parts = request.path.split(QLatin1Char('/'));
     const int cameraId = parts.value(4).toInt();
-    const qint64 seconds = parts.value(6).toLongLong();
+    const qint64 seconds = parts.value(6).section(QLatin1Char('.'), 0, 0).toLongLong();
     const QString name = cameraName(cameraId);
     if (parts.size() != 7 || parts.value(5) != QLatin1String("alarmimage") || name.isEmpty()
         || !m_recordings.isRecorded(cameraId, seconds * 1000)) {

@@ -71,7 +71,8 @@ FakeReply DemoSnapshots::create(const FakeRequest &request)
         {"time", QDateTime::fromMSecsSinceEpoch(time, Qt::UTC).toString(Qt::ISODateWithMs)},
         {"comment", asked.value("comment").toString()},
         {"imageUrl", QStringLiteral("/api/v1.1/cameras/%1/alarmimage/%2").arg(cameraId).arg(time / 1000)},
-        {"reportUrl", ""}};
+        // The demo's report is the picture itself, named so that the client opens it as one.
+        {"reportUrl", QStringLiteral("/api/v1.1/cameras/%1/alarmimage/%2.jpg").arg(cameraId).arg(time / 1000)}};
     m_snapshots.insert(id, snapshot);
     addRoutes(id);
     QTextStream(stdout) << "snapshot " << id << ": camera " << cameraId << Qt::endl;

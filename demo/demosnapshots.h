@@ -11,8 +11,8 @@ struct FakeReply;
 struct FakeRequest;
 
 // The server's snapshots ("/api/v1.1/snapshots"): taken of a camera at a time with a comment,
-// listed page by page, their comment changed, removed; the picture is the camera's recorded
-// picture at that time, served as the alarm pictures are.
+// listed page by page, their comment changed, removed; the picture, and the report, is the
+// camera's recorded picture at that time, served as the alarm pictures are.
 class DemoSnapshots : public QObject
 {
     Q_OBJECT

@@ -475,12 +475,12 @@ void TestDemoServer::exportJob()
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     QCOMPARE(reply->rawHeader("Content-Disposition"), QByteArray("attachment; filename=\"Entrance_")
-                 + from.toLocalTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toLatin1() + ".mp4\"");
+                 + from.toLocalTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toLatin1() + ".mkv\"");
     const QByteArray file = reply->readAll();
     reply->deleteLater();
     QCOMPARE(file.size(), job.parameter(QStringLiteral("size")).toLongLong());
     QTemporaryDir folder;
-    QFile saved(folder.filePath(QStringLiteral("export.mp4")));
+    QFile saved(folder.filePath(QStringLiteral("export.mkv")));
     QVERIFY(saved.open(QIODevice::WriteOnly) && saved.write(file) == file.size());
     saved.close();
     QProcess probe;
@@ -543,7 +543,7 @@ void TestDemoServer::exportsRefused_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("unknown camera") << 99 << 3600000LL << 30000LL << "no camera 99";
     QTest::newRow("end before start") << 1 << 3600000LL << -30000LL << "start before its end";
-    QTest::newRow("too long") << 1 << 7200000LL << 3600000LL << "at most 10 minutes";
+    QTest::newRow("too long") << 1 << 3 * 3600000LL << 3600001LL << "at most 60 minutes";
     QTest::newRow("before the recordings") << 1 << DemoRecordings::HistoryMs + 60000 << 30000LL << "last 24 hours";
 }
 
@@ -646,12 +646,16 @@ void TestDemoServer::protectsAndSnapshots()
     search->deleteLater();
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed.first().comment(), QStringLiteral("parcel"));
-    QNetworkReply *picture = connection->request(QUrl(listed.first().imagePath()), QStringLiteral("GET"), QByteArray(),
-                                                 QString(), nullptr, nullptr);
-    QVERIFY(picture);
-    QTRY_VERIFY_WITH_TIMEOUT(picture->isFinished(), 15000);
-    QVERIFY(picture->readAll().startsWith("\xff\xd8"));
-    picture->deleteLater();
+    // The client shows a snapshot only with its picture and its report.
+    QVERIFY(listed.first().isValid());
+    for (const QString &path : {listed.first().imagePath(), listed.first().reportPath()}) {
+        QNetworkReply *picture = connection->request(QUrl(path), QStringLiteral("GET"), QByteArray(), QString(),
+                                                     nullptr, nullptr);
+        QVERIFY(picture);
+        QTRY_VERIFY_WITH_TIMEOUT(picture->isFinished(), 15000);
+        QVERIFY2(picture->readAll().startsWith("\xff\xd8"), qPrintable(path));
+        picture->deleteLater();
+    }
     delete connection;
 }
 
