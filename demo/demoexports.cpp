@@ -116,7 +116,11 @@ FakeReply DemoExports::create(const FakeRequest &request)
     QStringList arguments = DemoPlayerStream::arguments(segment);
     arguments.removeAll(QStringLiteral("-re"));
     arguments.removeLast(); // "pipe:1"
-    arguments[arguments.lastIndexOf(QStringLiteral("h264"))] = QStringLiteral("matroska");
+    int output = int(arguments.lastIndexOf(QStringLiteral("-f")));
+    arguments[output + 1] = QStringLiteral("matroska");
+    // The download is served from memory: an hour stays under a hundred megabytes.
+    for (const char *option : {"-maxrate", "200k", "-bufsize", "400k"})
+        arguments.insert(output++, QString::fromLatin1(option));
     entry.job = new DemoExportJob(arguments, filePath(id), to - from, this);
     connect(entry.job, &DemoExportJob::progressed, this, [this, id](int p100) { setProgress(id, p100); });
     connect(entry.job, &DemoExportJob::finished, this, [this, id](const QString &error) { onJobEnded(id, error); });
