@@ -41,6 +41,10 @@ QString errorText(const QNetworkReply *reply, const QByteArray &body)
     const QJsonValue error = QJsonDocument::fromJson(body).object().value(QLatin1String("error"));
     if (error.isString() && !error.toString().isEmpty())
         return error.toString();
+    // A bare "not found" tells the operator nothing: name what the server lacks.
+    if (statusOf(reply) == 404)
+        return QCoreApplication::translate("ServerReply", "The server does not offer %1 (HTTP 404).")
+            .arg(reply->url().path());
     // A status the caller did not expect, without a network error, has no better text than itself.
     if (reply->error() != QNetworkReply::NoError) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

@@ -29,8 +29,8 @@ struct Answer
 Answer read(QNetworkReply *reply, int expectedStatus = AnySuccess);
 
 // The text of a failed reply, as an operator should read it: the server's own "error" text when
-// it is a non-empty string, else for a network error the HTTP reason phrase or the network
-// layer's text, else the status. Never empty.
+// it is a non-empty string, else for a 404 the path the server does not offer, else for a network
+// error the HTTP reason phrase or the network layer's text, else the status. Never empty.
 QString errorText(const QNetworkReply *reply, const QByteArray &body);
 
 // Once the reply has finished, releases it and, while context exists, calls done with the answer.

@@ -2,8 +2,11 @@
 
 #include "democatalogue.h"
 #include "democontrolserver.h"
+#include "demoexports.h"
 #include "demoliveserver.h"
 #include "demoplayer.h"
+#include "demoprotects.h"
+#include "demosnapshots.h"
 #include "fakehttpserver.h"
 #include "fakev12routes.h"
 
@@ -105,6 +108,7 @@ DemoServer::DemoServer(const QString &mediaDir, const QString &password, QObject
                                  [this](const QString &key) { return m_clips->clip(key); }},
                                 this))
     , m_alarmTimer(new QTimer(this))
+    , m_snapshots(new DemoSnapshots(m_http, [](int id) { return !cameraName(id).isEmpty(); }, this))
     , m_recordings(mainCameraIds())
     , m_presetIndex(DemoCatalogue::HomePreset)
 {
@@ -272,6 +276,9 @@ void DemoServer::installRoutes()
                                                  {"scale", 1}, {"items", items},
                                                  {"backgrounds", QJsonArray{background}}}}}));
     installRecordingRoutes();
+    (new DemoExports(m_http, &m_recordings, [](int id) { return DemoPlayerStream::Segment{sourceOf(id), cameraName(id)}; }, this))->install();
+    (new DemoProtects(m_http, [](int id) { return !cameraName(id).isEmpty(); }, this))->install();
+    m_snapshots->install();
     connect(m_http, &FakeHttpServer::requestReceived, this, [](const FakeRequest &request) {
         QTextStream(stdout) << "http: " << request.method << ' ' << request.rawPath
                             << (request.query.isEmpty() ? QByteArray() : "?" + request.query) << Qt::endl;
@@ -322,9 +329,8 @@ void DemoServer::installRecordingRoutes()
                                })}});
         });
     }
-    // No snapshot is taken yet: every period counts none.
-    m_http->route("GET", QStringLiteral("/api/v1.2/snapshots/count"), [](const FakeRequest &request) {
-        return json(200, {{"snapshots", periodCounts(request, [](qint64, qint64) { return 0; })}});
+    m_http->route("GET", QStringLiteral("/api/v1.2/snapshots/count"), [this](const FakeRequest &request) {
+        return json(200, {{"snapshots", periodCounts(request, [this](qint64 from, qint64 to) { return m_snapshots->count(from, to); })}});
     });
     // The alarm pictures, and a readable reason for everything the demo does not serve.
     m_http->setFallback([this](const FakeRequest &request, const FakeHttpServer::Responder &respond) {
@@ -343,10 +349,10 @@ void DemoServer::installRecordingRoutes()
 
 void DemoServer::sendAlarmPicture(const FakeRequest &request, const FakeHttpServer::Responder &respond)
 {
-    // "/api/v1.1/cameras/<camera>/alarmimage/<seconds>"
+    // "/api/v1.1/cameras/<camera>/alarmimage/<seconds>", or "<seconds>.jpg" for a snapshot's report
     const QStringList parts = request.path.split(QLatin1Char('/'));
     const int cameraId = parts.value(4).toInt();
-    const qint64 seconds = parts.value(6).toLongLong();
+    const qint64 seconds = parts.value(6).section(QLatin1Char('.'), 0, 0).toLongLong();
     const QString name = cameraName(cameraId);
     if (parts.size() != 7 || parts.value(5) != QLatin1String("alarmimage") || name.isEmpty()
         || !m_recordings.isRecorded(cameraId, seconds * 1000)) {

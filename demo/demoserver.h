@@ -13,6 +13,7 @@
 class DemoControlServer;
 class DemoLiveServer;
 class DemoPlayer;
+class DemoSnapshots;
 class QTcpSocket;
 class QWebSocket;
 class FakeV12Routes;
@@ -75,6 +76,7 @@ private:
     DemoControlServer *m_oldControl;
     DemoLiveServer *m_live;
     QTimer *m_alarmTimer;
+    DemoSnapshots *m_snapshots;
     DemoRecordings m_recordings;
     QHash<int, DemoPlayer *> m_players;
     int m_lastPlayerId = 0;

@@ -48,7 +48,12 @@ void TestConnection::serverReplyAnswers_data()
     QTest::newRow("empty error member") << 500 << QByteArray("{\"error\":\"\"}") << 0
                                         << "Internal Server Error";
     QTest::newRow("non-string error member") << 400 << QByteArray("{\"error\":42}") << 0 << "Bad Request";
-    QTest::newRow("reason phrase") << 404 << QByteArray("<html>gone</html>") << 0 << "Not Found";
+    QTest::newRow("reason phrase") << 410 << QByteArray("<html>gone</html>") << 0 << "Gone";
+    // A bare "Not Found" does not tell the operator what is missing; the server's own text does.
+    QTest::newRow("not found names the path") << 404 << QByteArray("<html>gone</html>") << 0
+                                              << "The server does not offer /answer (HTTP 404).";
+    QTest::newRow("not found with the server's text")
+        << 404 << QByteArray("{\"error\":\"No camera 7\"}") << 0 << "No camera 7";
 }
 
 void TestConnection::serverReplyAnswers()

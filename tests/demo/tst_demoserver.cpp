@@ -8,11 +8,19 @@
 #include "model/omcameraref.h"
 #include "model/omcameras.h"
 #include "model/omgroups.h"
+#include "model/omsnapshots.h"
+#include "model/exports/omexports.h"
+#include "model/exports/omprotects.h"
 #include "omtest.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -124,6 +132,10 @@ private slots:
     void recordings_data();
     void recordings();
     void playbackChannel();
+    void exportJob();
+    void exportsRefused_data();
+    void exportsRefused();
+    void protectsAndSnapshots();
 
 private:
     V12Connection *connect(const QString &password);
@@ -397,6 +409,253 @@ void TestDemoServer::playbackChannel()
     QVERIFY(picture);
     QCOMPARE(status, "image 0 " + QByteArray::number(asked.toMSecsSinceEpoch()));
     delete player;
+    delete connection;
+}
+
+// A span of camera 1 that its recordings cover, ending a minute ago.
+static QPair<QDateTime, QDateTime> recordedSpan(qint64 lengthMs)
+{
+    const DemoRecordings recordings({1});
+    qint64 end = recordings.now() - 60000;
+    while (!recordings.isRecorded(1, end - lengthMs) || recordings.recordedRun(1, end - lengthMs, 1) < lengthMs)
+        end -= lengthMs;
+    return {QDateTime::fromMSecsSinceEpoch(end - lengthMs, Qt::UTC), QDateTime::fromMSecsSinceEpoch(end, Qt::UTC)};
+}
+
+// An export through the client's own exports collection: the job is cut while the server goes on
+// answering, reports its progress up to 100, downloads under its own name as a video of the span,
+// computes its checksum, is archived, listed and removed.
+void TestDemoServer::exportJob()
+{
+    V12Connection *connection = connect(DemoCatalogue::Password);
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 10000);
+    QTRY_VERIFY(connection->exports());
+    OmExports *exports = connection->exports();
+    const QPair<QDateTime, QDateTime> span = recordedSpan(30000);
+    const QDateTime from = span.first;
+    const QDateTime to = span.second;
+    OmVideo asked(connection);
+    asked.setParameter(QStringLiteral("cameraId"), 1);
+    asked.setParameter(QStringLiteral("from"), from);
+    asked.setParameter(QStringLiteral("to"), to);
+    asked.setParameter(QStringLiteral("type"), QChar('r'));
+    asked.setParameter(QStringLiteral("comment"), QStringLiteral("gate"));
+    OmVideo job;
+    QString error = QStringLiteral("unset");
+    exports->create(asked, this, [&](const OmVideo &video, const QString &text) {
+        job = video;
+        error = text;
+    });
+    QTRY_VERIFY(error != QLatin1String("unset"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(job.parameter(QStringLiteral("p100")).toInt() < 100);
+
+    // Polled as the client does, every 500 ms, until the file is made.
+    QList<int> progress;
+    QElapsedTimer waited;
+    waited.start();
+    while (progress.value(progress.size() - 1) < 100 && waited.elapsed() < 60000) {
+        bool answered = false;
+        exports->get(job, this, [&](const OmVideo &video, const QString &text) {
+            QVERIFY2(text.isEmpty(), qPrintable(text));
+            job = video;
+            answered = true;
+        });
+        QTRY_VERIFY(answered);
+        progress.append(job.parameter(QStringLiteral("p100")).toInt());
+        QTest::qWait(500);
+    }
+    qInfo() << "progress polled:" << progress;
+    QCOMPARE(progress.last(), 100);
+    QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+    QVERIFY(job.parameter(QStringLiteral("size")).toLongLong() > 0);
+
+    QNetworkReply *reply = exports->download(job);
+    QVERIFY(reply);
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(reply->rawHeader("Content-Disposition"), QByteArray("attachment; filename=\"Entrance_")
+                 + from.toLocalTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toLatin1() + ".mkv\"");
+    const QByteArray file = reply->readAll();
+    reply->deleteLater();
+    QCOMPARE(file.size(), job.parameter(QStringLiteral("size")).toLongLong());
+    QTemporaryDir folder;
+    QFile saved(folder.filePath(QStringLiteral("export.mkv")));
+    QVERIFY(saved.open(QIODevice::WriteOnly) && saved.write(file) == file.size());
+    saved.close();
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", saved.fileName()});
+    QVERIFY(probe.waitForFinished(10000));
+    const double seconds = probe.readAllStandardOutput().trimmed().toDouble();
+    QVERIFY2(std::abs(seconds - 30.0) <= 1.0, qPrintable(QString::number(seconds)));
+
+    bool done = false;
+    exports->md5sum(job, this, [&](const QString &text) {
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    done = false;
+    exports->archive(job, this, [&](const QString &text) {
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    QList<OmVideo> listed;
+    done = false;
+    exports->search(QStringLiteral("1"), from, to, this, [&](const QList<OmVideo> &found, const QString &text) {
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+        listed = found;
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    QCOMPARE(listed.size(), 1);
+    QVERIFY(listed.first().parameter(QStringLiteral("archived")).toBool());
+    QCOMPARE(listed.first().parameter(QStringLiteral("p100Sum")).toInt(), 100);
+    QCOMPARE(listed.first().parameter(QStringLiteral("md5")).toString(),
+             QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Md5).toHex()));
+
+    done = false;
+    exports->remove(job, this, [&](const QString &text) {
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    error.clear();
+    exports->get(job, this, [&](const OmVideo &, const QString &text) { error = text; });
+    QTRY_VERIFY(!error.isEmpty());
+    done = false;
+    exports->search(QStringLiteral("1"), from, to, this, [&](const QList<OmVideo> &found, const QString &) {
+        listed = found;
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    QVERIFY(listed.isEmpty());
+    delete connection;
+}
+
+// Spans the demo cannot cut are refused with a reason, and start no job.
+void TestDemoServer::exportsRefused_data()
+{
+    QTest::addColumn<int>("cameraId");
+    QTest::addColumn<qint64>("startAgoMs");
+    QTest::addColumn<qint64>("lengthMs");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown camera") << 99 << 3600000LL << 30000LL << "no camera 99";
+    QTest::newRow("end before start") << 1 << 3600000LL << -30000LL << "start before its end";
+    QTest::newRow("too long") << 1 << 3 * 3600000LL << 3600001LL << "at most 60 minutes";
+    QTest::newRow("before the recordings") << 1 << DemoRecordings::HistoryMs + 60000 << 30000LL << "last 24 hours";
+}
+
+void TestDemoServer::exportsRefused()
+{
+    QFETCH(int, cameraId);
+    QFETCH(qint64, startAgoMs);
+    QFETCH(qint64, lengthMs);
+    QFETCH(QString, reason);
+    V12Connection *connection = connect(DemoCatalogue::Password);
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 10000);
+    QTRY_VERIFY(connection->exports());
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - startAgoMs;
+    OmVideo asked(connection);
+    asked.setParameter(QStringLiteral("cameraId"), cameraId);
+    asked.setParameter(QStringLiteral("from"), QDateTime::fromMSecsSinceEpoch(start, Qt::UTC));
+    asked.setParameter(QStringLiteral("to"), QDateTime::fromMSecsSinceEpoch(start + lengthMs, Qt::UTC));
+    QString error;
+    bool answered = false;
+    connection->exports()->create(asked, this, [&](const OmVideo &video, const QString &text) {
+        QVERIFY(video.isNull());
+        error = text;
+        answered = true;
+    });
+    QTRY_VERIFY(answered);
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    delete connection;
+}
+
+// A protected span and a snapshot through the client's own collections: created, listed, removed;
+// the snapshot's picture is the camera's at its time.
+void TestDemoServer::protectsAndSnapshots()
+{
+    V12Connection *connection = connect(DemoCatalogue::Password);
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 10000);
+    QTRY_VERIFY(connection->protects() && connection->snapshots());
+    OmProtects *protects = connection->protects();
+    const QPair<QDateTime, QDateTime> span = recordedSpan(60000);
+    const QDateTime from = span.first;
+    const QDateTime to = span.second;
+    OmVideo asked(connection);
+    asked.setParameter(QStringLiteral("cameraId"), 2);
+    asked.setParameter(QStringLiteral("from"), from);
+    asked.setParameter(QStringLiteral("to"), to);
+    asked.setParameter(QStringLiteral("type"), QChar('r'));
+    asked.setParameter(QStringLiteral("comment"), QStringLiteral("kept for the police"));
+    bool done = false;
+    protects->create(asked, this, [&](const OmVideo &record, const QString &text) {
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+        QCOMPARE(record.parameter(QStringLiteral("from")).toDateTime(), from);
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    QList<OmVideo> records;
+    const auto listProtects = [&] {
+        done = false;
+        QNetworkReply *reply = protects->search(QStringLiteral("2"), QDateTime(), QDateTime(), this,
+                                                [&](const QList<OmVideo> &found, const QString &text) {
+            QVERIFY2(text.isEmpty(), qPrintable(text));
+            records = found;
+            done = true;
+        });
+        QTRY_VERIFY(done);
+        reply->deleteLater();
+    };
+    listProtects();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().periods().value(0).comment, QStringLiteral("kept for the police"));
+    done = false;
+    protects->remove(records.first(), this, [&](const QString &text) {
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    listProtects();
+    QVERIFY(records.isEmpty());
+
+    OmSnapshots *snapshots = connection->snapshots();
+    OmSnapshot shot(connection);
+    shot.setCameraId(3);
+    shot.setTime(from);
+    shot.setComment(QStringLiteral("parcel"));
+    OmSnapshot stored;
+    done = false;
+    snapshots->create(shot, [&](const OmSnapshot &snapshot, const QString &text) {
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+        stored = snapshot;
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    QVERIFY(stored.id() > 0);
+    OmSnapshotList listed;
+    done = false;
+    QNetworkReply *search = snapshots->search(QStringLiteral("3"), QDateTime(), QDateTime(), 0, this,
+                                              [&](const OmSnapshotList &found, const OmSnapshots::Paging &) {
+        listed = found;
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    search->deleteLater();
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().comment(), QStringLiteral("parcel"));
+    // The client shows a snapshot only with its picture and its report.
+    QVERIFY(listed.first().isValid());
+    for (const QString &path : {listed.first().imagePath(), listed.first().reportPath()}) {
+        QNetworkReply *picture = connection->request(QUrl(path), QStringLiteral("GET"), QByteArray(), QString(),
+                                                     nullptr, nullptr);
+        QVERIFY(picture);
+        QTRY_VERIFY_WITH_TIMEOUT(picture->isFinished(), 15000);
+        QVERIFY2(picture->readAll().startsWith("\xff\xd8"), qPrintable(path));
+        picture->deleteLater();
+    }
     delete connection;
 }
 

@@ -305,7 +305,7 @@ private slots:
         QTest::newRow("errors of the server") << 500 << QByteArray("{\"errors\":[{\"message\":\"a\"},{\"message\":\"b\"}]}")
                                               << false << -1LL << -1LL << "b";
         QTest::newRow("error page") << 404 << QByteArray("<html>missing</html>") << false << -1LL
-                                    << -1LL << "Not Found";
+                                    << -1LL << "The server does not offer /downloads/41 (HTTP 404).";
         QTest::newRow("empty body") << 200 << QByteArray() << false << -1LL << -1LL << "empty";
         QTest::newRow("cut short") << 200 << QByteArray(50000, 'x') << false << 20000LL << -1LL << "";
         QTest::newRow("announced longer") << 200 << QByteArray(500, 'x') << false << 500LL << 1000LL

@@ -257,7 +257,7 @@ private slots:
             temporary = row.reportPath();
             if (status != 200) {
                 QVERIFY(temporary.isEmpty());
-                QVERIFY(warnings.first().contains("Not Found"));
+                QVERIFY2(warnings.first().contains("does not offer " + report + " (HTTP 404)"), qPrintable(warnings.first()));
             } else {
                 QFile copy(temporary);
                 QVERIFY(copy.open(QIODevice::ReadOnly));

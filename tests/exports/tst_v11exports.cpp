@@ -220,6 +220,8 @@ private slots:
         QTest::newRow("empty error text") << 400 << QByteArray("{\"error\":\"\"}") << true
                                           << "Bad Request";
         QTest::newRow("reason phrase") << 500 << QByteArray() << true << "Internal Server Error";
+        QTest::newRow("not found") << 404 << QByteArray("<html>missing</html>") << true
+                                   << "The server does not offer /api/v1.1/exports/5 (HTTP 404).";
         QTest::newRow("body not JSON") << 410 << QByteArray("<html>gone</html>") << true << "Gone";
         QTest::newRow("unreachable") << 0 << QByteArray() << false << "refused";
     }

@@ -693,7 +693,7 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expected");
         QTest::newRow("server message") << 409 << QByteArray("{\"error\":\"Name taken\"}") << "Name taken";
-        QTest::newRow("reason phrase") << 404 << QByteArray("<html>gone</html>") << "Not Found";
+        QTest::newRow("reason phrase") << 410 << QByteArray("<html>gone</html>") << "Gone";
         // An "error" member that is not a non-empty text must not read as success.
         QTest::newRow("empty error member") << 500 << QByteArray("{\"error\":\"\"}") << "Internal Server Error";
         QTest::newRow("non-string error member") << 400 << QByteArray("{\"error\":7}") << "Bad Request";
