@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -81,6 +82,24 @@ uint64_t ProcessStats::residentBytes()
         return 0;
     const QList<QByteArray> fields = file.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toULongLong() * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+ProcessStats::Heap ProcessStats::heap()
+{
+    const struct mallinfo2 info = mallinfo2();
+    Heap heap;
+    heap.inUse = info.uordblks + info.hblkhd;
+    heap.held = info.arena + info.hblkhd;
+    // mallinfo2 sums the arenas; only malloc_info's report counts them.
+    char *text = nullptr;
+    size_t length = 0;
+    if (FILE *report = open_memstream(&text, &length)) {
+        malloc_info(0, report);
+        fclose(report);
+        heap.arenas = QByteArray(text, int(length)).count("<heap nr=");
+        free(text);
+    }
+    return heap;
 }
 
 double ProcessStats::runForCpuSeconds(const QString &program, const QStringList &arguments)

@@ -18,6 +18,15 @@ public:
     // The CPU of this process's threads whose name starts with the prefix (from /proc).
     static double namedThreadsCpuSeconds(const QString &prefix);
     static uint64_t residentBytes();
+    // What malloc holds: the bytes in use, the bytes taken from the system (arenas and mapped
+    // chunks, in use or free) and the number of arenas.
+    struct Heap
+    {
+        uint64_t inUse = 0;
+        uint64_t held = 0;
+        int arenas = 0;
+    };
+    static Heap heap();
     // Runs a program to its end with its output discarded; the CPU it used, -1 on failure.
     static double runForCpuSeconds(const QString &program, const QStringList &arguments);
 };

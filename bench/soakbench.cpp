@@ -117,10 +117,15 @@ void SoakBench::run(int minutes)
             std::fprintf(stderr, "soak, minute %d, a viewer showing a picture older than 15 s:\n%s\n",
                          minute, qPrintable(report));
         const uint64_t resident = ProcessStats::residentBytes();
+        const ProcessStats::Heap heap = ProcessStats::heap();
         m_table.add("soak", what + ": RSS per stream", double(resident) / MiB / mosaic.viewers(),
                     "MB",
-                    QString("whole process / viewers; most %1 MB; %2 pictures shown/s/viewer")
+                    QString("whole process / viewers; most %1 MB; malloc: %2 MB in use, %3 MB "
+                            "held in %4 arenas; %5 pictures shown/s/viewer")
                         .arg(double(mostResident) / MiB / mosaic.viewers(), 0, 'f', 1)
+                        .arg(double(heap.inUse) / MiB, 0, 'f', 1)
+                        .arg(double(heap.held) / MiB, 0, 'f', 1)
+                        .arg(heap.arenas)
                         .arg(shown, 0, 'f', 1));
     }
 }

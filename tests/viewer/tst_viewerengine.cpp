@@ -1,6 +1,7 @@
 #include "ffmpegvideodecoder.h"
 #include "ffmpegvideosource.h"
 #include "gpubackend.h"
+#include "heaparenas.h"
 #include "httpmediaserver.h"
 #include "hwviewer.h"
 #include "logcapture.h"
@@ -17,6 +18,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace W = MediaPacketWriter;
 
@@ -192,6 +200,7 @@ class TestViewerEngine : public QObject
 private slots:
     void initTestCase();
     void init();
+    void viewerThreadsShareFewArenas();
     void sourceByUrl_data();
     void sourceByUrl();
     void sourceReuse();
@@ -220,6 +229,56 @@ void TestViewerEngine::init()
 {
     GpuBackend::install(nullptr);
     HwViewer::resetProcessState();
+}
+
+namespace {
+
+int mallocArenas()
+{
+    char *text = nullptr;
+    size_t length = 0;
+    FILE *report = open_memstream(&text, &length);
+    if (!report)
+        return -1;
+    malloc_info(0, report);
+    fclose(report);
+    const int arenas = QByteArray(text, int(length)).count("<heap nr=");
+    free(text);
+    return arenas;
+}
+
+} // namespace
+
+// The library limits the arenas as the program starts. Without a limit every new thread that
+// allocates gets an arena of its own, up to eight per core, and the memory freed into each stays
+// there: a mosaic's threads would spread the pictures over dozens of them.
+void TestViewerEngine::viewerThreadsShareFewArenas()
+{
+    const int before = mallocArenas();
+    QVERIFY(before > 0);
+    const int threads = 32;
+    std::atomic<int> allocated{0};
+    std::atomic<bool> counted{false};
+    // Kept where the test sees them, or the compiler would drop the allocations.
+    std::vector<std::atomic<void *>> blocks(threads);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i) {
+        workers.emplace_back([&, i] {
+            blocks[size_t(i)] = malloc(4096);
+            ++allocated;
+            while (!counted)
+                std::this_thread::yield();
+            free(blocks[size_t(i)].exchange(nullptr));
+        });
+    }
+    while (allocated < threads)
+        std::this_thread::yield();
+    const int during = mallocArenas(); // every thread alive and holding a block
+    counted = true;
+    for (std::thread &worker : workers)
+        worker.join();
+    QVERIFY2(during <= std::max(before, HeapArenas::MaxArenas),
+             qPrintable(QString("%1 arenas with %2 threads, %3 before").arg(during).arg(threads).arg(before)));
 }
 
 void TestViewerEngine::sourceByUrl_data()

@@ -7,6 +7,7 @@
 #include "ffmpegvideosource.h"
 #include "glvideodisplay.h"
 #include "gpubackend.h"
+#include "heaparenas.h"
 #include "logger.h"
 #include "ormelianvideosource.h"
 #include "qtvideodisplay.h"
@@ -25,6 +26,10 @@
 #include <optional>
 
 namespace {
+
+// Before main, while the program has one thread (see HeapArenas): every program that shows a
+// viewer links this file.
+[[maybe_unused]] const bool heapArenasLimited = HeapArenas::limit();
 
 using SteadyClock = std::chrono::steady_clock;
 
