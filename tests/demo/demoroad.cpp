@@ -40,12 +40,14 @@ quint16 freePorts()
     return 0;
 }
 
-bool writeProfile(const QString &home, const QString &url, int groupId, QString *error)
+bool writeProfile(const QString &home, const QString &url, int groupId, QString *error, bool mosaicOnly)
 {
     QProcess writer;
     writer.setProcessChannelMode(QProcess::MergedChannels);
-    writer.start(binary(QStringLiteral("omdemoprofile")),
-                 {"--home", home, "--url", url, "--open-group", QString::number(groupId), "--mosaic-only"});
+    QStringList arguments{"--home", home, "--url", url, "--open-group", QString::number(groupId)};
+    if (mosaicOnly)
+        arguments.append(QStringLiteral("--mosaic-only"));
+    writer.start(binary(QStringLiteral("omdemoprofile")), arguments);
     if (!writer.waitForFinished(30000) || writer.exitCode() != 0) {
         *error = QString::fromLocal8Bit(writer.readAll());
         return false;

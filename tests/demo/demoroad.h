@@ -15,8 +15,8 @@ QString binary(const QString &name);
 // A port P with the four after it free too, for the demo server's services.
 quint16 freePorts();
 // Writes the profile "Demo" for the server at `url` into `home`, its first window opening the
-// mosaic `groupId` alone.
-bool writeProfile(const QString &home, const QString &url, int groupId, QString *error);
+// mosaic `groupId` (without the tree and the alarms console unless `mosaicOnly` is false).
+bool writeProfile(const QString &home, const QString &url, int groupId, QString *error, bool mosaicOnly = true);
 // Starts omclient on that profile, its output in "client-output.txt" of the home folder.
 // Further arguments follow the profile's; a second client of the same home writes its output
 // into `outputName` instead.
