@@ -48,6 +48,14 @@ void DemoControlServer::push(const QString &line)
         send(client, line);
 }
 
+void DemoControlServer::pushToScreen(int screenId, const QString &line)
+{
+    for (auto it = m_screenSessions.cbegin(); it != m_screenSessions.cend(); ++it) {
+        if (it.value() == screenId)
+            send(it.key(), line);
+    }
+}
+
 void DemoControlServer::send(QObject *client, const QString &line) const
 {
     if (auto *socket = qobject_cast<QWebSocket *>(client))
@@ -68,6 +76,7 @@ QString DemoControlServer::serverLine()
 void DemoControlServer::forget(QObject *client)
 {
     m_loggedIn.removeAll(client);
+    m_screenSessions.remove(client);
     m_buffers.remove(client);
     client->deleteLater();
 }
@@ -124,6 +133,24 @@ void DemoControlServer::onLine(QObject *client, const QString &line)
             out << "control: login refused" << Qt::endl;
             send(client, QStringLiteral("nologin"));
         }
+        return;
+    }
+    // "screen <number> <session>": the session is one the client opened over HTTP; the demo,
+    // on 127.0.0.1 only, tells what a screen shows to anyone, as its lists do.
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.value(0) == QLatin1String("screen") && !m_loggedIn.contains(client)) {
+        bool ok = false;
+        const int screenId = words.value(1).toInt(&ok);
+        if (!ok || words.size() != 3) {
+            send(client, QStringLiteral("nologin"));
+            return;
+        }
+        out << "control: screen " << screenId << " of the wall joined" << Qt::endl;
+        m_loggedIn.append(client);
+        m_screenSessions.insert(client, screenId);
+        send(client, serverLine());
+        if (m_screenShow)
+            send(client, m_screenShow(screenId));
         return;
     }
     if (!m_loggedIn.contains(client) || line.isEmpty())

@@ -6,6 +6,7 @@
 #include "demoliveserver.h"
 #include "demoplayer.h"
 #include "demoprotects.h"
+#include "demoscreens.h"
 #include "demosnapshots.h"
 #include "fakehttpserver.h"
 #include "fakev12routes.h"
@@ -203,7 +204,7 @@ void DemoServer::onClipsMade(const QString &error)
     }
     installRoutes();
     installOldSiteRoutes();
-    m_alarmTimer->start(FirstAlarmMs);
+    m_alarmTimer->start(std::min(FirstAlarmMs, m_alarmPeriodMs));
     emit ready(url());
 }
 
@@ -263,7 +264,7 @@ void DemoServer::installRoutes()
     // No devices and no commands, in the lists' own form.
     m_http->route("GET", QStringLiteral("/api/v1.1/devices"), json(200, {{"devices", QJsonArray()}}));
     m_http->route("GET", QStringLiteral("/api/v1/exturls"), json(200, {{"exturls", QJsonArray()}}));
-    m_http->route("GET", QStringLiteral("/api/v1/screens"), json(200, {{"screens", DemoCatalogue::screenEntries()}}));
+    new DemoScreens(m_http, m_control, this);
     m_http->route("GET", QStringLiteral("/api/v1.2/maps"), json(200, {{"maps", DemoCatalogue::mapEntries()}}));
     const QJsonArray items = DemoCatalogue::mapItems();
     m_http->route("GET", QStringLiteral("/api/v1.2/maps/%1/items").arg(DemoCatalogue::mapUuid()),
@@ -511,11 +512,12 @@ void DemoServer::moveToPreset(int index)
 
 void DemoServer::raiseAlarm()
 {
-    m_alarmTimer->start(AlarmPeriodMs);
+    m_alarmTimer->start(m_alarmPeriodMs);
     m_alarmTime = QDateTime::currentSecsSinceEpoch();
     m_recordings.addAlarm({DemoCatalogue::alarmCameraId(), m_alarmTime * 1000, AlarmLengthMs});
     m_alarmAcknowledged = false;
     m_alarmActive = true;
+    QTextStream(stdout) << "alarm: camera " << DemoCatalogue::alarmCameraId() << " raised an alarm at " << m_alarmTime << Qt::endl;
     pushAlarm(1);
     QTimer::singleShot(AlarmLengthMs, this, [this, time = m_alarmTime] {
         if (time != m_alarmTime)

@@ -39,6 +39,9 @@ public:
     DemoServer(const QString &mediaDir, const QString &password, QObject *parent = nullptr);
     ~DemoServer() override;
 
+    // The alarm camera raises its first alarm after the shorter of FirstAlarmMs and the period,
+    // then one every period.
+    void setAlarmPeriod(int periodMs) { m_alarmPeriodMs = periodMs; }
     void start(quint16 port);
     QUrl url() const;
     QUrl oldSiteUrl() const;
@@ -82,6 +85,7 @@ private:
     int m_lastPlayerId = 0;
     QHash<QString, QByteArray> m_alarmPictures; // JPEG by "<camera>/<seconds>"
     static constexpr int MaxAlarmPictures = 64;
+    int m_alarmPeriodMs = AlarmPeriodMs;
     int m_presetIndex = 0;      // where the pan-tilt-zoom camera looks, in pan order
     qint64 m_alarmTime = 0;     // start of the current alarm, seconds since the epoch
     bool m_alarmAcknowledged = false;

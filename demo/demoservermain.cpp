@@ -29,7 +29,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption password(QStringLiteral("password"),
                                       QStringLiteral("Password of the user \"%1\".").arg(DemoCatalogue::UserName),
                                       QStringLiteral("password"), DemoCatalogue::Password);
+    const QCommandLineOption alarmPeriod(QStringLiteral("alarm-period"),
+                                         QStringLiteral("Seconds between the alarms of the alarm camera."),
+                                         QStringLiteral("seconds"),
+                                         QString::number(DemoServer::AlarmPeriodMs / 1000));
     parser.addOption(port);
+    parser.addOption(alarmPeriod);
     parser.addOption(media);
     parser.addOption(password);
     parser.process(app);
@@ -41,7 +46,15 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    const int alarmSeconds = parser.value(alarmPeriod).toInt(&ok);
+    if (!ok || alarmSeconds < 1 || alarmSeconds > 86400) {
+        QTextStream(stderr) << "omdemoserver: not a period of 1 to 86400 seconds: " << parser.value(alarmPeriod)
+                            << Qt::endl;
+        return 2;
+    }
+
     DemoServer server(parser.value(media), parser.value(password));
+    server.setAlarmPeriod(alarmSeconds * 1000);
     QObject::connect(&server, &DemoServer::failed, &app, [](const QString &error) {
         QTextStream(stderr) << "omdemoserver: " << error << Qt::endl;
         QCoreApplication::exit(1);

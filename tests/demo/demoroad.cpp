@@ -40,12 +40,14 @@ quint16 freePorts()
     return 0;
 }
 
-bool writeProfile(const QString &home, const QString &url, int groupId, QString *error)
+bool writeProfile(const QString &home, const QString &url, int groupId, QString *error, bool mosaicOnly)
 {
     QProcess writer;
     writer.setProcessChannelMode(QProcess::MergedChannels);
-    writer.start(binary(QStringLiteral("omdemoprofile")),
-                 {"--home", home, "--url", url, "--open-group", QString::number(groupId), "--mosaic-only"});
+    QStringList arguments{"--home", home, "--url", url, "--open-group", QString::number(groupId)};
+    if (mosaicOnly)
+        arguments.append(QStringLiteral("--mosaic-only"));
+    writer.start(binary(QStringLiteral("omdemoprofile")), arguments);
     if (!writer.waitForFinished(30000) || writer.exitCode() != 0) {
         *error = QString::fromLocal8Bit(writer.readAll());
         return false;
@@ -53,7 +55,7 @@ bool writeProfile(const QString &home, const QString &url, int groupId, QString 
     return true;
 }
 
-bool startClient(QProcess &client, const QString &home)
+bool startClient(QProcess &client, const QString &home, const QStringList &arguments, const QString &outputName)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
@@ -61,8 +63,8 @@ bool startClient(QProcess &client, const QString &home)
     environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
     client.setProcessEnvironment(environment);
     client.setProcessChannelMode(QProcess::MergedChannels);
-    client.setStandardOutputFile(QDir(home).filePath(QStringLiteral("client-output.txt")));
-    client.start(binary(QStringLiteral("omclient")), {QStringLiteral("--profile"), QStringLiteral("Demo")});
+    client.setStandardOutputFile(QDir(home).filePath(outputName));
+    client.start(binary(QStringLiteral("omclient")), QStringList{QStringLiteral("--profile"), QStringLiteral("Demo")} + arguments);
     return client.waitForStarted(10000);
 }
 
@@ -91,13 +93,14 @@ bool waitForWindow(const XDisplay &display, const QProcess &client, const QStrin
     return false;
 }
 
-bool ServerProcess::start(quint16 port, QString *url, QString *error)
+bool ServerProcess::start(quint16 port, QString *url, QString *error, const QStringList &arguments)
 {
     m_output.clear();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(binary(QStringLiteral("omdemoserver")),
-                    {QStringLiteral("--port"), QString::number(port), QStringLiteral("--media"),
-                     QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests/demo-media"))});
+                    QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--media"),
+                     QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests/demo-media"))}
+                        + arguments);
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ServerStartMs) {

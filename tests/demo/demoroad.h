@@ -15,10 +15,13 @@ QString binary(const QString &name);
 // A port P with the four after it free too, for the demo server's services.
 quint16 freePorts();
 // Writes the profile "Demo" for the server at `url` into `home`, its first window opening the
-// mosaic `groupId` alone.
-bool writeProfile(const QString &home, const QString &url, int groupId, QString *error);
+// mosaic `groupId` (without the tree and the alarms console unless `mosaicOnly` is false).
+bool writeProfile(const QString &home, const QString &url, int groupId, QString *error, bool mosaicOnly = true);
 // Starts omclient on that profile, its output in "client-output.txt" of the home folder.
-bool startClient(QProcess &client, const QString &home);
+// Further arguments follow the profile's; a second client of the same home writes its output
+// into `outputName` instead.
+bool startClient(QProcess &client, const QString &home, const QStringList &arguments = {},
+                 const QString &outputName = QStringLiteral("client-output.txt"));
 // Kills the client if it still runs (the end of every road, passed or failed).
 void stopClient(QProcess &client);
 // Waits for a window of the running client whose title holds `title`.
@@ -32,7 +35,7 @@ public:
 
     // On port 0 the server picks free ports itself when it listens, after making its clips:
     // ports probed free before that may be taken by then. Its address is that of its "ready" line.
-    bool start(quint16 port, QString *url, QString *error);
+    bool start(quint16 port, QString *url, QString *error, const QStringList &arguments = {});
     // Waits until the server has written that text to its output since it started.
     bool waitForOutput(const QByteArray &text, int timeoutMs);
     void stop();

@@ -11,6 +11,7 @@
 #include "model/omsnapshots.h"
 #include "model/exports/omexports.h"
 #include "model/exports/omprotects.h"
+#include "model/omscreens.h"
 #include "omtest.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -136,6 +138,9 @@ private slots:
     void exportsRefused_data();
     void exportsRefused();
     void protectsAndSnapshots();
+    void wallFollowsAssignments();
+    void wallRefusesBadAssignments_data();
+    void wallRefusesBadAssignments();
 
 private:
     V12Connection *connect(const QString &password);
@@ -661,3 +666,87 @@ void TestDemoServer::protectsAndSnapshots()
 
 OM_TEST_MAIN(TestDemoServer)
 #include "tst_demoserver.moc"
+
+// The operator's connection assigns a camera, then a mosaic, to the wall's screen: its own
+// screen list learns each change from the control channel, and a wall session of that screen
+// (a connection in the wall-screen mode) is told to show it, first what the screen shows when
+// it joins, then each change.
+void TestDemoServer::wallFollowsAssignments()
+{
+    V12Connection *operatorConnection = connect(DemoCatalogue::Password);
+    QTRY_COMPARE_WITH_TIMEOUT(operatorConnection->state(), OmConnection::Connected, 10000);
+    OmScreens *screens = operatorConnection->screens();
+    QVERIFY(screens);
+    QTRY_COMPARE(screens->count(), 1);
+    const OmScreenRef screen(operatorConnection->rootId(), 0, DemoCatalogue::ScreenId);
+    QCOMPARE(screens->get(screen).groupRef().groupId(), 1);
+
+    auto *wall = new V12Connection(serverRecord(m_server->url(), DemoCatalogue::Password), this);
+    wall->setMode(1);
+    wall->setScreenId(DemoCatalogue::ScreenId);
+    QSignalSpy showCamera(wall, &OmConnection::showCamera);
+    QSignalSpy showGroup(wall, &OmConnection::showGroup);
+    wall->connectToServer();
+    QVERIFY(showGroup.wait(10000));
+    QCOMPARE(showGroup.takeFirst().value(0).toInt(), 1);
+
+    QSignalSpy updated(screens, &OmScreens::updated);
+    screens->setCamera(screen, OmCameraRef(operatorConnection->rootId(), 0, 6));
+    QVERIFY(showCamera.wait(5000));
+    QCOMPARE(showCamera.takeFirst(), QVariantList({0, 6}));
+    QTRY_VERIFY(!updated.isEmpty());
+    QCOMPARE(screens->get(screen).cameraRef().cameraId(), 6);
+    QVERIFY(screens->get(screen).groupRef().groupId() <= 0);
+
+    screens->setGroup(screen, OmGroupRef(operatorConnection->rootId(), 0, 2));
+    QVERIFY(showGroup.wait(5000));
+    QCOMPARE(showGroup.takeFirst().value(0).toInt(), 2);
+    QTRY_COMPARE(screens->get(screen).groupRef().groupId(), 2);
+
+    // The list read anew tells the same.
+    updated.clear();
+    screens->fetch();
+    QTest::qWait(500);
+    QCOMPARE(screens->get(screen).groupRef().groupId(), 2);
+    QVERIFY(screens->get(screen).cameraRef().cameraId() <= 0);
+    delete wall;
+    delete operatorConnection;
+}
+
+void TestDemoServer::wallRefusesBadAssignments_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::newRow("unknown camera") << "/api/v1/screens/1" << QByteArray("screen[serverId]=0&screen[cameraId]=99&screen[groupId]=0") << 400;
+    QTest::newRow("unknown mosaic") << "/api/v1/screens/1" << QByteArray("screen[serverId]=0&screen[cameraId]=0&screen[groupId]=9") << 400;
+    QTest::newRow("camera and mosaic") << "/api/v1/screens/1" << QByteArray("screen%5BserverId%5D=0&screen%5BcameraId%5D=2&screen%5BgroupId%5D=1") << 400;
+    QTest::newRow("another node") << "/api/v1/screens/1" << QByteArray("screen[serverId]=3&screen[cameraId]=2&screen[groupId]=0") << 400;
+    QTest::newRow("not a number") << "/api/v1/screens/1" << QByteArray("screen[serverId]=0&screen[cameraId]=2;drop&screen[groupId]=0") << 400;
+    QTest::newRow("unknown screen") << "/api/v1/screens/7" << QByteArray("screen[serverId]=0&screen[cameraId]=2&screen[groupId]=0") << 404;
+}
+
+// What the screen cannot show is refused with a reason, and the screen keeps what it shows.
+void TestDemoServer::wallRefusesBadAssignments()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QNetworkAccessManager network;
+    const auto send = [&](const QByteArray &method, const QString &at, const QByteArray &content) {
+        QUrl url = m_server->url();
+        url.setPath(at);
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        QNetworkReply *reply = network.sendCustomRequest(request, method, content);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        finished.wait(5000);
+        reply->deleteLater();
+        return qMakePair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
+    };
+    const QByteArray before = send("GET", QStringLiteral("/api/v1/screens"), QByteArray()).second;
+    const auto answer = send("PUT", path, body);
+    QCOMPARE(answer.first, status);
+    QVERIFY(answer.second.contains("\"error\""));
+    QCOMPARE(send("GET", QStringLiteral("/api/v1/screens"), QByteArray()).second, before);
+}

@@ -1,5 +1,7 @@
 #include "xdisplay.h"
 
+#include <QElapsedTimer>
+
 #include <xcb/xcb.h>
 
 #include <QThread>
@@ -114,6 +116,18 @@ bool XDisplay::close(quint32 window) const
     return xcb_flush(m_connection) > 0;
 }
 
+bool XDisplay::setGeometry(quint32 window, const QRect &geometry) const
+{
+    if (!m_connection)
+        return false;
+    const uint32_t values[] = {uint32_t(geometry.x()), uint32_t(geometry.y()), uint32_t(geometry.width()),
+                               uint32_t(geometry.height())};
+    xcb_configure_window(m_connection, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    return xcb_flush(m_connection) > 0;
+}
+
 bool XDisplay::typeKey(quint32 window, char character) const
 {
     if (!m_connection)
@@ -161,6 +175,12 @@ bool XDisplay::click(quint32 window, const QPoint &point, bool doubleClick) cons
         nullptr));
     if (!origin)
         return false;
+    // Events carry a time of their own: the client takes two presses of one time for a double
+    // click, and a time of 0 against its first press time of 0 would make every click one.
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const xcb_timestamp_t time = xcb_timestamp_t(1000000 + clock.elapsed());
     for (int press = 0; press < (doubleClick ? 2 : 1); ++press) {
         for (const uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
             xcb_button_press_event_t event;
@@ -176,7 +196,7 @@ bool XDisplay::click(quint32 window, const QPoint &point, bool doubleClick) cons
             event.event_y = int16_t(point.y());
             event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
             event.same_screen = 1;
-            event.time = XCB_CURRENT_TIME;
+            event.time = time + xcb_timestamp_t(press);
             const uint32_t mask = type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE;
             xcb_send_event(m_connection, 0, window, mask, reinterpret_cast<const char *>(&event));
         }

@@ -29,6 +29,8 @@ public:
     // The mapped top-level windows of the process.
     QList<Window> windowsOf(qint64 processId) const;
     bool close(quint32 window) const;
+    // Moves and sizes a top-level window, as an operator does with the window manager's frame.
+    bool setGeometry(quint32 window, const QRect &geometry) const;
     // Presses and releases the key of a Latin-1 character (no modifier) in the window.
     bool typeKey(quint32 window, char character) const;
     // Moves the pointer to a point of the window, then presses and releases the left button
