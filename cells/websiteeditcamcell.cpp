@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
+#include <QWebEngineHttpRequest>
 #include <QWebEngineProfile>
 #include <QWheelEvent>
 
@@ -80,9 +81,14 @@ void WebsiteEditCamCell::loadPage()
     // Each server of a cluster knows only its own sessions: a node's page gets the session of
     // the connection to that node, never the master's.
     const QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(node->sessionCookie().toUtf8());
-    if (!cookies.isEmpty())
+    QWebEngineHttpRequest request(url);
+    if (!cookies.isEmpty()) {
         m_view->page()->profile()->cookieStore()->setCookie(cookies.first(), url);
-    m_view->load(url);
+        // The store takes the cookie in its own time, maybe after the page was asked for: the
+        // first request carries the session itself.
+        request.setHeader("Cookie", cookies.first().toRawForm(QNetworkCookie::NameAndValueOnly));
+    }
+    m_view->load(request);
 }
 
 void WebsiteEditCamCell::zoomBy(int step)

@@ -130,7 +130,9 @@ void XXXTreeContentShow::contextMenuEvent(QContextMenuEvent *event)
     ServerTreeItem *item = itemAtPosition(event->pos());
     if (!item)
         return;
-    if (QMenu *menu = prepareMenu(item))
+    // A menu whose entries are all hidden (a screen's) would pop up as an empty box.
+    QMenu *menu = prepareMenu(item);
+    if (menu && !menu->isEmpty())
         menu->exec(event->globalPos());
 }
 

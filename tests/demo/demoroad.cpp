@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -25,15 +26,15 @@ QString binary(const QString &name)
 
 quint16 freePorts()
 {
+    // Below the kernel's range of ephemeral ports (from 32768), so that no outgoing connection of
+    // the tests running beside this one takes a port between the probe and the server's start, or
+    // while the server is away and comes back on the same ports.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0) || probe.serverPort() > 65000)
-            continue;
-        const quint16 port = probe.serverPort();
-        QTcpServer next[4];
+        const auto port = quint16(QRandomGenerator::global()->bounded(20000, 32700));
+        QTcpServer probes[5];
         bool free = true;
-        for (int offset = 1; offset <= 4 && free; ++offset)
-            free = next[offset - 1].listen(QHostAddress::LocalHost, quint16(port + offset));
+        for (int offset = 0; offset <= 4 && free; ++offset)
+            free = probes[offset].listen(QHostAddress::LocalHost, quint16(port + offset));
         if (free)
             return port;
     }

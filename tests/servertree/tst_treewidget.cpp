@@ -459,6 +459,20 @@ void TestTreeWidget::dropsOnScreens()
     QVERIFY(dragOnto(&content, rowCentre(&content, screenRow), &mosaic).dropped);
     QCOMPARE(c->screens->assignments.size(), 2);
     QCOMPARE(c->screens->assignments.last(), QList<int>({4, 0, 0, 7}));
+
+    // A screen's menu shows none of its entries: a right-click on it opens no empty pop-up.
+    bool popped = false;
+    QTimer::singleShot(300, &content, [&popped] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            popped = true;
+            popup->close();
+        }
+    });
+    const QPoint at = rowCentre(&content, screenRow);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, content.mapToGlobal(at));
+    QCoreApplication::sendEvent(&content, &click);
+    QTest::qWait(400);
+    QVERIFY(!popped);
 }
 
 void TestTreeWidget::categoryDialog()
