@@ -4,7 +4,13 @@
 #include <QProcess>
 #include <QString>
 
+#include "omtest.h"
 #include "xdisplay.h"
+#include "xserver.h"
+
+#include <QGuiApplication>
+#include <QSize>
+#include <QTest>
 
 // What the end-to-end roads share: the built programs, ports for the demo server, the demo
 // server as a process of its own (so that dropping it is what a crash is), and the client
@@ -48,6 +54,25 @@ private:
     QProcess m_process;
     QByteArray m_output;
 };
+
+// Runs the road `Test` on an X server of its own of `screen`'s size, started before the test
+// connects, which the client it starts shares.
+template<class Test> int runRoad(int argc, char **argv, const QSize &screen)
+{
+    OmTest::useTemporaryHome();
+    XServer server;
+    QString error;
+    if (!server.start(screen.width(), screen.height(), &error)) {
+        qCritical("%s", qPrintable(error));
+        return 1;
+    }
+    qputenv("DISPLAY", server.display().toLatin1());
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 // Saves the screen as tests/<road>-<name>.png with the server's and the client's output of the
 // moment beside it, to tell which side failed.

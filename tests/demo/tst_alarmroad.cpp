@@ -8,7 +8,6 @@
 #include "omtest.h"
 #include "pictureclock.h"
 #include "xdisplay.h"
-#include "xserver.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -241,18 +240,6 @@ void TestAlarmRoad::alarmRoad()
 
 int main(int argc, char **argv)
 {
-    OmTest::useTemporaryHome();
-    XServer server;
-    QString error;
-    if (!server.start(ScreenSize.width(), ScreenSize.height(), &error)) {
-        qCritical("%s", qPrintable(error));
-        return 1;
-    }
-    qputenv("DISPLAY", server.display().toLatin1());
-    qunsetenv("WAYLAND_DISPLAY");
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestAlarmRoad test;
-    return QTest::qExec(&test, argc, argv);
+    return DemoRoad::runRoad<TestAlarmRoad>(argc, argv, ScreenSize);
 }
 #include "tst_alarmroad.moc"

@@ -6,7 +6,6 @@
 #include "demoroad.h"
 #include "omtest.h"
 #include "xdisplay.h"
-#include "xserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -190,19 +189,6 @@ void TestLiveRoad::liveRoad()
 
 int main(int argc, char **argv)
 {
-    OmTest::useTemporaryHome();
-    // The client and this test share an X server of their own, started before the test connects.
-    XServer server;
-    QString error;
-    if (!server.start(ScreenSize.width(), ScreenSize.height(), &error)) {
-        qCritical("%s", qPrintable(error));
-        return 1;
-    }
-    qputenv("DISPLAY", server.display().toLatin1());
-    qunsetenv("WAYLAND_DISPLAY");
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestLiveRoad test;
-    return QTest::qExec(&test, argc, argv);
+    return DemoRoad::runRoad<TestLiveRoad>(argc, argv, ScreenSize);
 }
 #include "tst_liveroad.moc"

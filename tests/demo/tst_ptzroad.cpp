@@ -6,7 +6,6 @@
 #include "demoroad.h"
 #include "omtest.h"
 #include "xdisplay.h"
-#include "xserver.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -169,18 +168,6 @@ void TestPtzRoad::steeringReachesTheCamera()
 
 int main(int argc, char **argv)
 {
-    OmTest::useTemporaryHome();
-    XServer server;
-    QString error;
-    if (!server.start(ScreenSize.width(), ScreenSize.height(), &error)) {
-        qCritical("%s", qPrintable(error));
-        return 1;
-    }
-    qputenv("DISPLAY", server.display().toLatin1());
-    qunsetenv("WAYLAND_DISPLAY");
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestPtzRoad test;
-    return QTest::qExec(&test, argc, argv);
+    return DemoRoad::runRoad<TestPtzRoad>(argc, argv, ScreenSize);
 }
 #include "tst_ptzroad.moc"

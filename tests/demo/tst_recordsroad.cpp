@@ -7,7 +7,6 @@
 #include "omtest.h"
 #include "pictureclock.h"
 #include "xdisplay.h"
-#include "xserver.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -228,18 +227,6 @@ void TestRecordsRoad::recordsRoad()
 
 int main(int argc, char **argv)
 {
-    OmTest::useTemporaryHome();
-    XServer server;
-    QString error;
-    if (!server.start(ScreenSize.width(), ScreenSize.height(), &error)) {
-        qCritical("%s", qPrintable(error));
-        return 1;
-    }
-    qputenv("DISPLAY", server.display().toLatin1());
-    qunsetenv("WAYLAND_DISPLAY");
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestRecordsRoad test;
-    return QTest::qExec(&test, argc, argv);
+    return DemoRoad::runRoad<TestRecordsRoad>(argc, argv, ScreenSize);
 }
 #include "tst_recordsroad.moc"

@@ -6,7 +6,6 @@
 #include "demoroad.h"
 #include "omtest.h"
 #include "xdisplay.h"
-#include "xserver.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -140,18 +139,6 @@ void TestScreenRoad::screenRoad()
 
 int main(int argc, char **argv)
 {
-    OmTest::useTemporaryHome();
-    XServer server;
-    QString error;
-    if (!server.start(1280, 800, &error)) {
-        qCritical("%s", qPrintable(error));
-        return 1;
-    }
-    qputenv("DISPLAY", server.display().toLatin1());
-    qunsetenv("WAYLAND_DISPLAY");
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestScreenRoad test;
-    return QTest::qExec(&test, argc, argv);
+    return DemoRoad::runRoad<TestScreenRoad>(argc, argv, QSize(1280, 800));
 }
 #include "tst_screenroad.moc"
