@@ -11,6 +11,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 #include <cmath>
 #include <limits>
@@ -52,6 +53,19 @@ int cameraIdOf(const QString &word)
     return int(value);
 }
 
+// Lays a row's acknowledge button over its whole cell: the look's item padding is room for texts,
+// and the column is sized to the button itself.
+class WholeCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+};
+
 } // namespace
 
 LiveEventListWidget::LiveEventListWidget(const QSharedPointer<Context> &context, QWidget *parent)
@@ -61,6 +75,7 @@ LiveEventListWidget::LiveEventListWidget(const QSharedPointer<Context> &context,
         connect(m_context.data(), &Context::serverChanged, this, [this] { wireConnections(); });
         connect(m_context.data(), &Context::connectionChanged, this, [this] { wireConnections(); });
     }
+    m_view->setItemDelegateForColumn(AcknowledgeColumn, new WholeCellDelegate(m_view));
     // A row the filter hides loses its button; it comes back with the row.
     connect(m_proxy, &EventFilterProxyModel::rowsInserted, this,
             &LiveEventListWidget::onProxyRowsInserted);

@@ -260,6 +260,8 @@ void TestAlarmLists::acknowledgeButtonShowsItsText()
     QFETCH(double, fontSize);
     ProfileSettings::current()->setValue(ProfileSettings::InterfaceFontSize, fontSize);
     const auto list = liveList();
+    // The client's look pads the rows' texts, as its alarm console's style sheet does.
+    list->setStyleSheet(QStringLiteral("QTreeView::item { padding-left: 5px; padding-right: 30px; }"));
     QVERIFY(QTest::qWaitForWindowExposed(list.get()));
     pushAndSettle(*list, "event alarm 12 1 1700000000 1");
     QPushButton *button = acknowledgeButton(*list, rowOf(*list, 12, 1700000000));
