@@ -302,13 +302,17 @@ void TestApp::privateFiles()
     }
     QVERIFY(QFile::setPermissions(keys, QFileDevice::Permissions(0x6644)));
 
-    // The first run creates "Default" (and saves the key store), then waits in its window.
-    const OmTest::ClientRun run = OmTest::runClient(words("--no-restore"), home.path(), QProcessEnvironment(), 5000);
-    QVERIFY(!run.finished);
     const auto mode = [](const QString &path) {
         struct stat info;
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
     };
+    // The first run creates "Default" (and saves the key store), then waits in its window.
+    const OmTest::ClientRun run = OmTest::runClient(
+        words("--no-restore"), home.path(), QProcessEnvironment(), 30000, [&](const QByteArray &) {
+            return mode(config) == 0700 && mode(keys) == 0600
+                && mode(config + QStringLiteral("/profiles/Default.omjs")) == 0600;
+        });
+    QVERIFY(!run.finished);
     QCOMPARE(mode(config), 0700);
     QCOMPARE(mode(keys), 0600);
     QCOMPARE(mode(config + QStringLiteral("/profiles/Default.omjs")), 0600);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 
 namespace OmTest {
@@ -38,7 +39,8 @@ AppCommandLine::AppCommandLine(const char *program, std::initializer_list<const 
 }
 
 ClientRun runClient(const QStringList &arguments, const QString &home,
-                    const QProcessEnvironment &extraEnvironment, int timeoutMs)
+                    const QProcessEnvironment &extraEnvironment, int timeoutMs,
+                    const std::function<bool(const QByteArray &)> &reached)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
@@ -51,14 +53,21 @@ ClientRun runClient(const QStringList &arguments, const QString &home,
     process.start(QDir(binaryDir()).filePath(QStringLiteral("omclient")), arguments);
     ClientRun run;
     run.processId = process.processId();
-    run.finished = process.waitForFinished(timeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        run.finished = process.waitForFinished(reached ? 100 : timeoutMs);
+        run.standardError += process.readAllStandardError();
+        if (run.finished || !reached || reached(run.standardError) || clock.elapsed() >= timeoutMs)
+            break;
+    }
     if (!run.finished) {
         process.kill();
         process.waitForFinished();
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.standardOutput = process.readAllStandardOutput();
-    run.standardError = process.readAllStandardError();
+    run.standardError += process.readAllStandardError();
     return run;
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <initializer_list>
 
 namespace OmTest {
@@ -43,9 +44,12 @@ struct ClientRun
 };
 
 // Runs build/omclient with the arguments, HOME set to home and the extra environment, and waits
-// up to timeoutMs for it to end (it is killed after that, and finished stays false).
+// up to timeoutMs for it to end (it is killed after that, and finished stays false). With
+// `reached`, the wait ends as soon as it holds for the standard error so far: a client that
+// stays up is then killed once it got there, however long the machine took.
 ClientRun runClient(const QStringList &arguments, const QString &home,
-                    const QProcessEnvironment &extraEnvironment = QProcessEnvironment(), int timeoutMs = 20000);
+                    const QProcessEnvironment &extraEnvironment = QProcessEnvironment(), int timeoutMs = 20000,
+                    const std::function<bool(const QByteArray &)> &reached = {});
 
 } // namespace OmTest
 

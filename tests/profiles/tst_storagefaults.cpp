@@ -289,12 +289,14 @@ void TestProfiles::unusableFolderIsNamed()
     QVERIFY(QDir().mkpath(home));
     const QString config = QDir(home).filePath(QStringLiteral(".config"));
     putBytes(config, "mine");
-    const OmTest::ClientRun run = OmTest::runClient({}, home, QProcessEnvironment(), 4000);
+    const QByteArray said =
+        QStringLiteral("The profile file %1/omclient/profiles/Default.omjs cannot be read: %1 is not a folder")
+            .arg(config)
+            .toUtf8();
+    const OmTest::ClientRun run = OmTest::runClient({}, home, QProcessEnvironment(), 30000,
+                                                    [&](const QByteArray &error) { return error.contains(said); });
     QVERIFY(!run.finished); // waits in the login dialog
-    QVERIFY2(run.standardError.contains(
-                 QStringLiteral("The profile file %1/omclient/profiles/Default.omjs cannot be read: %1 is not a folder")
-                     .arg(config).toUtf8()),
-             run.standardError.constData());
+    QVERIFY2(run.standardError.contains(said), run.standardError.constData());
     QCOMPARE(bytesOf(config), QByteArray("mine"));
 }
 
