@@ -85,6 +85,9 @@ void TestEventsPlay::metadataPacketsBecomeRows()
     cell.setDevice(device.ref());
     QTRY_VERIFY_WITH_TIMEOUT(!media.requests().isEmpty(), 5000);
     QVERIFY(media.requests().first().contains("GET /meta/gate"));
+    // The events are sent once: a viewer that reconnects on a busy machine gets a quiet stream,
+    // not the same three events again.
+    media.setScript({{HttpMediaServer::okHeader(), 0}}, false);
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             cell.liveList()->refreshListEvent();
