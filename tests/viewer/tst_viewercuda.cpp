@@ -559,7 +559,12 @@ void TestViewerCuda::engineFallsBackToSoftware()
     QFETCH(QString, cause);
     CudaBench bench;
     QVERIFY(bench.open());
-    GpuBackend::install(std::make_unique<NvidiaGpuBackend>());
+    // A build without the toolkit has no kernels and would never choose CUDA; the fall-back
+    // under test happens before any kernel runs.
+    struct KernelledBackend : NvidiaGpuBackend {
+        bool colorKernelsAvailable() const override { return true; }
+    };
+    GpuBackend::install(std::make_unique<KernelledBackend>());
     HwViewer::resetProcessState();
     // The OpenGL probe makes a context of its own current; the engine runs in the bench's.
     QVERIFY(HwViewer::isOpenGLUsable());
