@@ -11,6 +11,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLShaderProgram>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -224,6 +225,7 @@ private slots:
 
     void glUploadOrientation();
     void glContrastAndBrightness();
+    void glDisplaysShareTheProgram();
     void glAspectRatio_data();
     void glAspectRatio();
     void glZoom_data();
@@ -645,6 +647,34 @@ void TestViewerDisplay::glContrastAndBrightness()
     picture = bench.paint();
     QVERIFY2(near(rgb(picture, 8, 8), qRgb(32, 0, 0), 2),
              qPrintable(QString::number(rgb(picture, 8, 8), 16)));
+}
+
+void TestViewerDisplay::glDisplaysShareTheProgram()
+{
+    TestClock clock;
+    GLBench bench;
+    if (!bench.open(64, 48))
+        QSKIP("no OpenGL 3.3 context on this display");
+    DecodedVideoQueue otherQueue{128};
+    GLVideoDisplay other(&otherQueue, bench.context.extraFunctions());
+    other.Start();
+    other.SetWindowSize(64, 48);
+    other.StepContrast(-8); // half contrast
+    QVERIFY(bench.step());
+    std::unique_ptr<DecodedVideoFrame> frame = quadrantFrame(64, 48, 1000000);
+    otherQueue.Enqueue(frame);
+    QVERIFY(other.Render());
+    other.AdvanceRing();
+    // One program for every picture of the context; each draw sets its own settings on it.
+    QCOMPARE(bench.context.findChildren<QOpenGLShaderProgram *>().size(), 1);
+    auto *f = bench.context.extraFunctions();
+    f->glClear(GL_COLOR_BUFFER_BIT);
+    other.Paint(RenderRequest());
+    f->glFinish();
+    QVERIFY2(near(rgb(bench.framebuffer->toImage(), 8, 8), qRgb(128, 0, 0), 2),
+             qPrintable(QString::number(rgb(bench.framebuffer->toImage(), 8, 8), 16)));
+    QVERIFY(near(rgb(bench.paint(), 8, 8), Red));
+    other.Stop();
 }
 
 void TestViewerDisplay::glAspectRatio_data()

@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QGridLayout>
+#include <QOpenGLWidget>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QSignalSpy>
@@ -105,6 +106,7 @@ private slots:
     void metadataOnlyStartsHidden();
     void showsTheStream();
     void showsTheStreamWithOpenGL();
+    void openGLViewersOfOneWindow();
     void reportsFromOtherThreads();
     void showsTheStreamAgainAfterTimeout();
     void showsPicturesAgainAfterHiding();
@@ -607,6 +609,46 @@ void TestViewerWidget::showsTheStreamWithOpenGL()
 
 // Status lines reach the viewer's signal on the GUI thread; local connection words only
 // change the icon.
+void TestViewerWidget::openGLViewersOfOneWindow()
+{
+    if (!OmViewer::isOpenGLUsable())
+        QSKIP("OpenGL is not usable on this display");
+    // A large and a small viewer share one framebuffer, grown to the large one: the small one
+    // must read back its own corner of it, right way up. Twice, so that the second window gets
+    // a context again after the first one's viewers released it.
+    for (int round = 0; round < 2; ++round) {
+        QWidget window;
+        window.resize(960, 480);
+        const QList<QRect> cells{QRect(0, 0, 640, 480), QRect(640, 0, 320, 240)};
+        QList<OmViewer *> viewers;
+        for (const QRect &cell : cells) {
+            auto *viewer = new OmViewer(1, &window);
+            viewer->setGeometry(cell);
+            viewer->setUrl(m_clip);
+            viewers << viewer;
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Drawn into the window's own surface: no OpenGL widget for the window to compose.
+        QVERIFY(window.findChildren<QOpenGLWidget *>().isEmpty());
+        for (OmViewer *viewer : viewers) {
+            QTRY_VERIFY_WITH_TIMEOUT(viewer->view()->engine()
+                                         && viewer->view()->engine()->isUsingGL(), 5000);
+            const QSize size = viewer->size();
+            // The test picture's right bar: white above its colour band.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    const QImage frame = viewer->view()->grabFramebuffer();
+                    return frame.size() == size
+                           && qGray(frame.pixel(size.width() * 15 / 16, size.height() / 24)) > 200
+                           && qGray(frame.pixel(size.width() * 15 / 16, size.height() * 13 / 16))
+                                  < 200;
+                }(),
+                5000);
+        }
+    }
+}
+
 void TestViewerWidget::reportsFromOtherThreads()
 {
     OmViewer viewer(0);

@@ -10,10 +10,10 @@
 
 // The repaint pace of one top-level window. A viewer whose next picture is due asks for a paint
 // here instead of updating itself; at each tick the clock updates every viewer that asked since
-// the last one, so the window paints them in one pass and is composed once per tick instead of
+// the last one, so the window paints them in one pass and is flushed once per tick instead of
 // once per viewer and picture. Ticks follow the screen's refresh, no closer together than
-// MinTickMs: each pass composes the whole window, which software OpenGL pays for in full, and 50
-// passes a second still show every stream of up to 50 pictures a second at its rate. The clock
+// MinTickMs: 50 passes a second still show every stream of up to 50 pictures a second at its
+// rate. The clock
 // stands still while nobody asks. GUI thread only.
 class FrameClock : public QObject
 {

@@ -3,13 +3,13 @@
 #include "decodergeometry.h"
 #include "frameclock.h"
 #include "omviewer.h"
+#include "sharedglcontext.h"
 #include "statusline.h"
 
 #include <QCursor>
 #include <QDebug>
 #include <QMetaType>
 #include <QMouseEvent>
-#include <QOpenGLContext>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QThread>
@@ -25,9 +25,11 @@ void registerViewerMetaTypes()
     qRegisterMetaType<size_t>("size_t");
 }
 
-HwDecoderWidget::HwDecoderWidget(OmViewer *owner, QWidget *parent) : QOpenGLWidget(parent)
+HwDecoderWidget::HwDecoderWidget(OmViewer *owner, QWidget *parent) : QWidget(parent)
 {
     registerViewerMetaTypes();
+    // Every paint covers the whole widget: nothing to erase first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     reset(owner);
     m_wheelTimer = new QTimer(this);
     m_wheelTimer->setSingleShot(true);
@@ -52,11 +54,11 @@ HwDecoderWidget::~HwDecoderWidget()
         delete m_renderTimer;
         m_renderTimer = nullptr;
     }
-    // The engine's threads end before the widget they report to goes.
+    // The engine's threads end before the widget they report to goes; its OpenGL objects go
+    // in the context they were made in.
     if (m_engine) {
-        makeCurrent();
+        const SharedGLScope current(m_gl.get());
         m_engine.reset();
-        doneCurrent();
     }
 }
 
@@ -89,7 +91,6 @@ void HwDecoderWidget::setCredentials(const QString &user, const QString &passwor
 void HwDecoderWidget::setBackgroundColor(const QColor &color)
 {
     m_backgroundColor = color;
-    m_clearColorSet = false;
 }
 
 int HwDecoderWidget::aspectRatio() const
@@ -162,28 +163,31 @@ void HwDecoderWidget::drawPolygon(const QString &id, const QColor &color, const 
     m_overlays.drawPolygon(id, color, osdSize, points, displayDuration);
 }
 
-void HwDecoderWidget::initializeGL()
+void HwDecoderWidget::initializeSurface()
 {
-    initializeOpenGLFunctions();
-    glClearColor(float(m_backgroundColor.redF()), float(m_backgroundColor.greenF()),
-                 float(m_backgroundColor.blueF()), 1.0f);
     m_glReady = true;
-    m_clearColorSet = true;
     m_pendingStart = true;
 }
 
-void HwDecoderWidget::resizeGL(int w, int h)
+bool HwDecoderWidget::drawsWithOpenGL() const
 {
-    if (m_engine && QSize(w, h) != m_lastWidgetSize) {
-        m_engine->setWindowSize(uint32_t(w), uint32_t(h));
-        m_lastWidgetSize = QSize(w, h);
-    }
+    return m_gl && m_owner && m_owner->decoderType() != 0 && HwViewer::isOpenGLUsable();
 }
 
 void HwDecoderWidget::resizeEvent(QResizeEvent *event)
 {
-    QOpenGLWidget::resizeEvent(event);
+    QWidget::resizeEvent(event);
+    if (m_engine && size() != m_lastWidgetSize) {
+        const SharedGLScope current(m_gl.get()); // the OpenGL display sets its viewport
+        m_engine->setWindowSize(uint32_t(width()), uint32_t(height()));
+        m_lastWidgetSize = size();
+    }
     updateLayout(true);
+}
+
+QImage HwDecoderWidget::grabFramebuffer()
+{
+    return grab().toImage();
 }
 
 void HwDecoderWidget::start()
@@ -198,9 +202,12 @@ void HwDecoderWidget::start()
     } else {
         m_renderTimer->start(m_lastDelayMs);
     }
+    const int decoderType = m_owner ? m_owner->decoderType() : 0;
     if (!m_engine) {
-        QOpenGLContext *glContext = context();
-        m_engine = std::make_unique<HwViewer>(glContext ? glContext->extraFunctions() : nullptr);
+        // Only the OpenGL displays need the shared context; a metadata viewer draws nothing.
+        if (!m_gl && decoderType != 0 && !m_metadataOnly && HwViewer::isOpenGLUsable())
+            m_gl = SharedGLContext::acquire();
+        m_engine = std::make_unique<HwViewer>(m_gl ? m_gl->functions() : nullptr);
     }
     m_engine->setAspectRatio(m_aspectMode);
     m_engine->setUpsideDown(m_upsideDown);
@@ -210,7 +217,7 @@ void HwDecoderWidget::start()
     m_engine->setUser(m_user.toStdString());
     m_engine->setPassword(m_password.toStdString());
     m_engine->setServerTimeOffset(m_offsetMs);
-    const int decoderType = m_owner ? m_owner->decoderType() : 0;
+    const SharedGLScope current(m_gl.get()); // the display is made and sized
     if (m_metadataOnly)
         m_engine->InitMetadataOnly(m_url.toStdString());
     else
@@ -220,8 +227,11 @@ void HwDecoderWidget::start()
 
 void HwDecoderWidget::stop()
 {
-    if (m_engine)
+    if (m_engine) {
+        // Stopping releases the display's OpenGL objects.
+        const SharedGLScope current(m_gl.get());
         m_engine->Stop();
+    }
     if (m_renderTimer)
         m_renderTimer->stop();
 }
@@ -236,6 +246,8 @@ void HwDecoderWidget::setUrl(const QString &url)
     if (url.isEmpty()
         || (next.host(QUrl::FullyDecoded) == previous.host(QUrl::FullyDecoded)
             && next.port(-1) == previous.port(-1))) {
+        // The restart releases the display's images, OpenGL objects included.
+        const SharedGLScope current(m_gl.get());
         m_engine->restartSource(url.toStdString());
     } else {
         start();
@@ -264,21 +276,22 @@ QSize HwDecoderWidget::enginePictureSize() const
     return QSize(m_engine->pictureWidth(), m_engine->pictureHeight());
 }
 
-void HwDecoderWidget::paintGL()
+void HwDecoderWidget::paintEvent(QPaintEvent *)
 {
-    if (!m_clearColorSet) {
-        glClearColor(float(m_backgroundColor.redF()), float(m_backgroundColor.greenF()),
-                     float(m_backgroundColor.blueF()), 1.0f);
-        m_clearColorSet = true;
-    }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (m_url.isEmpty())
+    if (!m_glReady)
+        initializeSurface();
+    QPainter painter(this);
+    const QColor background = QColor::fromRgbF(float(m_backgroundColor.redF()),
+                                               float(m_backgroundColor.greenF()),
+                                               float(m_backgroundColor.blueF()));
+    if (m_url.isEmpty()) {
+        painter.fillRect(rect(), background);
         return;
+    }
     if (m_pendingStart) {
         start();
         m_pendingStart = false;
     }
-    QPainter painter(this);
     if (m_engine) {
         const QSize picture = enginePictureSize();
         if (picture != m_lastPictureSize) {
@@ -286,33 +299,46 @@ void HwDecoderWidget::paintGL()
             updateLayout(true);
         }
         if (size() != m_lastWidgetSize) {
+            const SharedGLScope current(m_gl.get());
             m_engine->setWindowSize(uint32_t(width()), uint32_t(height()));
             m_lastWidgetSize = size();
             updateLayout(true);
         }
-        RenderRequest request;
-        request.show = m_hasServerIcon ? false : m_connected;
-        request.painter = &painter;
-        request.imageRect = &m_imageRect;
-        request.zoomWindow = &m_zoomWindow;
-        request.inset = &m_inset;
-        request.pixelRatio = devicePixelRatioF();
-        // The OpenGL displays draw with their own state between the painter's.
-        const bool nativeDrawing
-            = m_owner && m_owner->decoderType() != 0 && HwViewer::isOpenGLUsable();
-        if (nativeDrawing)
-            painter.beginNativePainting();
-        const int64_t wait = m_engine->RenderFrame(request);
-        if (nativeDrawing)
-            painter.endNativePainting();
+        const QSize pixels = size() * devicePixelRatioF();
+        int64_t wait = 0;
+        if (drawsWithOpenGL() && m_gl->begin(pixels, background)) {
+            // Drawn in the shared context, then placed here like any picture.
+            wait = renderFrame(painter);
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), m_gl->end());
+            m_gl->doneCurrent();
+        } else {
+            painter.fillRect(rect(), background);
+            // Without a framebuffer the OpenGL display still takes its pictures into textures.
+            const SharedGLScope current(drawsWithOpenGL() ? m_gl.get() : nullptr);
+            wait = renderFrame(painter);
+        }
         m_lastDelayMs = DecoderGeometry::timerDelay(wait);
         if (m_renderTimer)
             m_renderTimer->start(m_lastDelayMs);
-    } else if (m_renderTimer) {
-        m_renderTimer->start(10);
+    } else {
+        painter.fillRect(rect(), background);
+        if (m_renderTimer)
+            m_renderTimer->start(10);
     }
     paintOverlays(painter);
     painter.end();
+}
+
+int64_t HwDecoderWidget::renderFrame(QPainter &painter)
+{
+    RenderRequest request;
+    request.show = m_hasServerIcon ? false : m_connected;
+    request.painter = &painter;
+    request.imageRect = &m_imageRect;
+    request.zoomWindow = &m_zoomWindow;
+    request.inset = &m_inset;
+    request.pixelRatio = devicePixelRatioF();
+    return m_engine->RenderFrame(request);
 }
 
 void HwDecoderWidget::paintOverlays(QPainter &painter)

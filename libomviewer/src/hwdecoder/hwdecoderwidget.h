@@ -6,11 +6,10 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
-#include <QOpenGLFunctions>
-#include <QOpenGLWidget>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -18,17 +17,19 @@
 
 class OmViewer;
 class QSvgRenderer;
+class SharedGLContext;
 class QTimer;
 
 // Registers the types the cross-thread signals of the viewer carry; called once at start-up.
 void registerViewerMetaTypes();
 
-// The OpenGL widget inside every viewer: owns the engine, drives its render step from a
-// self-timed timer, moves the engine's reports to the GUI thread, keeps the picture geometry,
-// turns mouse and wheel input into the viewer's signals and paints the overlays.
-class HwDecoderWidget : public QOpenGLWidget,
-                        protected QOpenGLFunctions,
-                        public HwViewerEventListener
+// The widget inside every viewer: owns the engine, drives its render step from a self-timed
+// timer, moves the engine's reports to the GUI thread, keeps the picture geometry, turns mouse
+// and wheel input into the viewer's signals and paints the overlays. It paints as any widget
+// does, into its window's one surface: with the OpenGL display the picture is drawn in the
+// process's shared OpenGL context and read back first, so that a window of many viewers is
+// painted and flushed once per pass without an OpenGL composition of the whole window.
+class HwDecoderWidget : public QWidget, public HwViewerEventListener
 {
     Q_OBJECT
 
@@ -105,6 +106,8 @@ public:
     QImage serverIcon() const { return m_serverIcon; }
     // The file name of the status icon shown while not connected, empty for none.
     QString statusIconName() const;
+    // The widget as it paints now, picture and overlays.
+    QImage grabFramebuffer();
 
     DecoderOverlays &overlays() { return m_overlays; }
     quint64 drawText(int x, int y, const QString &text, int pos, int size, const QColor &fg,
@@ -132,9 +135,7 @@ public slots:
     void onUpdate();
 
 protected:
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -147,6 +148,11 @@ private slots:
     void onWheelTimeout();
 
 private:
+    // The first paint: the widget can draw from now on, and a start asked for before happens.
+    void initializeSurface();
+    // One render step of the engine drawing into the painter; returns the engine's wait.
+    int64_t renderFrame(QPainter &painter);
+    bool drawsWithOpenGL() const;
     void updateLayout(bool force);
     void updateInset();
     void applyZoomWindow();
@@ -157,13 +163,15 @@ private:
     QPointer<OmViewer> m_owner;
     StatusCallback m_statusCallback;
     MetadataCallback m_metadataCallback;
+    // Declared before the engine: the context outlives the display objects made in it.
+    std::shared_ptr<SharedGLContext> m_gl;
     std::unique_ptr<HwViewer> m_engine;
     QString m_url;
     QString m_cookie;
     QString m_user;
     QString m_password;
     qint64 m_offsetMs = 0;
-    bool m_glReady = false;
+    bool m_glReady = false; // painted once: the widget can draw
     QTimer *m_renderTimer = nullptr;
     int m_lastDelayMs = 0;
     QSize m_lastWidgetSize{-1, -1};
@@ -186,7 +194,6 @@ private:
     QRect m_marker;
     QImage m_serverIcon;
     bool m_hasServerIcon = false;
-    bool m_clearColorSet = false;
     bool m_pendingStart = false;
     bool m_click = false;
     bool m_mouseTracking = false;

@@ -4,6 +4,7 @@
 #include "cudaerror.h"
 #include "logger.h"
 
+#include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
 
 #include <cstring>
@@ -123,12 +124,26 @@ void ImageGL::CreateTexture(GLint minFilter, GLint magFilter)
 
 void ImageGL::CreateShaders()
 {
-    delete m_program;
-    m_program = new QOpenGLShaderProgram;
-    if (!m_program->addShaderFromSourceCode(QOpenGLShader::Vertex, VertexShader)
-        || !m_program->addShaderFromSourceCode(QOpenGLShader::Fragment, FragmentShader)
-        || !m_program->link())
-        OMV_LOG(3, "shader program error: " + m_program->log().toStdString());
+    // One program per context, kept by the context (and gone with it): every picture of every
+    // viewer drawing there uses it, instead of compiling its own.
+    m_program = nullptr;
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context)
+        return;
+    const QString name = QStringLiteral("ImageGL program");
+    if (auto *program = context->findChild<QOpenGLShaderProgram *>(name, Qt::FindDirectChildrenOnly)) {
+        m_program = program->isLinked() ? program : nullptr;
+        return;
+    }
+    auto *program = new QOpenGLShaderProgram(context);
+    program->setObjectName(name);
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, VertexShader)
+        || !program->addShaderFromSourceCode(QOpenGLShader::Fragment, FragmentShader)
+        || !program->link()) {
+        OMV_LOG(3, "shader program error: " + program->log().toStdString());
+        return;
+    }
+    m_program = program;
 }
 
 void ImageGL::RegisterAsCudaResource()
@@ -180,7 +195,6 @@ void ImageGL::Release()
             f->glDeleteVertexArrays(1, &m_vertexArray);
     }
     m_pixelBuffer = m_texture = m_vertexBuffer = m_vertexArray = 0;
-    delete m_program;
     m_program = nullptr;
 }
 

@@ -10,7 +10,7 @@
 class QOpenGLShaderProgram;
 
 // One picture of the OpenGL display: a rectangle texture drawn as a full-window quad by a
-// shader that applies contrast and brightness. Software pictures are uploaded straight from
+// shader that applies contrast and brightness (one program per context, shared by its images). Software pictures are uploaded straight from
 // their own memory into the texture's storage, which is allocated once; with CUDA, a pixel
 // buffer object registered with the driver receives device memory and feeds the texture (every
 // CUDA call then needs the creator's CUDA context pushed). Needs the widget's context current
@@ -72,7 +72,7 @@ private:
     GLuint m_texture = 0;
     GLuint m_vertexArray = 0;
     GLuint m_vertexBuffer = 0;
-    QOpenGLShaderProgram *m_program = nullptr;
+    QOpenGLShaderProgram *m_program = nullptr; // the context's, not owned
     double m_contrast = 1.0;
     double m_brightness = 0.0;
     bool m_usesCuda = false;
