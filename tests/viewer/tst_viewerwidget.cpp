@@ -26,11 +26,27 @@
 namespace {
 
 // A widget that counts its paints, and a window that counts its paint passes.
+// Counts its paints, and the events of the frame clock's pass in the order they came to every
+// counter of the window.
 struct PaintCounter : QWidget
 {
-    using QWidget::QWidget;
+    PaintCounter(QWidget *parent, QStringList &order, const QString &name)
+        : QWidget(parent), order(order), name(name)
+    {}
+    QStringList &order;
+    const QString name;
     int paints = 0;
-    void paintEvent(QPaintEvent *) override { ++paints; }
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        order << name + " paint";
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == FrameClock::drawAheadEvent())
+            order << name + " ahead";
+        return QWidget::event(event);
+    }
 };
 
 struct PassCounter : QObject
@@ -930,8 +946,9 @@ void TestViewerWidget::settersBeforeTheEngine()
 void TestViewerWidget::frameClockPaintsTogether()
 {
     QWidget window;
-    auto *first = new PaintCounter(&window);
-    auto *second = new PaintCounter(&window);
+    QStringList order;
+    auto *first = new PaintCounter(&window, order, "first");
+    auto *second = new PaintCounter(&window, order, "second");
     first->setGeometry(0, 0, 50, 50);
     second->setGeometry(50, 0, 50, 50);
     window.resize(100, 50);
@@ -950,6 +967,7 @@ void TestViewerWidget::frameClockPaintsTogether()
     PassCounter passes;
     window.installEventFilter(&passes);
     first->paints = second->paints = 0;
+    order.clear();
     clock->requestPaint(first);
     clock->requestPaint(second);
     clock->requestPaint(first); // asked twice, painted once
@@ -958,8 +976,10 @@ void TestViewerWidget::frameClockPaintsTogether()
     QTest::qWait(3 * clock->tickMs());
     QCOMPARE(first->paints, 1);
     QCOMPARE(second->paints, 1);
-    // Both in one pass of the window.
+    // Both in one pass of the window, both told to draw ahead before either paints.
     QCOMPARE(passes.passes, 1);
+    QCOMPARE(order.mid(0, 2), QStringList({"first ahead", "second ahead"}));
+    QCOMPARE(order.size(), 4);
     QCOMPARE(clock->pendingPaints(), 0);
 
     // A viewer that goes meanwhile is passed over.

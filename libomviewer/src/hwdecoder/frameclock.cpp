@@ -1,5 +1,6 @@
 #include "frameclock.h"
 
+#include <QCoreApplication>
 #include <QScreen>
 
 #include <algorithm>
@@ -16,6 +17,12 @@ FrameClock::FrameClock(QWidget *window) : QObject(window)
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &FrameClock::onTick);
     m_origin.start();
+}
+
+QEvent::Type FrameClock::drawAheadEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 FrameClock *FrameClock::of(QWidget *widget)
@@ -42,6 +49,11 @@ void FrameClock::onTick()
     // Taken first: a paint that asks again belongs to the next tick.
     std::vector<QPointer<QWidget>> due;
     due.swap(m_pending);
+    for (const QPointer<QWidget> &widget : due) {
+        QEvent drawAhead(drawAheadEvent());
+        if (widget)
+            QCoreApplication::sendEvent(widget, &drawAhead);
+    }
     for (const QPointer<QWidget> &widget : due) {
         if (widget)
             widget->update();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -13,14 +14,18 @@
 // the last one, so the window paints them in one pass and is flushed once per tick instead of
 // once per viewer and picture. Ticks follow the screen's refresh, no closer together than
 // MinTickMs: 50 passes a second still show every stream of up to 50 pictures a second at its
-// rate. The clock
-// stands still while nobody asks. GUI thread only.
+// rate. Before the pass, every due widget gets a draw-ahead event: viewers that draw elsewhere
+// (the OpenGL display, in the shared context) all start drawing before the first of them waits
+// for its result in the pass. The clock stands still while nobody asks. GUI thread only.
 class FrameClock : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int MinTickMs = 20;
+
+    // The type of the event sent to each due widget right before its paint is asked for.
+    static QEvent::Type drawAheadEvent();
 
     // The clock of the widget's top-level window, made on the first request (a child of it).
     static FrameClock *of(QWidget *widget);

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QMetaType>
 #include <QMouseEvent>
+#include <QOpenGLFramebufferObject>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QThread>
@@ -56,10 +57,9 @@ HwDecoderWidget::~HwDecoderWidget()
     }
     // The engine's threads end before the widget they report to goes; its OpenGL objects go
     // in the context they were made in.
-    if (m_engine) {
-        const SharedGLScope current(m_gl.get());
-        m_engine.reset();
-    }
+    const SharedGLScope current(m_gl.get());
+    m_engine.reset();
+    m_framebuffer.reset();
 }
 
 void HwDecoderWidget::reset(OmViewer *owner)
@@ -171,7 +171,7 @@ void HwDecoderWidget::initializeSurface()
 
 bool HwDecoderWidget::drawsWithOpenGL() const
 {
-    return m_gl && m_owner && m_owner->decoderType() != 0 && HwViewer::isOpenGLUsable();
+    return m_gl && m_engine && m_engine->isUsingGL();
 }
 
 void HwDecoderWidget::resizeEvent(QResizeEvent *event)
@@ -276,16 +276,62 @@ QSize HwDecoderWidget::enginePictureSize() const
     return QSize(m_engine->pictureWidth(), m_engine->pictureHeight());
 }
 
+QColor HwDecoderWidget::background() const
+{
+    return QColor::fromRgbF(float(m_backgroundColor.redF()), float(m_backgroundColor.greenF()),
+                            float(m_backgroundColor.blueF()));
+}
+
+void HwDecoderWidget::followSizes()
+{
+    const QSize picture = enginePictureSize();
+    if (picture != m_lastPictureSize) {
+        m_lastPictureSize = picture;
+        updateLayout(true);
+    }
+    if (size() != m_lastWidgetSize) {
+        const SharedGLScope current(m_gl.get());
+        m_engine->setWindowSize(uint32_t(width()), uint32_t(height()));
+        m_lastWidgetSize = size();
+        updateLayout(true);
+    }
+}
+
+bool HwDecoderWidget::event(QEvent *event)
+{
+    if (event->type() == FrameClock::drawAheadEvent()) {
+        drawAhead();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void HwDecoderWidget::drawAhead()
+{
+    if (!isVisible() || m_url.isEmpty() || m_pendingStart || !m_engine || !drawsWithOpenGL())
+        return;
+    followSizes();
+    m_drawnAhead = drawOpenGL();
+}
+
+bool HwDecoderWidget::drawOpenGL()
+{
+    if (!m_gl->beginDrawing(m_framebuffer, size() * devicePixelRatioF(), background()))
+        return false;
+    const int64_t wait = renderFrame(nullptr);
+    m_gl->endDrawing(*m_framebuffer);
+    m_gl->doneCurrent();
+    armRenderTimer(wait);
+    return true;
+}
+
 void HwDecoderWidget::paintEvent(QPaintEvent *)
 {
     if (!m_glReady)
         initializeSurface();
     QPainter painter(this);
-    const QColor background = QColor::fromRgbF(float(m_backgroundColor.redF()),
-                                               float(m_backgroundColor.greenF()),
-                                               float(m_backgroundColor.blueF()));
     if (m_url.isEmpty()) {
-        painter.fillRect(rect(), background);
+        painter.fillRect(rect(), background());
         return;
     }
     if (m_pendingStart) {
@@ -293,35 +339,26 @@ void HwDecoderWidget::paintEvent(QPaintEvent *)
         m_pendingStart = false;
     }
     if (m_engine) {
-        const QSize picture = enginePictureSize();
-        if (picture != m_lastPictureSize) {
-            m_lastPictureSize = picture;
-            updateLayout(true);
-        }
-        if (size() != m_lastWidgetSize) {
-            const SharedGLScope current(m_gl.get());
-            m_engine->setWindowSize(uint32_t(width()), uint32_t(height()));
-            m_lastWidgetSize = size();
-            updateLayout(true);
-        }
-        const QSize pixels = size() * devicePixelRatioF();
-        int64_t wait = 0;
-        if (drawsWithOpenGL() && m_gl->begin(pixels, background)) {
-            // Drawn in the shared context, then placed here like any picture.
-            wait = renderFrame(painter);
-            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), m_gl->end());
+        followSizes();
+        // Drawn at the clock's tick with the other viewers of the pass, or now.
+        bool rendered = m_drawnAhead;
+        m_drawnAhead = false;
+        if (!rendered && drawsWithOpenGL())
+            rendered = drawOpenGL();
+        if (rendered && m_framebuffer && m_gl->readBack(*m_framebuffer, m_drawnPicture)) {
             m_gl->doneCurrent();
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), m_drawnPicture);
         } else {
-            painter.fillRect(rect(), background);
-            // Without a framebuffer the OpenGL display still takes its pictures into textures.
-            const SharedGLScope current(drawsWithOpenGL() ? m_gl.get() : nullptr);
-            wait = renderFrame(painter);
+            painter.fillRect(rect(), background());
+            if (!rendered) {
+                // Without a framebuffer the OpenGL display still takes its pictures into
+                // textures.
+                const SharedGLScope current(drawsWithOpenGL() ? m_gl.get() : nullptr);
+                armRenderTimer(renderFrame(&painter));
+            }
         }
-        m_lastDelayMs = DecoderGeometry::timerDelay(wait);
-        if (m_renderTimer)
-            m_renderTimer->start(m_lastDelayMs);
     } else {
-        painter.fillRect(rect(), background);
+        painter.fillRect(rect(), background());
         if (m_renderTimer)
             m_renderTimer->start(10);
     }
@@ -329,11 +366,18 @@ void HwDecoderWidget::paintEvent(QPaintEvent *)
     painter.end();
 }
 
-int64_t HwDecoderWidget::renderFrame(QPainter &painter)
+void HwDecoderWidget::armRenderTimer(int64_t wait)
+{
+    m_lastDelayMs = DecoderGeometry::timerDelay(wait);
+    if (m_renderTimer)
+        m_renderTimer->start(m_lastDelayMs);
+}
+
+int64_t HwDecoderWidget::renderFrame(QPainter *painter)
 {
     RenderRequest request;
     request.show = m_hasServerIcon ? false : m_connected;
-    request.painter = &painter;
+    request.painter = painter;
     request.imageRect = &m_imageRect;
     request.zoomWindow = &m_zoomWindow;
     request.inset = &m_inset;

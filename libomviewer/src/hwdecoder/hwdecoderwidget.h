@@ -17,6 +17,7 @@
 
 class OmViewer;
 class QSvgRenderer;
+class QOpenGLFramebufferObject;
 class SharedGLContext;
 class QTimer;
 
@@ -135,6 +136,7 @@ public slots:
     void onUpdate();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -150,9 +152,19 @@ private slots:
 private:
     // The first paint: the widget can draw from now on, and a start asked for before happens.
     void initializeSurface();
-    // One render step of the engine drawing into the painter; returns the engine's wait.
-    int64_t renderFrame(QPainter &painter);
+    // One render step of the engine, drawing into the painter (none for the OpenGL displays);
+    // returns the engine's wait.
+    int64_t renderFrame(QPainter *painter);
+    void armRenderTimer(int64_t wait);
+    // Hands the engine a new picture or widget size.
+    void followSizes();
+    QColor background() const;
     bool drawsWithOpenGL() const;
+    // The render step of the OpenGL display into the viewer's framebuffer, read back at the
+    // paint; false when it could not be drawn there.
+    bool drawOpenGL();
+    // At the frame clock's tick, before the window's pass.
+    void drawAhead();
     void updateLayout(bool force);
     void updateInset();
     void applyZoomWindow();
@@ -165,6 +177,9 @@ private:
     MetadataCallback m_metadataCallback;
     // Declared before the engine: the context outlives the display objects made in it.
     std::shared_ptr<SharedGLContext> m_gl;
+    std::unique_ptr<QOpenGLFramebufferObject> m_framebuffer;
+    QImage m_drawnPicture;
+    bool m_drawnAhead = false; // the framebuffer holds this pass's render step
     std::unique_ptr<HwViewer> m_engine;
     QString m_url;
     QString m_cookie;

@@ -3,6 +3,7 @@
 #include "logger.h"
 
 #include <QColor>
+#include <QImage>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 
@@ -33,15 +34,6 @@ bool SharedGLContext::create()
     return true;
 }
 
-SharedGLContext::~SharedGLContext()
-{
-    // The framebuffer's objects go while their context can still be made current.
-    if (m_framebuffer && makeCurrent()) {
-        m_framebuffer.reset();
-        doneCurrent();
-    }
-}
-
 QOpenGLExtraFunctions *SharedGLContext::functions() const
 {
     return m_context.extraFunctions();
@@ -57,47 +49,55 @@ void SharedGLContext::doneCurrent()
     m_context.doneCurrent();
 }
 
-bool SharedGLContext::begin(const QSize &size, const QColor &color)
+bool SharedGLContext::beginDrawing(std::unique_ptr<QOpenGLFramebufferObject> &target,
+                                   const QSize &size, const QColor &color)
 {
     if (size.isEmpty() || !makeCurrent())
         return false;
-    // Grown only: viewers of different sizes share it without a new one per paint.
-    if (!m_framebuffer || m_framebuffer->width() < size.width()
-        || m_framebuffer->height() < size.height()) {
-        const QSize grown = m_framebuffer ? m_framebuffer->size().expandedTo(size) : size;
-        m_framebuffer.reset();
-        m_framebuffer = std::make_unique<QOpenGLFramebufferObject>(grown);
-        if (!m_framebuffer->isValid()) {
-            OMV_LOG(3, "cannot create the OpenGL framebuffer of the viewers");
-            m_framebuffer.reset();
+    if (!target || target->size() != size) {
+        target.reset();
+        target = std::make_unique<QOpenGLFramebufferObject>(size);
+        if (!target->isValid()) {
+            OMV_LOG(3, "cannot create the OpenGL framebuffer of a viewer");
+            target.reset();
             return false;
         }
     }
-    if (m_picture.size() != size)
-        m_picture = QImage(size, QImage::Format_RGB32);
     QOpenGLExtraFunctions *f = functions();
-    m_framebuffer->bind();
+    target->bind();
     f->glViewport(0, 0, size.width(), size.height());
     f->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     f->glClearColor(float(color.redF()), float(color.greenF()), float(color.blueF()), 1.0f);
-    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    f->glClear(GL_COLOR_BUFFER_BIT);
     // The picture is read back as opaque pixels: whatever the shader makes of alpha stays out.
     f->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     return true;
 }
 
-const QImage &SharedGLContext::end()
+void SharedGLContext::endDrawing(QOpenGLFramebufferObject &target)
 {
     QOpenGLExtraFunctions *f = functions();
     f->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    target.release();
+    f->glFlush();
+}
+
+bool SharedGLContext::readBack(QOpenGLFramebufferObject &target, QImage &picture)
+{
+    if (!makeCurrent())
+        return false;
+    if (picture.size() != target.size() || picture.format() != QImage::Format_RGB32)
+        picture = QImage(target.size(), QImage::Format_RGB32);
+    QOpenGLExtraFunctions *f = functions();
+    target.bind();
     f->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     f->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     // Packed as the image's own 32-bit pixels, whatever the byte order.
-    f->glReadPixels(0, 0, m_picture.width(), m_picture.height(), GL_BGRA,
-                    GL_UNSIGNED_INT_8_8_8_8_REV, m_picture.bits());
-    m_framebuffer->release();
+    f->glReadPixels(0, 0, picture.width(), picture.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    picture.bits());
+    target.release();
     // OpenGL's rows go upwards.
-    m_picture.mirror(false, true);
-    return m_picture;
+    picture.mirror(false, true);
+    return true;
 }

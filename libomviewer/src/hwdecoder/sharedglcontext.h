@@ -1,22 +1,22 @@
 #pragma once
 
-#include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QSize>
 
 #include <memory>
 
 class QColor;
+class QImage;
 class QOpenGLExtraFunctions;
 class QOpenGLFramebufferObject;
+class QSize;
 
-// The one OpenGL context that every OpenGL display of the process draws with, and the
-// framebuffer it draws into. A viewer renders its picture here and reads it back into its own
-// paint, so that no window holds an OpenGL widget: windows are painted and flushed as plain
-// raster, every due viewer in one pass, without the whole-window composition that software
-// OpenGL pays for in full on every pass, and a viewer costs no context of its own. Textures and
-// the shader program are shared by all viewers. GUI thread only.
+// The one OpenGL context that every OpenGL display of the process draws with. A viewer draws
+// its picture into a framebuffer of its own here and reads it back into its paint, so that no
+// window holds an OpenGL widget: windows are painted and flushed as plain raster, every due
+// viewer in one pass, without the whole-window composition that software OpenGL pays for in
+// full on every pass, and a viewer costs no context of its own. Textures and the shader program
+// are shared by all viewers. GUI thread only.
 class SharedGLContext
 {
 public:
@@ -25,17 +25,20 @@ public:
 
     SharedGLContext(const SharedGLContext &) = delete;
     SharedGLContext &operator=(const SharedGLContext &) = delete;
-    ~SharedGLContext();
 
     QOpenGLExtraFunctions *functions() const;
     bool makeCurrent();
     void doneCurrent();
 
-    // Makes the context current and binds a framebuffer whose bottom-left size pixels are
-    // the viewport, cleared to the opaque colour. False leaves nothing bound.
-    bool begin(const QSize &size, const QColor &color);
-    // Reads back what was drawn since begin, top row first; valid until the next begin.
-    const QImage &end();
+    // Makes the context current and binds target, made anew when missing or of another size,
+    // as the viewport, cleared to the opaque colour. False leaves nothing bound.
+    bool beginDrawing(std::unique_ptr<QOpenGLFramebufferObject> &target, const QSize &size,
+                      const QColor &color);
+    // Ends the drawing begun on target and hands it to the rasterizer, which works on it while
+    // the other viewers draw: reading it back waits only for what is not done by then.
+    void endDrawing(QOpenGLFramebufferObject &target);
+    // Reads target back into picture (of its size, top row first); the context stays current.
+    bool readBack(QOpenGLFramebufferObject &target, QImage &picture);
 
 private:
     SharedGLContext() = default;
@@ -43,8 +46,6 @@ private:
 
     QOffscreenSurface m_surface;
     QOpenGLContext m_context;
-    std::unique_ptr<QOpenGLFramebufferObject> m_framebuffer;
-    QImage m_picture;
 };
 
 // Keeps the shared context current for a scope, for the engine's calls that make or release
