@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-// Times the window's update requests: each paints every dirty viewer and composes the window.
+// Times the window's update requests: each paints every dirty viewer and flushes the window.
 struct Mosaic::PaintTimer : QObject
 {
     uint64_t passes = 0;

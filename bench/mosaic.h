@@ -34,8 +34,8 @@ public:
     uint64_t picturesPassedOver() const;
     // The status reports of the viewers whose shown picture is older than the given age.
     QStringList reportsOlderThan(int64_t micros) const;
-    // Passes that painted and composed the window, and the wall time the GUI thread spent in
-    // them (waiting for the composition included), since the start.
+    // Passes that painted and flushed the window, and the wall time the GUI thread spent in
+    // them (waiting for the OpenGL viewers' read-backs included), since the start.
     uint64_t windowPaints() const;
     double windowPaintSeconds() const;
     // How many viewers draw with OpenGL.
