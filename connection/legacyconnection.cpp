@@ -54,9 +54,9 @@ OmConnection *LegacyConnection::newNodeConnection(const OmServer &server, QObjec
 }
 
 int LegacyConnection::serverVersion() const { return m_serverVersion; }
-int LegacyConnection::livePort() const { return m_livePort; }
-int LegacyConnection::controlPort() const { return m_controlPort; }
-int LegacyConnection::recordsPort() const { return m_recordsPort; }
+int LegacyConnection::livePort() const { return m_ports.live; }
+int LegacyConnection::controlPort() const { return m_ports.control; }
+int LegacyConnection::recordsPort() const { return m_ports.records; }
 int LegacyConnection::permissions() const { return m_permissions; }
 bool LegacyConnection::hasMaps() const { return false; }
 bool LegacyConnection::isAdministrator() const { return true; }
@@ -262,9 +262,9 @@ void LegacyConnection::_onHttpAuthResponse()
     const QJsonObject answer = jsonObject(reply->readAll());
     if (answer.value(QStringLiteral("login")).toInt() == 1) {
         qDebug("[%s] Authenticated with success.", qPrintable(host()));
-        m_livePort = answer.value(QStringLiteral("view")).toInt();
-        m_controlPort = answer.value(QStringLiteral("ctrl")).toInt();
-        m_recordsPort = answer.value(QStringLiteral("play")).toInt();
+        m_ports.live = answer.value(QStringLiteral("view")).toInt();
+        m_ports.control = answer.value(QStringLiteral("ctrl")).toInt();
+        m_ports.records = answer.value(QStringLiteral("play")).toInt();
         m_sessionId = answer.value(QStringLiteral("sessid")).toString();
         m_loginBegin = answer.value(QStringLiteral("begin")).toInt();
         _startHttpAlive();
@@ -370,28 +370,11 @@ void LegacyConnection::_onHttpServersResponse()
         qWarning("[%s] Unreadable server list.", qPrintable(host()));
         return;
     }
-    OmConnectionList candidates;
-    const QJsonArray servers = document.array();
-    for (const QJsonValue &value : servers) {
-        const QJsonObject entry = value.toObject();
-        const int id = entry.value(QStringLiteral("id")).toInt();
-        const QString name = entry.value(QStringLiteral("name")).toString();
-        if (id == 0) {
-            m_livePort = entry.value(QStringLiteral("view_port")).toInt();
-            m_controlPort = entry.value(QStringLiteral("ctrl_port")).toInt();
-            m_recordsPort = entry.value(QStringLiteral("play_port")).toInt();
-            if (name.compare(QLatin1String("ormelian"), Qt::CaseInsensitive) != 0)
-                m_server.setName(name);
-        } else if (isMaster()) {
-            const OmServer record = nodeRecord(name, m_server.url().scheme(),
-                                               entry.value(QStringLiteral("host")).toString(),
-                                               entry.value(QStringLiteral("http_port")).toInt());
-            OmConnection *candidate = newNodeConnection(record, this);
-            adoptNode(candidate, entry.value(QStringLiteral("id_srv")).toInt(), name);
-            candidates.append(candidate);
-        }
-    }
-    mergeNodes(candidates);
+    static const ServerList::Keys keys{QLatin1String("view_port"), QLatin1String("ctrl_port"),
+                                      QLatin1String("play_port"), QLatin1String("http_port"),
+                                      QLatin1String("id_srv")};
+    mergeNodes(ServerList::readEntries(this, m_server, document.array(), keys,
+                                       m_server.url().scheme(), m_ports));
 }
 
 void LegacyConnection::_doScamdOpen()
@@ -402,7 +385,7 @@ void LegacyConnection::_doScamdOpen()
     connect(m_socket, &QTcpSocket::errorOccurred, this, &LegacyConnection::_onScamdError);
     connect(m_socket, &QTcpSocket::disconnected, this, &LegacyConnection::_onScamdDisconnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &LegacyConnection::_onScamdData);
-    m_socket->connectToHost(host(), quint16(m_controlPort), QIODevice::ReadWrite,
+    m_socket->connectToHost(host(), quint16(m_ports.control), QIODevice::ReadWrite,
                             QAbstractSocket::AnyIPProtocol);
 }
 

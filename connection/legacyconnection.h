@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/omconnection.h"
+#include "connection/serverlist.h"
 
 #include <QDateTime>
 
@@ -110,9 +111,7 @@ private:
     QDateTime m_connectedSince;
     QTimer *m_checkTimer = nullptr;
     QTimer *m_answerTimer = nullptr;
-    int m_livePort = 8000;
-    int m_controlPort = 8001;
-    int m_recordsPort = 8002;
+    ServerList::Ports m_ports;
     int m_serverVersion = 0;
     QString m_sessionId;
     int m_loginBegin = 0;

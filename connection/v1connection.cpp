@@ -76,9 +76,9 @@ void V1Connection::setState(State s, bool notify)
 }
 
 int V1Connection::serverVersion() const { return m_serverVersion; }
-int V1Connection::livePort() const { return m_livePort; }
-int V1Connection::controlPort() const { return m_controlPort; }
-int V1Connection::recordsPort() const { return m_recordsPort; }
+int V1Connection::livePort() const { return m_ports.live; }
+int V1Connection::controlPort() const { return m_ports.control; }
+int V1Connection::recordsPort() const { return m_ports.records; }
 int V1Connection::permissions() const { return m_permissions; }
 bool V1Connection::hasMaps() const { return false; }
 bool V1Connection::isAdministrator() const { return m_permissions & 1; }
@@ -408,29 +408,12 @@ void V1Connection::onFetchServersFinished()
     if (!readServerList(servers, readable))
         return;
 
-    OmConnectionList candidates;
-    bool plainNodes = false;
-    for (const QJsonValue &value : servers) {
-        const QJsonObject entry = value.toObject();
-        const int id = entry.value(QStringLiteral("id")).toInt();
-        const QString name = entry.value(QStringLiteral("name")).toString();
-        if (id == 0) {
-            m_livePort = entry.value(QStringLiteral("livePort")).toInt();
-            m_controlPort = entry.value(QStringLiteral("controlPort")).toInt();
-            m_recordsPort = entry.value(QStringLiteral("recordsPort")).toInt();
-            if (name.compare(QLatin1String("ormelian"), Qt::CaseInsensitive) != 0)
-                m_server.setName(name);
-        } else if (isMaster()) {
-            const OmServer record = nodeRecord(name, QStringLiteral("http"),
-                                               entry.value(QStringLiteral("host")).toString(),
-                                               entry.value(QStringLiteral("httpPort")).toInt());
-            plainNodes = true;
-            OmConnection *candidate = newNodeConnection(record, this);
-            adoptNode(candidate, id, name);
-            candidates.append(candidate);
-        }
-    }
-    if (plainNodes && m_server.url().scheme() == QLatin1String("https"))
+    static const ServerList::Keys keys{QLatin1String("livePort"), QLatin1String("controlPort"),
+                                      QLatin1String("recordsPort"), QLatin1String("httpPort"),
+                                      QLatin1String("id")};
+    const OmConnectionList candidates = ServerList::readEntries(
+        this, m_server, servers, keys, QStringLiteral("http"), m_ports);
+    if (!candidates.isEmpty() && m_server.url().scheme() == QLatin1String("https"))
         qWarning("[%s] The cluster's further servers are reached over plain http.",
                  logName().toLocal8Bit().constData());
     if (isMaster()) {
@@ -454,7 +437,7 @@ void V1Connection::doScamdConnect()
     connect(m_socket, &QTcpSocket::errorOccurred, this, &V1Connection::onScamdError);
     connect(m_socket, &QTcpSocket::disconnected, this, &V1Connection::onScamdDisconnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &V1Connection::onScamdReadyRead);
-    m_socket->connectToHost(m_server.url().host(QUrl::FullyDecoded), quint16(m_controlPort),
+    m_socket->connectToHost(m_server.url().host(QUrl::FullyDecoded), quint16(m_ports.control),
                             QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     setState(Connecting);
 }

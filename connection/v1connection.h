@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/omconnection.h"
+#include "connection/serverlist.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -125,8 +126,6 @@ protected:
     bool m_autoReconnect = false;
     QTimer *m_reconnectTimer = nullptr;
     QTcpSocket *m_socket = nullptr;
-    int m_livePort = 8000;
-    int m_controlPort = 8001;
-    int m_recordsPort = 8002;
+    ServerList::Ports m_ports;
     int m_serverVersion = 0;
 };

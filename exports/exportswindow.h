@@ -1,16 +1,11 @@
 #pragma once
 
-#include "exports/searchwindow.h"
-#include "model/exports/omvideo.h"
-
-#include <QList>
-
-class ExportsServer;
+#include "exports/videosearchwindow.h"
 
 // The exports a server keeps (or a whole cluster, from the server's menu), filtered by
 // cameras, dates and comment; one row per export that is not archived. At most one window per
 // connection; it closes when its connection goes away.
-class ExportsWindow : public SearchWindow
+class ExportsWindow : public VideoSearchWindow
 {
     Q_OBJECT
 
@@ -21,22 +16,12 @@ public:
 
     ExportsWindow(OmConnection *connection, bool includeNodes);
 
-    QList<QWidget *> items() const { return m_items; }
-    QList<ExportsServer *> servers() const { return m_servers; }
-
-public slots:
-    void doSearch() override;
-
 private:
-    void addItem(QWidget *item);
-    void removeItem(QWidget *item);
-    void clearItems();
-    void filterItems(const QString &text) override;
-    void onSearched(const QList<OmVideo> &exports, ExportsServer *server, quint64 generation);
-
-    QList<QWidget *> m_items;
-    QList<ExportsServer *> m_servers;
-    int pendingSearches = 0;
-    // Stamps each search, so that the answers of an aborted one are left out.
-    quint64 m_generation = 0;
+    bool searches(const OmConnection *member) const override;
+    QNetworkReply *search(OmConnection *member, const QString &cameraIds, const QDateTime &from,
+                          const QDateTime &to, const Found &found) override;
+    QWidget *makeRow(const OmVideo &record) override;
+    bool rowMatches(const QWidget *row, const QString &comment) const override;
+    // The rows of a later search show whatever comment is typed, until it changes.
+    bool filtersNewRows() const override { return false; }
 };

@@ -1,16 +1,11 @@
 #pragma once
 
-#include "exports/searchwindow.h"
-#include "model/exports/omvideo.h"
-
-#include <QList>
-
-class ExportsServer;
+#include "exports/videosearchwindow.h"
 
 // The recordings a server (or a whole cluster, from the server's menu) protects from being
 // overwritten, filtered by cameras, dates and comment; one row per protected recording. At most
 // one window per connection; it closes when its connection goes away.
-class ProtectsWindow : public SearchWindow
+class ProtectsWindow : public VideoSearchWindow
 {
     Q_OBJECT
 
@@ -21,22 +16,11 @@ public:
 
     ProtectsWindow(OmConnection *connection, bool includeNodes);
 
-    QList<QWidget *> items() const { return m_items; }
-    QList<ExportsServer *> servers() const { return m_servers; }
-
-public slots:
-    void doSearch() override;
-
 private:
-    void addItem(QWidget *item);
-    void removeItem(QWidget *item);
-    void clearItems();
-    void filterItems(const QString &text) override;
-    void onSearched(const QList<OmVideo> &records, ExportsServer *server, quint64 generation);
-
-    QList<QWidget *> m_items;
-    QList<ExportsServer *> m_servers;
-    int pendingSearches = 0;
-    // Stamps each search, so that the answers of an aborted one are left out.
-    quint64 m_generation = 0;
+    bool searches(const OmConnection *member) const override;
+    QNetworkReply *search(OmConnection *member, const QString &cameraIds, const QDateTime &from,
+                          const QDateTime &to, const Found &found) override;
+    QWidget *makeRow(const OmVideo &record) override;
+    bool rowMatches(const QWidget *row, const QString &comment) const override;
+    bool filtersNewRows() const override { return true; }
 };

@@ -2,26 +2,9 @@
 
 #include <QMap>
 
-// What the profile-fed collections share: the comparison of two entry maps and the
-// fall-back entry handed out for a reference that is not held.
+// What the profile-fed collections share: the fall-back entry handed out for a reference that
+// is not held, and the map of a profile list.
 namespace EntryMapMerge {
-
-template<class T>
-void merge(const QMap<int, T> &oldMap, const QMap<int, T> &newMap, QMap<int, T> &added,
-           QMap<int, T> &updated, QMap<int, T> &removed)
-{
-    for (auto it = oldMap.cbegin(); it != oldMap.cend(); ++it) {
-        if (!newMap.contains(it.key()))
-            removed.insert(it.key(), it.value());
-    }
-    for (auto it = newMap.cbegin(); it != newMap.cend(); ++it) {
-        const auto held = oldMap.constFind(it.key());
-        if (held == oldMap.cend())
-            added.insert(it.key(), it.value());
-        else if (held.value() != it.value())
-            updated.insert(it.key(), it.value());
-    }
-}
 
 template<class T>
 T &fallback()

@@ -9,83 +9,15 @@
 #include <algorithm>
 
 OmCameras::OmCameras(OmConnection *connection, QObject *parent)
-    : QObject(parent), m_connection(connection)
+    : QObject(parent), OmKeyedCollection(connection)
 {
 }
 
 OmCameras::~OmCameras() = default;
 
-bool OmCameras::isOwnNode(int nodeId) const
+OmCameras *OmCameras::collectionOf(OmConnection *node) const
 {
-    return nodeId == -1 || !m_connection || nodeId == m_connection->nodeId();
-}
-
-OmCameras *OmCameras::nodeCameras(int nodeId) const
-{
-    OmConnection *node = m_connection ? m_connection->nodeConnection(nodeId) : nullptr;
-    OmCameras *cameras = node ? node->cameras() : nullptr;
-    return cameras == this ? nullptr : cameras;
-}
-
-OmCamera OmCameras::at(int index) const
-{
-    if (index < 0 || index >= count())
-        return OmCamera();
-    return values().at(index);
-}
-
-OmCamera OmCameras::get(int id, int nodeId) const
-{
-    if (!isOwnNode(nodeId)) {
-        const OmCameras *other = nodeCameras(nodeId);
-        return other ? other->get(id, nodeId) : OmCamera();
-    }
-    return cameraMap.value(id, OmCamera());
-}
-
-OmCamera OmCameras::get(const OmCameraRef &ref) const
-{
-    if (!m_connection || ref.rootId() != m_connection->rootId())
-        return OmCamera();
-    return get(ref.cameraId(), ref.nodeId());
-}
-
-OmCamera &OmCameras::ref(int id, int nodeId)
-{
-    if (!isOwnNode(nodeId)) {
-        if (OmCameras *other = nodeCameras(nodeId))
-            return other->ref(id, nodeId);
-    } else {
-        auto it = cameraMap.find(id);
-        if (it != cameraMap.end())
-            return it.value();
-    }
-    m_defaultCamera = OmCamera();
-    return m_defaultCamera;
-}
-
-OmCamera &OmCameras::ref(const OmCameraRef &ref)
-{
-    return this->ref(ref.cameraId(), ref.nodeId());
-}
-
-const OmCamera &OmCameras::value(int id, int nodeId) const
-{
-    if (!isOwnNode(nodeId)) {
-        if (const OmCameras *other = nodeCameras(nodeId))
-            return other->value(id, nodeId);
-    } else {
-        auto it = cameraMap.constFind(id);
-        if (it != cameraMap.constEnd())
-            return it.value();
-    }
-    m_defaultCamera = OmCamera();
-    return m_defaultCamera;
-}
-
-const OmCamera &OmCameras::value(const OmCameraRef &ref) const
-{
-    return value(ref.cameraId(), ref.nodeId());
+    return node->cameras();
 }
 
 bool OmCameras::contains(int id, int nodeId) const
@@ -93,27 +25,22 @@ bool OmCameras::contains(int id, int nodeId) const
     return get(id, nodeId).isValid();
 }
 
-bool OmCameras::contains(const OmCameraRef &ref) const
-{
-    return get(ref).isValid();
-}
-
 QString OmCameras::liveViewGroupUrl(const OmCameraRef &ref, int groupId, int position) const
 {
-    if (!m_connection)
+    if (!connection())
         return {};
-    const OmCameras *cameras = m_connection->cameras();
-    if (!cameras || !cameras->get(ref).isValid() || ref.rootId() != m_connection->rootId())
+    const OmCameras *cameras = connection()->cameras();
+    if (!cameras || !cameras->get(ref).isValid() || ref.rootId() != connection()->rootId())
         return {};
     if (!isOwnNode(ref.nodeId())) {
-        if (const OmCameras *other = nodeCameras(ref.nodeId()))
+        if (const OmCameras *other = nodeCollection(ref.nodeId()))
             return other->liveViewGroupUrl(ref, groupId, position);
     }
     // Built part by part, so that an IPv6 host gives a valid URL.
     QUrl url;
     url.setScheme(QStringLiteral("http"));
-    url.setHost(m_connection->server().url().host(QUrl::FullyDecoded));
-    url.setPort(m_connection->livePort());
+    url.setHost(connection()->server().url().host(QUrl::FullyDecoded));
+    url.setPort(connection()->livePort());
     url.setPath(QStringLiteral("/live/view/group-%1.%2").arg(groupId).arg(position));
     return url.toString();
 }
@@ -129,34 +56,22 @@ void OmCameras::replaceCameras(const OmCameraMap &fresh)
     OmCameraMap added;
     OmCameraMap changed;
     OmCameraMap removed;
-    mergeCameraMaps(cameraMap, fresh, added, changed, removed);
-    cameraMap = fresh;
-    if (!added.isEmpty() || !changed.isEmpty() || !removed.isEmpty())
+    if (replaceHeld(fresh, added, changed, removed))
         emit updated(added, changed, removed, DataEvent);
 }
 
 void mergeCameraMaps(const OmCameraMap &held, const OmCameraMap &fresh, OmCameraMap &added,
                      OmCameraMap &updated, OmCameraMap &removed)
 {
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        if (!fresh.contains(it.key()))
-            removed.insert(it.key(), it.value());
-    }
-    for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
-        const auto heldCamera = held.constFind(it.key());
-        if (heldCamera == held.cend())
-            added.insert(it.key(), it.value());
-        else if (heldCamera.value() != it.value())
-            updated.insert(it.key(), it.value());
-    }
+    mergeKeyedMaps(held, fresh, added, updated, removed);
 }
 
 OmCameras *OmCameras::carrier(const OmCameraRef &ref) const
 {
-    if (!m_connection || ref.rootId() != m_connection->rootId())
+    if (!connection() || ref.rootId() != connection()->rootId())
         return nullptr;
     if (!isOwnNode(ref.nodeId())) {
-        if (OmCameras *other = nodeCameras(ref.nodeId()))
+        if (OmCameras *other = nodeCollection(ref.nodeId()))
             return other;
     }
     // A node without a connection is served by this collection.
@@ -202,13 +117,13 @@ void OmCameras::writeLine(const QString &line, const QStringList &words)
             return;
         }
     }
-    if (m_connection)
-        m_connection->scamdWrite(line);
+    if (connection())
+        connection()->scamdWrite(line);
 }
 
 QString OmCameras::hostAndPort(int port) const
 {
-    const QString host = m_connection ? m_connection->server().url().host(QUrl::FullyDecoded) : QString();
+    const QString host = connection() ? connection()->server().url().host(QUrl::FullyDecoded) : QString();
     // An IPv6 literal is bracketed, as in any URL.
     const QString shown = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     return shown + QLatin1Char(':') + QString::number(port);
@@ -284,14 +199,14 @@ QString OmCameras::streamUrl(const OmCameraRef &ref, int mode, int quality) cons
         return {};
     const OmCamera camera = get(ref);
     return QStringLiteral("http://%1%2&type=%3&legacy")
-        .arg(hostAndPort(m_connection->livePort()), camera.stream(slot).url, camera.streamEncoding(slot));
+        .arg(hostAndPort(connection()->livePort()), camera.stream(slot).url, camera.streamEncoding(slot));
 }
 
 QString OmCameras::snapshotUrl() const
 {
-    if (!m_connection)
+    if (!connection())
         return {};
-    return QStringLiteral("http://%1/v?id=0&type=jpeg").arg(hostAndPort(m_connection->livePort()));
+    return QStringLiteral("http://%1/v?id=0&type=jpeg").arg(hostAndPort(connection()->livePort()));
 }
 
 void OmCameras::acquit(const OmCameraRef &ref)
@@ -444,8 +359,8 @@ void OmCameras::setActiveTour(const OmCameraRef &ref, const QString &tourId)
     OmCameras *c = carrier(ref);
     if (c && c != this)
         return c->setActiveTour(ref, tourId);
-    auto it = cameraMap.find(ref.cameraId());
-    if (!c || it == cameraMap.end())
+    auto it = held.find(ref.cameraId());
+    if (!c || it == held.end())
         return;
     OmCamera &camera = it.value();
     const QString active = camera.activeTour();

@@ -2,7 +2,7 @@
 
 #include "model/omcamera.h"
 #include "model/omcameraref.h"
-#include "model/omcollection.h"
+#include "model/omkeyedcollection.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,7 +12,8 @@
 
 // The cameras of one server node. Lookups that name another node of the cluster are routed
 // to that node's collection; misses give a default camera.
-class OmCameras : public QObject, public OmCollection<OmCamera, OmCameraRef, int>
+class OmCameras : public QObject,
+                  public OmKeyedCollection<OmCameras, OmCamera, OmCameraRef, int>
 {
     Q_OBJECT
 
@@ -23,18 +24,8 @@ public:
     OmCameras(OmConnection *connection, QObject *parent);
     ~OmCameras() override;
 
-    OmConnection *connection() const override { return m_connection; }
-    int count() const override { return int(cameraMap.size()); }
-    OmCamera at(int index) const override;
-    virtual OmCamera get(int id, int nodeId) const;
-    OmCamera get(const OmCameraRef &ref) const override;
-    virtual OmCamera &ref(int id, int nodeId);
-    OmCamera &ref(const OmCameraRef &ref) override;
-    virtual const OmCamera &value(int id, int nodeId) const;
-    const OmCamera &value(const OmCameraRef &ref) const override;
+    using OmKeyedCollection::contains;
     virtual bool contains(int id, int nodeId) const;
-    bool contains(const OmCameraRef &ref) const override;
-    QList<OmCamera> values() const override { return cameraMap.values(); }
 
     enum Mode { LiveMode = 1, AlarmMode = 2, ReplayMode = 3 };
     Q_ENUM(Mode)
@@ -110,19 +101,10 @@ protected:
     // The server's presets ({"id", "name"} objects), sorted; an empty list leaves the camera's.
     static void readPresets(OmCamera &camera, const QJsonArray &presets);
 
-    bool isOwnNode(int nodeId) const;
-    // The camera collection of another node of the cluster, or null.
-    OmCameras *nodeCameras(int nodeId) const;
+    int keyOf(const OmCameraRef &ref) const override { return ref.cameraId(); }
+    OmCameras *collectionOf(OmConnection *node) const override;
     // Replaces the held map by a fresh list and announces the difference.
     void replaceCameras(const OmCameraMap &fresh);
-
-    OmCameraMap cameraMap;
-
-private:
-    OmConnection *m_connection = nullptr;
-    // Handed out on a miss; reset each time, so that a write through a miss never leaks into
-    // the next one.
-    mutable OmCamera m_defaultCamera;
 };
 
 // Fills added (new ids), updated (ids held before whose camera differs) and removed (held ids

@@ -1,6 +1,7 @@
 #include "model/omdatetimes.h"
 
 #include "model/entrymapmerge.h"
+#include "model/keyedmaps.h"
 
 OmDateTimes::OmDateTimes(QObject *parent) : QObject(parent) {}
 
@@ -36,5 +37,5 @@ OmDateTimeList OmDateTimes::values() const { return m_map.values(); }
 void mergeDateTimeMaps(const OmDateTimeMap &oldMap, const OmDateTimeMap &newMap,
                       OmDateTimeMap &added, OmDateTimeMap &updated, OmDateTimeMap &removed)
 {
-    EntryMapMerge::merge(oldMap, newMap, added, updated, removed);
+    mergeKeyedMaps(oldMap, newMap, added, updated, removed);
 }

@@ -1,6 +1,7 @@
 #include "model/omimages.h"
 
 #include "model/entrymapmerge.h"
+#include "model/keyedmaps.h"
 
 OmImages::OmImages(QObject *parent) : QObject(parent) {}
 
@@ -36,5 +37,5 @@ OmImageList OmImages::values() const { return m_map.values(); }
 void mergeImageMaps(const OmImageMap &oldMap, const OmImageMap &newMap,
                       OmImageMap &added, OmImageMap &updated, OmImageMap &removed)
 {
-    EntryMapMerge::merge(oldMap, newMap, added, updated, removed);
+    mergeKeyedMaps(oldMap, newMap, added, updated, removed);
 }

@@ -1,29 +1,12 @@
 #pragma once
 
 #include "connection/omconnection.h"
+#include "model/keyedmaps.h"
 #include "model/omcollection.h"
 
 #include <QMap>
 
 #include <iterator>
-
-// Keys of the fresh list that the held one lacks go to added, keys gone to removed (held value),
-// keys whose value differs to updated (fresh value).
-template<class Map>
-void mergeKeyedMaps(const Map &held, const Map &fresh, Map &added, Map &updated, Map &removed)
-{
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        if (!fresh.contains(it.key()))
-            removed.insert(it.key(), it.value());
-    }
-    for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
-        auto old = held.constFind(it.key());
-        if (old == held.cend())
-            added.insert(it.key(), it.value());
-        else if (old.value() != it.value())
-            updated.insert(it.key(), it.value());
-    }
-}
 
 // The lookups of a collection read from its server node: the node's own objects are held in a
 // map by key, lookups naming another node of the cluster are routed to that node's collection
@@ -124,14 +107,15 @@ protected:
         return !added.isEmpty() || !updated.isEmpty() || !removed.isEmpty();
     }
 
-    Map held;
-
-private:
+    // A lookup without a node (-1), or without a connection, is one of this node.
     bool isOwnNode(int nodeId) const
     {
         return nodeId == -1 || !m_connection || nodeId == m_connection->nodeId();
     }
 
+    Map held;
+
+private:
     OmConnection *m_connection = nullptr;
     mutable T m_default;
 };

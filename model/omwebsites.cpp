@@ -1,6 +1,7 @@
 #include "model/omwebsites.h"
 
 #include "model/entrymapmerge.h"
+#include "model/keyedmaps.h"
 
 OmWebsites::OmWebsites(QObject *parent) : QObject(parent) {}
 
@@ -36,5 +37,5 @@ OmWebsiteList OmWebsites::values() const { return m_map.values(); }
 void mergeWebsiteMaps(const OmWebsiteMap &oldMap, const OmWebsiteMap &newMap,
                       OmWebsiteMap &added, OmWebsiteMap &updated, OmWebsiteMap &removed)
 {
-    EntryMapMerge::merge(oldMap, newMap, added, updated, removed);
+    mergeKeyedMaps(oldMap, newMap, added, updated, removed);
 }

@@ -1,5 +1,7 @@
 #include "model/exports/exportswire.h"
 
+#include "connection/omconnection.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QPointer>
@@ -53,6 +55,27 @@ void whenFinished(QNetworkReply *reply, QObject *collection, QObject *context,
 void answerLater(QObject *collection, QObject *context, std::function<void()> answer)
 {
     ServerReply::answerLater(collection, context ? context : collection, std::move(answer));
+}
+
+void sendForResult(QObject *collection, OmConnection *connection, const QUrl &url,
+                   const QString &method, const QByteArray &body, QObject *context,
+                   std::function<void(const QString &error)> done)
+{
+    QNetworkReply *reply = connection->request(url, method, body,
+                                               body.isEmpty() ? QString()
+                                                              : QStringLiteral("application/json"),
+                                               nullptr, nullptr);
+    if (!reply) {
+        answerLater(collection, context, [done] {
+            if (done)
+                done(ServerReply::notSentText());
+        });
+        return;
+    }
+    whenFinished(reply, collection, context, [done](const ServerReply::Answer &answer) {
+        if (done)
+            done(answer.error);
+    });
 }
 
 } // namespace ExportsWire

@@ -7,8 +7,10 @@
 
 #include <functional>
 
+class OmConnection;
 class QNetworkReply;
 class QObject;
+class QUrl;
 
 // What the exports and protected-recordings collections share in talking to a server: the
 // values of their JSON bodies, and one answer per request to a caller that may be gone.
@@ -25,5 +27,11 @@ void whenFinished(QNetworkReply *reply, QObject *collection, QObject *context,
 
 // ServerReply::answerLater for a request that was not sent, with the same guards.
 void answerLater(QObject *collection, QObject *context, std::function<void()> answer);
+
+// One request of a collection whose answer is only its success or its error text; a body is
+// sent as JSON.
+void sendForResult(QObject *collection, OmConnection *connection, const QUrl &url,
+                   const QString &method, const QByteArray &body, QObject *context,
+                   std::function<void(const QString &error)> done);
 
 } // namespace ExportsWire

@@ -126,15 +126,18 @@ void V11Exports::archive(const OmVideo &video, QObject *context, const Done &don
 {
     if (refuseWithoutUrl(video, context, done))
         return;
-    sendForResult(withRemoveProtections(videoUrl(video)), QStringLiteral("PUT"),
-                  QByteArrayLiteral("{\"export\":{\"archived\":true}}"), context, done);
+    ExportsWire::sendForResult(this, connection(), withRemoveProtections(videoUrl(video)),
+                               QStringLiteral("PUT"),
+                               QByteArrayLiteral("{\"export\":{\"archived\":true}}"), context,
+                               done);
 }
 
 void V11Exports::md5sum(const OmVideo &video, QObject *context, const Done &done)
 {
     if (refuseWithoutUrl(video, context, done))
         return;
-    sendForResult(md5sumUrl(video), QStringLiteral("GET"), QByteArray(), context, done);
+    ExportsWire::sendForResult(this, connection(), md5sumUrl(video), QStringLiteral("GET"),
+                               QByteArray(), context, done);
 }
 
 void V11Exports::remove(const OmVideo &video, QObject *context, const Done &done)
@@ -142,8 +145,8 @@ void V11Exports::remove(const OmVideo &video, QObject *context, const Done &done
     // Without an address the request would go to the server's root.
     if (refuseWithoutUrl(video, context, done))
         return;
-    sendForResult(withRemoveProtections(videoUrl(video)), QStringLiteral("DELETE"), QByteArray(),
-                  context, done);
+    ExportsWire::sendForResult(this, connection(), withRemoveProtections(videoUrl(video)),
+                               QStringLiteral("DELETE"), QByteArray(), context, done);
 }
 
 void V11Exports::disks(QObject *context, const DisksDone &done)
@@ -197,27 +200,6 @@ void V11Exports::sendForVideo(const QUrl &url, const QString &method, const QByt
         }
         done(readVideo(jsonObject(answer.body).value(QLatin1String("export")).toObject()),
              QString());
-    });
-}
-
-void V11Exports::sendForResult(const QUrl &url, const QString &method, const QByteArray &body,
-                               QObject *context, const Done &done)
-{
-    QNetworkReply *reply = connection()->request(url, method, body,
-                                                 body.isEmpty() ? QString()
-                                                                : QString::fromLatin1(jsonType),
-                                                 nullptr, nullptr);
-    if (!reply) {
-        ExportsWire::answerLater(this, context, [done] {
-            if (done)
-                done(ServerReply::notSentText());
-        });
-        return;
-    }
-    ExportsWire::whenFinished(reply, this, context,
-                              [done](const ServerReply::Answer &answer) {
-        if (done)
-            done(answer.error);
     });
 }
 

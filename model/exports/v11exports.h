@@ -30,9 +30,6 @@ private:
     // One request whose answer is an export object under "export".
     void sendForVideo(const QUrl &url, const QString &method, const QByteArray &body,
                       QObject *context, const VideoDone &done);
-    // One request whose answer is only its success or its error text.
-    void sendForResult(const QUrl &url, const QString &method, const QByteArray &body,
-                       QObject *context, const Done &done);
     // A record that no server gave has no address: refused without a request.
     bool refuseWithoutUrl(const OmVideo &video, QObject *context, const Done &done);
 };

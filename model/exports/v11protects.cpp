@@ -106,7 +106,8 @@ void V11Protects::remove(const OmVideo &record, QObject *context, const Done &do
     appendQueryItem(url, QStringLiteral("to"),
                     isoText(record.parameter(QStringLiteral("to")).toDateTime()));
     appendQueryItem(url, QStringLiteral("type"), letter(record.parameter(QStringLiteral("type"))));
-    sendForResult(url, QStringLiteral("delete"), context, done);
+    ExportsWire::sendForResult(this, connection(), url, QStringLiteral("delete"), QByteArray(),
+                               context, done);
 }
 
 void V11Protects::removeComment(const OmVideo::Period &, QObject *context, const Done &done)
@@ -147,23 +148,4 @@ QNetworkReply *V11Protects::search(const QString &cameraId, const QDateTime &fro
         done(records, answer.error);
     });
     return reply;
-}
-
-void V11Protects::sendForResult(const QUrl &url, const QString &method, QObject *context,
-                                const Done &done)
-{
-    QNetworkReply *reply = connection()->request(url, method, QByteArray(), QString(), nullptr,
-                                                 nullptr);
-    if (!reply) {
-        ExportsWire::answerLater(this, context, [done] {
-            if (done)
-                done(ServerReply::notSentText());
-        });
-        return;
-    }
-    ExportsWire::whenFinished(reply, this, context,
-                              [done](const ServerReply::Answer &answer) {
-        if (done)
-            done(answer.error);
-    });
 }

@@ -24,9 +24,4 @@ public:
     // The body of a protection: every parameter of the job, the times in UTC.
     static QByteArray createBody(const OmVideo &video);
     QUrl searchUrl(const QString &cameraId, const QDateTime &from, const QDateTime &to) const;
-
-protected:
-    // One request whose answer is only its success or its error text.
-    void sendForResult(const QUrl &url, const QString &method, QObject *context,
-                       const Done &done);
 };

@@ -1,6 +1,7 @@
 #include "model/exports/v12protects.h"
 
 #include "connection/omconnection.h"
+#include "model/exports/exportswire.h"
 
 V12Protects::V12Protects(OmConnection *connection, QObject *parent)
     : V11Protects(connection, parent)
@@ -26,5 +27,6 @@ void V12Protects::removeComment(const OmVideo::Period &period, QObject *context,
     appendQueryItem(url, QStringLiteral("from"), period.fromTime.toString(Qt::ISODateWithMs));
     appendQueryItem(url, QStringLiteral("to"), period.toTime.toString(Qt::ISODateWithMs));
     appendQueryItem(url, QStringLiteral("type"), QString(QChar::fromLatin1(period.type)));
-    sendForResult(url, QStringLiteral("delete"), context, done);
+    ExportsWire::sendForResult(this, connection(), url, QStringLiteral("delete"), QByteArray(),
+                               context, done);
 }

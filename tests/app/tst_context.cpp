@@ -96,7 +96,7 @@ public:
         for (int id : ids) {
             OmCamera camera(connection);
             camera.setId(id);
-            cameraMap.insert(id, camera);
+            held.insert(id, camera);
         }
     }
     void fetch() override {}

@@ -40,7 +40,7 @@ public:
     void fetch() override {}
     void add(const OmDevice &device)
     {
-        OmDeviceMap fresh = deviceMap;
+        OmDeviceMap fresh = held;
         fresh.insert(device.id(), device);
         replaceDevices(fresh);
     }

@@ -26,7 +26,7 @@ public:
     void fetch() override {}
     void add(const OmDevice &device)
     {
-        OmDeviceMap fresh = deviceMap;
+        OmDeviceMap fresh = held;
         fresh.insert(device.id(), device);
         replaceDevices(fresh);
     }

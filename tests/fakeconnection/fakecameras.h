@@ -10,6 +10,6 @@ class FakeCameras : public OmCameras
 public:
     using OmCameras::OmCameras;
 
-    void hold(const OmCamera &camera) { cameraMap.insert(camera.id(), camera); }
+    void hold(const OmCamera &camera) { held.insert(camera.id(), camera); }
     void fetch() override {}
 };

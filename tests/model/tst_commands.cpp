@@ -77,7 +77,7 @@ class HeldCameras : public Base
 {
 public:
     using Base::Base;
-    void hold(const OmCamera &camera) { this->cameraMap.insert(camera.id(), camera); }
+    void hold(const OmCamera &camera) { this->held.insert(camera.id(), camera); }
 };
 
 OmCamera camera12(OmConnection *connection)

@@ -1,6 +1,7 @@
 #include "tst_profiles.h"
 
-#include "app/app.h"
+#include "core/appstate.h"
+#include "core/configfolders.h"
 #include "profiles/keysfile.h"
 #include "profiles/mastersettings.h"
 #include "profiles/profilemanager.h"
@@ -21,7 +22,7 @@ QByteArray fileBytes(const QString &path)
 
 void TestProfiles::keysFileLayoutAndRoundTrip()
 {
-    const QString path = App::keysFilePath();
+    const QString path = ConfigFolders::keysFilePath();
     {
         KeysFile keys(path);
         QVERIFY(keys.setKey(QStringLiteral("alpha"), QStringLiteral("pa"), QStringLiteral("key-alpha")));
@@ -63,7 +64,7 @@ void TestProfiles::keysFileLayoutAndRoundTrip()
 
 void TestProfiles::keysFileLookups()
 {
-    KeysFile keys(App::keysFilePath());
+    KeysFile keys(ConfigFolders::keysFilePath());
     QVERIFY(keys.setKey(QStringLiteral("name"), QStringLiteral("secret"), QStringLiteral("the-key")));
     QVERIFY(keys.key(QStringLiteral("absent"), QStringLiteral("secret")).isNull());
     QVERIFY(keys.key(QStringLiteral("Name"), QStringLiteral("secret")).isNull());
@@ -77,7 +78,7 @@ void TestProfiles::keysFileLookups()
 void TestProfiles::keysFileMasterPassword()
 {
     ProfileManager manager;
-    KeysFile keys(App::keysFilePath());
+    KeysFile keys(ConfigFolders::keysFilePath());
     QVERIFY(keys.setKey(QStringLiteral("one"), QStringLiteral("p1"), QStringLiteral("key-one")));
     QVERIFY(keys.setKey(QStringLiteral("two"), QStringLiteral("p2"), QStringLiteral("key-two")));
     QVERIFY(keys.save());
@@ -98,21 +99,21 @@ void TestProfiles::keysFileMasterPassword()
 
 void TestProfiles::keysFileRefusedWhileImporting()
 {
-    const QString path = App::keysFilePath();
+    const QString path = ConfigFolders::keysFilePath();
     KeysFile keys(path);
     QVERIFY(keys.setKey(QStringLiteral("a"), QString(), QStringLiteral("k")));
     QVERIFY(keys.save());
     const QByteArray before = fileBytes(path);
 
     QVERIFY(keys.setKey(QStringLiteral("b"), QString(), QStringLiteral("k")));
-    App::instance()->setImportingConfig(true);
+    AppState::setImportingConfig(true);
     QVERIFY(!keys.save());
     MasterSettings master;
     master.setPassword(QStringLiteral("m"));
     QVERIFY(!master.save());
-    App::instance()->setImportingConfig(false);
+    AppState::setImportingConfig(false);
     QCOMPARE(fileBytes(path), before);
-    QVERIFY(!QFile::exists(App::masterFilePath()));
+    QVERIFY(!QFile::exists(ConfigFolders::masterFilePath()));
 }
 
 void TestProfiles::masterFile()
@@ -125,7 +126,7 @@ void TestProfiles::masterFile()
     MasterSettings master;
     master.setPassword(QStringLiteral("first"));
     QVERIFY(master.save());
-    QCOMPARE(QFileInfo(App::masterFilePath()).size(), 16);
+    QCOMPARE(QFileInfo(ConfigFolders::masterFilePath()).size(), 16);
     QVERIFY(manager.hasMaster());
     QVERIFY(master.checkPassword(QStringLiteral("first")));
     QVERIFY(!manager.isMasterUnlocked());
@@ -139,7 +140,7 @@ void TestProfiles::masterFile()
     // Deciphering alone is not proof: a file of valid cipher text without the marker fails.
     QByteArray other;
     QVERIFY(encryptData(QByteArray(8, 'z'), QStringLiteral("second"), other));
-    QFile file(App::masterFilePath());
+    QFile file(ConfigFolders::masterFilePath());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(other);
     file.close();

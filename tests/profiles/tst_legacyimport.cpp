@@ -1,6 +1,6 @@
 #include "tst_profiles.h"
 
-#include "app/app.h"
+#include "core/configfolders.h"
 #include "profiles/cipher.h"
 #include "profiles/joysticksettingslist.h"
 #include "profiles/keysfile.h"
@@ -108,7 +108,7 @@ bool writeLegacyProfile(const QString &path, const QString &name, const QString 
 
 QString backupPath(const QString &fileName)
 {
-    return QStringLiteral("%1/backupProfiles/%2").arg(QDir(App::configDir()).absolutePath(), fileName);
+    return QStringLiteral("%1/backupProfiles/%2").arg(QDir(ConfigFolders::configDir()).absolutePath(), fileName);
 }
 
 QJsonObject documentObject(const QByteArray &bytes)

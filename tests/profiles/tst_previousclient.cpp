@@ -1,6 +1,5 @@
 #include "tst_profiles.h"
 
-#include "app/app.h"
 #include "profiles/joysticksettingslist.h"
 #include "profiles/omdesklist.h"
 #include "profiles/previousclientimport.h"

@@ -1,5 +1,5 @@
-#include "app/app.h"
-#include "omapptest.h"
+#include "core/configfolders.h"
+#include "omprofilestest.h"
 #include "profiles/globalsettings.h"
 #include "profiles/keysfile.h"
 #include "profiles/masterdialog.h"
@@ -159,10 +159,10 @@ void TestProfileDialogs::init()
 {
     // No facade survives a test, so each test scans a fresh folder.
     KeysFile::destroyInstance();
-    QDir(App::profilesDir()).removeRecursively();
-    QFile::remove(App::keysFilePath());
-    QFile::remove(App::masterFilePath());
-    App::instance()->globalSettings()->setValue(GlobalSettings::Servers, QVariant::fromValue(OmServerList()));
+    QDir(ConfigFolders::profilesDir()).removeRecursively();
+    QFile::remove(ConfigFolders::keysFilePath());
+    QFile::remove(ConfigFolders::masterFilePath());
+    GlobalSettings::instance()->setValue(GlobalSettings::Servers, QVariant::fromValue(OmServerList()));
 }
 
 void TestProfileDialogs::loginComboOrderAndPreselection_data()
@@ -602,7 +602,7 @@ void TestProfileDialogs::addServerMenu()
 {
     const OmServerList global = {server("g1", "http://g1:80/"), server("g2", "http://g2:80/"),
                                  server("g3", "http://g3:80/")};
-    App::instance()->globalSettings()->setValue(GlobalSettings::Servers, QVariant::fromValue(global));
+    GlobalSettings::instance()->setValue(GlobalSettings::Servers, QVariant::fromValue(global));
 
     ProfileEditDialog dialog;
     auto *menu = child<QPushButton>(&dialog, "addServer")->menu();
@@ -659,7 +659,7 @@ void TestProfileDialogs::managerButtonsFollowSelectionAndMaster()
 
 void TestProfileDialogs::managerCreatesProfileWithServers()
 {
-    App::instance()->globalSettings()->setValue(GlobalSettings::Servers,
+    GlobalSettings::instance()->setValue(GlobalSettings::Servers,
                                                 QVariant::fromValue(OmServerList({server("known", "http://k:80/")})));
     ProfileManagerDialog dialog;
     onNextModal([](QDialog *form) {
@@ -684,7 +684,7 @@ void TestProfileDialogs::managerCreatesProfileWithServers()
     QCOMPARE(stored.at(0).url().userName(), QStringLiteral("fresh"));
 
     // Only the server whose name the global list lacked goes to its front.
-    const OmServerList global = App::instance()->globalSettings()->valueAs<OmServerList>(GlobalSettings::Servers);
+    const OmServerList global = GlobalSettings::instance()->valueAs<OmServerList>(GlobalSettings::Servers);
     QCOMPARE(global.size(), 2);
     QCOMPARE(global.at(0).name(), QStringLiteral("added"));
     QCOMPARE(global.at(1).url(), QUrl(QStringLiteral("http://k:80/")));
@@ -703,9 +703,9 @@ void TestProfileDialogs::managerCreateMasterLeavesDefaultOnly()
     });
     child<QPushButton>(&dialog, "createMaster")->click();
 
-    QVERIFY(QFile::exists(App::masterFilePath()));
-    QVERIFY(!QFile::exists(App::profilesDir() + QStringLiteral("/a.omjs")));
-    QVERIFY(!QFile::exists(App::profilesDir() + QStringLiteral("/b.omjs")));
+    QVERIFY(QFile::exists(ConfigFolders::masterFilePath()));
+    QVERIFY(!QFile::exists(ConfigFolders::profilesDir() + QStringLiteral("/a.omjs")));
+    QVERIFY(!QFile::exists(ConfigFolders::profilesDir() + QStringLiteral("/b.omjs")));
     auto *list = child<QListWidget>(&dialog, "profiles");
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("Default"));
@@ -865,6 +865,6 @@ void TestProfileDialogs::managerChangeMasterPassword()
     QVERIFY(holder.isMasterUnlocked());
 }
 
-OM_APP_TEST_MAIN(TestProfileDialogs)
+OM_PROFILES_TEST_MAIN(TestProfileDialogs)
 
 #include "tst_profiledialogs.moc"

@@ -1,6 +1,6 @@
 #include "tst_profiles.h"
 
-#include "app/app.h"
+#include "core/configfolders.h"
 #include "profiles/keysfile.h"
 #include "profiles/profilemanager.h"
 #include "profiles/profilesettings.h"
@@ -56,7 +56,7 @@ void TestProfiles::createEditRemove()
     QVERIFY(!manager.create(Profile(QStringLiteral("ops"), QStringLiteral("two"))));
     QVERIFY(!manager.create(Profile(QString())));
     QVERIFY(!manager.create(Profile(QStringLiteral("../outside"))));
-    QVERIFY(!QFile::exists(App::configDir() + QStringLiteral("/outside.omjs")));
+    QVERIFY(!QFile::exists(ConfigFolders::configDir() + QStringLiteral("/outside.omjs")));
     QCOMPARE(updated.count(), 1);
     QVERIFY(ProfileSettings(profilePath(QStringLiteral("ops"))).checkPassword(QStringLiteral("one")));
     QVERIFY(!KeysFile::instance()->key(QStringLiteral("ops"), QStringLiteral("one")).isEmpty());

@@ -1,6 +1,8 @@
 #include "tst_profiles.h"
 
-#include "omapptest.h"
+#include "core/appstate.h"
+#include "core/configfolders.h"
+#include "omprofilestest.h"
 #include "profiles/keysfile.h"
 #include "profiles/previousclientimport.h"
 
@@ -11,14 +13,14 @@ void TestProfiles::init()
 {
     // Every case starts from an empty configuration folder and a fresh key store.
     KeysFile::destroyInstance();
-    QDir(App::configDir()).removeRecursively();
-    App::instance()->setImportingConfig(false);
+    QDir(ConfigFolders::configDir()).removeRecursively();
+    AppState::setImportingConfig(false);
     QFile::remove(PreviousClientImport::configFilePath());
 }
 
 QString TestProfiles::profilePath(const QString &name, const QString &extension)
 {
-    return QDir(App::profilesDir()).filePath(name + extension);
+    return QDir(ConfigFolders::profilesDir()).filePath(name + extension);
 }
 
-OM_APP_TEST_MAIN(TestProfiles)
+OM_PROFILES_TEST_MAIN(TestProfiles)

@@ -64,12 +64,6 @@ private slots:
     void previousClientImport();
     void previousClientWindows();
 
-    // Configuration import.
-    void configImportReplacesFolder();
-    void configImportRefusals_data();
-    void configImportRefusals();
-    void configImportRollsBack();
-
     // Desks and joystick bindings.
     void desksLookupsAndJson();
     void desksStreams();

@@ -1,6 +1,6 @@
 #include "tst_profiles.h"
 
-#include "app/app.h"
+#include "core/appstate.h"
 #include "lockholder.h"
 #include "profiles/cipher.h"
 #include "profiles/entries/omdatetime.h"
@@ -357,9 +357,9 @@ void TestProfiles::saveIsCheckedAndWrites()
         QVERIFY(store.save());
         QVERIFY(store.file().holdsLock());
         store.setValue(ProfileSettings::ViewerType, 1);
-        App::instance()->setImportingConfig(true);
+        AppState::setImportingConfig(true);
         QVERIFY(!store.save());
-        App::instance()->setImportingConfig(false);
+        AppState::setImportingConfig(false);
         QVERIFY(!readProfile(path).contains("ViewerType"));
 
         // Shorter content leaves no trace of the longer one.

@@ -1,7 +1,7 @@
 #include "tst_profiles.h"
 
-#include "app/app.h"
-#include "omapptest.h"
+#include "core/configfolders.h"
+#include "omprofilestest.h"
 #include "profiles/cipher.h"
 #include "profiles/keysfile.h"
 #include "profiles/masterdialog.h"
@@ -57,7 +57,7 @@ void putBytes(const QString &path, const QByteArray &bytes)
 QMap<QString, QByteArray> snapshot()
 {
     QMap<QString, QByteArray> files;
-    const QDir root(App::configDir());
+    const QDir root(ConfigFolders::configDir());
     QStringList pending{root.absolutePath()};
     while (!pending.isEmpty()) {
         const QDir folder(pending.takeFirst());
@@ -73,7 +73,7 @@ QMap<QString, QByteArray> snapshot()
 
 QString savedProfile(const QString &name, const QString &password)
 {
-    const QString path = QDir(App::profilesDir()).filePath(name + QStringLiteral(".omjs"));
+    const QString path = QDir(ConfigFolders::profilesDir()).filePath(name + QStringLiteral(".omjs"));
     ProfileSettings store(path);
     store.setPassword(password);
     store.setValue(ProfileSettings::SavedState, QByteArray("first"));
@@ -226,7 +226,7 @@ void TestProfiles::damagedProfileIsNamed()
     QFETCH(QString, reason);
     QFETCH(bool, seenAtOpening);
 
-    const QString path = QDir(App::profilesDir()).filePath(fileName);
+    const QString path = QDir(ConfigFolders::profilesDir()).filePath(fileName);
     const QString name = fileName.section(QLatin1Char('.'), 0, 0);
     if (name == QLatin1String("foreign")) {
         // Deciphers under the profile's own key, but is no profile of this program.
@@ -322,7 +322,7 @@ void TestProfiles::damagedKeyStoreIsKeptAside()
     QFETCH(QByteArray, damaged);
     QFETCH(QStringList, kept);
 
-    const QString path = App::keysFilePath();
+    const QString path = ConfigFolders::keysFilePath();
     putBytes(path, damaged);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The key store .* is")));
 
@@ -338,9 +338,9 @@ void TestProfiles::damagedKeyStoreIsKeptAside()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The damaged key store .* was kept as .*keys\\.damaged-")));
     ProfileManager profiles;
     QVERIFY(profiles.create(Profile(QStringLiteral("three"), QStringLiteral("pw"))));
-    const QStringList aside = QDir(App::configDir()).entryList({QStringLiteral("keys.damaged-*")});
+    const QStringList aside = QDir(ConfigFolders::configDir()).entryList({QStringLiteral("keys.damaged-*")});
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(bytesOf(QDir(App::configDir()).filePath(aside.first())), damaged);
+    QCOMPARE(bytesOf(QDir(ConfigFolders::configDir()).filePath(aside.first())), damaged);
     KeysFile::destroyInstance();
     KeysFile keys(path);
     QCOMPARE(keys.fileState(), KeysFile::FileState::Complete);
@@ -351,13 +351,13 @@ void TestProfiles::damagedKeyStoreIsKeptAside()
 
 void TestProfiles::damagedMasterFileIsNamed()
 {
-    putBytes(App::masterFilePath(), QByteArray(10, 'm'));
+    putBytes(ConfigFolders::masterFilePath(), QByteArray(10, 'm'));
     const QMap<QString, QByteArray> before = snapshot();
     MasterSettings master;
     MasterDialog dialog(MasterDialog::Unlock, &master);
     dialog.findChild<QLineEdit *>(QStringLiteral("password"))->setText(QStringLiteral("master"));
     const QString expected = QStringLiteral("The master password file %1 cannot be read: it is not a master password file (10 bytes)")
-                                 .arg(App::masterFilePath());
+                                 .arg(ConfigFolders::masterFilePath());
     QTest::ignoreMessage(QtWarningMsg, qPrintable(expected));
     dialog.accept();
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("error"))->text(), expected);
@@ -373,7 +373,7 @@ void TestProfiles::damagedMasterFileIsNamed()
 
 void TestProfiles::unreadableCredentialsAreKept()
 {
-    const QString path = QDir(App::profilesDir()).filePath(QStringLiteral("creds.omjs"));
+    const QString path = QDir(ConfigFolders::profilesDir()).filePath(QStringLiteral("creds.omjs"));
     KeysFile::instance()->setKey(QStringLiteral("creds"), QStringLiteral("pw"), QStringLiteral("the-original-key"));
     {
         ProfileSettings store(path);
@@ -429,7 +429,7 @@ void TestProfiles::createRefusesAnExistingFile()
     ProfileManager profiles;
     QCOMPARE(profiles.count(), 0);
     // Written by someone else after the folder was read.
-    const QString path = QDir(App::profilesDir()).filePath(QStringLiteral("Default.omjs"));
+    const QString path = QDir(ConfigFolders::profilesDir()).filePath(QStringLiteral("Default.omjs"));
     putBytes(path, "{\"version\": 132469}");
     KeysFile::instance()->setKey(QStringLiteral("other"), QStringLiteral("pw"), QStringLiteral("k"));
     QVERIFY(KeysFile::instance()->save());

@@ -28,13 +28,13 @@ public:
     void set(const OmCameraMap &fresh) { replaceCameras(fresh); }
     void add(const OmCamera &camera)
     {
-        OmCameraMap fresh = cameraMap;
+        OmCameraMap fresh = held;
         fresh.insert(camera.id(), camera);
         replaceCameras(fresh);
     }
     void remove(int id)
     {
-        OmCameraMap fresh = cameraMap;
+        OmCameraMap fresh = held;
         fresh.remove(id);
         replaceCameras(fresh);
     }
@@ -82,7 +82,7 @@ public:
     void set(const OmDeviceMap &fresh) { replaceDevices(fresh); }
     void add(const OmDevice &device)
     {
-        OmDeviceMap fresh = deviceMap;
+        OmDeviceMap fresh = held;
         fresh.insert(device.id(), device);
         replaceDevices(fresh);
     }
@@ -103,7 +103,7 @@ public:
         OmCommand command(connection());
         command.setId(id);
         command.setName(name);
-        OmCommandMap fresh = commandMap;
+        OmCommandMap fresh = held;
         fresh.insert(id, command);
         replaceCommands(fresh);
     }

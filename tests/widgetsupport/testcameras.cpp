@@ -26,14 +26,14 @@ void TestCameras::setCameras(const QList<OmCamera> &cameras)
 
 void TestCameras::addCamera(const OmCamera &camera)
 {
-    OmCameraMap fresh = cameraMap;
+    OmCameraMap fresh = held;
     fresh.insert(camera.id(), camera);
     replaceCameras(fresh);
 }
 
 void TestCameras::removeCamera(int id)
 {
-    OmCameraMap fresh = cameraMap;
+    OmCameraMap fresh = held;
     fresh.remove(id);
     replaceCameras(fresh);
 }

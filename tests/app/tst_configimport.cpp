@@ -1,7 +1,8 @@
-#include "tst_profiles.h"
-
 #include "app/app.h"
 #include "app/configimport.h"
+#include "omapptest.h"
+#include "profiles/keysfile.h"
+#include "profiles/previousclientimport.h"
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -81,7 +82,29 @@ const Entries validConfig{{"profiles/", {}}, {"profiles/a.omjs", "{}"}, {"global
 
 } // namespace
 
-void TestProfiles::configImportReplacesFolder()
+// The import of a zipped configuration folder through the application object.
+class TestConfigImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void configImportReplacesFolder();
+    void configImportRefusals_data();
+    void configImportRefusals();
+    void configImportRollsBack();
+};
+
+void TestConfigImport::init()
+{
+    // Every case starts from an empty configuration folder and a fresh key store.
+    KeysFile::destroyInstance();
+    QDir(App::configDir()).removeRecursively();
+    App::instance()->setImportingConfig(false);
+    QFile::remove(PreviousClientImport::configFilePath());
+}
+
+void TestConfigImport::configImportReplacesFolder()
 {
     const QString config = App::configDir();
     writeFile(config + QStringLiteral("/logs/log"), "old log");
@@ -108,7 +131,7 @@ void TestProfiles::configImportReplacesFolder()
     QCOMPARE(siblings(), QStringList());
 }
 
-void TestProfiles::configImportRefusals_data()
+void TestConfigImport::configImportRefusals_data()
 {
     QTest::addColumn<Entries>("entries");
     QTest::addColumn<QString>("outside");
@@ -132,7 +155,7 @@ void TestProfiles::configImportRefusals_data()
     QTest::newRow("missing archive") << Entries() << QString();
 }
 
-void TestProfiles::configImportRefusals()
+void TestConfigImport::configImportRefusals()
 {
     QFETCH(Entries, entries);
     QFETCH(QString, outside);
@@ -164,7 +187,7 @@ void TestProfiles::configImportRefusals()
     QCOMPARE(siblings(), QStringList());
 }
 
-void TestProfiles::configImportRollsBack()
+void TestConfigImport::configImportRollsBack()
 {
     const QString config = App::configDir();
     writeFile(config + QStringLiteral("/keys"), "current keys");
@@ -179,3 +202,7 @@ void TestProfiles::configImportRollsBack()
     QCOMPARE(readAll(config + QStringLiteral("/keys")), QByteArray("new keys"));
     QCOMPARE(siblings(), QStringList());
 }
+
+OM_APP_TEST_MAIN(TestConfigImport)
+
+#include "tst_configimport.moc"
