@@ -53,8 +53,6 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
-#include <QOpenGLContext>
-#include <QOpenGLWidget>
 #include <QProgressDialog>
 #include <QPointer>
 #include <QScreen>
@@ -106,20 +104,6 @@ OmDeskList savedDesks()
 {
     const ProfileSettings *profile = ProfileSettings::current();
     return profile ? profile->valueAs<OmDeskList>(ProfileSettings::Desks) : OmDeskList();
-}
-
-// The platforms without a screen (offscreen, minimal) cannot compose an OpenGL child into a
-// window even when a context can be made.
-bool isOpenGLAvailable()
-{
-    static const bool available = [] {
-        const QString platform = QGuiApplication::platformName();
-        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-            return false;
-        QOpenGLContext context;
-        return context.create();
-    }();
-    return available;
 }
 
 GroupWidget *groupWidgetOf(ServerTab *tab)
@@ -231,21 +215,13 @@ void MainWindow::setupUi()
     headerLayout->addStretch();
     headerLayout->addWidget(helpButton);
 
-    // The empty OpenGL child makes the window composed with OpenGL from the start, so that the
-    // first video cell drawing with OpenGL does not make it anew. A platform without OpenGL gets
-    // none.
-    if (isOpenGLAvailable()) {
-        m_glWidget = new QOpenGLWidget(this);
-        m_glWidget->setAttribute(Qt::WA_AlwaysStackOnTop);
-    }
-
+    // No OpenGL child: the video cells paint into the window as plain widgets, and one such
+    // child would make every paint of the window an OpenGL composition.
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // A small window (an alarm pop-up in a corner) may be narrower than the header's buttons.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-    if (m_glWidget)
-        layout->addWidget(m_glWidget);
     layout->addWidget(m_header);
     layout->addWidget(m_stack);
 

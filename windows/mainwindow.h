@@ -10,7 +10,6 @@ class DetachableTabBar;
 class OmServer;
 class QAction;
 class QMenu;
-class QOpenGLWidget;
 class QStackedWidget;
 class ServerTab;
 
@@ -141,7 +140,6 @@ private:
     QMenu *m_serversMenu = nullptr;
     QMenu *m_tabMenu = nullptr;
     int m_tabMenuIndex = -1;
-    QOpenGLWidget *m_glWidget = nullptr;
     QMenu *m_configMenu = nullptr;
     QAction *m_newServerAction = nullptr;
     QAction *m_optionsAction = nullptr;
