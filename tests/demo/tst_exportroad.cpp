@@ -437,13 +437,16 @@ void TestExportRoad::exportRoad()
         saveScreen(QStringLiteral("no-window"));
         QFAIL("The client showed no window of the demo server.");
     }
-    m_display.setGeometry(m_window.id, QRect(QPoint(0, 0), ScreenSize));
+    // Clicks go by the window's position: it counts once it is the one asked for.
+    const QRect screen(QPoint(0, 0), ScreenSize);
+    m_display.setGeometry(m_window.id, screen);
     QElapsedTimer sized;
     sized.start();
-    while (sized.elapsed() < 5000 && m_window.geometry.size() != ScreenSize) {
+    while (sized.elapsed() < 5000 && m_window.geometry != screen) {
         QTest::qWait(200);
         DemoRoad::waitForWindow(m_display, m_client, DemoCatalogue::ServerName, 1000, &m_window);
     }
+    QVERIFY2(m_window.geometry == screen, "The client's window did not take the screen's size.");
     QVERIFY2(m_server.waitForOutput("streaming to a viewer", ClientMs), "The mosaic's cells play nothing.");
 
     // The three browse windows, empty while nothing was exported, protected or taken.
