@@ -31,6 +31,7 @@ constexpr int ExportSeconds = 30;
 // ffmpeg makes the 30 s file faster than they play; a busy machine takes longer.
 constexpr int ExportMs = 60000;
 const QRgb RegularBar = qRgb(0x7E, 0xD3, 0x21);
+const QRgb BarsArea = qRgb(0x36, 0x36, 0x36);
 // The focused cell's title and the timeline cursor's handle.
 const QRgb FocusedTitle = qRgb(149, 195, 194);
 const QRgb CursorHandle = FocusedTitle;
@@ -213,6 +214,11 @@ TestExportRoad::Strip TestExportRoad::strip() const
             }
         }
         if (green > window.width() / 3) {
+            // A gap of the recordings at an end shows the bars' ground.
+            while (found.left > window.left() && near(screen.pixel(found.left - 1, y), BarsArea, 4))
+                --found.left;
+            while (found.right < window.right() && near(screen.pixel(found.right + 1, y), BarsArea, 4))
+                ++found.right;
             found.y = y;
             return found;
         }
@@ -248,22 +254,29 @@ bool TestExportRoad::zoomIn(qint64 seconds)
     Strip bars = strip();
     if (interval.length() <= 0 || bars.y < 0)
         return false;
-    // The cursor goes to the middle first: at an end of the strip its handle is drawn off its
-    // time, and the selection needs room on its right.
+    // At an end of the strip the cursor's handle is drawn off its time, and the selection needs
+    // room on its right: the cursor goes to the middle first, or past it to the end of a gap in
+    // the recordings there.
     const QPoint origin = m_window.geometry.topLeft();
-    const int middle = bars.left + bars.width() / 2;
-    if (std::abs(bars.cursor - middle) > 1) {
-        if (!m_display.click(m_window.id, QPoint(middle, bars.y) - origin))
+    const auto placed = [](const Strip &strip, int pixels) {
+        return strip.cursor >= strip.left + 8 && strip.cursor + pixels <= strip.right - 8;
+    };
+    int pixels = int((seconds * bars.width() + interval.length() / 2) / interval.length());
+    if (!placed(bars, pixels)) {
+        if (!m_display.click(m_window.id, QPoint(bars.left + bars.width() / 2, bars.y) - origin))
             return false;
         QElapsedTimer clock;
         clock.start();
-        while (std::abs((bars = strip()).cursor - middle) > 1 && clock.elapsed() < ClientMs)
+        while (!placed(bars = strip(), pixels) && clock.elapsed() < ClientMs)
             QTest::qWait(100);
-        if (std::abs(bars.cursor - middle) > 1)
+        if (!placed(bars, pixels))
             return false;
+        // The handle stops where the player put the cursor.
+        QTest::qWait(500);
+        bars = strip();
+        pixels = int((seconds * bars.width() + interval.length() / 2) / interval.length());
     }
     // The selection runs from the cursor's centre to the pointer.
-    const int pixels = int((seconds * bars.width() + interval.length() / 2) / interval.length());
     const QPoint to(qMin(bars.cursor + pixels, bars.right), bars.y);
     const QSet<quint32> before = windowIds();
     if (!m_display.holdShift(m_window.id, true) || !m_display.hover(m_window.id, to - origin))
