@@ -359,6 +359,7 @@ bool TestExportRoad::openBrowseWindow(int entry, const QString &title, XDisplay:
     const XDisplay::Window menu = waitForNewWindow(before, ClientMs);
     if (menu.id == 0)
         return false;
+    QTest::qWait(300);
     for (int down = 0; down <= entry; ++down) {
         m_display.typeKey(menu.id, XDisplay::Key::Down);
         QTest::qWait(100);
@@ -461,6 +462,11 @@ void TestExportRoad::exportRoad()
     }
     QVERIFY2(m_window.geometry == screen, "The client's window did not take the screen's size.");
     QVERIFY2(m_server.waitForOutput("streaming to a viewer", ClientMs), "The mosaic's cells play nothing.");
+
+    // The server menu shows its browse entries once the login told what the server offers
+    // (the client then asks for the protected recordings) and its next tick of a second.
+    QVERIFY2(m_server.waitForOutput("GET /api/v1.2/precords", ClientMs), "The client did not log in.");
+    QTest::qWait(1500);
 
     // The three browse windows, empty while nothing was exported, protected or taken.
     struct Browse
