@@ -406,8 +406,10 @@ int TestExportRoad::listedRows(const XDisplay::Window &window) const
 bool TestExportRoad::listsMore(int entry, const QString &title, int emptyRows)
 {
     XDisplay::Window window;
-    if (!openBrowseWindow(entry, title, &window))
+    if (!openBrowseWindow(entry, title, &window)) {
+        qWarning("The server menu opened no %s window.", qPrintable(title));
         return false;
+    }
     // A row is a few lines of text: more than its separator and a stray pixel.
     QElapsedTimer clock;
     clock.start();
@@ -416,6 +418,8 @@ bool TestExportRoad::listsMore(int entry, const QString &title, int emptyRows)
     while (!(listed = (rows = listedRows(window)) > emptyRows + 6) && clock.elapsed() < ClientMs)
         QTest::qWait(250);
     qInfo("The %s window shows %d busy rows, %d when empty", qPrintable(title), rows, emptyRows);
+    if (!listed)
+        saveScreen(title + QStringLiteral("-window-unlisted"));
     m_display.close(window.id);
     QTest::qWait(500);
     return listed;
