@@ -105,15 +105,18 @@ bool TestAlarmRoad::startClient(const QString &step)
         return false;
     }
     // The console shows every column, the acknowledgement's among them, in a window this wide.
-    m_display.setGeometry(m_window.id, QRect(QPoint(0, 0), ScreenSize));
+    // A restarted client opens at the place it kept, often of that size already: the window has
+    // moved only once its position is the one asked for too, and clicks go by that position.
+    const QRect screen(QPoint(0, 0), ScreenSize);
+    m_display.setGeometry(m_window.id, screen);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 5000 && m_window.geometry.size() != ScreenSize) {
+    while (clock.elapsed() < 5000 && m_window.geometry != screen) {
         QTest::qWait(200);
         DemoRoad::waitForWindow(m_display, m_client, DemoCatalogue::ServerName, 1000, &m_window);
     }
     QTest::qWait(1000);
-    return m_window.geometry.size() == ScreenSize;
+    return m_window.geometry == screen;
 }
 
 int TestAlarmRoad::waitForClock(int from, int to, int timeoutMs)
@@ -207,8 +210,8 @@ void TestAlarmRoad::alarmRoad()
         QFAIL("The acknowledgement did not reach the server.");
     }
 
-    // After a restart, before the next alarm, the console lists the past alarms: its third row,
-    // clicked, previews one of them.
+    // After a restart, before the next alarm, the console lists the past alarms: its top row,
+    // clicked, previews the newest of them.
     DemoRoad::stopClient(m_client);
     const int alarmsBefore = m_server.count("raised an alarm at ");
     const int historyBefore = m_server.count("GET /api/v1.2/cameras/alarms?");
@@ -224,9 +227,9 @@ void TestAlarmRoad::alarmRoad()
     QTest::qWait(1000);
     QVERIFY2(m_server.count("raised an alarm at ") == alarmsBefore,
              "An alarm came during the restart: the history was not tested on its own.");
-    const QPoint thirdRow(row.left() + 30, row.top() + 5 * PlainRowHeight / 2);
+    const QPoint topRow(row.left() + 30, row.top() + PlainRowHeight / 2);
     const int previews = m_server.count("/alarmimage/");
-    QVERIFY(m_display.click(m_window.id, thirdRow - m_window.geometry.topLeft()));
+    QVERIFY(m_display.click(m_window.id, topRow - m_window.geometry.topLeft()));
     QElapsedTimer clicked;
     clicked.start();
     while (m_server.count("/alarmimage/") == previews && clicked.elapsed() < PreviewMs)

@@ -128,26 +128,30 @@ bool XDisplay::setGeometry(quint32 window, const QRect &geometry) const
     return xcb_flush(m_connection) > 0;
 }
 
-bool XDisplay::typeKey(quint32 window, char character) const
+quint8 XDisplay::keyCode(quint32 symbol, bool *shifted) const
 {
-    if (!m_connection)
-        return false;
     const xcb_setup_t *setup = xcb_get_setup(m_connection);
     const int count = setup->max_keycode - setup->min_keycode + 1;
     auto mapping = reply(xcb_get_keyboard_mapping_reply(
         m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(count)), nullptr));
     if (!mapping)
-        return false;
+        return 0;
     const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
     const int perCode = mapping->keysyms_per_keycode;
-    xcb_keycode_t code = 0;
-    for (int i = 0; i < count && code == 0; ++i) {
-        // The first symbol of a key is the one typed without a modifier.
-        if (symbols[i * perCode] == xcb_keysym_t(quint8(character)))
-            code = xcb_keycode_t(setup->min_keycode + i);
+    // The first symbol of a key is the one typed without a modifier, the second with Shift.
+    for (const int level : {0, 1}) {
+        for (int i = 0; i < count && level < perCode; ++i) {
+            if (symbols[i * perCode + level] == symbol) {
+                *shifted = level == 1;
+                return quint8(setup->min_keycode + i);
+            }
+        }
     }
-    if (code == 0)
-        return false;
+    return 0;
+}
+
+bool XDisplay::sendKey(quint32 window, quint8 code, quint16 state) const
+{
     for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
         xcb_key_press_event_t event;
         std::memset(&event, 0, sizeof event);
@@ -156,6 +160,7 @@ bool XDisplay::typeKey(quint32 window, char character) const
         event.root = m_root;
         event.event = window;
         event.child = XCB_NONE;
+        event.state = state;
         event.same_screen = 1;
         event.time = XCB_CURRENT_TIME;
         const uint32_t mask = type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
@@ -164,96 +169,134 @@ bool XDisplay::typeKey(quint32 window, char character) const
     return xcb_flush(m_connection) > 0;
 }
 
-bool XDisplay::click(quint32 window, const QPoint &point, bool doubleClick) const
+bool XDisplay::typeKey(quint32 window, char character) const
+{
+    if (!m_connection)
+        return false;
+    bool shifted = false;
+    const quint8 code = keyCode(quint8(character), &shifted);
+    return code != 0 && !shifted && sendKey(window, code, m_modifiers);
+}
+
+bool XDisplay::typeKey(quint32 window, Key key) const
+{
+    if (!m_connection)
+        return false;
+    bool shifted = false;
+    const quint8 code = keyCode(quint32(key), &shifted);
+    return code != 0 && sendKey(window, code, m_modifiers);
+}
+
+bool XDisplay::typeText(quint32 window, const QString &text) const
+{
+    if (!m_connection)
+        return false;
+    for (const QChar character : text) {
+        bool shifted = false;
+        const quint8 code = character.unicode() < 256 ? keyCode(character.unicode(), &shifted) : 0;
+        if (code == 0 || !sendKey(window, code, quint16(m_modifiers | (shifted ? quint16(XCB_MOD_MASK_SHIFT) : 0))))
+            return false;
+    }
+    return true;
+}
+
+bool XDisplay::holdShift(quint32 window, bool held)
+{
+    if (!m_connection)
+        return false;
+    bool shifted = false;
+    const quint8 code = keyCode(0xffe1, &shifted); // Shift_L
+    if (code == 0)
+        return false;
+    // A press carries the state before it, a release the state with Shift.
+    xcb_key_press_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = held ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+    event.detail = code;
+    event.root = m_root;
+    event.event = window;
+    event.child = XCB_NONE;
+    event.state = m_modifiers;
+    event.same_screen = 1;
+    event.time = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, window, held ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                   reinterpret_cast<const char *>(&event));
+    m_modifiers = held ? quint16(m_modifiers | XCB_MOD_MASK_SHIFT) : quint16(m_modifiers & ~XCB_MOD_MASK_SHIFT);
+    return xcb_flush(m_connection) > 0;
+}
+
+namespace {
+
+// Events carry a time of their own: the client takes two presses of one time for a double
+// click, and a time of 0 against its first press time of 0 would make every click one.
+xcb_timestamp_t eventTime()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return xcb_timestamp_t(1000000 + clock.elapsed());
+}
+
+uint16_t buttonMask(quint8 button)
+{
+    return uint16_t(XCB_BUTTON_MASK_1 << (button - 1));
+}
+
+} // namespace
+
+bool XDisplay::sendPointer(quint32 window, const QPoint &point, quint8 type, quint8 detail, quint16 buttons,
+                           quint32 time) const
+{
+    auto origin = reply(xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, int16_t(point.x()), int16_t(point.y())),
+        nullptr));
+    if (!origin)
+        return false;
+    // A motion event has the layout of a button event.
+    xcb_button_press_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = type;
+    event.detail = detail;
+    event.root = m_root;
+    event.event = window;
+    event.child = XCB_NONE;
+    event.root_x = origin->dst_x;
+    event.root_y = origin->dst_y;
+    event.event_x = int16_t(point.x());
+    event.event_y = int16_t(point.y());
+    event.state = uint16_t(m_modifiers | buttons);
+    event.same_screen = 1;
+    event.time = time;
+    uint32_t mask = XCB_EVENT_MASK_BUTTON_1_MOTION | XCB_EVENT_MASK_POINTER_MOTION;
+    if (type == XCB_BUTTON_PRESS)
+        mask = XCB_EVENT_MASK_BUTTON_PRESS;
+    else if (type == XCB_BUTTON_RELEASE)
+        mask = XCB_EVENT_MASK_BUTTON_RELEASE;
+    xcb_send_event(m_connection, 0, window, mask, reinterpret_cast<const char *>(&event));
+    return xcb_flush(m_connection) > 0;
+}
+
+bool XDisplay::hover(quint32 window, const QPoint &point) const
+{
+    // Only the event: a real pointer move carries the real keyboard's state, without the held
+    // Shift, and the client takes the later one of two moves to one point as no move.
+    return m_connection && sendPointer(window, point, XCB_MOTION_NOTIFY, XCB_MOTION_NORMAL, 0, eventTime());
+}
+
+bool XDisplay::click(quint32 window, const QPoint &point, bool doubleClick, Button button) const
 {
     if (!m_connection)
         return false;
     // A real pointer move first, so that the window sees the pointer enter and hover there.
     xcb_warp_pointer(m_connection, XCB_NONE, window, 0, 0, 0, 0, int16_t(point.x()), int16_t(point.y()));
-    auto origin = reply(xcb_translate_coordinates_reply(
-        m_connection, xcb_translate_coordinates(m_connection, window, m_root, int16_t(point.x()), int16_t(point.y())),
-        nullptr));
-    if (!origin)
-        return false;
-    // Events carry a time of their own: the client takes two presses of one time for a double
-    // click, and a time of 0 against its first press time of 0 would make every click one.
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    const xcb_timestamp_t time = xcb_timestamp_t(1000000 + clock.elapsed());
+    const xcb_timestamp_t time = eventTime();
+    const auto detail = quint8(button);
     for (int press = 0; press < (doubleClick ? 2 : 1); ++press) {
-        for (const uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
-            xcb_button_press_event_t event;
-            std::memset(&event, 0, sizeof event);
-            event.response_type = type;
-            event.detail = 1;
-            event.root = m_root;
-            event.event = window;
-            event.child = XCB_NONE;
-            event.root_x = origin->dst_x;
-            event.root_y = origin->dst_y;
-            event.event_x = int16_t(point.x());
-            event.event_y = int16_t(point.y());
-            event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
-            event.same_screen = 1;
-            event.time = time + xcb_timestamp_t(press);
-            const uint32_t mask = type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE;
-            xcb_send_event(m_connection, 0, window, mask, reinterpret_cast<const char *>(&event));
-        }
+        if (!sendPointer(window, point, XCB_BUTTON_PRESS, detail, 0, time + press)
+            || !sendPointer(window, point, XCB_BUTTON_RELEASE, detail, buttonMask(detail), time + press))
+            return false;
     }
-    return xcb_flush(m_connection) > 0;
-}
-
-bool XDisplay::sendButton(quint32 window, const QPoint &point, bool press) const
-{
-    auto origin = reply(xcb_translate_coordinates_reply(
-        m_connection, xcb_translate_coordinates(m_connection, window, m_root, int16_t(point.x()), int16_t(point.y())),
-        nullptr));
-    if (!origin)
-        return false;
-    xcb_button_press_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
-    event.detail = 1;
-    event.root = m_root;
-    event.event = window;
-    event.child = XCB_NONE;
-    event.root_x = origin->dst_x;
-    event.root_y = origin->dst_y;
-    event.event_x = int16_t(point.x());
-    event.event_y = int16_t(point.y());
-    event.state = press ? 0 : XCB_BUTTON_MASK_1;
-    event.same_screen = 1;
-    event.time = XCB_CURRENT_TIME;
-    xcb_send_event(m_connection, 0, window, press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
-                   reinterpret_cast<const char *>(&event));
-    return xcb_flush(m_connection) > 0;
-}
-
-bool XDisplay::sendMotion(quint32 window, const QPoint &point) const
-{
-    auto origin = reply(xcb_translate_coordinates_reply(
-        m_connection, xcb_translate_coordinates(m_connection, window, m_root, int16_t(point.x()), int16_t(point.y())),
-        nullptr));
-    if (!origin)
-        return false;
-    xcb_motion_notify_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_MOTION_NOTIFY;
-    event.detail = XCB_MOTION_NORMAL;
-    event.root = m_root;
-    event.event = window;
-    event.child = XCB_NONE;
-    event.root_x = origin->dst_x;
-    event.root_y = origin->dst_y;
-    event.event_x = int16_t(point.x());
-    event.event_y = int16_t(point.y());
-    event.state = XCB_BUTTON_MASK_1;
-    event.same_screen = 1;
-    event.time = XCB_CURRENT_TIME;
-    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_BUTTON_1_MOTION | XCB_EVENT_MASK_POINTER_MOTION,
-                   reinterpret_cast<const char *>(&event));
-    return xcb_flush(m_connection) > 0;
+    return true;
 }
 
 bool XDisplay::drag(quint32 window, const QPoint &from, const QPoint &to, int steps, int stepMs) const
@@ -261,14 +304,15 @@ bool XDisplay::drag(quint32 window, const QPoint &from, const QPoint &to, int st
     if (!m_connection || steps < 1)
         return false;
     xcb_warp_pointer(m_connection, XCB_NONE, window, 0, 0, 0, 0, int16_t(from.x()), int16_t(from.y()));
-    if (!sendButton(window, from, true))
+    const quint16 held = buttonMask(1);
+    if (!sendPointer(window, from, XCB_BUTTON_PRESS, 1, 0, XCB_CURRENT_TIME))
         return false;
     for (int step = 1; step <= steps; ++step) {
         QThread::msleep(stepMs);
         const QPoint point = from + (to - from) * step / steps;
-        if (!sendMotion(window, point))
+        if (!sendPointer(window, point, XCB_MOTION_NOTIFY, XCB_MOTION_NORMAL, held, XCB_CURRENT_TIME))
             return false;
     }
     QThread::msleep(stepMs);
-    return sendButton(window, to, false);
+    return sendPointer(window, to, XCB_BUTTON_RELEASE, 1, held, XCB_CURRENT_TIME);
 }
