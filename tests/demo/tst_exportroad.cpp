@@ -495,6 +495,7 @@ void TestExportRoad::exportRoad()
     // The top left camera fills the mosaic and goes to player mode by its key.
     const QRect &area = m_window.geometry;
     QVERIFY(m_display.click(m_window.id, QPoint(area.width() * 7 / 16, area.height() / 4), true));
+    QVERIFY(m_display.focus(m_window.id));
     QTest::qWait(1000);
     QVERIFY(m_display.typeKey(m_window.id, 'p'));
     if (!m_server.waitForOutput("plays the recordings of camera", ClientMs)

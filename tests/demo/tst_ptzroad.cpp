@@ -152,6 +152,7 @@ void TestPtzRoad::steeringReachesTheCamera()
 
     // The key pad's 6 turns the camera right at 20 and stops it half a second after the key.
     mark = int(m_server.output().size());
+    QVERIFY(m_display.focus(window.id));
     QVERIFY(m_display.typeKey(window.id, '6'));
     QElapsedTimer clock;
     clock.start();

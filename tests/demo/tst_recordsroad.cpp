@@ -156,6 +156,7 @@ void TestRecordsRoad::recordsRoad()
     const QRect &window = m_window.geometry;
     const QPoint cell(window.width() / 4, window.height() / 3);
     QVERIFY(m_display.click(m_window.id, cell, true));
+    QVERIFY(m_display.focus(m_window.id));
     QTest::qWait(1000);
     QVERIFY(m_display.typeKey(m_window.id, 'p'));
     if (!m_server.waitForOutput("plays the recordings of camera", ClientMs)) {

@@ -70,6 +70,8 @@ bool TestScreenRoad::sendToWall(int code)
     // A click on a camera of the mosaic (right of the tree) gives the mosaic the keys.
     if (!m_display.click(m_window.id, QPoint(m_window.geometry.width() * 3 / 5, m_window.geometry.height() / 3)))
         return false;
+    if (!m_display.focus(m_window.id))
+        return false;
     QTest::qWait(500);
     const QString keys = QStringLiteral("/%1-%2/").arg(code).arg(ScreenCode);
     for (const QChar key : keys) {

@@ -169,6 +169,15 @@ bool XDisplay::sendKey(quint32 window, quint8 code, quint16 state) const
     return xcb_flush(m_connection) > 0;
 }
 
+bool XDisplay::focus(quint32 window) const
+{
+    if (!m_connection)
+        return false;
+    // The focus-in reaches the client before any key sent after it.
+    xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    return xcb_flush(m_connection) > 0;
+}
+
 bool XDisplay::typeKey(quint32 window, char character) const
 {
     if (!m_connection)

@@ -36,6 +36,10 @@ public:
     bool close(quint32 window) const;
     // Moves and sizes a top-level window, as an operator does with the window manager's frame.
     bool setGeometry(quint32 window, const QRect &geometry) const;
+    // Gives the window the keyboard focus, as a window manager does when the operator clicks in
+    // it: the client's shortcuts fire only in its active window, and a key sent before the client
+    // took the focus itself would be lost.
+    bool focus(quint32 window) const;
     // Presses and releases the key of a Latin-1 character (no modifier) in the window.
     bool typeKey(quint32 window, char character) const;
     bool typeKey(quint32 window, Key key) const;
