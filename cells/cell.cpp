@@ -44,6 +44,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 JoystickSettingsList joystickBindings()
@@ -652,7 +654,7 @@ void Cell::updateHeaderLayout()
         const QVariant visibled = widget->property("visibled");
         if (visibled.isValid() && !visibled.toBool())
             continue;
-        const int claimed = used + widget->property("textWidth").toInt();
+        const int claimed = used + headerClaim(widget);
         if (claimed > available) {
             widget->hide();
         } else {
@@ -893,4 +895,16 @@ void Cell::onCellsBlinkingChanged()
 void Cell::setTextWidth(QWidget *widget, int width)
 {
     widget->setProperty("textWidth", width);
+}
+
+int Cell::headerClaim(const QWidget *widget)
+{
+    // The fixed claims are those of the base interface font size. A larger size widens the texts
+    // beyond them, and a header that counted only the claims would squeeze every text: there a
+    // widget claims what it needs when that is more (a glyph button no more than the width the
+    // look fixes for it).
+    const int claim = widget->property("textWidth").toInt();
+    if (setting(ProfileSettings::InterfaceFontSize, 1.0).toDouble() <= 1.0)
+        return claim;
+    return std::max(claim, std::min(widget->sizeHint().width(), widget->maximumWidth()));
 }

@@ -476,13 +476,13 @@ void MapCell::updateHeaderLayout()
     if (option(CellOption::HideMenu).toBool() || !headerWidget() || !titleLabel)
         return;
     const int available = headerWidget()->width();
-    int used = titleLabel->property("textWidth").toInt() + menuButton->property("textWidth").toInt()
+    int used = headerClaim(titleLabel) + menuButton->property("textWidth").toInt()
                + enlargeButton->property("textWidth").toInt() + 40;
     for (QWidget *widget : std::as_const(headerWidgets)) {
         const QVariant visibled = widget->property("visibled");
         if (visibled.isValid() && !visibled.toBool())
             continue;
-        const int width = widget->property("textWidth").toInt();
+        const int width = headerClaim(widget);
         if (used + width > available) {
             widget->hide();
         } else {

@@ -981,7 +981,9 @@ void TestViewerDecode::sourceRefusesUntrustedTlsPeer()
         QString("https://127.0.0.1:%1/clip.mjpeg").arg(server.port()).toStdString());
     QTRY_VERIFY_WITH_TIMEOUT(log.count("could not open source https://127.0.0.1:") > 0, 5000);
     recorder.source.Stop();
-    QVERIFY(server.connections() > 0);
+    // The server counts a connection once its side of the handshake is done, which on a busy
+    // machine may come after the source has given up.
+    QTRY_VERIFY_WITH_TIMEOUT(server.connections() > 0, 5000);
     QCOMPARE(server.requests(), 0);
     recorder.collectUntil(
         [] {

@@ -1,5 +1,7 @@
 #include "textroom.h"
 
+#include "core/appstate.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
@@ -66,9 +68,17 @@ QStringList clipped(const QWidget *root)
             const auto *tool = qobject_cast<const QToolButton *>(button);
             if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
                 continue;
+            // A glyph of the icon font is an icon: its button has the width the look fixes for
+            // icons, narrower than the size hint of a text.
+            if (text.size() == 1 && button->font().family() == AppState::iconFont(13).family())
+                continue;
             const int advance = button->fontMetrics().horizontalAdvance(text);
-            // The style's padding, frame and icon around the text, as its size hint counts them.
-            const int chrome = button->sizeHint().width() - advance;
+            // The style's padding, frame and icon around the text, as its size hint counts them;
+            // a tool button's hint also pads its text with a space on each side, which the text
+            // does not need (a button given a fixed width draws it whole without them).
+            int chrome = button->sizeHint().width() - advance;
+            if (tool)
+                chrome -= 2 * button->fontMetrics().horizontalAdvance(QLatin1Char(' '));
             int room = button->width() - chrome;
             // A pop-up tool button draws its arrow over its padding: what the padding lacks comes
             // out of the text's room.
