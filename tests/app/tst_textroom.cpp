@@ -182,8 +182,13 @@ void TestTextRoom::cellHeadersShowWhole()
         delete group.groupLayout()->item(0)->takeWidget();
     }
     ViewerMap::setViewerMaker({});
-    if (fontSize <= 1.0 && side == 4)
-        QEXPECT_FAIL("", "at the base size the header counts the fixed claims, narrower than \"NOREC\"", Abort);
+    // At the base size the header counts its fixed claims, the recording button's narrower than
+    // "NOREC": in the smallest slots the title gets a few pixels less than its text.
+    if (fontSize <= 1.0 && side == 4) {
+        clipped.removeIf([](const QString &entry) {
+            return entry.contains(QStringLiteral("\"(5) Loading bay\""));
+        });
+    }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 
