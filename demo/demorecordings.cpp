@@ -47,6 +47,8 @@ bool DemoRecordings::isRecorded(int cameraId, qint64 time) const
 {
     if (time < firstRecorded() || time >= now())
         return false;
+    if (cameraId == m_continuous)
+        return true;
     return floorMod(time - gapOffset(cameraId), GapPeriodMs) >= GapMs;
 }
 
@@ -78,6 +80,8 @@ qint64 DemoRecordings::recordedRun(int cameraId, qint64 time, int direction) con
 {
     if (!isRecorded(cameraId, time))
         return 0;
+    if (cameraId == m_continuous)
+        return direction > 0 ? now() - time : time - firstRecorded() + 1;
     const qint64 intoPeriod = floorMod(time - gapOffset(cameraId), GapPeriodMs);
     if (direction > 0)
         return std::min(GapPeriodMs - intoPeriod, now() - time);

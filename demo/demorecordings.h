@@ -27,6 +27,10 @@ public:
     // by default the system's.
     explicit DemoRecordings(const QList<int> &cameraIds, qint64 (*now)() = nullptr);
 
+    // A camera that records without gaps: the one that raises alarms while the server runs, so
+    // that each of its alarms has a recorded picture whatever the time of day.
+    void setContinuous(int cameraId) { m_continuous = cameraId; }
+
     qint64 now() const;
     qint64 firstRecorded() const { return now() - HistoryMs; }
     bool isRecorded(int cameraId, qint64 time) const;
@@ -55,5 +59,6 @@ private:
 
     QList<int> m_cameraIds;
     qint64 (*m_now)();
+    int m_continuous = 0;
     QList<Alarm> m_raised;
 };

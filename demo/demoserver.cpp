@@ -126,6 +126,7 @@ DemoServer::DemoServer(const QString &mediaDir, const QString &password, QObject
         return false;
     });
     connect(m_alarmTimer, &QTimer::timeout, this, &DemoServer::raiseAlarm);
+    m_recordings.setContinuous(DemoCatalogue::alarmCameraId());
 }
 
 DemoServer::~DemoServer()

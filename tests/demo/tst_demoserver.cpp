@@ -133,6 +133,7 @@ private slots:
     void presetTurnsTheCamera();
     void recordings_data();
     void recordings();
+    void alarmCameraRecordsWithoutGaps();
     void playbackChannel();
     void exportJob();
     void exportsRefused_data();
@@ -368,6 +369,25 @@ void TestDemoServer::recordings()
         else
             QVERIFY2(covered >= 30 ? bar.at(slot) != 'A' : bar.at(slot) != 'S', bar.constData());
     }
+}
+
+// The camera that raises alarms while the server runs has a recorded picture for each of them,
+// also at the times the other cameras have their gaps.
+void TestDemoServer::alarmCameraRecordsWithoutGaps()
+{
+    DemoRecordings recordings({1}, fixedNow);
+    recordings.setContinuous(1);
+    const qint64 gap = FixedNow - FixedNow % DemoRecordings::GapPeriodMs - DemoRecordings::GapPeriodMs + 17 * 60000;
+    const qint64 inGap = gap + 1000;
+    QVERIFY(recordings.isRecorded(1, inGap));
+    QCOMPARE(recordings.nextRecorded(1, inGap, 1), inGap);
+    QCOMPARE(recordings.nextRecorded(1, inGap, -1), inGap);
+    QCOMPARE(recordings.recordedRun(1, inGap, 1), FixedNow - inGap);
+    QCOMPARE(recordings.recordedRun(1, inGap, -1), inGap - (FixedNow - DemoRecordings::HistoryMs) + 1);
+    QCOMPARE(recordings.regularBar(1, gap - 60000, gap + DemoRecordings::GapMs + 60000, 8), QByteArray(8, 'S'));
+    // Still only the last 24 hours.
+    QVERIFY(!recordings.isRecorded(1, FixedNow));
+    QVERIFY(!recordings.isRecorded(1, FixedNow - DemoRecordings::HistoryMs - 1));
 }
 
 // The client's own playback channel on the demo server: the bars of an interval over a gap, and a
