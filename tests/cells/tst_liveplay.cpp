@@ -3,7 +3,7 @@
 #include "cells/livecell.h"
 #include "cells/viewermap.h"
 #include "httpmediaserver.h"
-#include "hwdecoder/hwdecoderwidget.h"
+#include "hwdecoder/widget/hwdecoderwidget.h"
 #include "hwdecoder/omviewer.h"
 #include "mediapacketwriter.h"
 #include "omtest.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "cudatypes.h"
-#include "gpubackend.h"
+// The client includes this header without the library's stage folders on its include path.
+#include "engine/gpubackend.h"
+#include "gpu/cudatypes.h"
 
 // The GPU backend of machines with the NVIDIA driver: the driver and the decoder libraries are
 // opened at run time, so without them the probe fails cleanly and the viewers decode in software.
