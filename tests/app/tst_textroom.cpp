@@ -186,7 +186,7 @@ void TestTextRoom::cellHeadersShowWhole()
     // "NOREC": in the smallest slots the title gets a few pixels less than its text.
     if (fontSize <= 1.0 && side == 4) {
         clipped.removeIf([](const QString &entry) {
-            return entry.contains(QStringLiteral("\"(5) Loading bay\""));
+            return entry.contains(QStringLiteral("(5) Loading bay\": text"));
         });
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
