@@ -31,12 +31,6 @@ private slots:
     void privateFiles();
     void supervisorRestartsUntilCleanExit();
 
-    // Settings store.
-    void settingsDefaultsAndConversions_data();
-    void settingsDefaultsAndConversions();
-    void settingsSignals();
-    void settingsNames();
-
     // Application object.
     void identityAndFolders();
     void resourceLoggerFollowsTheProfile();
@@ -52,37 +46,8 @@ private slots:
     void raiseNextWindowWraps();
     void joystickReachesActiveWindow();
 
-    // Log file.
-    void logLineFormat();
-    void logMultiLineMessage();
-    void logRotationAtLimit();
-    void logSilentWhileImporting();
+    // The log file across starts of the client.
     void logRotationAcrossStarts();
-
-    // Shared helpers.
-    void jsonAndTextHelpers();
-    void sizeText_data();
-    void sizeText();
-    void attachmentFileName_data();
-    void attachmentFileName();
-    void randomString_data();
-    void randomString();
-    void humanString_data();
-    void humanString();
-    void dateTexts();
-    void scaledFont();
-    void callLaterRunsOnce();
-    void desktopShortcut_data();
-    void desktopShortcut();
-    void desktopShortcutUnwritableFolder();
-    void menuShowsActionTooltips();
-
-    // Global settings.
-    void globalSettingsRoundTrip();
-    void globalSettingsNameWithSemicolon();
-    void globalSettingsAddServer();
-    void globalSettingsNotWrittenWhileImporting();
-    void globalSettingsWriteFailure();
 
     // Server contexts, their registry, alarm pop-ups and server messages.
     void contextSetServerRules();

@@ -347,3 +347,26 @@ void TestApp::supervisorRestartsUntilCleanExit()
     QCOMPARE(children, QStringList({QStringLiteral("--profile p --mode slave | password=pw"),
                                     QStringLiteral("--profile p --no-restore --mode slave | password=pw")}));
 }
+
+void TestApp::logRotationAcrossStarts()
+{
+    QTemporaryDir home;
+    QList<qint64> pids;
+    for (int start = 0; start < 7; ++start) {
+        const OmTest::ClientRun run = OmTest::runClient({QStringLiteral("--version")}, home.path());
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        pids.append(run.processId);
+    }
+    const QDir logs(home.filePath(QStringLiteral(".config/omclient/logs")));
+    QCOMPARE(logs.entryList(QDir::Files, QDir::Name),
+             QStringList({"log", "log0", "log1", "log2", "log3", "log4"}));
+    // Newest first: log holds the seventh start, log4 the second; the first start's file is gone.
+    const QStringList names = {"log", "log0", "log1", "log2", "log3", "log4"};
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray content = readFile(logs.filePath(names.at(i)));
+        QVERIFY2(content.startsWith("D> " + QByteArray::number(pids.at(6 - i)) + ' '), content.constData());
+        QVERIFY(content.contains("\tVersion : v2.5.75\n"));
+        QVERIFY(content.contains("\tApplication started at "));
+    }
+}

@@ -36,6 +36,14 @@ private slots:
     void lockAgainstOtherProcess();
     void lockSurvivesOwnReopening();
     void savedServerCredentialsUseTheStoreKey();
+    void scaledFont();
+
+    // Global settings file.
+    void globalSettingsRoundTrip();
+    void globalSettingsNameWithSemicolon();
+    void globalSettingsAddServer();
+    void globalSettingsNotWrittenWhileImporting();
+    void globalSettingsWriteFailure();
 
     // Nothing of a profile is lost: interrupted saves, damaged files, lost keys.
     void interruptedSaveKeepsOldOrNew();

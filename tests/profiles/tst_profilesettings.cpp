@@ -1,6 +1,7 @@
 #include "tst_profiles.h"
 
 #include "core/appstate.h"
+#include "core/utils.h"
 #include "lockholder.h"
 #include "profiles/cipher.h"
 #include "profiles/entries/omdatetime.h"
@@ -17,7 +18,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -475,4 +478,22 @@ void TestProfiles::savedServerCredentialsUseTheStoreKey()
     QCOMPARE(servers.size(), 1);
     QCOMPARE(servers.first().url().password(), QStringLiteral("s3cret"));
     QCOMPARE(servers.first().url().userName(), QStringLiteral("operator"));
+}
+
+void TestProfiles::scaledFont()
+{
+    QLabel label;
+    Utils::setScaledFont(&label, 12);
+    QCOMPARE(label.font().pixelSize(), 12);
+    ProfileSettings settings;
+    AppState::setProfileStore(&settings);
+    // The open profile is closed again also when a check fails.
+    const auto closeProfile = qScopeGuard([] { AppState::setProfileStore(nullptr); });
+    settings.setValue(ProfileSettings::InterfaceFontSize, 1.7);
+    Utils::setScaledFont(&label, 12);
+    QCOMPARE(label.font().pixelSize(), 20);
+    settings.setValue(ProfileSettings::InterfaceFontSize, 2.0);
+    Utils::setScaledFont(&label, 9);
+    QCOMPARE(label.font().pixelSize(), 18);
+    Utils::setScaledFont(nullptr, 9);
 }

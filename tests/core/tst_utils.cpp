@@ -1,17 +1,22 @@
-#include "tst_app.h"
+#include "tst_core.h"
 
-#include "app/app.h"
 #include "core/menuwithtooltips.h"
 #include "core/utils.h"
-#include "profiles/profilesettings.h"
 
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QHelpEvent>
-#include <QLabel>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
-void TestApp::jsonAndTextHelpers()
+void TestCore::jsonAndTextHelpers()
 {
     QCOMPARE(jsonObject(QByteArray()), QJsonObject());
     QCOMPARE(jsonObject("[1,2]"), QJsonObject());
@@ -27,7 +32,7 @@ void TestApp::jsonAndTextHelpers()
     QCOMPARE(unescapeQuotes(escapeQuotes(QStringLiteral("a \"b\""))), QStringLiteral("a \"b\""));
 }
 
-void TestApp::sizeText_data()
+void TestCore::sizeText_data()
 {
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("text");
@@ -40,14 +45,14 @@ void TestApp::sizeText_data()
     QTest::newRow("5 TB") << qint64(5) * 1024 * 1024 * 1024 * 1024 << "5120.00 GB";
 }
 
-void TestApp::sizeText()
+void TestCore::sizeText()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
     QCOMPARE(Utils::sizeText(bytes), text);
 }
 
-void TestApp::attachmentFileName_data()
+void TestCore::attachmentFileName_data()
 {
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("name");
@@ -59,14 +64,14 @@ void TestApp::attachmentFileName_data()
     QTest::newRow("not anchored") << "x; attachment; filename=a.mp4; size=3" << "a.mp4";
 }
 
-void TestApp::attachmentFileName()
+void TestCore::attachmentFileName()
 {
     QFETCH(QString, header);
     QFETCH(QString, name);
     QCOMPARE(Utils::attachmentFileName(header), name);
 }
 
-void TestApp::randomString_data()
+void TestCore::randomString_data()
 {
     QTest::addColumn<int>("length");
     QTest::newRow("8") << 8;
@@ -77,7 +82,7 @@ void TestApp::randomString_data()
     QTest::newRow("42") << 42;
 }
 
-void TestApp::randomString()
+void TestCore::randomString()
 {
     QFETCH(int, length);
     const QString before = QDateTime::currentDateTimeUtc().toString(QStringLiteral("ddhhmmsszzz"));
@@ -105,7 +110,7 @@ void TestApp::randomString()
         QVERIFY(Utils::randomString(length) != text);
 }
 
-void TestApp::humanString_data()
+void TestCore::humanString_data()
 {
     QTest::addColumn<QDateTime>("when");
     QTest::addColumn<QString>("pattern");
@@ -123,7 +128,7 @@ void TestApp::humanString_data()
                               << QStringLiteral("^%1$").arg(QRegularExpression::escape(QDateTime(today.addDays(1), QTime(9, 0)).toString(Qt::TextDate)));
 }
 
-void TestApp::humanString()
+void TestCore::humanString()
 {
     QFETCH(QDateTime, when);
     QFETCH(QString, pattern);
@@ -131,7 +136,7 @@ void TestApp::humanString()
     QVERIFY2(QRegularExpression(pattern).match(text).hasMatch(), qPrintable(text));
 }
 
-void TestApp::dateTexts()
+void TestCore::dateTexts()
 {
     const QDateTime start(QDate(2024, 3, 5), QTime(23, 50, 0));
     QCOMPARE(Utils::dateRangeText(start, start.addSecs(300)), QStringLiteral("March 5, from 23:50:00 to 23:55:00"));
@@ -140,24 +145,7 @@ void TestApp::dateTexts()
     QCOMPARE(Utils::formatDateTime(start, QStringLiteral("dddd d MMMM")), QStringLiteral("Tuesday 5 March"));
 }
 
-void TestApp::scaledFont()
-{
-    QLabel label;
-    Utils::setScaledFont(&label, 12);
-    QCOMPARE(label.font().pixelSize(), 12);
-    auto *settings = new ProfileSettings;
-    App::instance()->setProfileSettings(settings);
-    settings->setValue(ProfileSettings::InterfaceFontSize, 1.7);
-    Utils::setScaledFont(&label, 12);
-    QCOMPARE(label.font().pixelSize(), 20);
-    settings->setValue(ProfileSettings::InterfaceFontSize, 2.0);
-    Utils::setScaledFont(&label, 9);
-    QCOMPARE(label.font().pixelSize(), 18);
-    Utils::setScaledFont(nullptr, 9);
-    App::instance()->setProfileSettings(nullptr);
-}
-
-void TestApp::callLaterRunsOnce()
+void TestCore::callLaterRunsOnce()
 {
     int calls = 0;
     Utils::callLater([&calls] { ++calls; });
@@ -167,7 +155,7 @@ void TestApp::callLaterRunsOnce()
     QCOMPARE(calls, 1);
 }
 
-void TestApp::desktopShortcut_data()
+void TestCore::desktopShortcut_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("name");
@@ -191,7 +179,7 @@ void TestApp::desktopShortcut_data()
                                               << "Name=e" << "Exec=/opt/100%%/omclient --desk 50%%";
 }
 
-void TestApp::desktopShortcut()
+void TestCore::desktopShortcut()
 {
     QFETCH(QString, program);
     QFETCH(QString, name);
@@ -217,7 +205,7 @@ void TestApp::desktopShortcut()
                  | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
 }
 
-void TestApp::desktopShortcutUnwritableFolder()
+void TestCore::desktopShortcutUnwritableFolder()
 {
     QTemporaryDir root;
     QFile blocker(root.filePath(QStringLiteral("file")));
@@ -227,7 +215,7 @@ void TestApp::desktopShortcutUnwritableFolder()
                                           QString(), QString()));
 }
 
-void TestApp::menuShowsActionTooltips()
+void TestCore::menuShowsActionTooltips()
 {
     MenuWithTooltips menu(QStringLiteral("Menu"));
     QAction *withTip = menu.addAction(QStringLiteral("First"));

@@ -1,10 +1,11 @@
-#include "tst_app.h"
+#include "tst_core.h"
 
-#include "app/app.h"
+#include "core/appstate.h"
+#include "core/configfolders.h"
 #include "core/logmessagehandler.h"
 #include "core/utils.h"
-#include "omtest.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
@@ -15,7 +16,7 @@ namespace {
 
 QString logPath(const QString &name = QStringLiteral("log"))
 {
-    return QDir(App::logsDir()).filePath(name);
+    return QDir(ConfigFolders::logsDir()).filePath(name);
 }
 
 QStringList logLines()
@@ -47,7 +48,7 @@ const QString stampPattern = QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:
 
 } // namespace
 
-void TestApp::logLineFormat()
+void TestCore::logLineFormat()
 {
     logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("opening"));
     const int before = lineCount();
@@ -68,7 +69,7 @@ void TestApp::logLineFormat()
                  .match(lines.at(2)).hasMatch(), qPrintable(lines.at(2)));
 }
 
-void TestApp::logMultiLineMessage()
+void TestCore::logMultiLineMessage()
 {
     logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("opening"));
     int before = lineCount();
@@ -92,7 +93,7 @@ void TestApp::logMultiLineMessage()
     QVERIFY(lines.at(1).endsWith(QStringLiteral(":0\t")));
 }
 
-void TestApp::logRotationAtLimit()
+void TestCore::logRotationAtLimit()
 {
     logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("opening"));
     {
@@ -116,37 +117,14 @@ void TestApp::logRotationAtLimit()
     QVERIFY(lines.at(1).endsWith(QStringLiteral("\tafter the limit")));
 }
 
-void TestApp::logSilentWhileImporting()
+void TestCore::logSilentWhileImporting()
 {
     logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("opening"));
     const QByteArray before = readFile(logPath());
-    App::instance()->setImportingConfig(true);
+    AppState::setImportingConfig(true);
     logText(QtWarningMsg, "default", nullptr, 0, QStringLiteral("must not appear"));
-    App::instance()->setImportingConfig(false);
+    AppState::setImportingConfig(false);
     QCOMPARE(readFile(logPath()), before);
     logText(QtWarningMsg, "default", nullptr, 0, QStringLiteral("appears"));
     QVERIFY(readFile(logPath()).endsWith("\tappears\n"));
-}
-
-void TestApp::logRotationAcrossStarts()
-{
-    QTemporaryDir home;
-    QList<qint64> pids;
-    for (int start = 0; start < 7; ++start) {
-        const OmTest::ClientRun run = OmTest::runClient({QStringLiteral("--version")}, home.path());
-        QVERIFY(run.finished);
-        QCOMPARE(run.exitCode, 0);
-        pids.append(run.processId);
-    }
-    const QDir logs(home.filePath(QStringLiteral(".config/omclient/logs")));
-    QCOMPARE(logs.entryList(QDir::Files, QDir::Name),
-             QStringList({"log", "log0", "log1", "log2", "log3", "log4"}));
-    // Newest first: log holds the seventh start, log4 the second; the first start's file is gone.
-    const QStringList names = {"log", "log0", "log1", "log2", "log3", "log4"};
-    for (int i = 0; i < names.size(); ++i) {
-        const QByteArray content = readFile(logs.filePath(names.at(i)));
-        QVERIFY2(content.startsWith("D> " + QByteArray::number(pids.at(6 - i)) + ' '), content.constData());
-        QVERIFY(content.contains("\tVersion : v2.5.75\n"));
-        QVERIFY(content.contains("\tApplication started at "));
-    }
 }

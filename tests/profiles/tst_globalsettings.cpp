@@ -1,11 +1,13 @@
-#include "tst_app.h"
+#include "tst_profiles.h"
 
-#include "app/app.h"
+#include "core/appstate.h"
 #include "core/utils.h"
 #include "profiles/globalsettings.h"
 #include "profiles/servers/omserverlist.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -20,7 +22,7 @@ OmServer server(const QString &name, const QString &url)
 
 } // namespace
 
-void TestApp::globalSettingsRoundTrip()
+void TestProfiles::globalSettingsRoundTrip()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("global"));
@@ -63,7 +65,7 @@ void TestApp::globalSettingsRoundTrip()
     QCOMPARE(missing.keyName(GlobalSettings::Servers), QStringLiteral("Servers"));
 }
 
-void TestApp::globalSettingsNameWithSemicolon()
+void TestProfiles::globalSettingsNameWithSemicolon()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("global"));
@@ -84,7 +86,7 @@ void TestApp::globalSettingsNameWithSemicolon()
     QCOMPARE(servers.at(2).name(), QString());
 }
 
-void TestApp::globalSettingsAddServer()
+void TestProfiles::globalSettingsAddServer()
 {
     GlobalSettings store;
     const OmServer first = server(QStringLiteral("A"), QStringLiteral("http://a"));
@@ -99,23 +101,23 @@ void TestApp::globalSettingsAddServer()
     QCOMPARE(servers.at(2).name(), QStringLiteral("A"));
 }
 
-void TestApp::globalSettingsNotWrittenWhileImporting()
+void TestProfiles::globalSettingsNotWrittenWhileImporting()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("global"));
     GlobalSettings store;
     store.setFileName(path);
     store.addServer(server(QStringLiteral("A"), QStringLiteral("http://a")));
-    App::instance()->setImportingConfig(true);
+    AppState::setImportingConfig(true);
     const bool saved = store.save();
-    App::instance()->setImportingConfig(false);
+    AppState::setImportingConfig(false);
     QVERIFY(!saved);
     QVERIFY(!QFile::exists(path));
     QVERIFY(store.save());
     QVERIFY(QFile::exists(path));
 }
 
-void TestApp::globalSettingsWriteFailure()
+void TestProfiles::globalSettingsWriteFailure()
 {
     QTemporaryDir folder;
     GlobalSettings store;

@@ -1,4 +1,4 @@
-#include "tst_app.h"
+#include "tst_core.h"
 
 #include "core/settings.h"
 
@@ -27,7 +27,7 @@ signals:
 
 } // namespace
 
-void TestApp::settingsDefaultsAndConversions_data()
+void TestCore::settingsDefaultsAndConversions_data()
 {
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QVariant>("defaultValue");
@@ -44,7 +44,7 @@ void TestApp::settingsDefaultsAndConversions_data()
     QTest::newRow("bool") << QVariant(true) << QVariant() << 1 << true << "true";
 }
 
-void TestApp::settingsDefaultsAndConversions()
+void TestCore::settingsDefaultsAndConversions()
 {
     QFETCH(QVariant, stored);
     QFETCH(QVariant, defaultValue);
@@ -65,7 +65,7 @@ void TestApp::settingsDefaultsAndConversions()
     QCOMPARE(settings.valueAs<QUuid>(0, defaultValue), QUuid());
 }
 
-void TestApp::settingsSignals()
+void TestCore::settingsSignals()
 {
     ThreeKeySettings settings;
     QSignalSpy first(&settings, SIGNAL(firstChanged()));
@@ -92,7 +92,7 @@ void TestApp::settingsSignals()
     QCOMPARE(settings.value(8, 1), QVariant(1));
 }
 
-void TestApp::settingsNames()
+void TestCore::settingsNames()
 {
     ThreeKeySettings settings;
     QCOMPARE(settings.keyName(1), QStringLiteral("Second"));

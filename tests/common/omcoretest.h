@@ -1,0 +1,20 @@
+#pragma once
+
+#include "omtest.h"
+
+#include <QApplication>
+#include <QTest>
+
+// A main for tests of the helpers at the bottom of the client: a QApplication named as the
+// client names itself (the log file's header carries its version), in a temporary HOME. Nothing
+// else is filled in: the helpers give their neutral answers without a running client.
+#define OM_CORE_TEST_MAIN(TestObject)                                                              \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        OmTest::useTemporaryHome();                                                                \
+        QApplication app(argc, argv);                                                              \
+        QApplication::setApplicationVersion(QStringLiteral("v2.5.75"));                            \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }

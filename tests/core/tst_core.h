@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+class TestCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Settings store.
+    void settingsDefaultsAndConversions_data();
+    void settingsDefaultsAndConversions();
+    void settingsSignals();
+    void settingsNames();
+
+    // Log file.
+    void logLineFormat();
+    void logMultiLineMessage();
+    void logRotationAtLimit();
+    void logSilentWhileImporting();
+
+    // Shared helpers.
+    void jsonAndTextHelpers();
+    void sizeText_data();
+    void sizeText();
+    void attachmentFileName_data();
+    void attachmentFileName();
+    void randomString_data();
+    void randomString();
+    void humanString_data();
+    void humanString();
+    void dateTexts();
+    void callLaterRunsOnce();
+    void desktopShortcut_data();
+    void desktopShortcut();
+    void desktopShortcutUnwritableFolder();
+    void menuShowsActionTooltips();
+};
