@@ -150,23 +150,26 @@ quint8 XDisplay::keyCode(quint32 symbol, bool *shifted) const
     return 0;
 }
 
+bool XDisplay::sendKeyEvent(quint32 window, quint8 type, quint8 code, quint16 state) const
+{
+    xcb_key_press_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = type;
+    event.detail = code;
+    event.root = m_root;
+    event.event = window;
+    event.child = XCB_NONE;
+    event.state = state;
+    event.same_screen = 1;
+    event.time = XCB_CURRENT_TIME;
+    const uint32_t mask = type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+    xcb_send_event(m_connection, 0, window, mask, reinterpret_cast<const char *>(&event));
+    return xcb_flush(m_connection) > 0;
+}
+
 bool XDisplay::sendKey(quint32 window, quint8 code, quint16 state) const
 {
-    for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
-        xcb_key_press_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = type;
-        event.detail = code;
-        event.root = m_root;
-        event.event = window;
-        event.child = XCB_NONE;
-        event.state = state;
-        event.same_screen = 1;
-        event.time = XCB_CURRENT_TIME;
-        const uint32_t mask = type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
-        xcb_send_event(m_connection, 0, window, mask, reinterpret_cast<const char *>(&event));
-    }
-    return xcb_flush(m_connection) > 0;
+    return sendKeyEvent(window, XCB_KEY_PRESS, code, state) && sendKeyEvent(window, XCB_KEY_RELEASE, code, state);
 }
 
 bool XDisplay::focus(quint32 window) const
@@ -218,20 +221,9 @@ bool XDisplay::holdShift(quint32 window, bool held)
     if (code == 0)
         return false;
     // A press carries the state before it, a release the state with Shift.
-    xcb_key_press_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = held ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
-    event.detail = code;
-    event.root = m_root;
-    event.event = window;
-    event.child = XCB_NONE;
-    event.state = m_modifiers;
-    event.same_screen = 1;
-    event.time = XCB_CURRENT_TIME;
-    xcb_send_event(m_connection, 0, window, held ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
-                   reinterpret_cast<const char *>(&event));
+    const bool sent = sendKeyEvent(window, held ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, m_modifiers);
     m_modifiers = held ? quint16(m_modifiers | XCB_MOD_MASK_SHIFT) : quint16(m_modifiers & ~XCB_MOD_MASK_SHIFT);
-    return xcb_flush(m_connection) > 0;
+    return sent;
 }
 
 namespace {

@@ -63,6 +63,7 @@ private:
     // held modifiers and the buttons `buttons` in its state.
     bool sendPointer(quint32 window, const QPoint &point, quint8 type, quint8 detail, quint16 buttons,
                      quint32 time) const;
+    bool sendKeyEvent(quint32 window, quint8 type, quint8 code, quint16 state) const;
     bool sendKey(quint32 window, quint8 code, quint16 state) const;
     // The key code that types `symbol`, and whether it needs Shift; 0 when no key types it.
     quint8 keyCode(quint32 symbol, bool *shifted) const;
