@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
+#include <libavutil/pixfmt.h>
 }
 
 FfmpegDecodedFrame::FfmpegDecodedFrame(AVFrame *picture, int64_t timestamp, uint64_t planeBytes)
@@ -49,9 +50,14 @@ int FfmpegDecodedFrame::planeHeight() const
     return picture ? picture->height : 0;
 }
 
+bool FfmpegDecodedFrame::isPlanar() const
+{
+    return picture && picture->format == AV_PIX_FMT_YUV420P;
+}
+
 bool FfmpegDecodedFrame::lockPlane(uint8_t *&data, int &rowLength) const
 {
-    if (picture && picture->data[0] && picture->linesize[0] > 0) {
+    if (picture && !isPlanar() && picture->data[0] && picture->linesize[0] > 0) {
         data = picture->data[0];
         rowLength = picture->linesize[0];
         return true;
@@ -59,4 +65,17 @@ bool FfmpegDecodedFrame::lockPlane(uint8_t *&data, int &rowLength) const
     data = nullptr;
     rowLength = 0;
     return false;
+}
+
+bool FfmpegDecodedFrame::lockPlanes(const uint8_t *planes[3], int rowLengths[3]) const
+{
+    if (!isPlanar())
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        if (!picture->data[i] || picture->linesize[i] <= 0)
+            return false;
+        planes[i] = picture->data[i];
+        rowLengths[i] = picture->linesize[i];
+    }
+    return true;
 }

@@ -36,8 +36,12 @@ public:
     int planeWidth() const;
     int planeHeight() const;
     bool isScaled() const { return m_pictureWidth > 0; }
+    bool isPlanar() const;
 
+    // The BGRA plane; false for a planar picture.
     bool lockPlane(uint8_t *&data, int &rowLength) const;
+    // The Y, U and V planes and their row lengths in bytes; false unless the picture is planar.
+    bool lockPlanes(const uint8_t *planes[3], int rowLengths[3]) const;
     bool unlockPlane() const { return true; }
 
 private:

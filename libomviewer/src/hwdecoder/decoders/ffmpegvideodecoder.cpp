@@ -214,10 +214,12 @@ void FfmpegVideoDecoder::convertAndEnqueue(int64_t timestamp)
         && int(shownHeight) < height;
     const int planeWidth = scaled ? int(shownWidth) : width;
     const int planeHeight = scaled ? int(shownHeight) : height;
+    const AVPixelFormat outputFormat = scaled && planarOutput() ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_BGRA;
     m_scaler = sws_getCachedContext(m_scaler, width, height, sourceFormat, planeWidth, planeHeight,
-                                    AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+                                    outputFormat, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     int planeSize = 0;
-    AVFrame *converted = m_scaler ? pooledPicture(planeWidth, planeHeight, planeSize) : nullptr;
+    AVFrame *converted
+        = m_scaler ? pooledPicture(planeWidth, planeHeight, outputFormat, planeSize) : nullptr;
     if (!converted)
         return;
     sws_scale(m_scaler, m_decodingFrame->data, m_decodingFrame->linesize, 0, height,
@@ -231,7 +233,7 @@ void FfmpegVideoDecoder::convertAndEnqueue(int64_t timestamp)
             memset(converted->data[0] + size_t(y) * converted->linesize[0] + rowBytes, 0,
                    size_t(paddingBytes));
     }
-    converted->format = AV_PIX_FMT_BGRA;
+    converted->format = outputFormat;
     converted->width = scaled ? planeWidth : converted->linesize[0] / 4;
     converted->height = planeHeight;
     // The full picture's sizes, as a full picture would give them.
@@ -250,20 +252,20 @@ void FfmpegVideoDecoder::convertAndEnqueue(int64_t timestamp)
     EnqueuePicture(frame);
 }
 
-AVFrame *FfmpegVideoDecoder::pooledPicture(int width, int height, int &planeBytes)
+AVFrame *FfmpegVideoDecoder::pooledPicture(int width, int height, int format, int &pictureBytes)
 {
-    int lineSizes[4] = {};
-    if (av_image_fill_linesizes(lineSizes, AV_PIX_FMT_BGRA, FFALIGN(width, 8)) < 0)
+    // BGRA rows hold whole groups of 8 pixels (32 bytes); YUV rows are aligned to 32 bytes each.
+    const auto pixelFormat = AVPixelFormat(format);
+    const int alignedWidth = pixelFormat == AV_PIX_FMT_BGRA ? FFALIGN(width, 8) : width;
+    pictureBytes = av_image_get_buffer_size(pixelFormat, alignedWidth, height, 32);
+    if (pictureBytes <= 0)
         return nullptr;
-    planeBytes = lineSizes[0] * height;
-    if (planeBytes <= 0)
-        return nullptr;
-    if (planeBytes != m_planeBytes) {
+    if (pictureBytes != m_poolBytes) {
         // Planes of the old size still out are freed when they come back. The scaler's vector
         // stores may run a little past the last row, as av_image_alloc allows for.
         av_buffer_pool_uninit(&m_planes);
-        m_planes = av_buffer_pool_init(size_t(planeBytes) + PlaneSlack, nullptr);
-        m_planeBytes = m_planes ? planeBytes : 0;
+        m_planes = av_buffer_pool_init(size_t(pictureBytes) + PlaneSlack, nullptr);
+        m_poolBytes = m_planes ? pictureBytes : 0;
     }
     if (!m_planes)
         return nullptr;
@@ -271,12 +273,13 @@ AVFrame *FfmpegVideoDecoder::pooledPicture(int width, int height, int &planeByte
     if (!picture)
         return nullptr;
     picture->buf[0] = av_buffer_pool_get(m_planes);
-    if (!picture->buf[0]) {
+    if (!picture->buf[0]
+        || av_image_fill_arrays(picture->data, picture->linesize, picture->buf[0]->data,
+                                pixelFormat, alignedWidth, height, 32)
+               < 0) {
         av_frame_free(&picture);
         return nullptr;
     }
-    picture->data[0] = picture->buf[0]->data;
-    picture->linesize[0] = lineSizes[0];
     return picture;
 }
 

@@ -11,7 +11,8 @@ struct AVFrame;
 struct SwsContext;
 
 // Software video decoder: libavcodec decoding, libswscale conversion to BGRA, scaled down to the
-// size the pictures are shown at when that is smaller. The BGRA planes come from a pool, so a
+// size the pictures are shown at when that is smaller (and left planar YUV then, for a display
+// that asks so). The BGRA planes come from a pool, so a
 // steady stream allocates no memory per picture.
 class FfmpegVideoDecoder : public VideoDecoder
 {
@@ -29,15 +30,15 @@ protected:
 private:
     void convertAndEnqueue(int64_t timestamp);
     void describeCodec();
-    // A frame with a pooled BGRA plane of the given size, rows aligned to 32 bytes; null when
-    // out of memory.
-    AVFrame *pooledPicture(int width, int height, int &planeBytes);
+    // A frame with pooled planes of the given size and format (BGRA or YUV 4:2:0), rows aligned
+    // to 32 bytes; null when out of memory.
+    AVFrame *pooledPicture(int width, int height, int format, int &pictureBytes);
 
     AVCodecContext *m_codecContext = nullptr;
     AVFrame *m_decodingFrame = nullptr;
     SwsContext *m_scaler = nullptr;
     AVBufferPool *m_planes = nullptr; // freed once its last plane is returned
-    int m_planeBytes = 0;
+    int m_poolBytes = 0;
     int32_t m_sendErrors = 0;
 
     // The GUI thread reads the codec description from this copy, never from the context,

@@ -41,6 +41,11 @@ public:
         width = uint32_t(size >> 32);
         height = uint32_t(size);
     }
+    // Whether the display draws planar YUV 4:2:0 itself: a decoder that can then hands it the
+    // pictures it scales down in that form, which spares their conversion to BGRA here and
+    // uploads 1.5 bytes a pixel instead of 4. Full pictures stay BGRA (snapshots, zoom).
+    void setPlanarOutput(bool planar) { m_planarOutput = planar; }
+    bool planarOutput() const { return m_planarOutput; }
     // Whole seconds since the epoch of the last decoder failure, 0 = none.
     int64_t lastFailureTime() const { return m_lastFailureTime; }
     std::string lastFailureText() const;
@@ -93,4 +98,5 @@ private:
     size_t m_configurationSize = 0;
     std::atomic<int64_t> m_lastFailureTime{0};
     std::atomic<uint64_t> m_outputSize{0};
+    std::atomic<bool> m_planarOutput{false};
 };

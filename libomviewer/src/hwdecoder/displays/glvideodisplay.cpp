@@ -71,16 +71,30 @@ bool GLVideoDisplay::PrepareImage(ImageGL &image)
 {
     // Textures of the held picture's plane: a ring built for a scaled picture never holds a
     // full-size texture.
-    uint32_t width = m_frameWidth;
-    uint32_t height = m_frameHeight;
-    if (const auto *frame = dynamic_cast<const FfmpegDecodedFrame *>(m_heldFrame.get())) {
-        width = uint32_t(frame->planeWidth());
-        height = uint32_t(frame->planeHeight());
-    }
-    image.Create(width, height, m_imageWidth, m_imageHeight, m_glFunctions);
+    if (const auto *frame = dynamic_cast<const FfmpegDecodedFrame *>(m_heldFrame.get()))
+        MatchPicture(image, *frame);
+    else
+        image.Create(m_frameWidth, m_frameHeight, m_imageWidth, m_imageHeight, m_glFunctions);
     bool failed = false;
     image.Fill(failed, 128); // mid-grey until the first frame
     return true;
+}
+
+void GLVideoDisplay::MatchPicture(ImageGL &image, const FfmpegDecodedFrame &frame) const
+{
+    const auto planeWidth = uint32_t(frame.planeWidth());
+    const auto planeHeight = uint32_t(frame.planeHeight());
+    if (image.width() == planeWidth && image.height() == planeHeight
+        && image.isPlanar() == frame.isPlanar())
+        return;
+    image.Release();
+    image.Create(planeWidth, planeHeight, m_imageWidth, m_imageHeight, m_glFunctions);
+    // A scaled picture is drawn pixel for pixel: nearest sampling gives the same picture for a
+    // quarter of the texture reads, which software OpenGL pays for on every paint.
+    if (frame.isPlanar())
+        image.CreatePlanarTextures();
+    else if (frame.isScaled())
+        image.CreateTexture(GL_NEAREST, GL_NEAREST);
 }
 
 bool GLVideoDisplay::Render()
@@ -90,20 +104,17 @@ bool GLVideoDisplay::Render()
     if (!frame)
         return false;
     ImageGL *image = static_cast<GLDisplayImage *>(writeImage)->image.get();
+    const uint8_t *planes[3] = {};
+    int rowLengths[3] = {};
     uint8_t *pixels = nullptr;
     int rowLength = 0;
-    if (image && frame->lockPlane(pixels, rowLength)) {
-        // A picture scaled to the cell has a texture of its own size; the ring follows it.
-        const auto planeWidth = uint32_t(frame->planeWidth());
-        const auto planeHeight = uint32_t(frame->planeHeight());
-        if (image->width() != planeWidth || image->height() != planeHeight) {
-            image->Release();
-            image->Create(planeWidth, planeHeight, m_imageWidth, m_imageHeight, m_glFunctions);
-            // Drawn pixel for pixel: nearest sampling gives the same picture for a quarter of
-            // the texture reads, which software OpenGL pays for on every paint.
-            if (frame->isScaled())
-                image->CreateTexture(GL_NEAREST, GL_NEAREST);
-        }
+    if (image && frame->lockPlanes(planes, rowLengths)) {
+        // A scaled picture has textures of its own size and kind; the ring follows it.
+        MatchPicture(*image, *frame);
+        image->UploadPlanes(planes, rowLengths);
+        frame->unlockPlane();
+    } else if (image && frame->lockPlane(pixels, rowLength)) {
+        MatchPicture(*image, *frame);
         // Straight from the frame into the texture: no copy in between, no buffer per picture.
         image->Upload(pixels, rowLength);
         // The snapshot comes from the frame's own plane, and only from a full picture: a

@@ -4,11 +4,13 @@
 
 #include <QMatrix4x4>
 
+class FfmpegDecodedFrame;
 class ImageGL;
 class QOpenGLExtraFunctions;
 
 // Display for viewers that draw with OpenGL and software-decoded frames: each ring image is
-// a texture fed through a pixel buffer and drawn with contrast, brightness, aspect and zoom.
+// a texture (or, for a scaled planar YUV picture, three) drawn with contrast, brightness, aspect
+// and zoom.
 // Every operation needs the widget's context current.
 class GLVideoDisplay : public VideoDisplay
 {
@@ -26,6 +28,7 @@ public:
     bool Render() override;
     std::string StatusText() const override;
     void InitImages() override;
+    bool TakesPlanarPictures() const override { return true; }
 
     // The matrix that fits, turns and zooms the picture into the window.
     QMatrix4x4 PictureMatrix() const;
@@ -34,6 +37,9 @@ protected:
     bool IsOwnImage(const DisplayImage *image) const override;
     // Creates a new ring image for the current sizes and fills it mid-grey; false drops it.
     virtual bool PrepareImage(ImageGL &image);
+    // Gives the image the sizes and kind of textures the frame's picture needs, made anew only
+    // when they differ.
+    void MatchPicture(ImageGL &image, const FfmpegDecodedFrame &frame) const;
     // The status prefix; the CUDA display puts its own before it.
     virtual std::string StatusPrefix() const;
 

@@ -44,6 +44,36 @@ const char *const FragmentShader = R"(
         }
     )";
 
+// The planes of a limited-range BT.601 picture, converted as the decoder's scaler converts to
+// BGRA, so that both kinds of picture show the same colours. Chroma has half the resolution:
+// the pixel's own coordinate halved picks its chroma sample.
+const char *const PlanarFragmentShader = R"(
+        #version 330 core
+        in vec2 UV;
+        out vec4 color;
+        uniform sampler2DRect planeY;
+        uniform sampler2DRect planeU;
+        uniform sampler2DRect planeV;
+        uniform float contrast;
+        uniform float brightness;
+
+        void main() {
+            float y = 1.164384 * (texture(planeY, UV).r - 0.062745);
+            float u = texture(planeU, UV * 0.5).r - 0.501961;
+            float v = texture(planeV, UV * 0.5).r - 0.501961;
+            vec3 rgb = vec3(y + 1.596027 * v, y - 0.391762 * u - 0.812968 * v, y + 2.017232 * u);
+            color = vec4(clamp(rgb, 0.0, 1.0) * contrast + vec3(brightness), 1.0);
+        }
+    )";
+
+const QString BgraProgramName = QStringLiteral("ImageGL program");
+const QString PlanarProgramName = QStringLiteral("ImageGL planar program");
+
+int chromaSize(uint32_t size)
+{
+    return int((size + 1) / 2);
+}
+
 } // namespace
 
 ImageGL::~ImageGL()
@@ -122,28 +152,56 @@ void ImageGL::CreateTexture(GLint minFilter, GLint magFilter)
     f->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+void ImageGL::CreatePlanarTextures()
+{
+    if (!m_functions || !m_texture)
+        return;
+    QOpenGLExtraFunctions *f = m_functions;
+    if (!m_chromaTextures[0])
+        f->glGenTextures(2, m_chromaTextures);
+    createPlaneTexture(m_texture, int(m_width), int(m_height));
+    createPlaneTexture(m_chromaTextures[0], chromaSize(m_width), chromaSize(m_height));
+    createPlaneTexture(m_chromaTextures[1], chromaSize(m_width), chromaSize(m_height));
+    f->glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    m_program = contextProgram(PlanarProgramName, PlanarFragmentShader);
+    m_hasPicture = false;
+}
+
+void ImageGL::createPlaneTexture(GLuint texture, int width, int height)
+{
+    QOpenGLExtraFunctions *f = m_functions;
+    f->glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+    f->glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                    nullptr);
+    f->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    f->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    f->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 void ImageGL::CreateShaders()
+{
+    m_program = contextProgram(BgraProgramName, FragmentShader);
+}
+
+QOpenGLShaderProgram *ImageGL::contextProgram(const QString &name, const char *fragmentShader)
 {
     // One program per context, kept by the context (and gone with it): every picture of every
     // viewer drawing there uses it, instead of compiling its own.
-    m_program = nullptr;
     QOpenGLContext *context = QOpenGLContext::currentContext();
     if (!context)
-        return;
-    const QString name = QStringLiteral("ImageGL program");
-    if (auto *program = context->findChild<QOpenGLShaderProgram *>(name, Qt::FindDirectChildrenOnly)) {
-        m_program = program->isLinked() ? program : nullptr;
-        return;
-    }
+        return nullptr;
+    if (auto *program = context->findChild<QOpenGLShaderProgram *>(name, Qt::FindDirectChildrenOnly))
+        return program->isLinked() ? program : nullptr;
     auto *program = new QOpenGLShaderProgram(context);
     program->setObjectName(name);
     if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, VertexShader)
-        || !program->addShaderFromSourceCode(QOpenGLShader::Fragment, FragmentShader)
+        || !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentShader)
         || !program->link()) {
         OMV_LOG(3, "shader program error: " + program->log().toStdString());
-        return;
+        return nullptr;
     }
-    m_program = program;
+    return program;
 }
 
 void ImageGL::RegisterAsCudaResource()
@@ -189,12 +247,15 @@ void ImageGL::Release()
             f->glDeleteBuffers(1, &m_pixelBuffer);
         if (m_texture)
             f->glDeleteTextures(1, &m_texture);
+        if (m_chromaTextures[0])
+            f->glDeleteTextures(2, m_chromaTextures);
         if (m_vertexBuffer)
             f->glDeleteBuffers(1, &m_vertexBuffer);
         if (m_vertexArray)
             f->glDeleteVertexArrays(1, &m_vertexArray);
     }
     m_pixelBuffer = m_texture = m_vertexBuffer = m_vertexArray = 0;
+    m_chromaTextures[0] = m_chromaTextures[1] = 0;
     m_program = nullptr;
 }
 
@@ -273,6 +334,20 @@ void ImageGL::Fill(bool &failed, uint8_t value)
     failed = !m_functions || !m_texture;
     if (failed)
         return;
+    if (isPlanar()) {
+        // The value as luma, no colour: a grey of that brightness.
+        const std::vector<uint8_t> luma(m_width, value);
+        const std::vector<uint8_t> chroma(size_t(chromaSize(m_width)), 128);
+        for (uint32_t y = 0; y < m_height; ++y)
+            uploadPlane(m_texture, luma.data(), 0, int(m_width), int(y), 1);
+        for (int y = 0; y < chromaSize(m_height); ++y) {
+            uploadPlane(m_chromaTextures[0], chroma.data(), 0, chromaSize(m_width), y, 1);
+            uploadPlane(m_chromaTextures[1], chroma.data(), 0, chromaSize(m_width), y, 1);
+        }
+        m_needsUpload = false;
+        m_hasPicture = true;
+        return;
+    }
     // One row of the value, uploaded into every row of the texture.
     const std::vector<uint8_t> row(size_t(m_width) * 4, value);
     for (uint32_t y = 0; y < m_height; ++y)
@@ -283,11 +358,41 @@ void ImageGL::Fill(bool &failed, uint8_t value)
 
 void ImageGL::Upload(const uint8_t *pixels, int rowLength)
 {
-    if (!m_functions || !m_texture || !pixels || rowLength < int(m_width) * 4)
+    if (!m_functions || !m_texture || isPlanar() || !pixels || rowLength < int(m_width) * 4)
         return;
     upload(pixels, rowLength / 4, 0, int(m_height));
     m_needsUpload = false;
     m_hasPicture = true;
+}
+
+void ImageGL::UploadPlanes(const uint8_t *const planes[3], const int rowLengths[3])
+{
+    if (!m_functions || !isPlanar() || !planes[0] || !planes[1] || !planes[2]
+        || rowLengths[0] < int(m_width) || rowLengths[1] < chromaSize(m_width)
+        || rowLengths[2] < chromaSize(m_width))
+        return;
+    uploadPlane(m_texture, planes[0], rowLengths[0], int(m_width), 0, int(m_height));
+    uploadPlane(m_chromaTextures[0], planes[1], rowLengths[1], chromaSize(m_width), 0,
+                chromaSize(m_height));
+    uploadPlane(m_chromaTextures[1], planes[2], rowLengths[2], chromaSize(m_width), 0,
+                chromaSize(m_height));
+    m_needsUpload = false;
+    m_hasPicture = true;
+}
+
+void ImageGL::uploadPlane(GLuint texture, const uint8_t *bytes, int rowLength, int width,
+                          int firstRow, int rows)
+{
+    QOpenGLExtraFunctions *f = m_functions;
+    f->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    f->glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+    f->glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    f->glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, firstRow, width, rows, GL_RED, GL_UNSIGNED_BYTE,
+                       bytes);
+    f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    f->glBindTexture(GL_TEXTURE_RECTANGLE, 0);
 }
 
 void ImageGL::upload(const uint8_t *pixels, int rowPixels, int firstRow, int rows)
@@ -338,19 +443,39 @@ void ImageGL::Draw(const QMatrix4x4 &matrix)
     } else if (!m_hasPicture) {
         return;
     }
+    const bool planar = isPlanar();
     if (m_program) {
         m_program->bind();
         m_program->setUniformValue("mvpMatrix", matrix);
-        m_program->setUniformValue("image", 0);
+        if (planar) {
+            m_program->setUniformValue("planeY", 0);
+            m_program->setUniformValue("planeU", 1);
+            m_program->setUniformValue("planeV", 2);
+        } else {
+            m_program->setUniformValue("image", 0);
+        }
         m_program->setUniformValue("contrast", float(m_contrast));
         m_program->setUniformValue("brightness", float(m_brightness));
     }
     f->glDisable(GL_DEPTH_TEST);
+    if (planar) {
+        for (int i = 0; i < 2; ++i) {
+            f->glActiveTexture(GLenum(GL_TEXTURE1 + i));
+            f->glBindTexture(GL_TEXTURE_RECTANGLE, m_chromaTextures[i]);
+        }
+    }
     f->glActiveTexture(GL_TEXTURE0);
     f->glBindTexture(GL_TEXTURE_RECTANGLE, m_texture);
     f->glBindVertexArray(m_vertexArray);
     f->glDrawArrays(GL_TRIANGLES, 0, 6);
     f->glBindVertexArray(0);
+    if (planar) {
+        for (int i = 0; i < 2; ++i) {
+            f->glActiveTexture(GLenum(GL_TEXTURE1 + i));
+            f->glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        }
+        f->glActiveTexture(GL_TEXTURE0);
+    }
     f->glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     if (m_program)
         m_program->release();

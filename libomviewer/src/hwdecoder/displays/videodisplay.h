@@ -53,6 +53,9 @@ public:
     // display: the image rectangle (the window until there is one), or 0 x 0 while full pictures
     // are needed (zoom, an armed snapshot, a kept copy of every picture).
     virtual QSize OutputSize(const RenderRequest &request) const;
+    // Whether the display draws scaled pictures that come as planar YUV (it converts them while
+    // drawing); the others take BGRA only.
+    virtual bool TakesPlanarPictures() const { return false; }
 
     // Picture settings the engine writes directly.
     bool keepRatio() const { return m_keepRatio; }

@@ -360,6 +360,7 @@ bool HwViewer::startVideo()
             if (!m_display)
                 m_display = std::make_unique<QtVideoDisplay>(&m_decodedVideo);
         }
+        m_videoDecoder->setPlanarOutput(m_display->TakesPlanarPictures());
         m_display->Start();
         m_display->SetWindowSize(m_windowWidth, m_windowHeight);
         m_display->setAspectRatio(m_aspectRatio);
