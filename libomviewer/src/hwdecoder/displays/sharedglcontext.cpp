@@ -86,15 +86,17 @@ bool SharedGLContext::readBack(QOpenGLFramebufferObject &target, QImage &picture
 {
     if (!makeCurrent())
         return false;
-    if (picture.size() != target.size() || picture.format() != QImage::Format_RGB32)
-        picture = QImage(target.size(), QImage::Format_RGB32);
+    // Read in the framebuffer's own byte order (RGBA8): software OpenGL then copies rows, where
+    // any other order costs it a conversion pixel by pixel on this thread. The painter converts
+    // to the window's pixels as it draws, which it does anyway.
+    if (picture.size() != target.size() || picture.format() != QImage::Format_RGBX8888)
+        picture = QImage(target.size(), QImage::Format_RGBX8888);
     QOpenGLExtraFunctions *f = functions();
     target.bind();
     f->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     f->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    // Packed as the image's own 32-bit pixels, whatever the byte order.
-    f->glReadPixels(0, 0, picture.width(), picture.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+    f->glReadPixels(0, 0, picture.width(), picture.height(), GL_RGBA, GL_UNSIGNED_BYTE,
                     picture.bits());
     target.release();
     // OpenGL's rows go upwards.
