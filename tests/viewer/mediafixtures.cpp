@@ -71,6 +71,25 @@ QList<QByteArray> referencePictures(const QString &path, int width, int height, 
     return pictures;
 }
 
+QList<QByteArray> referencePlanarPictures(const QString &path, int width, int height)
+{
+    QTemporaryFile raw;
+    raw.open();
+    raw.close();
+    QList<QByteArray> pictures;
+    if (!runFfmpeg({"-i", path, "-vf",
+                    QString("scale=%1:%2:flags=fast_bilinear").arg(width).arg(height), "-pix_fmt",
+                    "yuv420p", "-f", "rawvideo", raw.fileName()}))
+        return pictures;
+    QFile file(raw.fileName());
+    file.open(QIODevice::ReadOnly);
+    const QByteArray all = file.readAll();
+    const int size = width * height + 2 * ((width + 1) / 2) * ((height + 1) / 2);
+    for (int offset = 0; offset + size <= all.size(); offset += size)
+        pictures << all.mid(offset, size);
+    return pictures;
+}
+
 StreamInfo readStream(const QString &path, bool audio)
 {
     StreamInfo info;

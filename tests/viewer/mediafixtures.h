@@ -28,6 +28,9 @@ bool makeAudioVideoClip(const QString &path, const QStringList &audioArguments);
 // The clip's pictures decoded by the ffmpeg tool, converted to BGRA as the decoder does; with
 // scaled, also scaled to width x height as the decoder does.
 QList<QByteArray> referencePictures(const QString &path, int width, int height, bool scaled = false);
+// The same, scaled, as tightly packed YUV 4:2:0 planes (Y, U, V; chroma of half the sizes
+// rounded up), as the decoder scales for a display that takes planar pictures.
+QList<QByteArray> referencePlanarPictures(const QString &path, int width, int height);
 
 // The coded packets of the first stream of the kind (video or audio) as libavformat reads
 // them, and the stream's sample rate, channel count and bit rate for audio.

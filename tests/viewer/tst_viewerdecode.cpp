@@ -45,6 +45,8 @@ struct Picture
     int planeWidth = 0;
     int planeHeight = 0;
     int rowLength = 0;
+    bool planar = false; // pixels then hold the Y, U and V planes packed tightly
+    bool planesInBounds = false; // each plane's rows at least as long as its width
 };
 
 // Takes pictures as a display would, until count arrived or the time ran out.
@@ -71,9 +73,27 @@ QList<Picture> takePictures(DecodedVideoQueue &queue, int count, int timeoutMs)
         taken.scaled = picture->isScaled();
         taken.planeWidth = picture->planeWidth();
         taken.planeHeight = picture->planeHeight();
-        if (picture->lockPlane(plane, rowLength))
+        const uint8_t *planes[3] = {};
+        int rowLengths[3] = {};
+        if (picture->lockPlane(plane, rowLength)) {
             taken.pixels
                 = QByteArray(reinterpret_cast<const char *>(plane), rowLength * taken.planeHeight);
+            taken.planesInBounds = rowLength >= taken.planeWidth * 4 && rowLength % 32 == 0;
+        } else if (picture->lockPlanes(planes, rowLengths)) {
+            taken.planar = true;
+            const int widths[3] = {taken.planeWidth, (taken.planeWidth + 1) / 2,
+                                   (taken.planeWidth + 1) / 2};
+            const int heights[3] = {taken.planeHeight, (taken.planeHeight + 1) / 2,
+                                    (taken.planeHeight + 1) / 2};
+            taken.planesInBounds = true;
+            for (int i = 0; i < 3; ++i) {
+                taken.planesInBounds = taken.planesInBounds && rowLengths[i] >= widths[i]
+                    && rowLengths[i] % 32 == 0;
+                for (int y = 0; y < heights[i]; ++y)
+                    taken.pixels.append(reinterpret_cast<const char *>(planes[i]) + y * rowLengths[i],
+                                        widths[i]);
+            }
+        }
         taken.rowLength = rowLength;
         picture->unlockPlane();
         pictures << taken;
@@ -98,6 +118,17 @@ double difference(const Picture &picture, const QByteArray &reference, int width
         }
     }
     return sum / (width * height * 3);
+}
+
+// Mean absolute difference of two pictures of packed planes; 255 when their sizes differ.
+double planeDifference(const QByteArray &planes, const QByteArray &reference)
+{
+    if (planes.size() != reference.size() || planes.isEmpty())
+        return 255;
+    double sum = 0;
+    for (int i = 0; i < planes.size(); ++i)
+        sum += std::abs(int(uchar(planes[i])) - int(uchar(reference[i])));
+    return sum / planes.size();
 }
 
 // A video decoder with its two queues.
@@ -545,27 +576,38 @@ void TestViewerDecode::rowPaddingIsBlack()
 void TestViewerDecode::scaledToShownSize_data()
 {
     QTest::addColumn<QSize>("shown");
+    QTest::addColumn<bool>("planarOutput");
     QTest::addColumn<bool>("scaled");
-    QTest::newRow("smaller") << QSize(160, 120) << true;
-    QTest::newRow("odd width") << QSize(157, 99) << true;
-    QTest::newRow("none given") << QSize(0, 0) << false;
-    QTest::newRow("larger") << QSize(640, 480) << false;
-    QTest::newRow("as large") << QSize(320, 240) << false;
-    QTest::newRow("wider only") << QSize(400, 120) << false;
+    QTest::newRow("smaller") << QSize(160, 120) << false << true;
+    QTest::newRow("odd width") << QSize(157, 99) << false << true;
+    QTest::newRow("none given") << QSize(0, 0) << false << false;
+    QTest::newRow("larger") << QSize(640, 480) << false << false;
+    QTest::newRow("as large") << QSize(320, 240) << false << false;
+    QTest::newRow("wider only") << QSize(400, 120) << false << false;
+    // For a display that converts planar pictures itself, only the scaled ones come planar.
+    QTest::newRow("planar, smaller") << QSize(160, 120) << true << true;
+    QTest::newRow("planar, odd sizes") << QSize(157, 99) << true << true;
+    QTest::newRow("planar, one pixel wide") << QSize(1, 7) << true << true;
+    QTest::newRow("planar, larger") << QSize(640, 480) << true << false;
+    QTest::newRow("planar, none given") << QSize(0, 0) << true << false;
 }
 
 void TestViewerDecode::scaledToShownSize()
 {
     QFETCH(QSize, shown);
+    QFETCH(bool, planarOutput);
     QFETCH(bool, scaled);
     const StreamInfo stream = readStream(media("clip.mjpeg"), false);
     const QSize plane = scaled ? shown : QSize(320, 240);
+    const bool planar = planarOutput && scaled;
     const QList<QByteArray> reference
-        = referencePictures(media("clip.mjpeg"), plane.width(), plane.height(), scaled);
+        = planar ? referencePlanarPictures(media("clip.mjpeg"), plane.width(), plane.height())
+                 : referencePictures(media("clip.mjpeg"), plane.width(), plane.height(), scaled);
     QVERIFY(reference.size() >= 5);
 
     VideoPipeline pipeline;
     pipeline.decoder.setOutputSize(uint32_t(shown.width()), uint32_t(shown.height()));
+    pipeline.decoder.setPlanarOutput(planarOutput);
     pipeline.decoder.Start();
     pipeline.feed(videoFormat(VideoCodec::JPEG, 320, 240));
     for (int i = 0; i < 5; ++i)
@@ -580,9 +622,14 @@ void TestViewerDecode::scaledToShownSize()
         QCOMPARE(picture.height, 240);
         QCOMPARE(picture.scaled, scaled);
         QCOMPARE(QSize(picture.planeWidth, picture.planeHeight), scaled ? shown : QSize(320, 240));
-        QVERIFY(picture.rowLength >= plane.width() * 4 && picture.rowLength % 32 == 0);
-        const double error = difference(picture, reference[i], plane.width(), plane.height());
-        QVERIFY2(error < 2.0, qPrintable(QString("picture %1: difference %2").arg(i).arg(error)));
+        QCOMPARE(picture.planar, planar);
+        QVERIFY(picture.planesInBounds);
+        // Planar, the planes as the tool scales them: a row or plane out of place differs by
+        // tens.
+        const double error = planar ? planeDifference(picture.pixels, reference[i])
+                                    : difference(picture, reference[i], plane.width(), plane.height());
+        QVERIFY2(error < 2.0,
+                 qPrintable(QString("picture %1: difference %2").arg(i).arg(error)));
     }
 }
 

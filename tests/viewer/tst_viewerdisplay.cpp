@@ -19,6 +19,7 @@
 #include <SDL.h>
 
 extern "C" {
+#include <libswscale/swscale.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
@@ -69,6 +70,111 @@ std::unique_ptr<DecodedVideoFrame> scaledQuadrantFrame(int planeWidth, int plane
     picture->width = planeWidth;
     picture->height = planeHeight;
     return std::make_unique<FfmpegDecodedFrame>(picture, timestamp, uint64_t(bytes), fullWidth, fullHeight);
+}
+
+// The planes of picture (a BGRA image) converted to YUV 4:2:0 as the decoder does, laid out with
+// `padding` bytes behind every row of every plane. The padding holds full luma and no chroma (a
+// bright green), so that a picture read with the wrong row length shows it.
+std::unique_ptr<DecodedVideoFrame> planarFrame(const QImage &picture, int padding, int fullWidth,
+                                               int fullHeight, int64_t timestamp)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    const int chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + 1) / 2;
+    uint8_t *aligned[4] = {};
+    int alignedRows[4] = {};
+    av_image_alloc(aligned, alignedRows, width, height, AV_PIX_FMT_YUV420P, 32);
+    SwsContext *converter = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height,
+                                           AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+    const uint8_t *source[4] = {picture.constBits()};
+    const int sourceRows[4] = {int(picture.bytesPerLine())};
+    sws_scale(converter, source, sourceRows, 0, height, aligned, alignedRows);
+    sws_freeContext(converter);
+
+    AVFrame *frame = av_frame_alloc();
+    const int rowLengths[3] = {width + padding, chromaWidth + padding, chromaWidth + padding};
+    const int widths[3] = {width, chromaWidth, chromaWidth};
+    const int heights[3] = {height, chromaHeight, chromaHeight};
+    const size_t lumaBytes = size_t(rowLengths[0]) * height;
+    const size_t chromaBytes = size_t(rowLengths[1]) * chromaHeight;
+    auto *bytes = static_cast<uint8_t *>(av_malloc(lumaBytes + 2 * chromaBytes));
+    memset(bytes, 255, lumaBytes);
+    memset(bytes + lumaBytes, 0, 2 * chromaBytes);
+    frame->data[0] = bytes;
+    frame->data[1] = bytes + lumaBytes;
+    frame->data[2] = frame->data[1] + chromaBytes;
+    for (int plane = 0; plane < 3; ++plane) {
+        frame->linesize[plane] = rowLengths[plane];
+        for (int y = 0; y < heights[plane]; ++y)
+            memcpy(frame->data[plane] + size_t(y) * rowLengths[plane],
+                   aligned[plane] + size_t(y) * alignedRows[plane], size_t(widths[plane]));
+    }
+    av_freep(&aligned[0]);
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    return std::make_unique<FfmpegDecodedFrame>(frame, timestamp, uint64_t(lumaBytes + 2 * chromaBytes),
+                                                fullWidth, fullHeight);
+}
+
+// A planar frame of width x height with every pixel of the same Y, U and V.
+std::unique_ptr<DecodedVideoFrame> uniformPlanarFrame(int width, int height, int luma, int u, int v)
+{
+    AVFrame *frame = av_frame_alloc();
+    const int bytes = av_image_alloc(frame->data, frame->linesize, width, height, AV_PIX_FMT_YUV420P, 32);
+    memset(frame->data[0], luma, size_t(frame->linesize[0]) * height);
+    memset(frame->data[1], u, size_t(frame->linesize[1]) * ((height + 1) / 2));
+    memset(frame->data[2], v, size_t(frame->linesize[2]) * ((height + 1) / 2));
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    return std::make_unique<FfmpegDecodedFrame>(frame, 1000000, uint64_t(bytes), width * 2, height * 2);
+}
+
+int channel(double value)
+{
+    return std::clamp(int(std::lround(value * 255.0)), 0, 255);
+}
+
+// The colours the planes of a planar frame stand for (limited range, BT.601), worked out pixel
+// by pixel, each with the chroma sample of its 2 x 2 block: independent of the library's own
+// conversions.
+QImage planarReference(const DecodedVideoFrame &decoded)
+{
+    const auto &frame = dynamic_cast<const FfmpegDecodedFrame &>(decoded);
+    const uint8_t *planes[3] = {};
+    int rowLengths[3] = {};
+    if (!frame.lockPlanes(planes, rowLengths))
+        return QImage();
+    QImage picture(frame.planeWidth(), frame.planeHeight(), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const double luma = 255.0 / 219.0 * (planes[0][y * rowLengths[0] + x] - 16.0) / 255.0;
+            const double u = (planes[1][(y / 2) * rowLengths[1] + x / 2] - 128.0) / 255.0;
+            const double v = (planes[2][(y / 2) * rowLengths[2] + x / 2] - 128.0) / 255.0;
+            picture.setPixel(x, y,
+                             qRgb(channel(luma + 1.596027 * v),
+                                  channel(luma - 0.391762 * u - 0.812968 * v),
+                                  channel(luma + 2.017232 * u)));
+        }
+    }
+    return picture;
+}
+
+// A picture in which every row and column differs from its neighbours: gradients across and
+// down, and a checkerboard of 3-pixel squares whose edges fall between chroma samples.
+QImage patternPicture(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int checker = ((x / 3 + y / 3) % 2) * 255;
+            picture.setPixel(x, y, qRgb(x * 255 / std::max(1, width - 1), y * 255 / std::max(1, height - 1),
+                                        checker));
+        }
+    }
+    return picture;
 }
 
 // The pixel with its alpha ignored.
@@ -232,6 +338,10 @@ private slots:
     void glZoom();
     void glSnapshotFromFramePlane();
     void glDrawsScaledPicture();
+    void glPlanarColours_data();
+    void glPlanarColours();
+    void glPlanarPictureUntorn_data();
+    void glPlanarPictureUntorn();
     void glStatusBeforeStart();
 
     void audioDisabledDropsBlocks();
@@ -770,10 +880,26 @@ void TestViewerDisplay::glDrawsScaledPicture()
     GLBench bench;
     if (!bench.open(64, 48))
         QSKIP("no OpenGL 3.3 context on this display");
-    // A picture scaled to 30 x 24 of a 64 x 48 stream, then a full one: the ring's textures
-    // follow the plane, the picture's sizes stay the stream's.
-    for (int full = 0; full < 2; ++full) {
-        QVERIFY(full ? bench.step(1040000) : bench.place(scaledQuadrantFrame(30, 24, 64, 48, 1000000)));
+    // A picture scaled to 30 x 24 of a 64 x 48 stream, then a full one, then planar ones of
+    // the same and of another size, then a full one again: the ring's textures follow the
+    // plane's size and kind, the picture's sizes stay the stream's.
+    const auto planarQuadrants = [](int width, int height, int64_t timestamp) {
+        auto scaled = scaledQuadrantFrame(width, height, 64, 48, timestamp);
+        const auto &bgra = dynamic_cast<const FfmpegDecodedFrame &>(*scaled);
+        uint8_t *pixels = nullptr;
+        int rowLength = 0;
+        bgra.lockPlane(pixels, rowLength);
+        const QImage picture(pixels, width, height, rowLength, QImage::Format_RGB32);
+        return planarFrame(picture, 0, 64, 48, timestamp);
+    };
+    for (int step = 0; step < 5; ++step) {
+        const int64_t timestamp = 1000000 + step * 40000;
+        switch (step) {
+        case 0: QVERIFY(bench.place(scaledQuadrantFrame(30, 24, 64, 48, timestamp))); break;
+        case 2: QVERIFY(bench.place(planarQuadrants(30, 24, timestamp))); break;
+        case 3: QVERIFY(bench.place(planarQuadrants(21, 13, timestamp))); break;
+        default: QVERIFY(bench.step(timestamp)); break;
+        }
         QCOMPARE(bench.display->imageWidth(), 64u);
         const QImage picture = bench.paint();
         QVERIFY2(near(rgb(picture, 8, 8), Red), qPrintable(QString::number(rgb(picture, 8, 8), 16)));
@@ -781,6 +907,84 @@ void TestViewerDisplay::glDrawsScaledPicture()
         QVERIFY(near(rgb(picture, 8, 40), Blue));
         QVERIFY(near(rgb(picture, 56, 40), White));
     }
+}
+
+void TestViewerDisplay::glPlanarColours_data()
+{
+    QTest::addColumn<int>("luma");
+    QTest::addColumn<int>("u");
+    QTest::addColumn<int>("v");
+    QTest::addColumn<QRgb>("expected");
+    // Limited range: luma 16 is black, 235 white; full chroma swings give the primaries.
+    QTest::newRow("black") << 16 << 128 << 128 << qRgb(0, 0, 0);
+    QTest::newRow("white") << 235 << 128 << 128 << White;
+    QTest::newRow("mid-grey") << 126 << 128 << 128 << qRgb(128, 128, 128);
+    QTest::newRow("below black") << 0 << 128 << 128 << qRgb(0, 0, 0);
+    QTest::newRow("red") << 81 << 90 << 240 << Red;
+    QTest::newRow("green") << 145 << 54 << 34 << Green;
+    QTest::newRow("blue") << 41 << 240 << 110 << Blue;
+}
+
+void TestViewerDisplay::glPlanarColours()
+{
+    QFETCH(int, luma);
+    QFETCH(int, u);
+    QFETCH(int, v);
+    QFETCH(QRgb, expected);
+    TestClock clock;
+    GLBench bench;
+    if (!bench.open(31, 17))
+        QSKIP("no OpenGL 3.3 context on this display");
+    QVERIFY(bench.place(uniformPlanarFrame(31, 17, luma, u, v)));
+    const QImage picture = bench.paint();
+    for (const QPoint &point : {QPoint(0, 0), QPoint(30, 16), QPoint(15, 8)})
+        QVERIFY2(near(rgb(picture, point.x(), point.y()), expected, 2),
+                 qPrintable(QString::number(rgb(picture, point.x(), point.y()), 16)));
+}
+
+void TestViewerDisplay::glPlanarPictureUntorn_data()
+{
+    QTest::addColumn<QSize>("plane");
+    QTest::addColumn<int>("padding");
+    QTest::newRow("even sizes, aligned rows") << QSize(64, 48) << 0;
+    QTest::newRow("odd width and height") << QSize(63, 47) << 0;
+    QTest::newRow("odd sizes, padded rows") << QSize(45, 33) << 19;
+    QTest::newRow("rows of odd length") << QSize(50, 30) << 3;
+    QTest::newRow("one pixel wide") << QSize(1, 9) << 5;
+}
+
+void TestViewerDisplay::glPlanarPictureUntorn()
+{
+    QFETCH(QSize, plane);
+    QFETCH(int, padding);
+    TestClock clock;
+    GLBench bench;
+    // Drawn pixel for pixel into a window of the plane's size, of a stream twice as large.
+    if (!bench.open(plane.width(), plane.height()))
+        QSKIP("no OpenGL 3.3 context on this display");
+    std::unique_ptr<DecodedVideoFrame> frame = planarFrame(
+        patternPicture(plane.width(), plane.height()), padding, plane.width() * 2, plane.height() * 2, 1000000);
+    const QImage reference = planarReference(*frame);
+    QVERIFY(!reference.isNull());
+    QVERIFY(bench.place(std::move(frame)));
+    QCOMPARE(bench.display->imageWidth(), uint32_t(plane.width() * 2));
+    const QImage picture = bench.paint();
+    QCOMPARE(picture.size(), plane);
+    int wrong = 0;
+    QString first;
+    for (int y = 0; y < plane.height(); ++y) {
+        for (int x = 0; x < plane.width(); ++x) {
+            if (near(rgb(picture, x, y), rgb(reference, x, y), 2))
+                continue;
+            if (wrong++ == 0)
+                first = QString("(%1, %2): %3, expected %4")
+                            .arg(x)
+                            .arg(y)
+                            .arg(rgb(picture, x, y), 0, 16)
+                            .arg(rgb(reference, x, y), 0, 16);
+        }
+    }
+    QVERIFY2(wrong == 0, qPrintable(QString("%1 pixels differ, first %2").arg(wrong).arg(first)));
 }
 
 void TestViewerDisplay::glStatusBeforeStart()
