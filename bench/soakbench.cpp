@@ -2,6 +2,7 @@
 
 #include "benchtable.h"
 #include "distribution.h"
+#include "ffmpegvideodecoder.h"
 #include "livestreamserver.h"
 #include "mosaic.h"
 #include "processstats.h"
@@ -121,11 +122,13 @@ void SoakBench::run(int minutes)
         m_table.add("soak", what + ": RSS per stream", double(resident) / MiB / mosaic.viewers(),
                     "MB",
                     QString("whole process / viewers; most %1 MB; malloc: %2 MB in use, %3 MB "
-                            "held in %4 arenas; %5 pictures shown/s/viewer")
+                            "held in %4 arenas; the decoders' picture pools %6 MB; %5 pictures "
+                            "shown/s/viewer")
                         .arg(double(mostResident) / MiB / mosaic.viewers(), 0, 'f', 1)
                         .arg(double(heap.inUse) / MiB, 0, 'f', 1)
                         .arg(double(heap.held) / MiB, 0, 'f', 1)
                         .arg(heap.arenas)
-                        .arg(shown, 0, 'f', 1));
+                        .arg(shown, 0, 'f', 1)
+                        .arg(double(FfmpegVideoDecoder::pooledBytes()) / MiB, 0, 'f', 1));
     }
 }

@@ -4,6 +4,7 @@
 #include "ffmpeginit.h"
 #include "logger.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -33,7 +34,36 @@ AVCodecID codecIdFor(int32_t codec)
     }
 }
 
+std::atomic<uint64_t> poolBytes{0};
+
+void freePooledPlanes(void *size, uint8_t *data)
+{
+    poolBytes -= uint64_t(reinterpret_cast<uintptr_t>(size));
+    av_free(data);
+}
+
+// The pool's allocator: av_buffer_alloc's, counted.
+AVBufferRef *allocatePooledPlanes(void *, size_t size)
+{
+    auto *data = static_cast<uint8_t *>(av_malloc(size));
+    if (!data)
+        return nullptr;
+    AVBufferRef *buffer = av_buffer_create(data, size, freePooledPlanes,
+                                           reinterpret_cast<void *>(uintptr_t(size)), 0);
+    if (!buffer) {
+        av_free(data);
+        return nullptr;
+    }
+    poolBytes += size;
+    return buffer;
+}
+
 } // namespace
+
+uint64_t FfmpegVideoDecoder::pooledBytes()
+{
+    return poolBytes;
+}
 
 FfmpegVideoDecoder::FfmpegVideoDecoder(VideoPacketQueue *videoPackets,
                                        DecodedVideoQueue *decodedVideo)
@@ -264,7 +294,8 @@ AVFrame *FfmpegVideoDecoder::pooledPicture(int width, int height, int format, in
         // Planes of the old size still out are freed when they come back. The scaler's vector
         // stores may run a little past the last row, as av_image_alloc allows for.
         av_buffer_pool_uninit(&m_planes);
-        m_planes = av_buffer_pool_init(size_t(pictureBytes) + PlaneSlack, nullptr);
+        m_planes = av_buffer_pool_init2(size_t(pictureBytes) + PlaneSlack, nullptr,
+                                        allocatePooledPlanes, nullptr);
         m_poolBytes = m_planes ? pictureBytes : 0;
     }
     if (!m_planes)

@@ -21,6 +21,9 @@ public:
     ~FfmpegVideoDecoder() override;
 
     std::string statusText() const override;
+    // The bytes that the picture pools of all software decoders hold, in pictures out or
+    // waiting for reuse: a pool keeps as many pictures as were ever out at once.
+    static uint64_t pooledBytes();
 
 protected:
     void DecodeVideoData(const VideoPacket &packet) override;
