@@ -12,8 +12,8 @@ struct SwsContext;
 
 // Software video decoder: libavcodec decoding, libswscale conversion to BGRA, scaled down to the
 // size the pictures are shown at when that is smaller (and left planar YUV then, for a display
-// that asks so). The BGRA planes come from a pool, so a
-// steady stream allocates no memory per picture.
+// that asks so). The planes come from a pool, so a steady stream allocates no memory per
+// picture.
 class FfmpegVideoDecoder : public VideoDecoder
 {
 public:
