@@ -182,13 +182,6 @@ void TestTextRoom::cellHeadersShowWhole()
         delete group.groupLayout()->item(0)->takeWidget();
     }
     ViewerMap::setViewerMaker({});
-    // At the base size the header counts its fixed claims, the recording button's narrower than
-    // "NOREC": in the smallest slots the title gets a few pixels less than its text.
-    if (fontSize <= 1.0 && side == 4) {
-        clipped.removeIf([](const QString &entry) {
-            return entry.contains(QStringLiteral("(5) Loading bay\": text"));
-        });
-    }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 
