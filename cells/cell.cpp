@@ -900,9 +900,9 @@ void Cell::setTextWidth(QWidget *widget, int width)
 
 int Cell::headerClaim(const QWidget *widget)
 {
-    // The fixed claims were measured for the client's usual look, and a few texts need more than
-    // theirs (the recording state "NOREC" even at the base interface font size, every text at a
-    // larger one): a header that counted only the claims would squeeze the title below its text.
+    // A few texts need more than their fixed claims (the recording state "NOREC" even at the base
+    // interface font size, every text at a larger one): a header that counted only the claims
+    // would squeeze the title below its text.
     // A widget that shows a text claims what it needs when that is more (a glyph button no more
     // than the width the look fixes for it); one without a text keeps its claim.
     const int claim = widget->property("textWidth").toInt();

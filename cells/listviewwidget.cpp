@@ -293,8 +293,9 @@ void ListViewWidget::applyFontSize()
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(int(factor * 11));
     m_title->setFont(titleFont);
-    // The list is 145 px wide under a title of 145 x 35; a larger font widens both to the title's
-    // lines and heightens the title, so the title shows whole.
+    // The list is 145 px wide under a title of 145 x 35; a title whose lines need more (the guard
+    // tours' second line at any size, both titles at a larger font) widens both and heightens
+    // itself, so that it shows whole.
     const QSize titleSize = QSize(145, 35).expandedTo(m_title->sizeHint());
     m_title->setFixedSize(titleSize);
     m_view->setFixedWidth(titleSize.width());
