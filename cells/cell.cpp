@@ -28,6 +28,7 @@
 #include "session/context.h"
 #include "session/omwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDataStream>
 #include <QDrag>
@@ -899,12 +900,16 @@ void Cell::setTextWidth(QWidget *widget, int width)
 
 int Cell::headerClaim(const QWidget *widget)
 {
-    // The fixed claims are those of the base interface font size. A larger size widens the texts
-    // beyond them, and a header that counted only the claims would squeeze every text: there a
-    // widget claims what it needs when that is more (a glyph button no more than the width the
-    // look fixes for it).
+    // A few texts need more than their fixed claims (the recording state "NOREC" even at the base
+    // interface font size, every text at a larger one): a header that counted only the claims
+    // would squeeze the title below its text.
+    // A widget that shows a text claims what it needs when that is more (a glyph button no more
+    // than the width the look fixes for it); one without a text keeps its claim.
     const int claim = widget->property("textWidth").toInt();
-    if (setting(ProfileSettings::InterfaceFontSize, 1.0).toDouble() <= 1.0)
+    const auto *label = qobject_cast<const QLabel *>(widget);
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    const bool showsText = (label && !label->text().isEmpty()) || (button && !button->text().isEmpty());
+    if (!showsText)
         return claim;
     return std::max(claim, std::min(widget->sizeHint().width(), widget->maximumWidth()));
 }

@@ -213,8 +213,8 @@ protected:
     QHBoxLayout *headerCentreLayout = nullptr;
     // Header widgets shown by priority while they fit, filled by subclasses.
     QList<QWidget *> headerWidgets;
-    // The width a header widget takes in the header's allocation: its "textWidth", or at an
-    // interface font size above the base one what its text needs when that is more.
+    // The width a header widget takes in the header's allocation: its "textWidth", or what its
+    // text needs when that is more.
     static int headerClaim(const QWidget *widget);
     QPoint dragStartPosition;
 

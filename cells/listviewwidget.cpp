@@ -21,7 +21,6 @@ ListViewWidget::ListViewWidget(const QString &title, bool checkable, QWidget *pa
     : QWidget(parent), m_checkable(checkable)
 {
     m_title = new QLabel(title, this);
-    m_title->setFixedSize(145, 35);
     m_title->setAlignment(Qt::AlignCenter);
 
     m_model = new QStandardItemModel(0, 1, this);
@@ -29,7 +28,6 @@ ListViewWidget::ListViewWidget(const QString &title, bool checkable, QWidget *pa
     m_sortModel->setSourceModel(m_model);
 
     m_view = new QListView(this);
-    m_view->setFixedWidth(145);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     m_view->setModel(m_sortModel);
@@ -295,6 +293,12 @@ void ListViewWidget::applyFontSize()
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(int(factor * 11));
     m_title->setFont(titleFont);
+    // The list is 145 px wide under a title of 145 x 35; a title whose lines need more (the guard
+    // tours' second line at any size, both titles at a larger font) widens both and heightens
+    // itself, so that it shows whole.
+    const QSize titleSize = QSize(145, 35).expandedTo(m_title->sizeHint());
+    m_title->setFixedSize(titleSize);
+    m_view->setFixedWidth(titleSize.width());
 }
 
 int ListViewWidget::rowCount() const

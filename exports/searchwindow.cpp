@@ -42,7 +42,10 @@ QVBoxLayout *SearchWindow::setupUi(const QList<OmConnection *> &connections,
 
     auto *refresh = new QPushButton(tr("Refresh"), this);
     refresh->setObjectName(QStringLiteral("refresh"));
-    refresh->setFixedSize(int(60 * f), int(30 * f));
+    // At least 60 x 30 at the interface font size, and wider when the look's padding leaves its
+    // text less room: the layout gives the aligned button its size hint, no less than this width.
+    refresh->setMinimumWidth(int(60 * f));
+    refresh->setFixedHeight(int(30 * f));
     connect(refresh, &QPushButton::clicked, this, &SearchWindow::scheduleSearch);
 
     auto *commentRow = new QHBoxLayout;

@@ -476,13 +476,19 @@ void MapCell::updateHeaderLayout()
     if (option(CellOption::HideMenu).toBool() || !headerWidget() || !titleLabel)
         return;
     const int available = headerWidget()->width();
-    int used = headerClaim(titleLabel) + menuButton->property("textWidth").toInt()
+    // At the base interface font size the map header's texts fit its fixed claims, which it
+    // counts as they are; a larger size widens the texts, which then claim what they need.
+    const bool baseSize = profileValue(ProfileSettings::InterfaceFontSize, 1.0).toDouble() <= 1.0;
+    const auto claim = [baseSize](const QWidget *widget) {
+        return baseSize ? widget->property("textWidth").toInt() : headerClaim(widget);
+    };
+    int used = claim(titleLabel) + menuButton->property("textWidth").toInt()
                + enlargeButton->property("textWidth").toInt() + 40;
     for (QWidget *widget : std::as_const(headerWidgets)) {
         const QVariant visibled = widget->property("visibled");
         if (visibled.isValid() && !visibled.toBool())
             continue;
-        const int width = headerClaim(widget);
+        const int width = claim(widget);
         if (used + width > available) {
             widget->hide();
         } else {

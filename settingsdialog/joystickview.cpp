@@ -23,6 +23,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 JoystickSettingsList storedBindings()
@@ -38,6 +40,10 @@ QTreeWidget *bindingTree(QWidget *parent)
     tree->setHeaderLabels({JoystickView::tr("Joystick button"), JoystickView::tr("Action")});
     Utils::setScaledFont(tree, 11);
     Utils::setScaledFont(tree->header(), 11);
+    // The button column keeps its default width unless its heading, at a larger interface font
+    // size, needs more.
+    QHeaderView *header = tree->header();
+    header->resizeSection(0, std::max(header->sectionSize(0), header->sectionSizeHint(0)));
     return tree;
 }
 

@@ -1,12 +1,20 @@
-// The texts of the main window's header, the mosaic header, the cells' headers and the options
-// pages show whole at the interface font sizes the options offer, in the client's own look.
+// The texts of the main window's header, the mosaic header, the cells' headers, the alarm
+// console, the presets panel, the options pages and the windows of exports, protected recordings
+// and snapshots show whole at the interface font sizes the options offer, in the client's own look.
 #include "app/look.h"
 #include "cells/cameracell.h"
 #include "cells/cellfactory.h"
+#include "cells/presetguardlist.h"
 #include "cells/viewermap.h"
+#include "events/eventwidget.h"
+#include "exports/exportswindow.h"
+#include "exports/protectswindow.h"
+#include "exports/snapshotswindow.h"
 #include "hwdecoder/omviewer.h"
+#include "model/guardtour.h"
 #include "model/celltype.h"
 #include "model/layout.h"
+#include "model/preset.h"
 #include "mosaic/groupheader.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/grouplayoutitem.h"
@@ -22,6 +30,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -75,6 +84,8 @@ private slots:
     void cleanup();
     void textsShowWhole_data();
     void textsShowWhole();
+    void searchWindowsShowWhole_data();
+    void searchWindowsShowWhole();
     void cellHeadersShowWhole_data();
     void cellHeadersShowWhole();
 };
@@ -92,15 +103,20 @@ void TestTextRoom::cleanup()
 void TestTextRoom::textsShowWhole_data()
 {
     QTest::addColumn<double>("fontSize");
-    QTest::newRow("1.0") << 1.0;
-    QTest::newRow("1.5") << 1.5;
+    QTest::addColumn<int>("look");
+    for (double fontSize : {1.0, 1.5}) {
+        QTest::addRow("%.1f, dark look", fontSize) << fontSize << 1;
+        QTest::addRow("%.1f, light look", fontSize) << fontSize << 0;
+    }
 }
 
 void TestTextRoom::textsShowWhole()
 {
     QFETCH(double, fontSize);
+    QFETCH(int, look);
     TestProfile profile;
     profile.set(ProfileSettings::InterfaceFontSize, fontSize);
+    profile.set(ProfileSettings::InterfaceDisplayMode, look);
     applyStyle(profile.settings());
     QStringList clipped;
 
@@ -119,6 +135,21 @@ void TestTextRoom::textsShowWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&header));
     clipped << named(QStringLiteral("mosaic header"), TextRoom::clipped(&header));
 
+    TestServer server;
+    server.connect();
+    EventWidget console(server.context);
+    console.resize(910, 250);
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    clipped << named(QStringLiteral("alarm console"), TextRoom::clipped(&console));
+
+    PresetGuardList presets;
+    presets.setPresets({Preset(QStringLiteral("1"), QStringLiteral("Gate"))}, {{QStringLiteral("1"), QStringLiteral("Alt+A")}}, {});
+    presets.setGuardTours({GuardTour(QStringLiteral("t1"), QStringLiteral("Night"))}, {}, QString(), {});
+    presets.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&presets));
+    clipped << named(QStringLiteral("presets panel"), TextRoom::clipped(&presets));
+
     SettingsDialog dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -126,6 +157,38 @@ void TestTextRoom::textsShowWhole()
         dialog.pageStack()->setCurrentIndex(page);
         QApplication::processEvents();
         clipped << named(QStringLiteral("options page %1").arg(page), TextRoom::clipped(dialog.pageStack()->widget(page)));
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+}
+
+void TestTextRoom::searchWindowsShowWhole_data()
+{
+    textsShowWhole_data();
+}
+
+// The windows the server tree's menu opens share their filters and "Refresh" button.
+void TestTextRoom::searchWindowsShowWhole()
+{
+    QFETCH(double, fontSize);
+    QFETCH(int, look);
+    TestProfile profile;
+    profile.set(ProfileSettings::InterfaceFontSize, fontSize);
+    profile.set(ProfileSettings::InterfaceDisplayMode, look);
+    applyStyle(profile.settings());
+    TestServer server;
+    server.connect();
+    QStringList clipped;
+    const QList<std::pair<QString, std::function<QWidget *()>>> windows{
+        {QStringLiteral("exports"), [&server] { return new ExportsWindow(server.connection, false); }},
+        {QStringLiteral("protects"), [&server] { return new ProtectsWindow(server.connection, false); }},
+        {QStringLiteral("snapshots"), [&server] { return new SnapshotsWindow(server.connection, false); }},
+    };
+    for (const auto &[name, make] : windows) {
+        const std::unique_ptr<QWidget> window(make());
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        clipped << named(name + QStringLiteral(" window"), TextRoom::clipped(window.get()));
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
@@ -182,13 +245,6 @@ void TestTextRoom::cellHeadersShowWhole()
         delete group.groupLayout()->item(0)->takeWidget();
     }
     ViewerMap::setViewerMaker({});
-    // At the base size the header counts its fixed claims, the recording button's narrower than
-    // "NOREC": in the smallest slots the title gets a few pixels less than its text.
-    if (fontSize <= 1.0 && side == 4) {
-        clipped.removeIf([](const QString &entry) {
-            return entry.contains(QStringLiteral("(5) Loading bay\": text"));
-        });
-    }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 

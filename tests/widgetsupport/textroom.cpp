@@ -3,6 +3,8 @@
 #include "core/appstate.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
@@ -33,12 +35,72 @@ int menuArrow(const QToolButton *button)
     return button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
 }
 
-QString entry(const QWidget *widget, const QString &text, int advance, int room)
+// The measure is what the text needs of the room: its advance, or the height of its lines.
+QString entry(const QWidget *widget, const QString &text, int need, int room,
+              const QString &measure = QStringLiteral("text"))
 {
-    return QStringLiteral("%1 \"%2\": text %3 px, room %4 px")
-        .arg(QString::fromLatin1(widget->metaObject()->className()), text)
-        .arg(advance)
+    return QStringLiteral("%1 \"%2\": %3 %4 px, room %5 px")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), text, measure)
+        .arg(need)
         .arg(room);
+}
+
+// The widest line of a plain text, and the height of all its lines.
+QSize linesSize(const QFontMetrics &metrics, const QString &text)
+{
+    int width = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        width = std::max(width, metrics.horizontalAdvance(line));
+    return {width, int(text.count(QLatin1Char('\n')) + 1) * metrics.lineSpacing()};
+}
+
+QStringList clippedLabel(const QLabel *label)
+{
+    const QString text = label->text();
+    if (text.isEmpty() || label->wordWrap() || Qt::mightBeRichText(text))
+        return {};
+    const QSize advance = linesSize(label->fontMetrics(), text);
+    // What the label adds around its text in its size hint is its frame, margins and indent.
+    const QSize chrome = label->sizeHint() - advance;
+    const QSize room = label->size() - chrome;
+    QStringList found;
+    if (advance.width() > room.width())
+        found << entry(label, text, advance.width(), room.width());
+    // Lines beyond the first fall off a label that is too low for them.
+    if (text.contains(QLatin1Char('\n')) && advance.height() > room.height())
+        found << entry(label, text, advance.height(), room.height(), QStringLiteral("lines"));
+    return found;
+}
+
+// A horizontal header's section labels against the room the style leaves them in their sections.
+QStringList clippedSections(const QHeaderView *header)
+{
+    QStringList found;
+    const QAbstractItemModel *model = header->model();
+    if (!model || header->orientation() != Qt::Horizontal)
+        return found;
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section))
+            continue;
+        const QString text = model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.rect = QRect(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
+        option.section = section;
+        option.text = text;
+        option.orientation = Qt::Horizontal;
+        option.textAlignment = header->defaultAlignment();
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
+            option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                     : QStyleOptionHeader::SortUp;
+        const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+        const int advance = header->fontMetrics().horizontalAdvance(text);
+        if (advance > room)
+            found << entry(header, text, advance, room);
+    }
+    return found;
 }
 
 } // namespace
@@ -52,15 +114,7 @@ QStringList clipped(const QWidget *root)
         if (!widget->isVisibleTo(root) || widget->width() <= 0)
             continue;
         if (const auto *label = qobject_cast<const QLabel *>(widget)) {
-            const QString text = label->text();
-            if (text.isEmpty() || label->wordWrap() || Qt::mightBeRichText(text) || text.contains(QLatin1Char('\n')))
-                continue;
-            const int advance = label->fontMetrics().horizontalAdvance(text);
-            // What the label adds around its text in its size hint is its frame, margins and indent.
-            const int chrome = label->sizeHint().width() - advance;
-            const int room = label->width() - chrome;
-            if (advance > room)
-                found << entry(widget, text, advance, room);
+            found << clippedLabel(label);
         } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
             const QString text = shownText(button->text());
             if (text.trimmed().isEmpty())
@@ -86,6 +140,8 @@ QStringList clipped(const QWidget *root)
                 room -= std::max(0, menuArrow(tool) - chrome);
             if (advance > room)
                 found << entry(widget, text, advance, room);
+        } else if (const auto *header = qobject_cast<const QHeaderView *>(widget)) {
+            found << clippedSections(header);
         }
     }
     return found;
