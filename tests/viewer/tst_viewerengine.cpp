@@ -208,6 +208,7 @@ private slots:
     void hardwareStartMemoryRule();
     void metadataOnly();
     void streamToPicture();
+    void firstPictureLoggedOncePerStart();
     void showCountDelaysPainting();
     void unreadableJpegKeepsDecoding();
     void stalledAndSlowDisplayStayCurrent();
@@ -452,6 +453,31 @@ void TestViewerEngine::streamToPicture()
     QVERIFY(!engine.isRunning());
     QCOMPARE(painter.step(engine), int64_t(0));
     QCOMPARE(engine.videoPacketQueue().Count() + engine.decodedVideoQueue().Count(), uint64_t(0));
+}
+
+// Each start and restart tells the log once when its first picture was painted, which is how
+// long a cell took to play.
+void TestViewerEngine::firstPictureLoggedOncePerStart()
+{
+    if (!m_clip.ok)
+        QSKIP("ffmpeg with libx264 is not available");
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() * 1000;
+    HttpMediaServer server;
+    server.setScript(HttpMediaServer::paced(W::fromAnnexB('H', m_clip.stream, 320, 240, 25, start), 25), false);
+    LogCapture log;
+    HwViewer engine(nullptr);
+    engine.setWindowSize(320, 240);
+    QVERIFY(engine.Start(streamUrl(server.port()).toStdString(), false, false));
+    Painter painter;
+    QTRY_VERIFY_WITH_TIMEOUT((painter.step(engine, true), engine.display()->paintedFrames() > 0), 4000);
+    QCOMPARE(log.count("first picture shown : " + streamUrl(server.port()) + " after "), 1);
+    for (int i = 0; i < 5; ++i)
+        painter.step(engine, true);
+    QCOMPARE(log.count("first picture shown"), 1);
+
+    engine.restartSource(streamUrl(server.port()).toStdString());
+    QTRY_VERIFY_WITH_TIMEOUT((painter.step(engine, true), log.count("first picture shown") == 2), 4000);
+    engine.Stop();
 }
 
 void TestViewerEngine::showCountDelaysPainting()

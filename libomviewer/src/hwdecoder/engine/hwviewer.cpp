@@ -15,6 +15,7 @@
 #include "urltext.h"
 #include "videodecoder.h"
 #include "videodisplay.h"
+#include "wallclock.h"
 #include "wsormelianvideosource.h"
 
 #include <QDebug>
@@ -282,7 +283,23 @@ bool HwViewer::Init(bool video, bool audio, bool hwDecode, bool useGL)
     m_source->setServerTimeOffset(m_serverTimeOffset);
     m_source->Start(m_url);
     m_running = true;
+    armFirstPicture();
     return true;
+}
+
+void HwViewer::armFirstPicture()
+{
+    m_startedAt = wallClockMicros();
+    m_pictureTaken = false;
+}
+
+void HwViewer::logFirstPicture()
+{
+    if (m_startedAt == 0)
+        return;
+    OMV_LOG(1, "first picture shown : " + logUrl() + " after "
+                   + std::to_string((wallClockMicros() - m_startedAt) / 1000) + " ms");
+    m_startedAt = 0;
 }
 
 bool HwViewer::createSource()
@@ -426,6 +443,7 @@ void HwViewer::restartSource(const std::string &url)
     ClearQueues();
     if (m_display)
         m_display->ReleaseImages();
+    armFirstPicture();
 }
 
 bool HwViewer::checkGpuMemory()
@@ -517,13 +535,17 @@ int64_t HwViewer::RenderFrame(const RenderRequest &request)
         m_videoDecoder->setOutputSize(uint32_t(shown.width()), uint32_t(shown.height()));
     }
     if (request.show) {
-        if (++m_showCount > 10)
+        if (++m_showCount > ShowHoldSteps) {
             m_display->Paint(request);
+            if (m_pictureTaken)
+                logFirstPicture();
+        }
     } else {
         m_showCount = 0;
     }
     if (!m_display->Render())
         return 0;
+    m_pictureTaken = true;
     m_display->AdvanceRing();
     return m_display->FrameDelay();
 }

@@ -46,6 +46,8 @@ public:
     static constexpr uint64_t RenderMemoryFloor = 104857600; // 100 MiB
     static constexpr int LowMemoryFrames = 100;
     static constexpr std::chrono::seconds FallbackSpacing{60};
+    // Render steps with the show flag set before the engine paints.
+    static constexpr int32_t ShowHoldSteps = 10;
 
     explicit HwViewer(QOpenGLExtraFunctions *glFunctions);
     HwViewer(const HwViewer &) = delete;
@@ -135,6 +137,9 @@ private:
     // false: fall back to software now.
     bool checkGpuMemory();
     std::string logUrl() const;
+    // A start or restart logs its first painted picture once, with the time it took.
+    void armFirstPicture();
+    void logFirstPicture();
 
     std::string m_url;
     std::string m_cookie;
@@ -163,6 +168,10 @@ private:
     int32_t m_aspectRatio = -1;
     bool m_keepRatio = true;
     int32_t m_showCount = 0;
+    // The wall time of the start, 0 once its first picture was logged.
+    int64_t m_startedAt = 0;
+    // The ring took a picture since the start.
+    bool m_pictureTaken = false;
     bool m_upsideDown = false;
     void *m_cudaContext = nullptr;
     bool m_cudaContextCreated = false;
