@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineProfile>
 #include <QWheelEvent>
 
 namespace {
@@ -44,9 +43,8 @@ void WebsiteCell::setWebsite(const OmWebsiteRef &ref)
 {
     OmConnection *connection = context() ? context()->connection() : nullptr;
     OmWebsites *websites = connection ? connection->websites() : nullptr;
-    // A cell that had its interface may show a page: the new one must not come from the cache.
-    if (!setupUi())
-        QWebEngineProfile::defaultProfile()->clearHttpCache();
+    // Every page is asked of the server (loadPage), so a new binding never shows a cached one.
+    setupUi();
 
     m_websiteRef = ref;
     disconnect(m_waitConnection);
@@ -88,7 +86,7 @@ void WebsiteCell::loadPage()
     if (entry.id <= 0)
         return;
     QTimer::singleShot(LoadDelayMs, this, [this, entry] {
-        m_view->load(QUrl(entry.url));
+        m_view->load(WebView::freshRequest(QUrl(entry.url)));
         m_view->setZoomFactor(entry.zoomFactor / 100.0);
         setTitle(entry.name);
     });

@@ -46,8 +46,8 @@ void WebsiteEditCamCell::setCamera(const OmCameraRef &ref)
 {
     OmConnection *connection = context() ? context()->connection() : nullptr;
     OmConnection *node = connection ? connection->nodeConnection(ref.nodeId()) : nullptr;
-    if (!setupUi())
-        QWebEngineProfile::defaultProfile()->clearHttpCache();
+    // Every page is asked of the server (loadPage), so a new binding never shows a cached one.
+    setupUi();
 
     m_cameraRef = ref;
     disconnect(m_waitConnection);
@@ -81,7 +81,7 @@ void WebsiteEditCamCell::loadPage()
     // Each server of a cluster knows only its own sessions: a node's page gets the session of
     // the connection to that node, never the master's.
     const QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(node->sessionCookie().toUtf8());
-    QWebEngineHttpRequest request(url);
+    QWebEngineHttpRequest request = WebView::freshRequest(url);
     if (!cookies.isEmpty()) {
         m_view->page()->profile()->cookieStore()->setCookie(cookies.first(), url);
         // The store takes the cookie in its own time, maybe after the page was asked for: the

@@ -490,11 +490,27 @@ void Timeline::wheelEvent(QWheelEvent *event)
 void Timeline::wheelStep(QVariantAnimation *animation, double value, const QDateTime &begin0,
                          const QDateTime &end0, double cursorPercent)
 {
+    const double lastValue = animation->endValue().toDouble();
+    const bool last = animation->currentValue().toDouble() == lastValue;
+    const QPair<qint64, qint64> moves = wheelMoves(value, cursorPercent, last);
+    movePointer(QDateTime(), true);
+    if (!last) {
+        // A step that comes within a second of the target on both ends would leave the last
+        // step too small to be taken, and the zoom would end short of it: such a step waits.
+        const QPair<qint64, qint64> target = wheelMoves(lastValue, cursorPercent, true);
+        if (absMs(moves.first - target.first) <= 999 && absMs(moves.second - target.second) <= 999)
+            return;
+    }
+    changeInterval(begin0.addMSecs(moves.first), end0.addMSecs(moves.second), true);
+}
+
+QPair<qint64, qint64> Timeline::wheelMoves(double value, double cursorPercent, bool last)
+{
     if (QGuiApplication::keyboardModifiers() == Qt::ControlModifier)
         value *= 4;
     qint64 beginMove = qint64(value * cursorPercent / 100.0);
     qint64 endMove = qint64(-value * (100.0 - cursorPercent) / 100.0);
-    if (animation->currentValue().toDouble() == animation->endValue().toDouble()) {
+    if (last) {
         // The last step moves the nearer end by a full second at least, so that a short interval
         // still zooms. With the cursor on an end only the other end moves, and that one counts.
         qint64 smaller = qMin(absMs(beginMove), absMs(endMove));
@@ -506,8 +522,7 @@ void Timeline::wheelStep(QVariantAnimation *animation, double value, const QDate
             endMove = qint64(double(endMove) * factor);
         }
     }
-    movePointer(QDateTime(), true);
-    changeInterval(begin0.addMSecs(beginMove), end0.addMSecs(endMove), true);
+    return {beginMove, endMove};
 }
 
 void Timeline::resizeEvent(QResizeEvent *event)

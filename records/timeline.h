@@ -134,6 +134,8 @@ private:
     void runContextMenu(const QPoint &globalPos);
     void wheelStep(QVariantAnimation *animation, double value, const QDateTime &begin0,
                    const QDateTime &end0, double cursorPercent);
+    // How far the ends of the interval move at this value of the wheel's animation.
+    static QPair<qint64, qint64> wheelMoves(double value, double cursorPercent, bool last);
     int xOf(const QDateTime &time) const;
     TimelineScale::Frame frame() const;
     void computeTicks();

@@ -18,6 +18,14 @@ WebView *WebView::create(int authenticationPrompt, QWidget *parent)
     return view;
 }
 
+QWebEngineHttpRequest WebView::freshRequest(const QUrl &url)
+{
+    QWebEngineHttpRequest request(url);
+    request.setHeader("Cache-Control", "no-cache");
+    request.setHeader("Pragma", "no-cache");
+    return request;
+}
+
 WebView::WebView(QWidget *parent) : QWebEngineView(parent)
 {
     connect(this, &QWebEngineView::renderProcessTerminated, this, &WebView::onRenderProcessTerminated);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAuthenticator>
+#include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -21,6 +22,11 @@ public:
     static WebView *create(int authenticationPrompt, QWidget *parent = nullptr);
 
     explicit WebView(QWidget *parent = nullptr);
+
+    // A request that the HTTP cache does not answer: the page comes from its server. Clearing
+    // the cache instead would also reset the engine's network state shared by every view: their
+    // session cookies are dropped, and a page load started meanwhile is lost.
+    static QWebEngineHttpRequest freshRequest(const QUrl &url);
 
     void setPage(WebPage *page);
     WebPage *webPage() const { return m_page; }

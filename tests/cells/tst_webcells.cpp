@@ -48,6 +48,14 @@ FakeReply html(const QByteArray &body)
     return reply;
 }
 
+// A page that the HTTP cache may keep for an hour: a cell that is bound again must ask the
+// server anyway.
+FakeReply cacheable(FakeReply reply)
+{
+    reply.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("max-age=3600")));
+    return reply;
+}
+
 OmWebsite storedWebsite(int id)
 {
     for (const OmWebsite &entry : ProfileSettings::current()->valueAs<OmWebsiteList>(ProfileSettings::Websites)) {
@@ -116,7 +124,7 @@ void TestWebCells::cleanup()
 
 WebsiteCell *TestWebCells::boundWebsiteCell()
 {
-    m_http->route("GET", QStringLiteral("/site"), html("<p>intranet</p>"));
+    m_http->route("GET", QStringLiteral("/site"), cacheable(html("<p>intranet</p>")));
     const OmWebsite entry = website(4, QStringLiteral("Intranet"), at(*m_http, QStringLiteral("/site")), 125);
     m_profile->set(ProfileSettings::Websites, QVariant::fromValue(OmWebsiteList{entry}));
     m_server->connect();
@@ -242,8 +250,8 @@ void TestWebCells::administrationPageGetsTheNodeSession()
     FakeHttpServer nodeHttp;
     QVERIFY(nodeHttp.listen());
     const QString page = QStringLiteral("/admin/cameras/modify.php");
-    m_http->route("GET", page, html("<p>master camera</p>"));
-    nodeHttp.route("GET", page, html("<p>node camera</p>"));
+    m_http->route("GET", page, cacheable(html("<p>master camera</p>")));
+    nodeHttp.route("GET", page, cacheable(html("<p>node camera</p>")));
 
     // Before the connection the cell waits; the camera's node is not listed yet.
     const OmCameraRef nodeCamera(m_server->context->server().id(), 3, 12);
@@ -275,6 +283,10 @@ void TestWebCells::administrationPageGetsTheNodeSession()
     QTRY_COMPARE_WITH_TIMEOUT(m_http->count(page), 1, 20000);
     QCOMPARE(m_http->requests(page).first().queryItem(QStringLiteral("id_cam")), QStringLiteral("5"));
     QVERIFY(m_http->requests(page).first().header("Cookie").contains("PHPSESSID=mastersession"));
+    // Bound again, the cell asks the server again, with the session still.
+    cell.setCamera(OmCameraRef(m_server->context->server().id(), 0, 5));
+    QTRY_COMPARE_WITH_TIMEOUT(m_http->count(page), 2, 20000);
+    QVERIFY(m_http->requests(page).last().header("Cookie").contains("PHPSESSID=mastersession"));
     WebsiteEditCamCell restored(m_server->context, nullptr);
     restored.restoreState(cell.saveState());
     QCOMPARE(restored.cameraRef(), cell.cameraRef());

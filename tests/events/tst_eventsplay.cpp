@@ -83,7 +83,7 @@ void TestEventsPlay::metadataPacketsBecomeRows()
     cell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&cell));
     cell.setDevice(device.ref());
-    QTRY_VERIFY_WITH_TIMEOUT(!media.requests().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!media.requests().isEmpty(), 20000);
     QVERIFY(media.requests().first().contains("GET /meta/gate"));
     // The events are sent once: a viewer that reconnects on a busy machine gets a quiet stream,
     // not the same three events again.

@@ -4,6 +4,7 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QtTest>
 
 namespace {
@@ -78,6 +79,8 @@ private slots:
     void panUnderASecondMovesOnlyTheDrawing();
     void wheelZoomsAroundTheCursor_data();
     void wheelZoomsAroundTheCursor();
+    void wheelEndsOnItsTarget_data();
+    void wheelEndsOnItsTarget();
     void wheelOnLongIntervals();
     void wheelIgnoredInModes2And6();
     void tripleIsBounded();
@@ -302,6 +305,47 @@ void TestTimeline::wheelZoomsAroundTheCursor()
     QCOMPARE(changes.last().at(1).toDateTime(), tenOClock.addMSecs(endMs));
     QVERIFY(!pointer.isEmpty());
     QVERIFY(!pointer.last().first().toDateTime().isValid());
+}
+
+void TestTimeline::wheelEndsOnItsTarget_data()
+{
+    QTest::addColumn<QList<int>>("ticks");
+    QTest::addColumn<qint64>("span");
+    QTest::addColumn<qint64>("cursorSecs");
+    QTest::addColumn<qint64>("beginMs");
+    QTest::addColumn<qint64>("endMs");
+
+    QTest::newRow("one late tick") << QList<int>{250} << qint64(3600) << qint64(1800) << qint64(180000)
+                                   << qint64(3420000);
+    QTest::newRow("steady ticks") << QList<int>{16, 80, 160, 240, 250} << qint64(3600) << qint64(1800)
+                                  << qint64(180000) << qint64(3420000);
+    // The step before the last lands less than a second short of the target on both ends.
+    QTest::newRow("a tick just before the end") << QList<int>{100, 249, 250} << qint64(3600) << qint64(1800)
+                                                << qint64(180000) << qint64(3420000);
+    QTest::newRow("just before the end, a minute, cursor at a quarter")
+        << QList<int>{100, 249, 250} << qint64(60) << qint64(15) << qint64(1500) << qint64(55500);
+    QTest::newRow("short interval") << QList<int>{120, 249, 250} << qint64(30) << qint64(3) << qint64(1000)
+                                    << qint64(21000);
+}
+
+void TestTimeline::wheelEndsOnItsTarget()
+{
+    QFETCH(QList<int>, ticks);
+    QFETCH(qint64, span);
+    QFETCH(qint64, cursorSecs);
+    QFETCH(qint64, beginMs);
+    QFETCH(qint64, endMs);
+
+    Strip strip(span, cursorSecs);
+    wheel(&strip.timeline, 120);
+    // The wheel's animation stepped by hand: its ticks land where the row puts them, not where a
+    // busy machine lets them.
+    auto *animation = strip.timeline.findChild<QVariantAnimation *>();
+    QVERIFY(animation);
+    for (int tick : ticks)
+        animation->setCurrentTime(tick);
+    QCOMPARE(strip.timeline.begTime(), tenOClock.addMSecs(beginMs));
+    QCOMPARE(strip.timeline.endTime(), tenOClock.addMSecs(endMs));
 }
 
 void TestTimeline::wheelOnLongIntervals()

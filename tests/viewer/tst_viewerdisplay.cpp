@@ -1081,25 +1081,28 @@ void TestViewerDisplay::audioToggleWhilePlaying()
     SDLAudioRenderer renderer(&queue);
     QueueStopper stopper{queue};
     renderer.Start();
-    std::atomic<bool> feeding{true};
+    // The feeder plays until the toggling is over, and the toggling lasts until 400 blocks were
+    // fed: both overlap however the machine schedules the two threads.
+    std::atomic<bool> toggling{true};
+    std::atomic<int> fed{0};
     std::thread feeder([&] {
-        for (int i = 0; i < 400; ++i) {
+        while (toggling) {
             std::unique_ptr<DecodedAudioFrame> block = audioBlock(1024);
-            while (!queue.Enqueue(block) && queue.IsEnabled())
+            while (!queue.Enqueue(block) && queue.IsEnabled() && toggling)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++fed;
         }
-        feeding = false;
     });
     int toggles = 0;
-    while (feeding) {
+    while (toggles < 200 || fed < 400) {
         renderer.setEnabled(toggles % 2 == 0);
         ++toggles;
         QThread::usleep(500);
     }
+    toggling = false;
     feeder.join();
     queue.SetEnabled(false);
     renderer.Stop();
-    QVERIFY(toggles > 2);
     QVERIFY(!renderer.isDeviceOpen());
 }
 

@@ -548,9 +548,11 @@ void TestViewerEngine::stalledAndSlowDisplayStayCurrent()
 {
     if (!m_clip.ok)
         QSKIP("ffmpeg with libx264 is not available");
-    const qint64 start = QDateTime::currentMSecsSinceEpoch() * 1000;
+    // Stamped from the server's start on, the time its connection times count from; 16 s of
+    // stream outlast both phases on a busy machine.
     HttpMediaServer server;
-    server.setScript(HttpMediaServer::paced(W::fromAnnexB('H', m_clip.stream.repeated(3), 320, 240, 25, start), 25),
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() * 1000;
+    server.setScript(HttpMediaServer::paced(W::fromAnnexB('H', m_clip.stream.repeated(8), 320, 240, 25, start), 25),
                      false);
     HwViewer engine(nullptr);
     engine.setWindowSize(320, 240);
@@ -558,12 +560,13 @@ void TestViewerEngine::stalledAndSlowDisplayStayCurrent()
     DecodedVideoQueue &pictures = engine.decodedVideoQueue();
     const uint64_t pictureBytes = 320 * 240 * 4;
 
-    // Stalled: the display takes nothing for 1.4 s (short of the stale-output rule).
+    // Stalled: the display takes nothing while the decoder fills its queue, for 1.4 s at least
+    // (the stale-output rule needs more pictures than the budget lets wait).
     uint64_t mostWaiting = 0;
     uint64_t mostBytes = 0;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 1400) {
+    while ((timer.elapsed() < 1400 || mostWaiting < 6) && timer.elapsed() < 10000) {
         mostWaiting = std::max(mostWaiting, pictures.Count());
         mostBytes = std::max(mostBytes, pictures.Bytes());
         QTest::qWait(5);
@@ -571,21 +574,22 @@ void TestViewerEngine::stalledAndSlowDisplayStayCurrent()
     QVERIFY2(mostWaiting >= 6 && mostWaiting <= 8, qPrintable(QString::number(mostWaiting)));
     QVERIFY(mostBytes <= 8 * pictureBytes);
 
-    // Slow: one render step every 150 ms, about six pictures a second of a 25 fps stream.
+    // Slow: a render step every 150 ms (or later on a busy machine), about six pictures a second
+    // of a 25 fps stream. The server keeps the stream's clock from its connection on, so the
+    // picture due now was stamped `start` plus the time since then.
+    QVERIFY(!server.connectionTimes().isEmpty());
+    const int64_t streamOffset = server.connectionTimes().first() * 1000;
     Painter painter;
     int64_t worstLatency = 0;
-    int steps = 0;
-    timer.restart();
-    while (timer.elapsed() < 2500) {
+    for (int step = 0; step < 16; ++step) {
         painter.step(engine);
         const DisplayImage *shown = engine.display()->ReadImage();
-        if (shown && timer.elapsed() > 500)
-            worstLatency = std::max<int64_t>(worstLatency, QDateTime::currentMSecsSinceEpoch() * 1000 - shown->timestamp);
+        if (shown && step >= 3)
+            worstLatency = std::max<int64_t>(
+                worstLatency, QDateTime::currentMSecsSinceEpoch() * 1000 - streamOffset - shown->timestamp);
         mostWaiting = std::max(mostWaiting, pictures.Count());
-        ++steps;
         QTest::qWait(150);
     }
-    QVERIFY(steps >= 10);
     // A display that never skips falls behind by most of a second each second (about 1.9 s by
     // the end); the bound leaves room for late render steps on a loaded machine.
     QVERIFY2(worstLatency < 1000000, qPrintable(QString::number(worstLatency)));

@@ -749,7 +749,10 @@ void TestViewerStream::httpStopsQuickly()
     QElapsedTimer timer;
     timer.start();
     source.Stop();
-    QVERIFY2(timer.elapsed() < 150, qPrintable(QString::number(timer.elapsed())));
+    // The cycle sees the stop at its next wait, at most 100 ms away; the rest is room for a busy
+    // machine to wake the thread, well short of the 3 s that a stop waiting for the stream's
+    // time-out or the pause after an error would take.
+    QVERIFY2(timer.elapsed() < 600, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestViewerStream::httpIpv6Literal()

@@ -1,8 +1,11 @@
 #include "httpmediaserver.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QThread>
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -80,7 +83,7 @@ QList<HttpMediaServer::Step> HttpMediaServer::paced(const QList<QByteArray> &pac
 {
     QList<Step> steps{{okHeader(), 0}};
     for (const QByteArray &p : packets)
-        steps.append({p, 1000 / fps});
+        steps.append({p, 1000 / fps, true});
     return steps;
 }
 
@@ -124,9 +127,13 @@ void HttpMediaServer::serve(int client)
         steps = m_steps;
         closeAtEnd = m_closeAtEnd;
     }
+    QElapsedTimer clock;
+    clock.start();
+    qint64 due = 0;
     for (const Step &step : std::as_const(steps)) {
-        for (int waited = 0; waited < step.delayMs && !m_stopping; waited += 5)
-            QThread::msleep(5);
+        due = (step.onClock ? due : clock.elapsed()) + step.delayMs;
+        for (qint64 left = due - clock.elapsed(); left > 0 && !m_stopping; left = due - clock.elapsed())
+            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(5, left)));
         if (m_stopping)
             return;
         qsizetype sent = 0;

@@ -17,6 +17,10 @@ public:
     {
         QByteArray bytes;
         int delayMs = 0; // pause before the write
+        // The pause counts from when the previous write was due, not from when it was made: a
+        // server that fell behind on a busy machine writes at once and keeps the stream's clock,
+        // as a live source does.
+        bool onClock = false;
     };
 
     explicit HttpMediaServer(bool ipv6 = false);
@@ -34,7 +38,7 @@ public:
     int connections() const;
 
     static QByteArray okHeader() { return "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n"; }
-    // Packets written 1000 / fps ms apart after the header.
+    // Packets written 1000 / fps ms apart after the header, on the stream's clock.
     static QList<Step> paced(const QList<QByteArray> &packets, int fps);
 
 private:
