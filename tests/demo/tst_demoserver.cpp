@@ -437,12 +437,14 @@ void TestDemoServer::playbackChannel()
     delete connection;
 }
 
-// A span of camera 1 that its recordings cover, ending a minute ago.
-static QPair<QDateTime, QDateTime> recordedSpan(qint64 lengthMs)
+// A span that a camera's recordings cover, ending a minute ago: the cameras' gaps lie at different
+// times of the day.
+static QPair<QDateTime, QDateTime> recordedSpan(qint64 lengthMs, int cameraId = 1)
 {
-    const DemoRecordings recordings({1});
+    const DemoRecordings recordings({cameraId});
     qint64 end = recordings.now() - 60000;
-    while (!recordings.isRecorded(1, end - lengthMs) || recordings.recordedRun(1, end - lengthMs, 1) < lengthMs)
+    while (!recordings.isRecorded(cameraId, end - lengthMs)
+           || recordings.recordedRun(cameraId, end - lengthMs, 1) < lengthMs)
         end -= lengthMs;
     return {QDateTime::fromMSecsSinceEpoch(end - lengthMs, Qt::UTC), QDateTime::fromMSecsSinceEpoch(end, Qt::UTC)};
 }
@@ -606,7 +608,7 @@ void TestDemoServer::protectsAndSnapshots()
     QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 10000);
     QTRY_VERIFY(connection->protects() && connection->snapshots());
     OmProtects *protects = connection->protects();
-    const QPair<QDateTime, QDateTime> span = recordedSpan(60000);
+    const QPair<QDateTime, QDateTime> span = recordedSpan(60000, 2);
     const QDateTime from = span.first;
     const QDateTime to = span.second;
     OmVideo asked(connection);
@@ -649,7 +651,7 @@ void TestDemoServer::protectsAndSnapshots()
     OmSnapshots *snapshots = connection->snapshots();
     OmSnapshot shot(connection);
     shot.setCameraId(3);
-    shot.setTime(from);
+    shot.setTime(recordedSpan(1000, 3).first);
     shot.setComment(QStringLiteral("parcel"));
     OmSnapshot stored;
     done = false;
