@@ -73,6 +73,16 @@ QStringList named(const QString &where, const QStringList &entries)
     return out;
 }
 
+// The interface font size and look of the test's row, applied to the whole application.
+void applyRowLook(TestProfile &profile)
+{
+    QFETCH(double, fontSize);
+    QFETCH(int, look);
+    profile.set(ProfileSettings::InterfaceFontSize, fontSize);
+    profile.set(ProfileSettings::InterfaceDisplayMode, look);
+    applyStyle(profile.settings());
+}
+
 } // namespace
 
 class TestTextRoom : public QObject
@@ -112,12 +122,8 @@ void TestTextRoom::textsShowWhole_data()
 
 void TestTextRoom::textsShowWhole()
 {
-    QFETCH(double, fontSize);
-    QFETCH(int, look);
     TestProfile profile;
-    profile.set(ProfileSettings::InterfaceFontSize, fontSize);
-    profile.set(ProfileSettings::InterfaceDisplayMode, look);
-    applyStyle(profile.settings());
+    applyRowLook(profile);
     QStringList clipped;
 
     std::unique_ptr<MainWindow> window(new MainWindow);
@@ -169,12 +175,8 @@ void TestTextRoom::searchWindowsShowWhole_data()
 // The windows the server tree's menu opens share their filters and "Refresh" button.
 void TestTextRoom::searchWindowsShowWhole()
 {
-    QFETCH(double, fontSize);
-    QFETCH(int, look);
     TestProfile profile;
-    profile.set(ProfileSettings::InterfaceFontSize, fontSize);
-    profile.set(ProfileSettings::InterfaceDisplayMode, look);
-    applyStyle(profile.settings());
+    applyRowLook(profile);
     TestServer server;
     server.connect();
     QStringList clipped;
