@@ -36,6 +36,8 @@ struct PaintCounter : QWidget
     QStringList &order;
     const QString name;
     int paints = 0;
+    const QElapsedTimer *wall = nullptr; // when set, the draw-ahead events' times are kept
+    QList<qint64> aheadAtMs;
     void paintEvent(QPaintEvent *) override
     {
         ++paints;
@@ -43,8 +45,11 @@ struct PaintCounter : QWidget
     }
     bool event(QEvent *event) override
     {
-        if (event->type() == FrameClock::drawAheadEvent())
+        if (event->type() == FrameClock::drawAheadEvent()) {
             order << name + " ahead";
+            if (wall)
+                aheadAtMs << wall->elapsed();
+        }
         return QWidget::event(event);
     }
 };
@@ -135,6 +140,7 @@ private slots:
     void settersBeforeTheEngine();
     void urlChanges();
     void frameClockPaintsTogether();
+    void frameClockCatchesUpAfterBusyThread();
 
 private:
     // A shown viewer of decoder type 0 playing the test clip, with its first picture laid out.
@@ -987,6 +993,39 @@ void TestViewerWidget::frameClockPaintsTogether()
     delete second;
     QTest::qWait(3 * clock->tickMs());
     QCOMPARE(clock->pendingPaints(), 0);
+}
+
+void TestViewerWidget::frameClockCatchesUpAfterBusyThread()
+{
+    QWidget window;
+    QStringList order;
+    auto *viewer = new PaintCounter(&window, order, "viewer");
+    viewer->setGeometry(0, 0, 50, 50);
+    window.resize(50, 50);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(viewer->paints > 0);
+    QElapsedTimer wall;
+    wall.start();
+    viewer->wall = &wall;
+    FrameClock *clock = FrameClock::of(viewer);
+
+    clock->requestPaint(viewer);
+    QTRY_COMPARE(viewer->aheadAtMs.size(), 1);
+    // Asked again right after a tick: the next one waits for the period to pass.
+    clock->requestPaint(viewer);
+    QTRY_COMPARE(viewer->aheadAtMs.size(), 2);
+    QVERIFY2(viewer->aheadAtMs[1] - viewer->aheadAtMs[0] >= clock->tickMs() - 2,
+             qPrintable(QString("ticks %1 ms apart").arg(viewer->aheadAtMs[1] - viewer->aheadAtMs[0])));
+
+    // The GUI thread held past the tick that a paint was due by (a long pass of many viewers):
+    // the late request is served at the event loop's next turn, not at a later tick.
+    const int heldMs = 2 * clock->tickMs();
+    QThread::msleep(ulong(heldMs));
+    clock->requestPaint(viewer, heldMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(viewer->aheadAtMs.size(), 3);
+    QTRY_COMPARE(clock->pendingPaints(), 0);
 }
 
 void TestViewerWidget::urlChanges()

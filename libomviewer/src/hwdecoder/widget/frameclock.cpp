@@ -34,14 +34,20 @@ FrameClock *FrameClock::of(QWidget *widget)
     return new FrameClock(window);
 }
 
-void FrameClock::requestPaint(QWidget *widget)
+void FrameClock::requestPaint(QWidget *widget, int lateMs)
 {
     if (std::find(m_pending.begin(), m_pending.end(), widget) == m_pending.end())
         m_pending.emplace_back(widget);
-    if (m_timer.isActive())
-        return;
-    const qint64 sinceTick = m_origin.elapsed() % m_tickMs;
-    m_timer.start(int(m_tickMs - sinceTick));
+    // The first tick after the paint was due. A request that comes after that tick (its timer
+    // was held up by a long pass or a stalled paint) is served at once: left for the next tick,
+    // the late viewers would join the pass of the others and make it longer, which holds their
+    // timers up again, and the window would stay at every other tick.
+    const qint64 now = m_origin.elapsed();
+    const qint64 dueAt = now - std::max(0, lateMs);
+    const qint64 tickAt = (dueAt / m_tickMs + 1) * m_tickMs;
+    const int delay = int(std::max<qint64>(0, tickAt - now));
+    if (!m_timer.isActive() || delay < m_timer.remainingTime())
+        m_timer.start(delay);
 }
 
 void FrameClock::onTick()

@@ -7,6 +7,7 @@
 #include "statusline.h"
 
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QMetaType>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -258,7 +260,8 @@ void HwDecoderWidget::onUpdate()
 {
     if (isVisible()) {
         // Painted with every other viewer of the window that is due by the clock's next tick.
-        FrameClock::of(this)->requestPaint(this);
+        const qint64 lateMs = QDeadlineTimer::current().deadline() - m_pictureDue.deadline();
+        FrameClock::of(this)->requestPaint(this, int(std::clamp<qint64>(lateMs, 0, 1000)));
         // A paint request can come to nothing (a window shown again but not yet mapped is only
         // flushed when it is): the loop stays armed at its resting pace, and paintGL re-arms it
         // sooner. Without this the cell would stay frozen for good.
@@ -369,6 +372,7 @@ void HwDecoderWidget::paintEvent(QPaintEvent *)
 void HwDecoderWidget::armRenderTimer(int64_t wait)
 {
     m_lastDelayMs = DecoderGeometry::timerDelay(wait);
+    m_pictureDue.setRemainingTime(m_lastDelayMs, Qt::PreciseTimer);
     if (m_renderTimer)
         m_renderTimer->start(m_lastDelayMs);
 }

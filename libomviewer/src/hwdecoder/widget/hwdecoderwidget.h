@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QPointer>
 #include <QRect>
@@ -189,6 +190,8 @@ private:
     bool m_glReady = false; // painted once: the widget can draw
     QTimer *m_renderTimer = nullptr;
     int m_lastDelayMs = 0;
+    // When the render timer was armed to fire: the picture taken at the last step is due then.
+    QDeadlineTimer m_pictureDue{QDeadlineTimer::Forever};
     QSize m_lastWidgetSize{-1, -1};
     QSize m_lastPictureSize{-1, -1};
     bool m_metadataOnly = false;
