@@ -1,6 +1,7 @@
 #include "app/look.h"
 
 #include "app/app.h"
+#include "windows/helpwindow.h"
 #include "omapptest.h"
 #include "profiles/languagecode.h"
 #include "profiles/profilesettings.h"
@@ -50,6 +51,14 @@ Translated translated()
     return {QCoreApplication::translate("master", "Default"),
             QCoreApplication::translate("QPlatformTheme", "&Yes"),
             QCoreApplication::translate("BbCameraAudioEncoderSettingsControl", "PCM uncompressed")};
+}
+
+// The heading of the help window's page; its text is written in French.
+QString helpHeading()
+{
+    const QString page = HelpWindow::pageHtml();
+    const int start = page.indexOf(QLatin1String("<b>")) + 3;
+    return page.mid(start, page.indexOf(QLatin1String("</b>")) - start);
 }
 
 } // namespace
@@ -204,18 +213,23 @@ void TestLook::translationsFollowLanguage_data()
     QTest::addColumn<QString>("own");
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("help");
 
+    const QString french = QStringLiteral("I - Raccourcis globaux");
+    const QString english = QStringLiteral("I - Global shortcuts");
     QTest::newRow("French system") << "fr_FR" << 0 << "fr" << QString::fromUtf8("Défaut") << "&Oui"
-                                   << "PCM sans compression";
+                                   << "PCM sans compression" << french;
     QTest::newRow("French chosen") << "en_GB" << 2 << "fr" << QString::fromUtf8("Défaut") << "&Oui"
-                                   << "PCM sans compression";
+                                   << "PCM sans compression" << french;
     QTest::newRow("Spanish: only our own texts") << "fr_FR" << 3 << "es" << "Predeterminado" << "&Yes"
-                                                 << "PCM uncompressed";
+                                                 << "PCM uncompressed" << english;
     QTest::newRow("English on a French system") << "fr_FR" << 1 << "en" << "Default" << "&Yes"
-                                                 << "PCM uncompressed";
+                                                 << "PCM uncompressed" << english;
+    QTest::newRow("English system") << "en_US" << 0 << "en" << "Default" << "&Yes"
+                                    << "PCM uncompressed" << english;
     QTest::newRow("language without files") << "de_DE" << 0 << "de" << "Default" << "&Yes"
-                                            << "PCM uncompressed";
-    QTest::newRow("C locale") << "C" << 0 << "en" << "Default" << "&Yes" << "PCM uncompressed";
+                                            << "PCM uncompressed" << english;
+    QTest::newRow("C locale") << "C" << 0 << "en" << "Default" << "&Yes" << "PCM uncompressed" << english;
 }
 
 void TestLook::translationsFollowLanguage()
@@ -226,6 +240,7 @@ void TestLook::translationsFollowLanguage()
     QFETCH(QString, own);
     QFETCH(QString, base);
     QFETCH(QString, module);
+    QFETCH(QString, help);
 
     App::instance()->setProfileSettings(profileWith(ProfileSettings::Language, language));
     loadTranslations(locale);
@@ -235,6 +250,13 @@ void TestLook::translationsFollowLanguage()
     QCOMPARE(texts.own, own);
     QCOMPARE(texts.base, base);
     QCOMPARE(texts.module, module);
+    QCOMPARE(helpHeading(), help);
+    if (help == QLatin1String("I - Global shortcuts")) {
+        // Every line of the page is translated, not only its heading.
+        const QString page = HelpWindow::pageHtml();
+        for (const char *french : {"Cellule", "Mosaïque", "Mosaique", "souris", "Lecture", "CODEVUE", "Barre"})
+            QVERIFY2(!page.contains(QString::fromUtf8(french), Qt::CaseInsensitive), french);
+    }
 }
 
 void TestLook::translationsAreReplacedOnEachRun()
