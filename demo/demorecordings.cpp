@@ -148,4 +148,35 @@ QList<DemoRecordings::Alarm> DemoRecordings::alarms(qint64 from, qint64 to, int 
 void DemoRecordings::addAlarm(const Alarm &alarm)
 {
     m_raised.append(alarm);
+    trimRaised();
+}
+
+bool DemoRecordings::acknowledge(int cameraId, qint64 time)
+{
+    for (Alarm &alarm : m_raised) {
+        if (alarm.cameraId == cameraId && alarm.time == time) {
+            alarm.acknowledged = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DemoRecordings::setRaised(const QList<Alarm> &alarms)
+{
+    m_raised = alarms;
+    std::stable_sort(m_raised.begin(), m_raised.end(),
+                     [](const Alarm &a, const Alarm &b) { return a.time < b.time; });
+    trimRaised();
+}
+
+void DemoRecordings::trimRaised()
+{
+    // Alarms older than the recorded history have no recording left to show.
+    const qint64 first = firstRecorded();
+    m_raised.erase(std::remove_if(m_raised.begin(), m_raised.end(),
+                                  [first](const Alarm &alarm) { return alarm.time < first; }),
+                   m_raised.end());
+    if (m_raised.size() > MaxRaised)
+        m_raised.erase(m_raised.begin(), m_raised.end() - MaxRaised);
 }

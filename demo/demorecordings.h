@@ -16,11 +16,18 @@ public:
     static constexpr qint64 AlarmPeriodMs = 20 * 60 * 1000LL;
     static constexpr qint64 AlarmMs = 30 * 1000LL;
 
+    // How an alarm is acknowledged, in the words of the control channel's alarm lines.
+    enum Acknowledgement { NoRecord = 0, ByHand = 1, Automatic = 2 };
+    // The alarms the server raised that it keeps, the newest ones.
+    static constexpr int MaxRaised = 2000;
+
     struct Alarm
     {
         int cameraId = 0;
         qint64 time = 0;
         qint64 length = 0;
+        int acknowledgement = Automatic;
+        bool acknowledged = false; // by an operator, for an alarm acknowledged by hand
     };
 
     // The cameras whose alarms the whole history lists; `now` stands for the clock in tests,
@@ -50,12 +57,19 @@ public:
     QList<Alarm> alarms(qint64 from, qint64 to, int cameraId = 0) const;
     // An alarm the server raised while running.
     void addAlarm(const Alarm &alarm);
+    // An operator acknowledged the camera's alarm that started at `time`; false when the server
+    // raised no such alarm.
+    bool acknowledge(int cameraId, qint64 time);
+    // The raised alarms, oldest first: those of the recorded history, at most MaxRaised.
+    QList<Alarm> raised() const { return m_raised; }
+    void setRaised(const QList<Alarm> &alarms);
 
 private:
     qint64 gapOffset(int cameraId) const;
     qint64 alarmOffset(int cameraId) const;
     template<typename Covered>
     QByteArray bar(qint64 from, qint64 to, int slotCount, Covered covered) const;
+    void trimRaised();
 
     QList<int> m_cameraIds;
     qint64 (*m_now)();

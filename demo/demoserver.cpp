@@ -192,6 +192,25 @@ void DemoServer::start(quint16 port)
     m_clips->make(clipRequests());
 }
 
+void DemoServer::setAlarmFile(const QString &path)
+{
+    m_alarmStore = DemoAlarmStore(path);
+    QString error;
+    m_recordings.setRaised(m_alarmStore.load(&error));
+    QTextStream out(stdout);
+    if (!error.isEmpty())
+        out << "alarms: the kept alarms are not read, and will be replaced: " << error << Qt::endl;
+    else
+        out << "alarms: " << m_recordings.raised().size() << " past alarms read from " << path << Qt::endl;
+}
+
+void DemoServer::keepAlarms()
+{
+    QString error;
+    if (!m_alarmStore.save(m_recordings.raised(), &error))
+        QTextStream(stdout) << "alarms: the alarms could not be kept: " << error << Qt::endl;
+}
+
 void DemoServer::onClipsMade(const QString &error)
 {
     if (!error.isEmpty()) {
@@ -317,6 +336,11 @@ void DemoServer::installRecordingRoutes()
                 {"cameraId", alarm.cameraId},
                 {"time", QDateTime::fromMSecsSinceEpoch(alarm.time, Qt::UTC).toString(Qt::ISODateWithMs)},
                 {"type", "Motion"},
+                // The words of the control channel's alarm lines: the state (0 ended, 1 going
+                // on), how the alarm is acknowledged, and whether an operator has done so.
+                {"state", alarm.time + alarm.length <= now ? 0 : 1},
+                {"acknowledgement", alarm.acknowledgement},
+                {"acknowledged", alarm.acknowledged},
                 {"description", QStringLiteral("Motion on %1").arg(cameraName(alarm.cameraId))},
                 {"snapshot", QStringLiteral("/api/v1.1/cameras/%1/alarmimage/%2").arg(alarm.cameraId).arg(seconds)}});
         }
@@ -427,6 +451,8 @@ void DemoServer::onCommand(const QStringList &words)
     } else if (verb == QLatin1String("acquit") && words.value(1).toInt() == DemoCatalogue::alarmCameraId()
                && m_alarmTime > 0) {
         m_alarmAcknowledged = true;
+        m_recordings.acknowledge(DemoCatalogue::alarmCameraId(), m_alarmTime * 1000);
+        keepAlarms();
         pushAlarm(m_alarmActive ? 1 : 0);
     }
 }
@@ -515,7 +541,9 @@ void DemoServer::raiseAlarm()
 {
     m_alarmTimer->start(m_alarmPeriodMs);
     m_alarmTime = QDateTime::currentSecsSinceEpoch();
-    m_recordings.addAlarm({DemoCatalogue::alarmCameraId(), m_alarmTime * 1000, AlarmLengthMs});
+    m_recordings.addAlarm({DemoCatalogue::alarmCameraId(), m_alarmTime * 1000, AlarmLengthMs,
+                           DemoRecordings::ByHand, false});
+    keepAlarms();
     m_alarmAcknowledged = false;
     m_alarmActive = true;
     QTextStream(stdout) << "alarm: camera " << DemoCatalogue::alarmCameraId() << " raised an alarm at " << m_alarmTime << Qt::endl;
@@ -530,7 +558,8 @@ void DemoServer::raiseAlarm()
 
 void DemoServer::pushAlarm(int state)
 {
-    // "event alarm <camera> <to acknowledge> <time> <state> <level> <kind>"
+    // "event alarm <camera> <to acknowledge> <time> <state> <level> <kind>": once acknowledged,
+    // the alarm no longer waits for it.
     m_control->push(QStringLiteral("event alarm %1 %2 %3 %4 0 Motion")
                         .arg(DemoCatalogue::alarmCameraId())
                         .arg(m_alarmAcknowledged ? 0 : 1)

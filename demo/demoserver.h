@@ -1,5 +1,6 @@
 #pragma once
 
+#include "demoalarmstore.h"
 #include "democlipmaker.h"
 #include "democredentials.h"
 #include "fakehttpserver.h"
@@ -42,6 +43,9 @@ public:
     // The alarm camera raises its first alarm after the shorter of FirstAlarmMs and the period,
     // then one every period.
     void setAlarmPeriod(int periodMs) { m_alarmPeriodMs = periodMs; }
+    // Keeps the raised alarms and their acknowledgements in this file, and lists those it
+    // already holds; without one they last as long as the server.
+    void setAlarmFile(const QString &path);
     void start(quint16 port);
     QUrl url() const;
     QUrl oldSiteUrl() const;
@@ -65,6 +69,7 @@ private:
     void moveToPreset(int index);
     void raiseAlarm();
     void pushAlarm(int state);
+    void keepAlarms();
     QString clipKey(int cameraId) const;
     static QString presetKey(const QString &presetId);
     static QList<DemoClipMaker::Request> clipRequests();
@@ -81,6 +86,7 @@ private:
     QTimer *m_alarmTimer;
     DemoSnapshots *m_snapshots;
     DemoRecordings m_recordings;
+    DemoAlarmStore m_alarmStore;
     QHash<int, DemoPlayer *> m_players;
     int m_lastPlayerId = 0;
     QHash<QString, QByteArray> m_alarmPictures; // JPEG by "<camera>/<seconds>"

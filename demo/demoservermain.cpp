@@ -33,8 +33,13 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Seconds between the alarms of the alarm camera."),
                                          QStringLiteral("seconds"),
                                          QString::number(DemoServer::AlarmPeriodMs / 1000));
+    const QCommandLineOption alarms(QStringLiteral("alarms"),
+                                    QStringLiteral("File that keeps the raised alarms and their acknowledgements "
+                                                   "for the next start (none: they are not kept)."),
+                                    QStringLiteral("file"));
     parser.addOption(port);
     parser.addOption(alarmPeriod);
+    parser.addOption(alarms);
     parser.addOption(media);
     parser.addOption(password);
     parser.process(app);
@@ -55,6 +60,8 @@ int main(int argc, char *argv[])
 
     DemoServer server(parser.value(media), parser.value(password));
     server.setAlarmPeriod(alarmSeconds * 1000);
+    if (parser.isSet(alarms))
+        server.setAlarmFile(parser.value(alarms));
     QObject::connect(&server, &DemoServer::failed, &app, [](const QString &error) {
         QTextStream(stderr) << "omdemoserver: " << error << Qt::endl;
         QCoreApplication::exit(1);

@@ -2,6 +2,7 @@
 #include "connection/omconnectioncreator.h"
 #include "connection/v12connection.h"
 #include "democatalogue.h"
+#include "demoalarmstore.h"
 #include "demorecordings.h"
 #include "demoserver.h"
 #include "connection/playerconnection.h"
@@ -22,11 +23,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 #include <QtEndian>
+
+#include <memory>
 
 namespace {
 
@@ -142,8 +148,14 @@ private slots:
     void wallFollowsAssignments();
     void wallRefusesBadAssignments_data();
     void wallRefusesBadAssignments();
+    void alarmsOutliveARestart();
+    void keptAlarmsAreBounded();
 
 private:
+    // A demo server that keeps its alarms in `file`, listening.
+    DemoServer *startKeeping(const QString &file, int alarmPeriodMs);
+    // The alarm camera's records of the server's alarm history, newest first.
+    QJsonArray alarmHistory(OmConnection *connection);
     V12Connection *connect(const QString &password);
     // The connection the client's API probe makes for that server, connecting.
     OmConnection *probeAndConnect(const QUrl &url, const QString &password);
@@ -684,6 +696,146 @@ void TestDemoServer::protectsAndSnapshots()
         picture->deleteLater();
     }
     delete connection;
+}
+
+DemoServer *TestDemoServer::startKeeping(const QString &file, int alarmPeriodMs)
+{
+    const QString media = QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests/demo-media"));
+    auto *server = new DemoServer(media, DemoCatalogue::Password, this);
+    server->setAlarmFile(file);
+    server->setAlarmPeriod(alarmPeriodMs);
+    QSignalSpy ready(server, &DemoServer::ready);
+    server->start(0);
+    // With its clips made before, the server is ready before `start` returns.
+    if (ready.isEmpty() && !ready.wait(60000)) {
+        delete server;
+        return nullptr;
+    }
+    return server;
+}
+
+QJsonArray TestDemoServer::alarmHistory(OmConnection *connection)
+{
+    QUrl url(QStringLiteral("/api/v1.2/cameras/alarms"));
+    url.setQuery(QStringLiteral("limit=1000&cameraId=%1").arg(DemoCatalogue::alarmCameraId()));
+    QNetworkReply *reply = connection->request(url, QStringLiteral("GET"), QByteArray(), QString(), nullptr, nullptr);
+    if (!reply)
+        return {};
+    const bool finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    reply->deleteLater();
+    if (!finished)
+        return {};
+    return QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("alarms")).toArray();
+}
+
+void TestDemoServer::alarmsOutliveARestart()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString file = home.filePath(QStringLiteral("alarms.json"));
+    const int camera = DemoCatalogue::alarmCameraId();
+
+    // Two alarms, a little over a second apart; the operator acknowledges the first.
+    std::unique_ptr<DemoServer> first(startKeeping(file, 1100));
+    QVERIFY(first);
+    auto *connection = new V12Connection(serverRecord(first->url(), DemoCatalogue::Password), this);
+    QSignalSpy lines(connection, &OmConnection::v1eventReceived);
+    connection->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 10000);
+    const auto alarmLine = [&](int from) {
+        for (int i = from; i < lines.size(); ++i) {
+            const QStringList words = lines.at(i).at(1).toString().trimmed().split(QLatin1Char(' '));
+            if (words.value(1) == QLatin1String("alarm") && words.value(2).toInt() == camera)
+                return words;
+        }
+        return QStringList();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!alarmLine(0).isEmpty(), 10000);
+    const QStringList raised = alarmLine(0);
+    QCOMPARE(raised.value(3), QStringLiteral("1"));
+    const qint64 acknowledgedTime = raised.value(4).toLongLong();
+    int seen = lines.size();
+    connection->scamdWrite(QStringLiteral("acquit %1\n").arg(camera));
+    // The server says at once that the alarm no longer waits for its acknowledgement.
+    QTRY_VERIFY_WITH_TIMEOUT(alarmLine(seen).value(4).toLongLong() == acknowledgedTime, 5000);
+    QCOMPARE(alarmLine(seen).value(3), QStringLiteral("0"));
+    seen = lines.size();
+    QTRY_VERIFY_WITH_TIMEOUT(alarmLine(seen).value(4).toLongLong() > acknowledgedTime, 5000);
+    const qint64 waitingTime = alarmLine(seen).value(4).toLongLong();
+    delete connection;
+    first.reset();
+
+    // A new server on the same file lists both, the first one acknowledged.
+    std::unique_ptr<DemoServer> second(startKeeping(file, 3600 * 1000));
+    QVERIFY(second);
+    connection = new V12Connection(serverRecord(second->url(), DemoCatalogue::Password), this);
+    connection->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 10000);
+    QHash<qint64, QJsonObject> byTime;
+    for (const QJsonValue &record : alarmHistory(connection)) {
+        const QJsonObject object = record.toObject();
+        byTime.insert(QDateTime::fromString(object.value(QLatin1String("time")).toString(), Qt::ISODateWithMs)
+                          .toSecsSinceEpoch(),
+                      object);
+    }
+    QVERIFY2(byTime.contains(acknowledgedTime) && byTime.contains(waitingTime),
+             "The restarted server does not list the alarms raised before.");
+    QCOMPARE(byTime.value(acknowledgedTime).value(QLatin1String("acknowledgement")).toInt(), int(DemoRecordings::ByHand));
+    QCOMPARE(byTime.value(acknowledgedTime).value(QLatin1String("acknowledged")).toBool(), true);
+    QCOMPARE(byTime.value(waitingTime).value(QLatin1String("acknowledgement")).toInt(), int(DemoRecordings::ByHand));
+    QCOMPARE(byTime.value(waitingTime).value(QLatin1String("acknowledged")).toBool(), false);
+    // The alarms of the recorded history are over and were acknowledged without an operator.
+    bool pastAlarm = false;
+    for (auto it = byTime.cbegin(); it != byTime.cend(); ++it) {
+        if (it.key() == acknowledgedTime || it.key() == waitingTime)
+            continue;
+        pastAlarm = true;
+        QCOMPARE(it->value(QLatin1String("state")).toInt(), 0);
+        QCOMPARE(it->value(QLatin1String("acknowledgement")).toInt(), int(DemoRecordings::Automatic));
+    }
+    QVERIFY(pastAlarm);
+    delete connection;
+}
+
+void TestDemoServer::keptAlarmsAreBounded()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const DemoAlarmStore store(home.filePath(QStringLiteral("alarms.json")));
+    QString error;
+
+    // No file yet: no alarm and no complaint; a file that is not a list of alarms: none, and why.
+    QVERIFY(store.load(&error).isEmpty());
+    QVERIFY(error.isEmpty());
+    QFile broken(store.path());
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"alarms\": [");
+    broken.close();
+    QVERIFY(store.load(&error).isEmpty());
+    QVERIFY(!error.isEmpty());
+
+    // The server keeps the newest alarms of its recorded history only.
+    DemoRecordings recordings({1}, fixedNow);
+    QList<DemoRecordings::Alarm> alarms;
+    alarms.append({1, FixedNow - DemoRecordings::HistoryMs - 1000, 15000, DemoRecordings::ByHand, true});
+    for (int i = 0; i < DemoRecordings::MaxRaised + 5; ++i)
+        alarms.append({1, FixedNow - 3600000 + i * 1000LL, 15000, DemoRecordings::ByHand, i % 2 == 0});
+    recordings.setRaised(alarms);
+    QVERIFY(store.save(recordings.raised(), &error));
+    error.clear();
+    DemoRecordings restarted({1}, fixedNow);
+    restarted.setRaised(store.load(&error));
+    QVERIFY(error.isEmpty());
+    const QList<DemoRecordings::Alarm> kept = restarted.raised();
+    QCOMPARE(kept.size(), DemoRecordings::MaxRaised);
+    QCOMPARE(kept.first().time, FixedNow - 3600000 + 5000);
+    QCOMPARE(kept.last().time, FixedNow - 3600000 + (DemoRecordings::MaxRaised + 4) * 1000LL);
+    QCOMPARE(kept.first().acknowledged, false);
+    QCOMPARE(kept.at(1).acknowledged, true);
+    // A new alarm pushes the oldest out.
+    restarted.addAlarm({1, FixedNow - 1000, 15000, DemoRecordings::ByHand, false});
+    QCOMPARE(restarted.raised().size(), DemoRecordings::MaxRaised);
+    QCOMPARE(restarted.raised().first().time, FixedNow - 3600000 + 6000);
 }
 
 OM_TEST_MAIN(TestDemoServer)
