@@ -202,6 +202,43 @@ QList<QStandardItem *> EventListWidget::newRow(const QStringList &texts, const Q
     return row;
 }
 
+QString EventListWidget::stateText(const QString &word)
+{
+    if (word == QLatin1String("0"))
+        return tr("Alarm (ended)");
+    if (word == QLatin1String("1"))
+        return tr("Alarm");
+    if (word == QLatin1String("2"))
+        return tr("Alarm (continued)");
+    return QString();
+}
+
+QString EventListWidget::acknowledgementText(const QString &word)
+{
+    if (word == QLatin1String("0"))
+        return tr("No Record");
+    if (word == QLatin1String("1"))
+        return tr("Manual Acquitment");
+    if (word == QLatin1String("2"))
+        return tr("Automatic Acquitment");
+    return QString();
+}
+
+QString EventListWidget::acknowledgedText()
+{
+    return tr("Acknowledged");
+}
+
+namespace {
+
+// A record's value in the words of the control channel's alarm lines: a number or a text.
+QString recordWord(const QJsonValue &value)
+{
+    return value.isDouble() ? QString::number(value.toInt()) : value.toString();
+}
+
+} // namespace
+
 QList<QStandardItem *> EventListWidget::historyRow(OmConnection *connection,
                                                    const QJsonObject &record) const
 {
@@ -219,9 +256,18 @@ QList<QStandardItem *> EventListWidget::historyRow(OmConnection *connection,
     if (type.isEmpty())
         type = QStringLiteral("Alarm");
     ref.setConnectorId(record.value(QLatin1String("connectorId")).toString());
+    // Servers that tell an alarm's state and acknowledgement say whether it is over and whether
+    // an operator took it; without them the row reads as an alarm.
+    const QString state = record.contains(QLatin1String("state"))
+                              ? stateText(recordWord(record.value(QLatin1String("state"))))
+                              : tr("Alarm");
+    const QString acknowledgement =
+        record.value(QLatin1String("acknowledged")).toBool()
+            ? acknowledgedText()
+            : acknowledgementText(recordWord(record.value(QLatin1String("acknowledgement"))));
 
     const QList<QStandardItem *> row =
-        newRow({alarmTimeText(alarmTime, connection), camera.name(), type, tr("Alarm"), QString(),
+        newRow({alarmTimeText(alarmTime, connection), camera.name(), type, state, acknowledgement,
                 connection->server().name()},
                alarmTime, ref);
     QStandardItem *first = row.first();

@@ -83,6 +83,12 @@ protected:
     QList<QStandardItem *> historyRow(OmConnection *connection, const QJsonObject &record) const;
     // The alarm time in the reporting server's zone with the profile's date format.
     static QString alarmTimeText(const QDateTime &alarmTime, const OmConnection *connection);
+    // The texts of the state word ("0" ended, "1", "2" continued) and of the acknowledgement
+    // word ("0" no record, "1" by hand, "2" automatic) of an alarm; empty for other words.
+    static QString stateText(const QString &word);
+    static QString acknowledgementText(const QString &word);
+    // The acknowledgement cell of an alarm an operator has acknowledged.
+    static QString acknowledgedText();
     // The column-0 item of the source row of a view index, null when it is no alarm cell.
     EventListItem *itemAt(const QModelIndex &proxyIndex) const;
     // Previews are asked only while the list is shown.

@@ -20,28 +20,6 @@ namespace {
 
 constexpr int AcknowledgeColumn = 4;
 
-QString acknowledgementText(const QString &word)
-{
-    if (word == QLatin1String("0"))
-        return EventListWidget::tr("No Record");
-    if (word == QLatin1String("1"))
-        return EventListWidget::tr("Manual Acquitment");
-    if (word == QLatin1String("2"))
-        return EventListWidget::tr("Automatic Acquitment");
-    return QString();
-}
-
-QString stateText(const QString &word)
-{
-    if (word == QLatin1String("0"))
-        return EventListWidget::tr("Alarm (ended)");
-    if (word == QLatin1String("1"))
-        return EventListWidget::tr("Alarm");
-    if (word == QLatin1String("2"))
-        return EventListWidget::tr("Alarm (continued)");
-    return QString();
-}
-
 // The camera word is a number that may carry a fraction; anything out of range names no camera.
 int cameraIdOf(const QString &word)
 {
@@ -166,6 +144,10 @@ void LiveEventListWidget::onEventReceived(OmConnection *connection, const QStrin
         m_model->item(row, 3)->setText(stateText(state));
         if (typed)
             m_model->item(row, 2)->setText(type);
+        // An alarm that no longer waits for its acknowledgement was acknowledged, here or by
+        // another operator.
+        if (m_acknowledgements.contains(key) && acknowledgement != QLatin1String("1"))
+            markAcknowledged(key);
         if (state == QLatin1String("0"))
             removeAcknowledgeButton(key);
     } else {
@@ -244,15 +226,27 @@ void LiveEventListWidget::showAcknowledgeButton(const AlarmKey &key)
     const OmCameraRef ref = static_cast<EventListItem *>(m_model->item(row.row(), 0))->cameraRef();
     auto *button = new QPushButton(tr("Acknowledge alarm"), this);
     // A node that has left the cluster takes its connection along: the click then does nothing.
-    connect(button, &QPushButton::clicked, this, [connection, ref] {
-        if (connection && connection->cameras())
-            connection->cameras()->acquit(ref);
+    // Sent on a channel that is up, the acknowledgement shows in the row at once.
+    connect(button, &QPushButton::clicked, this, [this, connection, ref, key] {
+        if (!connection || !connection->cameras())
+            return;
+        connection->cameras()->acquit(ref);
+        if (connection->state() == OmConnection::Connected)
+            markAcknowledged(key);
     });
     m_view->setIndexWidget(cell, button);
     // The columns fit their contents when rows change, not when a button joins a row: without
     // this the button keeps the width of the column's text and shows the middle of its own.
     m_view->doItemsLayout();
     m_view->header()->resizeSections(QHeaderView::ResizeToContents);
+}
+
+void LiveEventListWidget::markAcknowledged(const AlarmKey &key)
+{
+    removeAcknowledgeButton(key);
+    const QPersistentModelIndex row = m_rowsByAlarm.value(key);
+    if (row.isValid())
+        m_model->item(row.row(), AcknowledgeColumn)->setText(acknowledgedText());
 }
 
 void LiveEventListWidget::removeAcknowledgeButton(const AlarmKey &key)

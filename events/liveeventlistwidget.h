@@ -46,6 +46,8 @@ private:
     // The button of an alarm that waits for its acknowledgement, in the row's view cell.
     void showAcknowledgeButton(const AlarmKey &key);
     void removeAcknowledgeButton(const AlarmKey &key);
+    // The row reads as acknowledged and loses its button.
+    void markAcknowledged(const AlarmKey &key);
     void onProxyRowsInserted(const QModelIndex &parent, int first, int last);
 
     bool m_liveMode = true;

@@ -92,6 +92,9 @@ private slots:
     void acknowledgeButtonShowsItsText_data();
     void acknowledgeButtonShowsItsText();
     void acknowledgementGoesToTheReportingNode();
+    void acknowledgementShowsAtOnce();
+    void historyRowsTellStateAndAcknowledgement_data();
+    void historyRowsTellStateAndAcknowledgement();
     void capEvictsOldestFirst();
     void livePreviewFollowsTheLastAlarm();
     void liveModeOff();
@@ -323,14 +326,94 @@ void TestAlarmLists::acknowledgementGoesToTheReportingNode()
     acknowledgeButton(*list, rowOf(*list, 12, 1700000000))->click();
     QTRY_COMPARE(m_server->masterControl.commands("acquit"), QList<QByteArray>{"acquit 12\n"});
     QCOMPARE(m_server->nodeControl.commands("acquit").size(), 1);
-    // A click changes nothing in the row: the button stays until the alarm ends.
-    QVERIFY(acknowledgeButton(*list, rowOf(*list, 12, 1700000000)));
+}
 
-    // A filter that hides the row and shows it again brings the button back.
+void TestAlarmLists::acknowledgementShowsAtOnce()
+{
+    const auto list = liveList();
+    list->setLiveMode(false);
+    pushAndSettle(*list, "event alarm 12 1 1700000000 1");
+    pushAndSettle(*list, "event alarm 5 1 1700000050 1");
+    pushAndSettle(*list, "event alarm 12 1 1700000100 1");
+
+    // Acknowledged here: the row says so before the server answers, and keeps its state.
+    int row = rowOf(*list, 12, 1700000000);
+    QPushButton *button = acknowledgeButton(*list, row);
+    QVERIFY(button);
+    button->click();
+    QVERIFY(!acknowledgeButton(*list, row));
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Acknowledged"));
+    QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm"));
+    QTRY_COMPARE(m_server->masterControl.commands("acquit"), QList<QByteArray>{"acquit 12\n"});
+    // A filter that hides the row and shows it again brings no button back.
     list->applyCriteria({EventCriterion{QStringLiteral("Camera"), QStringLiteral("Garage"),
                                         EventCriterion::Contains, QString()}});
     list->applyCriteria({});
-    QVERIFY(acknowledgeButton(*list, rowOf(*list, 12, 1700000000)));
+    QVERIFY(!acknowledgeButton(*list, rowOf(*list, 12, 1700000000)));
+    // Neither the server's word that it no longer waits nor the end undo it.
+    pushAndSettle(*list, "event alarm 12 0 1700000000 1");
+    pushAndSettle(*list, "event alarm 12 0 1700000000 0");
+    row = rowOf(*list, 12, 1700000000);
+    QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm (ended)"));
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Acknowledged"));
+    QVERIFY(!acknowledgeButton(*list, row));
+
+    // Acknowledged elsewhere: the server's line that the alarm no longer waits shows it too.
+    pushAndSettle(*list, "event alarm 5 0 1700000050 1");
+    row = rowOf(*list, 5, 1700000050);
+    QTRY_VERIFY(!acknowledgeButton(*list, row));
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Acknowledged"));
+
+    // Ended without an acknowledgement: it reads otherwise.
+    pushAndSettle(*list, "event alarm 12 1 1700000100 0");
+    row = rowOf(*list, 12, 1700000100);
+    QTRY_VERIFY(!acknowledgeButton(*list, row));
+    QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm (ended)"));
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Manual Acquitment"));
+}
+
+void TestAlarmLists::historyRowsTellStateAndAcknowledgement_data()
+{
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("acknowledgement");
+
+    QTest::newRow("a server that tells neither") << QJsonObject() << "Alarm" << QString();
+    QTest::newRow("ended, never acknowledged")
+        << QJsonObject{{"state", 0}, {"acknowledgement", 1}, {"acknowledged", false}} << "Alarm (ended)"
+        << "Manual Acquitment";
+    QTest::newRow("ended, acknowledged")
+        << QJsonObject{{"state", 0}, {"acknowledgement", 1}, {"acknowledged", true}} << "Alarm (ended)"
+        << "Acknowledged";
+    QTest::newRow("going on, acknowledged automatically")
+        << QJsonObject{{"state", 1}, {"acknowledgement", 2}} << "Alarm" << "Automatic Acquitment";
+    QTest::newRow("words as texts") << QJsonObject{{"state", "2"}, {"acknowledgement", "0"}}
+                                    << "Alarm (continued)" << "No Record";
+}
+
+void TestAlarmLists::historyRowsTellStateAndAcknowledgement()
+{
+    QFETCH(QJsonObject, extra);
+    QFETCH(QString, state);
+    QFETCH(QString, acknowledgement);
+
+    QJsonObject record = AlarmServer::alarm(12, QDateTime::fromSecsSinceEpoch(1700000000));
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        record.insert(it.key(), it.value());
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200,
+                           AlarmServer::page({record}));
+    // The history list, and the live list's rows of the history.
+    SearchEventListWidget history(m_server->context);
+    history.show();
+    history.applyCriteria({});
+    const auto live = liveList();
+    for (const EventListWidget *list : {static_cast<const EventListWidget *>(&history),
+                                        static_cast<const EventListWidget *>(live.get())}) {
+        QTRY_VERIFY(rowOf(*list, 12, 1700000000) >= 0);
+        const int row = rowOf(*list, 12, 1700000000);
+        QCOMPARE(cell(*list, row, 3), state);
+        QCOMPARE(cell(*list, row, 4), acknowledgement);
+    }
 }
 
 void TestAlarmLists::capEvictsOldestFirst()
