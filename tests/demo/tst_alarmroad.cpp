@@ -1,8 +1,8 @@
 // The alarm road end to end through the real client: the demo's alarm camera raises an alarm,
 // the alarms console previews the camera's picture at the alarm's time (read back from the
-// recorded clock the picture carries), the operator acknowledges it with the row's button and
-// the server takes the acknowledgement; after a restart of the client, with no alarm flowing,
-// the console lists the past alarms and previews the newest of them.
+// recorded clock the picture carries), the operator acknowledges it with the row's button, the
+// server takes the acknowledgement and the row shows it at once; after a restart of the client,
+// with no alarm flowing, the console lists the past alarms and previews the newest of them.
 #include "democatalogue.h"
 #include "demoroad.h"
 #include "omtest.h"
@@ -208,6 +208,19 @@ void TestAlarmRoad::alarmRoad()
     if (!m_server.waitForOutput(acknowledgement, ClientMs)) {
         saveScreen(QStringLiteral("no-acknowledgement"));
         QFAIL("The acknowledgement did not reach the server.");
+    }
+    // The row shows it at once, long before the alarm ends: its button is gone.
+    QElapsedTimer acknowledged;
+    acknowledged.start();
+    QRect after;
+    QRect buttonAfter = button;
+    while (acknowledged.elapsed() < 2000 && !buttonAfter.isNull()) {
+        QTest::qWait(100);
+        after = selectedRow(grab(), &buttonAfter);
+    }
+    if (after.isNull() || !buttonAfter.isNull()) {
+        saveScreen(QStringLiteral("acknowledgement-not-shown"));
+        QFAIL("The acknowledged alarm's row still shows its acknowledge button.");
     }
 
     // After a restart, before the next alarm, the console lists the past alarms: its top row,
