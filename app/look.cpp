@@ -119,7 +119,7 @@ void loadTranslations(const QString &systemLocaleName)
     // The help is written in French: an interface in any other language reads it in English,
     // unless its own translation has it (the language's own file is searched first).
     if (code != QLatin1String("fr") && code != QLatin1String("en"))
-        app->loadTranslator(QStringLiteral(":/translations/om_en"));
+        app->loadTranslator(QStringLiteral(":/translations/om_en.qm"));
     for (const char *prefix : {"om_", "qt_", "qtbase_"})
         app->loadTranslator(QStringLiteral(":/translations/%1%2").arg(QLatin1String(prefix), code));
     app->setLanguage(code);
