@@ -2,7 +2,7 @@
 
 #include "democlipmaker.h"
 #include "democredentials.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "demorecordings.h"
 
 #include <QHash>
