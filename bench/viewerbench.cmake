@@ -17,11 +17,10 @@ function(om_add_viewerbench)
         ${bench}/stalledlistener.cpp ${bench}/stalledlistener.h
         ${bench}/stopbench.cpp ${bench}/stopbench.h
         ${tests}/mediafixtures.cpp ${tests}/mediafixtures.h
-        ${tests}/mediaserver/mediapacketwriter.cpp ${tests}/mediaserver/mediapacketwriter.h
         ${tests}/mediaserver/wsmediaserver.cpp ${tests}/mediaserver/wsmediaserver.h)
     # Like the viewer's tests, the benchmarks find the library's headers by name.
     target_include_directories(viewerbench PRIVATE ${tests} ${tests}/mediaserver
         $<TARGET_PROPERTY:omviewer,INCLUDE_DIRECTORIES>)
-    target_link_libraries(viewerbench PRIVATE omviewer Qt6::Widgets Qt6::Network Qt6::WebSockets)
+    target_link_libraries(viewerbench PRIVATE omviewer omlocalserver Qt6::Widgets Qt6::Network Qt6::WebSockets)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL om_add_viewerbench)

@@ -5,7 +5,7 @@
 #include "benchtable.h"
 #include "decoderbench.h"
 #include "livestreamserver.h"
-#include "mediapacketwriter.h"
+#include "localserver/mediapacketwriter.h"
 #include "mediapacket.h"
 #include "mosaicbench.h"
 #include "soakbench.h"

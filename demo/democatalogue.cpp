@@ -1,7 +1,7 @@
 #include "democatalogue.h"
 
-#include "fakecameraroutes.h"
-#include "fakegrouproutes.h"
+#include "localserver/fakecameraroutes.h"
+#include "localserver/fakegrouproutes.h"
 
 #include <QJsonObject>
 

@@ -1,6 +1,6 @@
 #include "democlip.h"
 
-#include "mediapacketwriter.h"
+#include "localserver/mediapacketwriter.h"
 
 #include <QtEndian>
 

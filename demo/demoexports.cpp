@@ -2,8 +2,8 @@
 
 #include "demoexportjob.h"
 #include "demorecordings.h"
-#include "fakeexportroutes.h"
-#include "fakehttpserver.h"
+#include "localserver/fakeexportroutes.h"
+#include "localserver/fakehttpserver.h"
 
 #include <QCryptographicHash>
 #include <QFile>

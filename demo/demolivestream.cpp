@@ -1,6 +1,6 @@
 #include "demolivestream.h"
 
-#include "mediapacketwriter.h"
+#include "localserver/mediapacketwriter.h"
 
 #include <QDateTime>
 #include <QTime>

@@ -2,7 +2,7 @@
 
 #include "democlip.h"
 #include "democlipmaker.h"
-#include "mediapacketwriter.h"
+#include "localserver/mediapacketwriter.h"
 
 #include <QDateTime>
 #include <QProcess>

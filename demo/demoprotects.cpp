@@ -1,7 +1,7 @@
 #include "demoprotects.h"
 
-#include "fakeexportroutes.h"
-#include "fakehttpserver.h"
+#include "localserver/fakeexportroutes.h"
+#include "localserver/fakehttpserver.h"
 
 #include <QDateTime>
 #include <QJsonArray>

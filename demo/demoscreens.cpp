@@ -2,7 +2,7 @@
 
 #include "democatalogue.h"
 #include "democontrolserver.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -8,8 +8,8 @@
 #include "demoprotects.h"
 #include "demoscreens.h"
 #include "demosnapshots.h"
-#include "fakehttpserver.h"
-#include "fakev12routes.h"
+#include "localserver/fakehttpserver.h"
+#include "localserver/fakev12routes.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

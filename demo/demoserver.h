@@ -3,7 +3,7 @@
 #include "demoalarmstore.h"
 #include "democlipmaker.h"
 #include "democredentials.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "demorecordings.h"
 
 #include <QHash>

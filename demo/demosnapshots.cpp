@@ -1,6 +1,6 @@
 #include "demosnapshots.h"
 
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -4,7 +4,7 @@
 #include "connection/omconnection.h"
 #include "connection/omconnectioncreator.h"
 #include "fakecertificate.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "model/groupcontent.h"
 #include "model/omcamera.h"
 #include "model/omcameras.h"

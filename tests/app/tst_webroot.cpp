@@ -3,7 +3,7 @@
 // X server, with the sandbox switch left to the client.
 #include "app/webenginesandbox.h"
 #include "cells/websitecell.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "model/omwebsites.h"
 #include "omapptest.h"
 #include "testprofile.h"

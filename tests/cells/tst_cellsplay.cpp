@@ -6,7 +6,7 @@
 #include "cells/viewercell.h"
 #include "cells/viewermap.h"
 #include "httpmediaserver.h"
-#include "mediapacketwriter.h"
+#include "localserver/mediapacketwriter.h"
 #include "model/omcameras.h"
 #include "omtest.h"
 

@@ -2,7 +2,7 @@
 
 #include "cells/editgroupcell.h"
 #include "cells/mosaicmessagebox.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "model/celloption.h"
 #include "model/layout.h"
 #include "model/omgroup.h"

@@ -5,7 +5,7 @@
 #include "httpmediaserver.h"
 #include "hwdecoder/widget/hwdecoderwidget.h"
 #include "hwdecoder/omviewer.h"
-#include "mediapacketwriter.h"
+#include "localserver/mediapacketwriter.h"
 #include "omtest.h"
 
 #include <QApplication>

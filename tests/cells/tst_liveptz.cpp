@@ -1,5 +1,5 @@
 #include "cellsuites.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "mosaicfixture.h"
 #include "recordingviewer.h"
 

@@ -1,5 +1,5 @@
 #include "fakeentries.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/grouplayoutitem.h"
 #include "mosaic/groupwidget.h"

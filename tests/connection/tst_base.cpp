@@ -2,7 +2,7 @@
 
 #include "connection/omconnection.h"
 #include "fakecertificate.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "stubconnection.h"
 
 #include <QSignalSpy>

@@ -6,7 +6,7 @@
 #include "connection/v12connection.h"
 #include "connection/v1connection.h"
 #include "fakecertificate.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

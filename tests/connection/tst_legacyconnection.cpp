@@ -2,7 +2,7 @@
 
 #include "connection/legacyconnection.h"
 #include "fakecontrolpeer.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "logcapture.h"
 #include "refusedsessions.h"
 

@@ -3,7 +3,7 @@
 #include "connection/omconnection.h"
 #include "connection/playerbar.h"
 #include "connection/v1indexconnection.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "fakeindexingroutes.h"
 #include "fakeplaybackpeer.h"
 #include "model/omcamera.h"

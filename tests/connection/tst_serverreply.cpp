@@ -1,7 +1,7 @@
 #include "tst_connection.h"
 
 #include "connection/serverreply.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

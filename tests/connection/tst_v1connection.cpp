@@ -7,7 +7,7 @@
 #include "core/appstate.h"
 #include "fakecertificate.h"
 #include "fakecontrolpeer.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "logcapture.h"
 #include "profiles/profilesettings.h"
 #include "refusedsessions.h"

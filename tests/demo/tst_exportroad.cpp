@@ -2,11 +2,13 @@
 // to player mode; the operator narrows its timeline to 30 s by Shift selections and the
 // timeline's "Zoom in", exports that interval from the cell's export button, keeps a duplicate
 // on the server and downloads it: the file is a video of 30 s. The server menu's browse windows
-// then list the export, the sequence protected from the same cell, and a snapshot taken of it.
+// then list the export, the sequence protected from the same cell, and a snapshot taken of it:
+// their rows read the camera's name (and the kind of recording) on the screen.
 #include "democatalogue.h"
 #include "demoroad.h"
 #include "omtest.h"
 #include "pictureclock.h"
+#include "screentext.h"
 #include "xdisplay.h"
 
 #include <QDir>
@@ -19,6 +21,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,20 +49,6 @@ bool near(QRgb pixel, QRgb colour, int tolerance = 12)
 {
     return std::abs(qRed(pixel) - qRed(colour)) < tolerance && std::abs(qGreen(pixel) - qGreen(colour)) < tolerance
         && std::abs(qBlue(pixel) - qBlue(colour)) < tolerance;
-}
-
-// The rows of an image that hold something else than their background (their first pixel).
-int busyRows(const QImage &image)
-{
-    int rows = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb background = image.pixel(0, y);
-        int other = 0;
-        for (int x = 0; x < image.width(); ++x)
-            other += near(image.pixel(x, y), background, 30) ? 0 : 1;
-        rows += other > 3 ? 1 : 0;
-    }
-    return rows;
 }
 
 } // namespace
@@ -110,12 +100,13 @@ private:
     bool openBrowseWindow(int entry, const QString &title, XDisplay::Window *window);
     // Waits for a picture with its recorded clock in the main window.
     bool waitForPicture();
-    // Opens a browse window and waits for its list to show more than `emptyRows` busy rows.
-    bool listsMore(int entry, const QString &title, int emptyRows);
+    // Opens a browse window and waits for its list to read each of `phrases`.
+    bool lists(int entry, const QString &title, const QStringList &phrases);
     // Clicks the lowest right button of a dialog (its "Ok").
     bool clickDialogButton(const XDisplay::Window &dialog);
-    // The busy rows of a browse window's list of results.
-    int listedRows(const XDisplay::Window &window) const;
+    // What a browse window's list of results reads: the words under its comment field. False
+    // when the window shows no comment field.
+    bool listedWords(const XDisplay::Window &window, QList<ScreenText::Word> *words) const;
 
     QTemporaryDir m_home;
     XDisplay m_display;
@@ -395,34 +386,55 @@ bool TestExportRoad::waitForPicture()
     return true;
 }
 
-int TestExportRoad::listedRows(const XDisplay::Window &window) const
+bool TestExportRoad::listedWords(const XDisplay::Window &window, QList<ScreenText::Word> *listed) const
 {
-    // The list of results fills the window's lowest part, under the filters and the comment.
-    const QRect &area = window.geometry;
-    return busyRows(grab().copy(QRect(area.left() + 15, area.bottom() - area.height() / 6, area.width() - 30,
-                                      area.height() / 6 - 12)));
+    // The window's lower half: the last filters, the comment field and the list under it (the
+    // tool reads a part better than the whole window with its list of cameras).
+    const QRect lower = window.geometry.adjusted(0, window.geometry.height() / 2, 0, 0);
+    QString error;
+    const QList<ScreenText::Word> words = ScreenText::words(grab().copy(lower), ScreenText::Ink::Widgets, &error);
+    const QRect comment = ScreenText::find(words, QStringLiteral("Comment"));
+    if (comment.isNull()) {
+        qWarning("The window reads no comment field %s: %s", qPrintable(error), qPrintable(ScreenText::text(words)));
+        return false;
+    }
+    listed->clear();
+    for (const ScreenText::Word &word : words) {
+        if (word.box.top() > comment.bottom())
+            listed->append(word);
+    }
+    return true;
 }
 
-bool TestExportRoad::listsMore(int entry, const QString &title, int emptyRows)
+bool TestExportRoad::lists(int entry, const QString &title, const QStringList &phrases)
 {
     XDisplay::Window window;
     if (!openBrowseWindow(entry, title, &window)) {
         qWarning("The server menu opened no %s window.", qPrintable(title));
         return false;
     }
-    // A row is a few lines of text: more than its separator and a stray pixel.
+    // The rows come with the search's answer.
     QElapsedTimer clock;
     clock.start();
-    bool listed = false;
-    int rows = 0;
-    while (!(listed = (rows = listedRows(window)) > emptyRows + 6) && clock.elapsed() < ClientMs)
-        QTest::qWait(250);
-    qInfo("The %s window shows %d busy rows, %d when empty", qPrintable(title), rows, emptyRows);
-    if (!listed)
+    QList<ScreenText::Word> words;
+    QStringList missing = phrases;
+    while (!missing.isEmpty() && clock.elapsed() < ClientMs) {
+        if (listedWords(window, &words)) {
+            missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                         [&words](const QString &phrase) { return !ScreenText::find(words, phrase).isNull(); }),
+                          missing.end());
+        }
+        if (!missing.isEmpty())
+            QTest::qWait(250);
+    }
+    qInfo("The %s window lists \"%s\"", qPrintable(title), qPrintable(ScreenText::text(words)));
+    if (!missing.isEmpty()) {
+        qWarning("It does not read \"%s\"", qPrintable(missing.join(QStringLiteral("\", \""))));
         saveScreen(title + QStringLiteral("-window-unlisted"));
+    }
     m_display.close(window.id);
     QTest::qWait(500);
-    return listed;
+    return missing.isEmpty();
 }
 
 bool TestExportRoad::clickDialogButton(const XDisplay::Window &dialog)
@@ -472,22 +484,30 @@ void TestExportRoad::exportRoad()
     QVERIFY2(m_server.waitForOutput("GET /api/v1.2/precords", ClientMs), "The client did not log in.");
     QTest::qWait(1500);
 
-    // The three browse windows, empty while nothing was exported, protected or taken.
+    // The three browse windows, empty while nothing was exported, protected or taken; each is to
+    // list a row of the camera later, the exports and protections with their kind (a snapshot's
+    // row is taller than its list: its comment is below the fold).
+    const QString camera = DemoCatalogue::cameras().at(0).name;
     struct Browse
     {
         int entry;
         QString title;
-        int emptyRows;
+        QStringList phrases;
     };
-    Browse browses[] = {{1, QStringLiteral("exports"), -1}, {2, QStringLiteral("protects"), -1},
-                        {3, QStringLiteral("snapshots"), -1}};
-    for (Browse &browse : browses) {
+    const Browse browses[] = {{1, QStringLiteral("exports"), {camera, QStringLiteral("Regular")}},
+                              {2, QStringLiteral("protects"), {camera, QStringLiteral("Regular recording sequence")}},
+                              {3, QStringLiteral("snapshots"), {camera}}};
+    for (const Browse &browse : browses) {
         XDisplay::Window window;
         if (!openBrowseWindow(browse.entry, browse.title, &window)) {
             saveScreen(QStringLiteral("no-") + browse.title + QStringLiteral("-window"));
             QFAIL(qPrintable(QStringLiteral("The server menu opened no %1 window.").arg(browse.title)));
         }
-        browse.emptyRows = listedRows(window);
+        QList<ScreenText::Word> words;
+        if (!listedWords(window, &words) || !ScreenText::find(words, camera).isNull()) {
+            saveScreen(QStringLiteral("no-empty-") + browse.title);
+            QFAIL(qPrintable(QStringLiteral("The %1 window shows no empty list of results.").arg(browse.title)));
+        }
         m_display.close(window.id);
         QTest::qWait(500);
     }
@@ -596,7 +616,7 @@ void TestExportRoad::exportRoad()
     QTest::qWait(500);
 
     // Kept as a duplicate, the export stays on the server: the exports window lists it.
-    if (!listsMore(browses[0].entry, browses[0].title, browses[0].emptyRows)) {
+    if (!lists(browses[0].entry, browses[0].title, browses[0].phrases)) {
         saveScreen(QStringLiteral("export-not-listed"));
         QFAIL("The exports window does not list the export.");
     }
@@ -634,8 +654,14 @@ void TestExportRoad::exportRoad()
         saveScreen(QStringLiteral("no-protection-message"));
         QFAIL("The client did not tell the protection's outcome.");
     }
-    m_display.typeKey(protection.id, XDisplay::Key::Return);
-    if (!listsMore(browses[1].entry, browses[1].title, browses[1].emptyRows)) {
+    // The operator reads it and closes it; the options close with it.
+    QTest::qWait(500);
+    QVERIFY(m_display.typeKey(protection.id, XDisplay::Key::Return));
+    QElapsedTimer closing;
+    closing.start();
+    while ((windowIds().contains(protection.id) || windowIds().contains(chooser.id)) && closing.elapsed() < ClientMs)
+        QTest::qWait(100);
+    if (!lists(browses[1].entry, browses[1].title, browses[1].phrases)) {
         saveScreen(QStringLiteral("protect-not-listed"));
         QFAIL("The protected recordings window does not list the protected sequence.");
     }
@@ -659,7 +685,7 @@ void TestExportRoad::exportRoad()
         saveScreen(QStringLiteral("no-snapshot-comment"));
         QFAIL("The snapshot's comment did not reach the server.");
     }
-    if (!listsMore(browses[2].entry, browses[2].title, browses[2].emptyRows)) {
+    if (!lists(browses[2].entry, browses[2].title, browses[2].phrases)) {
         saveScreen(QStringLiteral("snapshot-not-listed"));
         QFAIL("The snapshots window does not list the snapshot.");
     }

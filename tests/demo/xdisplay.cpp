@@ -1,11 +1,11 @@
 #include "xdisplay.h"
 
-#include <QElapsedTimer>
-
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,13 +21,17 @@ Reply<T> reply(T *pointer)
     return Reply<T>(pointer, &std::free);
 }
 
+constexpr quint32 ShiftSymbol = 0xffe1; // Shift_L
+
 } // namespace
 
 XDisplay::XDisplay()
 {
     int screenNumber = 0;
     m_connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(m_connection)) {
+    const xcb_query_extension_reply_t *extension =
+        xcb_connection_has_error(m_connection) ? nullptr : xcb_get_extension_data(m_connection, &xcb_test_id);
+    if (!extension || !extension->present) {
         xcb_disconnect(m_connection);
         m_connection = nullptr;
         return;
@@ -40,8 +44,14 @@ XDisplay::XDisplay()
 
 XDisplay::~XDisplay()
 {
-    if (m_connection)
-        xcb_disconnect(m_connection);
+    if (!m_connection)
+        return;
+    // A road that failed half-way leaves no key held for the next one on this server.
+    if (m_shiftHeld) {
+        bool shifted = false;
+        fake(XCB_KEY_RELEASE, keyCode(ShiftSymbol, &shifted));
+    }
+    xcb_disconnect(m_connection);
 }
 
 quint32 XDisplay::atom(const char *name) const
@@ -61,6 +71,18 @@ QString XDisplay::title(quint32 window) const
         return QString();
     return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(answer.get())),
                              xcb_get_property_value_length(answer.get()));
+}
+
+bool XDisplay::asksFullScreen(quint32 window) const
+{
+    auto answer = reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32), nullptr));
+    if (!answer)
+        return false;
+    const auto *states = static_cast<const xcb_atom_t *>(xcb_get_property_value(answer.get()));
+    const int count = xcb_get_property_value_length(answer.get()) / int(sizeof(xcb_atom_t));
+    const xcb_atom_t fullScreen = atom("_NET_WM_STATE_FULLSCREEN");
+    return std::find(states, states + count, fullScreen) != states + count;
 }
 
 qint64 XDisplay::processIdOf(quint32 window) const
@@ -94,8 +116,8 @@ QList<XDisplay::Window> XDisplay::windowsOf(qint64 processId) const
             m_connection, xcb_translate_coordinates(m_connection, child, m_root, 0, 0), nullptr));
         if (!geometry || !origin)
             continue;
-        windows.append({child, title(child),
-                        QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)});
+        windows.append({child, title(child), QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height),
+                        asksFullScreen(child)});
     }
     return windows;
 }
@@ -150,63 +172,134 @@ quint8 XDisplay::keyCode(quint32 symbol, bool *shifted) const
     return 0;
 }
 
-bool XDisplay::sendKeyEvent(quint32 window, quint8 type, quint8 code, quint16 state) const
+bool XDisplay::fake(quint8 type, quint8 detail, const QPoint &root) const
 {
-    xcb_key_press_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = type;
-    event.detail = code;
-    event.root = m_root;
-    event.event = window;
-    event.child = XCB_NONE;
-    event.state = state;
-    event.same_screen = 1;
-    event.time = XCB_CURRENT_TIME;
-    const uint32_t mask = type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
-    xcb_send_event(m_connection, 0, window, mask, reinterpret_cast<const char *>(&event));
-    return xcb_flush(m_connection) > 0;
+    xcb_test_fake_input(m_connection, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? m_root : XCB_NONE,
+                        int16_t(root.x()), int16_t(root.y()), 0);
+    // A round trip: the event is in the server's queue before anything else is asked of it.
+    auto answer = reply(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    return answer != nullptr;
 }
 
-bool XDisplay::sendKey(quint32 window, quint8 code, quint16 state) const
+quint32 XDisplay::topLevelOf(quint32 window) const
 {
-    return sendKeyEvent(window, XCB_KEY_PRESS, code, state) && sendKeyEvent(window, XCB_KEY_RELEASE, code, state);
+    while (window != XCB_NONE && window != m_root) {
+        auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+        if (!tree)
+            return XCB_NONE;
+        if (tree->parent == m_root)
+            return window;
+        window = tree->parent;
+    }
+    return XCB_NONE;
+}
+
+quint32 XDisplay::topLevelAt(const QPoint &root) const
+{
+    auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    if (!tree)
+        return XCB_NONE;
+    // The children come bottom first.
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+        auto attributes = reply(xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE
+            || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            continue;
+        auto geometry = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr));
+        if (geometry
+            && QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                     geometry->height + 2 * geometry->border_width)
+                   .contains(root))
+            return children[i];
+    }
+    return XCB_NONE;
+}
+
+bool XDisplay::rootPoint(quint32 window, const QPoint &point, QPoint *root) const
+{
+    auto origin = reply(xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, int16_t(point.x()), int16_t(point.y())),
+        nullptr));
+    if (!origin)
+        return false;
+    *root = QPoint(origin->dst_x, origin->dst_y);
+    const quint32 top = topLevelAt(*root);
+    if (top == XCB_NONE || top != topLevelOf(window)) {
+        qWarning("XDisplay: window 0x%x is not on top at %d,%d (0x%x \"%s\" is)", window, root->x(), root->y(), top,
+                 qPrintable(title(top)));
+        return false;
+    }
+    return true;
+}
+
+bool XDisplay::receivesKeys(quint32 window) const
+{
+    auto attributes =
+        reply(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    if (attributes && attributes->override_redirect)
+        return true;
+    auto focus = reply(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    if (focus && focus->focus != XCB_NONE && topLevelOf(focus->focus) == topLevelOf(window))
+        return true;
+    qWarning("XDisplay: window 0x%x does not have the keyboard focus (0x%x has)", window, focus ? focus->focus : 0);
+    return false;
+}
+
+bool XDisplay::moveTo(const QPoint &root) const
+{
+    return fake(XCB_MOTION_NOTIFY, 0, root);
+}
+
+bool XDisplay::pressKey(quint8 code, bool shifted) const
+{
+    bool unused = false;
+    const quint8 shift = shifted && !m_shiftHeld ? keyCode(ShiftSymbol, &unused) : 0;
+    if (shifted && !m_shiftHeld && shift == 0)
+        return false;
+    return (shift == 0 || fake(XCB_KEY_PRESS, shift)) && fake(XCB_KEY_PRESS, code) && fake(XCB_KEY_RELEASE, code)
+        && (shift == 0 || fake(XCB_KEY_RELEASE, shift));
 }
 
 bool XDisplay::focus(quint32 window) const
 {
     if (!m_connection)
         return false;
-    // The focus-in reaches the client before any key sent after it.
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    // The focus-in reaches the client before any key typed after it.
     xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    return xcb_flush(m_connection) > 0;
+    auto answer = reply(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    return answer && answer->focus == window;
 }
 
 bool XDisplay::typeKey(quint32 window, char character) const
 {
-    if (!m_connection)
+    if (!m_connection || !receivesKeys(window))
         return false;
     bool shifted = false;
     const quint8 code = keyCode(quint8(character), &shifted);
-    return code != 0 && !shifted && sendKey(window, code, m_modifiers);
+    return code != 0 && !shifted && pressKey(code, false);
 }
 
 bool XDisplay::typeKey(quint32 window, Key key) const
 {
-    if (!m_connection)
+    if (!m_connection || !receivesKeys(window))
         return false;
     bool shifted = false;
     const quint8 code = keyCode(quint32(key), &shifted);
-    return code != 0 && sendKey(window, code, m_modifiers);
+    return code != 0 && pressKey(code, false);
 }
 
 bool XDisplay::typeText(quint32 window, const QString &text) const
 {
-    if (!m_connection)
+    if (!m_connection || !receivesKeys(window))
         return false;
     for (const QChar character : text) {
         bool shifted = false;
         const quint8 code = character.unicode() < 256 ? keyCode(character.unicode(), &shifted) : 0;
-        if (code == 0 || !sendKey(window, code, quint16(m_modifiers | (shifted ? quint16(XCB_MOD_MASK_SHIFT) : 0))))
+        if (code == 0 || !pressKey(code, shifted))
             return false;
     }
     return true;
@@ -214,87 +307,30 @@ bool XDisplay::typeText(quint32 window, const QString &text) const
 
 bool XDisplay::holdShift(quint32 window, bool held)
 {
-    if (!m_connection)
+    if (!m_connection || held == m_shiftHeld || !receivesKeys(window))
         return false;
     bool shifted = false;
-    const quint8 code = keyCode(0xffe1, &shifted); // Shift_L
-    if (code == 0)
+    const quint8 code = keyCode(ShiftSymbol, &shifted);
+    if (code == 0 || !fake(held ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code))
         return false;
-    // A press carries the state before it, a release the state with Shift.
-    const bool sent = sendKeyEvent(window, held ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, m_modifiers);
-    m_modifiers = held ? quint16(m_modifiers | XCB_MOD_MASK_SHIFT) : quint16(m_modifiers & ~XCB_MOD_MASK_SHIFT);
-    return sent;
-}
-
-namespace {
-
-// Events carry a time of their own: the client takes two presses of one time for a double
-// click, and a time of 0 against its first press time of 0 would make every click one.
-xcb_timestamp_t eventTime()
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return xcb_timestamp_t(1000000 + clock.elapsed());
-}
-
-uint16_t buttonMask(quint8 button)
-{
-    return uint16_t(XCB_BUTTON_MASK_1 << (button - 1));
-}
-
-} // namespace
-
-bool XDisplay::sendPointer(quint32 window, const QPoint &point, quint8 type, quint8 detail, quint16 buttons,
-                           quint32 time) const
-{
-    auto origin = reply(xcb_translate_coordinates_reply(
-        m_connection, xcb_translate_coordinates(m_connection, window, m_root, int16_t(point.x()), int16_t(point.y())),
-        nullptr));
-    if (!origin)
-        return false;
-    // A motion event has the layout of a button event.
-    xcb_button_press_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = type;
-    event.detail = detail;
-    event.root = m_root;
-    event.event = window;
-    event.child = XCB_NONE;
-    event.root_x = origin->dst_x;
-    event.root_y = origin->dst_y;
-    event.event_x = int16_t(point.x());
-    event.event_y = int16_t(point.y());
-    event.state = uint16_t(m_modifiers | buttons);
-    event.same_screen = 1;
-    event.time = time;
-    uint32_t mask = XCB_EVENT_MASK_BUTTON_1_MOTION | XCB_EVENT_MASK_POINTER_MOTION;
-    if (type == XCB_BUTTON_PRESS)
-        mask = XCB_EVENT_MASK_BUTTON_PRESS;
-    else if (type == XCB_BUTTON_RELEASE)
-        mask = XCB_EVENT_MASK_BUTTON_RELEASE;
-    xcb_send_event(m_connection, 0, window, mask, reinterpret_cast<const char *>(&event));
-    return xcb_flush(m_connection) > 0;
+    m_shiftHeld = held;
+    return true;
 }
 
 bool XDisplay::hover(quint32 window, const QPoint &point) const
 {
-    // Only the event: a real pointer move carries the real keyboard's state, without the held
-    // Shift, and the client takes the later one of two moves to one point as no move.
-    return m_connection && sendPointer(window, point, XCB_MOTION_NOTIFY, XCB_MOTION_NORMAL, 0, eventTime());
+    QPoint root;
+    return m_connection && rootPoint(window, point, &root) && moveTo(root);
 }
 
 bool XDisplay::click(quint32 window, const QPoint &point, bool doubleClick, Button button) const
 {
-    if (!m_connection)
+    QPoint root;
+    if (!m_connection || !rootPoint(window, point, &root) || !moveTo(root))
         return false;
-    // A real pointer move first, so that the window sees the pointer enter and hover there.
-    xcb_warp_pointer(m_connection, XCB_NONE, window, 0, 0, 0, 0, int16_t(point.x()), int16_t(point.y()));
-    const xcb_timestamp_t time = eventTime();
     const auto detail = quint8(button);
     for (int press = 0; press < (doubleClick ? 2 : 1); ++press) {
-        if (!sendPointer(window, point, XCB_BUTTON_PRESS, detail, 0, time + press)
-            || !sendPointer(window, point, XCB_BUTTON_RELEASE, detail, buttonMask(detail), time + press))
+        if (!fake(XCB_BUTTON_PRESS, detail) || !fake(XCB_BUTTON_RELEASE, detail))
             return false;
     }
     return true;
@@ -302,18 +338,19 @@ bool XDisplay::click(quint32 window, const QPoint &point, bool doubleClick, Butt
 
 bool XDisplay::drag(quint32 window, const QPoint &from, const QPoint &to, int steps, int stepMs) const
 {
-    if (!m_connection || steps < 1)
+    QPoint start;
+    QPoint end;
+    if (!m_connection || steps < 1 || !rootPoint(window, from, &start) || !rootPoint(window, to, &end))
         return false;
-    xcb_warp_pointer(m_connection, XCB_NONE, window, 0, 0, 0, 0, int16_t(from.x()), int16_t(from.y()));
-    const quint16 held = buttonMask(1);
-    if (!sendPointer(window, from, XCB_BUTTON_PRESS, 1, 0, XCB_CURRENT_TIME))
+    if (!moveTo(start) || !fake(XCB_BUTTON_PRESS, 1))
         return false;
     for (int step = 1; step <= steps; ++step) {
         QThread::msleep(stepMs);
-        const QPoint point = from + (to - from) * step / steps;
-        if (!sendPointer(window, point, XCB_MOTION_NOTIFY, XCB_MOTION_NORMAL, held, XCB_CURRENT_TIME))
+        if (!moveTo(start + (end - start) * step / steps)) {
+            fake(XCB_BUTTON_RELEASE, 1);
             return false;
+        }
     }
     QThread::msleep(stepMs);
-    return sendPointer(window, to, XCB_BUTTON_RELEASE, 1, held, XCB_CURRENT_TIME);
+    return fake(XCB_BUTTON_RELEASE, 1);
 }

@@ -8,9 +8,12 @@
 struct xcb_connection_t;
 
 // What an end-to-end test needs of the X server another program draws on: that program's
-// top-level windows, found by process id, and what an operator does to them here: asking a
-// window to close (as a window manager does), typing keys and text into it, pointing, clicking
-// and dragging in it, with Shift held down if asked.
+// top-level windows, found by process id, and what an operator does to them there. The window
+// manager's part is asked of the server directly: closing a window, moving it, giving it the
+// focus. The keyboard and the pointer go through the server's test extension, so they arrive as a
+// user's do: the pointer really moves, a click lands on whatever window is on top at its point,
+// and a key goes to the window that holds the keyboard focus. Each input fails (false) when the
+// window it is meant for would not get it: covered at the point, or without the focus.
 class XDisplay
 {
 public:
@@ -23,6 +26,8 @@ public:
         quint32 id = 0;
         QString title;
         QRect geometry; // in root coordinates
+        // It asks the window manager for the full screen.
+        bool fullScreen = false;
     };
 
     XDisplay();
@@ -30,26 +35,25 @@ public:
     XDisplay(const XDisplay &) = delete;
     XDisplay &operator=(const XDisplay &) = delete;
 
+    // Connected, and the server has the test extension.
     bool isOpen() const { return m_connection != nullptr; }
     // The mapped top-level windows of the process.
     QList<Window> windowsOf(qint64 processId) const;
     bool close(quint32 window) const;
     // Moves and sizes a top-level window, as an operator does with the window manager's frame.
     bool setGeometry(quint32 window, const QRect &geometry) const;
-    // Gives the window the keyboard focus, as a window manager does when the operator clicks in
-    // it: the client's shortcuts fire only in its active window, and a key sent before the client
-    // took the focus itself would be lost.
+    // Raises the window and gives it the keyboard focus, as a window manager does when the
+    // operator clicks in it: the client's shortcuts fire only in its active window, and a key
+    // typed before the client took the focus itself would be lost.
     bool focus(quint32 window) const;
-    // Presses and releases the key of a Latin-1 character (no modifier) in the window.
+    // Presses and releases the key of a Latin-1 character (no modifier) in the focused window.
     bool typeKey(quint32 window, char character) const;
     bool typeKey(quint32 window, Key key) const;
     // Types a Latin-1 text, with Shift for the characters that need it.
     bool typeText(quint32 window, const QString &text) const;
-    // Presses or releases Shift in the window; while it is held, every event sent carries it,
-    // as the events of a real keyboard and pointer do.
+    // Presses or releases Shift; while it is held, every key and pointer event carries it.
     bool holdShift(quint32 window, bool held);
-    // Tells the window that the pointer moved to a point of it, no button pressed, with the
-    // held modifiers (the X pointer itself stays where it was).
+    // Moves the pointer to a point of the window, no button pressed.
     bool hover(quint32 window, const QPoint &point) const;
     // Moves the pointer to a point of the window, then presses and releases a button there
     // (twice for a double click).
@@ -59,19 +63,27 @@ public:
     bool drag(quint32 window, const QPoint &from, const QPoint &to, int steps, int stepMs) const;
 
 private:
-    // A button or motion event (their X layouts are one) at a point of the window, carrying the
-    // held modifiers and the buttons `buttons` in its state.
-    bool sendPointer(quint32 window, const QPoint &point, quint8 type, quint8 detail, quint16 buttons,
-                     quint32 time) const;
-    bool sendKeyEvent(quint32 window, quint8 type, quint8 code, quint16 state) const;
-    bool sendKey(quint32 window, quint8 code, quint16 state) const;
+    // The point of the window on the root, when the window is on top there.
+    bool rootPoint(quint32 window, const QPoint &point, QPoint *root) const;
+    // The top-level window that holds `window` (itself for a top-level one).
+    quint32 topLevelOf(quint32 window) const;
+    // The top-level window on top at a point of the root; 0 for none.
+    quint32 topLevelAt(const QPoint &root) const;
+    // Whether keys reach the window: it holds the focus, or it is a pop-up, which takes the keys
+    // while it is open.
+    bool receivesKeys(quint32 window) const;
+    // One input event of the test extension; the server has handled it when this returns.
+    bool fake(quint8 type, quint8 detail, const QPoint &root = QPoint()) const;
+    bool moveTo(const QPoint &root) const;
+    bool pressKey(quint8 code, bool shifted) const;
     // The key code that types `symbol`, and whether it needs Shift; 0 when no key types it.
     quint8 keyCode(quint32 symbol, bool *shifted) const;
     quint32 atom(const char *name) const;
     QString title(quint32 window) const;
+    bool asksFullScreen(quint32 window) const;
     qint64 processIdOf(quint32 window) const;
 
     xcb_connection_t *m_connection = nullptr;
     quint32 m_root = 0;
-    quint16 m_modifiers = 0;
+    bool m_shiftHeld = false;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fakehttpserver.h"
-#include "fakev12routes.h"
+#include "localserver/fakehttpserver.h"
+#include "localserver/fakev12routes.h"
 #include "fakewscontrolpeer.h"
 
 #include <QJsonArray>

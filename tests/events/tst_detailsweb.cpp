@@ -1,5 +1,5 @@
 #include "events/detailsview.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "omtest.h"
 #include "session/webview.h"
 

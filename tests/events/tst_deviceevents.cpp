@@ -6,7 +6,7 @@
 #include "events/livelistwidget.h"
 #include "events/searchdialog.h"
 #include "fakeconnection.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "testsource.h"
 
 #include <QJsonArray>

@@ -8,7 +8,7 @@
 #include "events/livelistwidget.h"
 #include "events/v1devicecell.h"
 #include "httpmediaserver.h"
-#include "mediapacketwriter.h"
+#include "localserver/mediapacketwriter.h"
 #include "model/modelmetatypes.h"
 #include "model/omdevices.h"
 #include "omtest.h"

@@ -2,7 +2,7 @@
 
 #include "events/searchlistwidget.h"
 #include "fakeconnection.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "testsource.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fakeconnection.h"
-#include "fakeexportroutes.h"
-#include "fakehttpserver.h"
+#include "localserver/fakeexportroutes.h"
+#include "localserver/fakehttpserver.h"
 #include "profiles/servers/omserver.h"
 
 #include <QTimeZone>

@@ -1,8 +1,8 @@
 #include "mapfixture.h"
 
 #include "cells/cell.h"
-#include "fakegrouproutes.h"
-#include "fakehttpserver.h"
+#include "localserver/fakegrouproutes.h"
+#include "localserver/fakehttpserver.h"
 #include "maps/mapbackgrounditem.h"
 #include "maps/mapcameraitem.h"
 #include "maps/mapcameraptzpresetitem.h"

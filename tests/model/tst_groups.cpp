@@ -1,6 +1,6 @@
 #include "fakeconnection.h"
-#include "fakegrouproutes.h"
-#include "fakehttpserver.h"
+#include "localserver/fakegrouproutes.h"
+#include "localserver/fakehttpserver.h"
 #include "model/legacygroups.h"
 #include "model/legacyscreens.h"
 #include "model/v12groups.h"

@@ -1,7 +1,7 @@
 #include "mosaicsuites.h"
 
-#include "fakegrouproutes.h"
-#include "fakehttpserver.h"
+#include "localserver/fakegrouproutes.h"
+#include "localserver/fakehttpserver.h"
 #include "legacystream.h"
 #include "messagerecorder.h"
 #include "model/celloption.h"

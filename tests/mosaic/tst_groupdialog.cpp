@@ -1,8 +1,8 @@
 #include "mosaicsuites.h"
 
 #include "fakeconnection.h"
-#include "fakegrouproutes.h"
-#include "fakehttpserver.h"
+#include "localserver/fakegrouproutes.h"
+#include "localserver/fakehttpserver.h"
 #include "messagerecorder.h"
 #include "model/v12groups.h"
 #include "mosaic/groupdialog.h"

@@ -7,7 +7,7 @@
 #include "events/livelistwidget.h"
 #include "events/searchdialog.h"
 #include "events/searchlistwidget.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "loggingplayer.h"
 #include "model/omcameras.h"
 #include "mosaic/grouplayout.h"

@@ -1,6 +1,6 @@
 #include "records/tagfeeds.h"
 
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "model/v11snapshots.h"
 #include "records/tagbar.h"
 #include "records/tagtimeline.h"

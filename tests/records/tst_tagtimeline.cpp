@@ -1,5 +1,5 @@
 #include "fakeconnection.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "profiles/servers/omserver.h"
 #include "records/tagbar.h"
 #include "records/tagcount.h"

@@ -1,6 +1,6 @@
 #include "connection/v12connection.h"
 #include "fakeauxroutes.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "model/v12regexps.h"
 #include "model/v12selections.h"
 #include "servertree/editorpages.h"

@@ -1,5 +1,5 @@
 #include "connection/v12connection.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "model/v12groups.h"
 #include "profiles/servers/omserverlist.h"
 #include "servertree/filteredtreemodel.h"

@@ -1,5 +1,5 @@
-#include "fakehttpserver.h"
-#include "fakev12routes.h"
+#include "localserver/fakehttpserver.h"
+#include "localserver/fakev12routes.h"
 #include "servertree/filteredtreemodel.h"
 #include "servertree/selectiontreeitemcategory.h"
 #include "servertree/selectiontreeitemnode.h"

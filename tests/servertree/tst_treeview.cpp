@@ -1,4 +1,4 @@
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "servertree/customlineedit.h"
 #include "servertree/filteredtreemodel.h"
 #include "servertree/omtreeview.h"

@@ -1,6 +1,6 @@
 #include "events/threedotlabel.h"
 #include "fakecertificate.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "profiles/servers/omserverlist.h"
 #include "servertree/categoryeditdialog.h"
 #include "servertree/customlineedit.h"

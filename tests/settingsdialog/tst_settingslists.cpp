@@ -4,7 +4,7 @@
 #include "fakecameras.h"
 #include "fakecertificate.h"
 #include "fakeconnection.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "model/omcameraref.h"
 #include "profiles/joysticksettingslist.h"
 #include "profiles/omdesklist.h"

@@ -5,7 +5,7 @@
 #include "httpmediaserver.h"
 #include "hwviewer.h"
 #include "logcapture.h"
-#include "mediapacketwriter.h"
+#include "localserver/mediapacketwriter.h"
 #include "omtest.h"
 #include "ormelianvideosource.h"
 #include "videodecoder.h"

@@ -1,7 +1,7 @@
 #include "dataqueue.h"
 #include "httpmediaserver.h"
 #include "logcapture.h"
-#include "mediapacketwriter.h"
+#include "localserver/mediapacketwriter.h"
 #include "omtest.h"
 #include "ormelianvideosource.h"
 #include "sourcerecorder.h"

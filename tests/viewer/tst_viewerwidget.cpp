@@ -5,7 +5,7 @@
 #include "httpmediaserver.h"
 #include "hwviewer.h"
 #include "mediafixtures.h"
-#include "mediapacketwriter.h"
+#include "localserver/mediapacketwriter.h"
 #include "omtest.h"
 #include "omviewer.h"
 #include "statusline.h"

@@ -1,7 +1,7 @@
 #include "tst_windows.h"
 
 #include "core/appstate.h"
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 #include "profiles/profilesettings.h"
 #include "profiles/servers/omserverlist.h"
 #include "session/webpage.h"

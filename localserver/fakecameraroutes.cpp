@@ -1,4 +1,4 @@
-#include "fakecameraroutes.h"
+#include "localserver/fakecameraroutes.h"
 
 #include <QJsonDocument>
 

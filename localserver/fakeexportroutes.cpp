@@ -1,4 +1,4 @@
-#include "fakeexportroutes.h"
+#include "localserver/fakeexportroutes.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 
 #include <QJsonObject>
 

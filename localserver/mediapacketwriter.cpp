@@ -1,4 +1,4 @@
-#include "mediapacketwriter.h"
+#include "localserver/mediapacketwriter.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "fakev12routes.h"
+#include "localserver/fakev12routes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

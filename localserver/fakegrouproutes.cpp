@@ -1,4 +1,4 @@
-#include "fakegrouproutes.h"
+#include "localserver/fakegrouproutes.h"
 
 #include <QJsonDocument>
 

@@ -1,4 +1,4 @@
-#include "fakehttpserver.h"
+#include "localserver/fakehttpserver.h"
 
 #include <QDateTime>
 #include <QLocale>
