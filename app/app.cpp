@@ -9,6 +9,7 @@
 #include "events/devicecell.h"
 #include "model/modelmetatypes.h"
 #include "model/omcamera.h"
+#include "omversion.h"
 #include "profiles/globalsettings.h"
 #include "profiles/joysticksettingslist.h"
 #include "profiles/keysfile.h"
@@ -65,7 +66,7 @@ void App::setIdentity()
     setOrganizationName(QStringLiteral("Ormelian SAS"));
     setOrganizationDomain(QStringLiteral("ormelian.com"));
     setApplicationName(QStringLiteral("Ormelian Client"));
-    setApplicationVersion(QStringLiteral("v2.5.75"));
+    setApplicationVersion(QStringLiteral(OM_VERSION_TEXT));
 }
 
 void App::startLog()

@@ -22,6 +22,16 @@ OmGroups::OmGroups(OmConnection *connection, QObject *parent)
 {
 }
 
+void OmGroups::save(const OmGroup &, QObject *, SaveCallback callback)
+{
+    callback(OmGroup(nullptr), tr("This server does not keep mosaics made by the client."));
+}
+
+void OmGroups::remove(const OmGroup &, QObject *, RemoveCallback callback)
+{
+    callback(tr("This server does not keep mosaics made by the client."));
+}
+
 OmGroups *OmGroups::collectionOf(OmConnection *node) const
 {
     return node->groups();

@@ -18,7 +18,20 @@ class OmGroups : public QObject, public OmKeyedCollection<OmGroups, OmGroup, OmG
     Q_OBJECT
 
 public:
+    // An empty error text means success.
+    using SaveCallback = std::function<void(const OmGroup &group, const QString &error)>;
+    using RemoveCallback = std::function<void(const QString &error)>;
+
     OmGroups(OmConnection *connection, QObject *parent);
+
+    // Whether the server keeps the mosaics the client creates, replaces and deletes; only then
+    // do save and remove reach it.
+    virtual bool isEditable() const { return false; }
+    // Creates the group when its id is 0 or less, else replaces it. The callback runs once,
+    // unless context is destroyed before the reply arrives. A collection that is not editable
+    // answers at once with an error and sends nothing.
+    virtual void save(const OmGroup &group, QObject *context, SaveCallback callback);
+    virtual void remove(const OmGroup &group, QObject *context, RemoveCallback callback);
 
     // A grid of cols x rows filled from the server's rows of slot indices; a size beyond what a
     // mosaic can hold gives the empty layout instead of a huge allocation.

@@ -10,7 +10,7 @@
 #include "model/celloption.h"
 #include "model/omcamera.h"
 #include "model/omcameras.h"
-#include "model/v12groups.h"
+#include "model/omgroups.h"
 #include "mosaic/groupdialog.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/grouplayoutitem.h"
@@ -491,8 +491,8 @@ void EditGroupWidget::save()
     if (!canSave())
         return;
     OmConnection *connection = m_context ? m_context->connection() : nullptr;
-    auto *groups = connection ? qobject_cast<V12Groups *>(connection->groups()) : nullptr;
-    if (!groups) {
+    OmGroups *groups = connection ? connection->groups() : nullptr;
+    if (!groups || !groups->isEditable()) {
         MosaicMessageBox::critical(this, tr("Error"),
                                    tr("Mosaics can be saved only on a connected server of API version 1.2."));
         return;

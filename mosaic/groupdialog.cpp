@@ -3,7 +3,7 @@
 #include "cells/mosaicmessagebox.h"
 #include "connection/omconnection.h"
 #include "core/utils.h"
-#include "model/v12groups.h"
+#include "model/omgroups.h"
 #include "profiles/profilesettings.h"
 
 #include <QCheckBox>
@@ -188,10 +188,11 @@ Layout GroupDialog::numberedGrid(int columns, int rows)
     return grid;
 }
 
-V12Groups *GroupDialog::groupCollection() const
+OmGroups *GroupDialog::groupCollection() const
 {
     OmConnection *connection = m_group.connection();
-    return connection ? qobject_cast<V12Groups *>(connection->groups()) : nullptr;
+    OmGroups *groups = connection ? connection->groups() : nullptr;
+    return groups && groups->isEditable() ? groups : nullptr;
 }
 
 bool GroupDialog::checkName()
@@ -201,7 +202,7 @@ bool GroupDialog::checkName()
         m_name->setFocus();
         return false;
     }
-    const V12Groups *groups = groupCollection();
+    const OmGroups *groups = groupCollection();
     if (!groups) {
         MosaicMessageBox::critical(this, tr("Error"),
                                    tr("Mosaics can be saved only on a connected server of API version 1.2."));

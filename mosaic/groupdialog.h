@@ -11,7 +11,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class V12Groups;
+class OmGroups;
 
 // The modal dialog that creates a server mosaic or edits its properties (name, push mode, grid
 // size, cycle duration, full screen, view code, comment) and saves it on a v1.2 server, or hands
@@ -47,7 +47,7 @@ private:
     QLabel *addRow(const char *labelName, const QString &text, QWidget *field);
     bool checkName();
     bool checkGrid();
-    V12Groups *groupCollection() const;
+    OmGroups *groupCollection() const;
     OmGroup fromForm() const;
     void onSaved(const OmGroup &saved, const QString &error, const Layout &sentLayout);
     void setSaving(bool saving);

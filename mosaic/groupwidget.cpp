@@ -12,7 +12,6 @@
 #include "model/celloption.h"
 #include "model/omcameras.h"
 #include "model/omgroups.h"
-#include "model/v12groups.h"
 #include "mosaic/groupdialog.h"
 #include "mosaic/groupheader.h"
 #include "mosaic/grouplayout.h"
@@ -580,7 +579,7 @@ void GroupWidget::saveMosaic()
         }
         level.addItem(item);
     }
-    if (!connection || !qobject_cast<V12Groups *>(connection->groups())) {
+    if (!connection || !connection->groups() || !connection->groups()->isEditable()) {
         MosaicMessageBox::critical(this, tr("Error"),
                                    tr("Mosaics can be saved only on a connected server of API version 1.2."));
         return;

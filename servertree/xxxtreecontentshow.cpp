@@ -8,8 +8,8 @@
 #include "exports/snapshotswindow.h"
 #include "model/celloption.h"
 #include "model/celltype.h"
+#include "model/omgroups.h"
 #include "model/ommaps.h"
-#include "model/v12groups.h"
 #include "mosaic/cameralistdrop.h"
 #include "mosaic/groupdialog.h"
 #include "profiles/profilesettings.h"
@@ -386,8 +386,8 @@ void XXXTreeContentShow::deleteSelectedItems()
             if (!mayManageGroups(connection))
                 break;
             const OmGroup group = static_cast<ServerTreeItemGroup *>(item)->group();
-            auto *groups = dynamic_cast<V12Groups *>(connection->groups());
-            if (!group.connection() || !groups)
+            OmGroups *groups = connection->groups();
+            if (!group.connection() || !groups || !groups->isEditable())
                 break;
             ++deletion->pending;
             groups->remove(group, this, [deletion](const QString &error) {

@@ -1,6 +1,7 @@
 #include "tst_app.h"
 
 #include "app/app.h"
+#include "omversion.h"
 #include "profiles/profilesettings.h"
 #include "session/joystick.h"
 #include "settingsdialog/systemressourceslogger.h"
@@ -48,7 +49,7 @@ void TestApp::resourceLoggerFollowsTheProfile()
 void TestApp::identityAndFolders()
 {
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Ormelian Client"));
-    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("v2.5.75"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(OM_VERSION_TEXT));
     QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Ormelian SAS"));
 
     const QString home = qEnvironmentVariable("HOME");

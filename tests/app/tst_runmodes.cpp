@@ -5,6 +5,7 @@
 #include "core/apparguments.h"
 #include "core/utils.h"
 #include "omtest.h"
+#include "omversion.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -210,7 +211,7 @@ void TestApp::versionAndHelp()
     QCOMPARE(run.exitCode, 0);
     const QString out = QString::fromUtf8(run.standardOutput);
     if (option.contains(QLatin1Char('v'))) {
-        QCOMPARE(out, QStringLiteral("Ormelian Client v2.5.75\n"));
+        QCOMPARE(out, QStringLiteral("Ormelian Client " OM_VERSION_TEXT "\n"));
         return;
     }
     QVERIFY(out.contains(QStringLiteral("--screen <server-url[|screen]>")));
@@ -260,8 +261,8 @@ void TestApp::optionsWithoutDisplay_data()
     QTest::addColumn<QString>("output");
 
     QTest::newRow("--help") << words("--help") << 0 << "--screen <server-url[|screen]>";
-    QTest::newRow("--version") << words("--version") << 0 << "Ormelian Client v2.5.75\n";
-    QTest::newRow("Qt's own option kept out") << words("-platform xcb --version") << 0 << "Ormelian Client v2.5.75\n";
+    QTest::newRow("--version") << words("--version") << 0 << "Ormelian Client " OM_VERSION_TEXT "\n";
+    QTest::newRow("Qt's own option kept out") << words("-platform xcb --version") << 0 << "Ormelian Client " OM_VERSION_TEXT "\n";
     QTest::newRow("unknown option") << words("--no-such-option") << 1 << "Unknown option 'no-such-option'.";
 }
 
@@ -366,7 +367,7 @@ void TestApp::logRotationAcrossStarts()
     for (int i = 0; i < names.size(); ++i) {
         const QByteArray content = readFile(logs.filePath(names.at(i)));
         QVERIFY2(content.startsWith("D> " + QByteArray::number(pids.at(6 - i)) + ' '), content.constData());
-        QVERIFY(content.contains("\tVersion : v2.5.75\n"));
+        QVERIFY(content.contains("\tVersion : " OM_VERSION_TEXT "\n"));
         QVERIFY(content.contains("\tApplication started at "));
     }
 }

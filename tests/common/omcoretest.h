@@ -1,6 +1,7 @@
 #pragma once
 
 #include "omtest.h"
+#include "omversion.h"
 
 #include <QApplication>
 #include <QTest>
@@ -13,7 +14,7 @@
     {                                                                                              \
         OmTest::useTemporaryHome();                                                                \
         QApplication app(argc, argv);                                                              \
-        QApplication::setApplicationVersion(QStringLiteral("v2.5.75"));                            \
+        QApplication::setApplicationVersion(QStringLiteral(OM_VERSION_TEXT));                       \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

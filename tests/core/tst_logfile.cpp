@@ -4,6 +4,7 @@
 #include "core/configfolders.h"
 #include "core/logmessagehandler.h"
 #include "core/utils.h"
+#include "omversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,8 +112,9 @@ void TestCore::logRotationAtLimit()
     QCOMPARE(QFileInfo(logPath(QStringLiteral("log0"))).size(), qint64(10000001));
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 3);
-    QVERIFY2(QRegularExpression(QStringLiteral("^D> %1 %2 :0\tVersion : v2\\.5\\.75$")
-                                    .arg(QCoreApplication::applicationPid()).arg(stampPattern))
+    QVERIFY2(QRegularExpression(QStringLiteral("^D> %1 %2 :0\tVersion : %3$")
+                                    .arg(QString::number(QCoreApplication::applicationPid()), stampPattern,
+                                         QRegularExpression::escape(QStringLiteral(OM_VERSION_TEXT))))
                  .match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
     QVERIFY(lines.at(1).endsWith(QStringLiteral("\tafter the limit")));
 }

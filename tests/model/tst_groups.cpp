@@ -335,6 +335,30 @@ private slots:
         QTRY_VERIFY(SettledWaits::answersHandled(&connection));
         QCOMPARE(calls, 0);
     }
+
+    // Only a v1.2 server keeps the mosaics the client writes; an older generation's collection
+    // says so and answers a write at once with an error, without a request.
+    void onlyV12GroupsAreEditable()
+    {
+        RecordingConnection connection(record("http://v1.example/"));
+        LegacyGroups legacy(&connection, nullptr);
+        V1Groups v1(&connection, nullptr);
+        QVERIFY(V12Groups(&connection, nullptr).isEditable());
+        OmGroup group(&connection);
+        group.setId(7);
+        for (OmGroups *groups : {static_cast<OmGroups *>(&legacy), static_cast<OmGroups *>(&v1)}) {
+            QVERIFY(!groups->isEditable());
+            OmGroup saved = group;
+            QString saveError;
+            QString removeError;
+            groups->save(group, this, [&](const OmGroup &g, const QString &e) { saved = g; saveError = e; });
+            groups->remove(group, this, [&](const QString &e) { removeError = e; });
+            QVERIFY(!saveError.isEmpty());
+            QVERIFY(!removeError.isEmpty());
+            QCOMPARE(saved.id(), -1);
+        }
+        QVERIFY(connection.requests.isEmpty());
+    }
 };
 
 class TestScreens : public QObject

@@ -19,10 +19,10 @@ constexpr unsigned int RegisterWriteDiscard = 2;
 
 const char *const VertexShader = R"(
         #version 330 core
-        layout(location = 0) in vec3 vertexPosition;  // Position vertex
-        layout(location = 1) in vec2 vertexUV;        // Coordonnées texture
+        layout(location = 0) in vec3 vertexPosition;  // Vertex position
+        layout(location = 1) in vec2 vertexUV;        // Texture coordinates, in pixels
         out vec2 UV;
-        uniform mat4 mvpMatrix;                        // Matrice MVP Qt
+        uniform mat4 mvpMatrix;                        // Model-view-projection matrix
         
         void main() {
             gl_Position = mvpMatrix * vec4(vertexPosition, 1.0);
@@ -34,9 +34,9 @@ const char *const FragmentShader = R"(
         #version 330 core
         in vec2 UV;
         out vec4 color;
-        uniform sampler2DRect image;          // Texture Rectangle
-        uniform float contrast;               // Contraste
-        uniform float brightness;             // Luminosité
+        uniform sampler2DRect image;          // Rectangle texture
+        uniform float contrast;               // Contrast factor
+        uniform float brightness;             // Brightness offset
         
         void main() {
             vec4 texColor = texture(image, UV);
