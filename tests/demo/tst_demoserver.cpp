@@ -13,6 +13,7 @@
 #include "model/exports/omprotects.h"
 #include "model/omscreens.h"
 #include "omtest.h"
+#include "pictureclock.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -138,6 +140,8 @@ private slots:
     void exportJob();
     void exportsRefused_data();
     void exportsRefused();
+    void exportLeavesOutTheGaps_data();
+    void exportLeavesOutTheGaps();
     void protectsAndSnapshots();
     void wallFollowsAssignments();
     void wallRefusesBadAssignments_data();
@@ -437,6 +441,33 @@ void TestDemoServer::playbackChannel()
     delete connection;
 }
 
+// The end of the last gap in camera 1's recordings that ended at least four minutes ago.
+static qint64 lastGapEnd()
+{
+    const DemoRecordings recordings({1});
+    qint64 time = recordings.now() - 10 * 60000;
+    while (recordings.isRecorded(1, time))
+        time -= 60000;
+    return recordings.nextRecorded(1, time, 1);
+}
+
+// The clock burnt into the export's picture at `seconds` into the file (seconds of the local day).
+static int clockAt(const QString &file, double seconds)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-ss", QString::number(seconds, 'f', 3), "-i", file,
+                                           "-frames:v", "1", "-f", "image2", "-c:v", "png", "pipe:1"});
+    if (!ffmpeg.waitForFinished(20000))
+        return -1;
+    const QImage picture = QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
+    return PictureClock::read(picture, picture.rect());
+}
+
+static int secondOfDay(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).time().msecsSinceStartOfDay() / 1000;
+}
+
 // A span that a camera's recordings cover, ending a minute ago: the cameras' gaps lie at different
 // times of the day.
 static QPair<QDateTime, QDateTime> recordedSpan(qint64 lengthMs, int cameraId = 1)
@@ -597,6 +628,79 @@ void TestDemoServer::exportsRefused()
     });
     QTRY_VERIFY(answered);
     QVERIFY2(error.contains(reason), qPrintable(error));
+    delete connection;
+}
+
+// An export holds only what was recorded: a span that begins in a gap begins at the gap's end, a
+// gap inside it is left out, and a span that ends in a gap ends at its start.
+void TestDemoServer::exportLeavesOutTheGaps_data()
+{
+    // Times from the end of a gap of camera 1; the clock expected in the picture at a time of the file.
+    QTest::addColumn<qint64>("fromMs");
+    QTest::addColumn<qint64>("toMs");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("probedAt");
+    QTest::addColumn<qint64>("shownMs");
+    const qint64 gapStart = -DemoRecordings::GapMs;
+    QTest::newRow("begins in a gap") << -1000LL << 20000LL << 20.0 << 0.5 << 500LL;
+    QTest::newRow("over a gap") << gapStart - 10000 << 10000LL << 20.0 << 12.5 << 2500LL;
+    QTest::newRow("ends in a gap") << gapStart - 15000 << gapStart + 60000 << 15.0 << 5.5 << gapStart - 9500;
+}
+
+void TestDemoServer::exportLeavesOutTheGaps()
+{
+    QFETCH(qint64, fromMs);
+    QFETCH(qint64, toMs);
+    QFETCH(double, seconds);
+    QFETCH(double, probedAt);
+    QFETCH(qint64, shownMs);
+    V12Connection *connection = connect(DemoCatalogue::Password);
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 10000);
+    QTRY_VERIFY(connection->exports());
+    OmExports *exports = connection->exports();
+    const qint64 gapEnd = lastGapEnd();
+    QVERIFY(gapEnd > 0);
+    OmVideo asked(connection);
+    asked.setParameter(QStringLiteral("cameraId"), 1);
+    asked.setParameter(QStringLiteral("from"), QDateTime::fromMSecsSinceEpoch(gapEnd + fromMs, Qt::UTC));
+    asked.setParameter(QStringLiteral("to"), QDateTime::fromMSecsSinceEpoch(gapEnd + toMs, Qt::UTC));
+    asked.setParameter(QStringLiteral("type"), QChar('r'));
+    OmVideo job;
+    QString error = QStringLiteral("unset");
+    exports->create(asked, this, [&](const OmVideo &video, const QString &text) {
+        job = video;
+        error = text;
+    });
+    QTRY_VERIFY(error != QLatin1String("unset"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QElapsedTimer waited;
+    waited.start();
+    while (job.parameter(QStringLiteral("p100")).toInt() < 100 && waited.elapsed() < 60000) {
+        QTest::qWait(500);
+        bool answered = false;
+        exports->get(job, this, [&](const OmVideo &video, const QString &text) {
+            QVERIFY2(text.isEmpty(), qPrintable(text));
+            job = video;
+            answered = true;
+        });
+        QTRY_VERIFY(answered);
+    }
+    QCOMPARE(job.parameter(QStringLiteral("p100")).toInt(), 100);
+    QNetworkReply *reply = exports->download(job);
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QTemporaryDir folder;
+    QFile saved(folder.filePath(QStringLiteral("export.mkv")));
+    QVERIFY(saved.open(QIODevice::WriteOnly) && saved.write(reply->readAll()) > 0);
+    saved.close();
+    reply->deleteLater();
+
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", saved.fileName()});
+    QVERIFY(probe.waitForFinished(10000));
+    const double probed = probe.readAllStandardOutput().trimmed().toDouble();
+    QVERIFY2(std::abs(probed - seconds) <= 0.5, qPrintable(QString::number(probed)));
+    QCOMPARE(clockAt(saved.fileName(), probedAt), secondOfDay(gapEnd + shownMs));
     delete connection;
 }
 
