@@ -55,7 +55,10 @@ struct WindowFixture : ServerFixture
             ++directoryQuestions;
             return directoryAnswer;
         });
-        DownloadWindowItem::setFolderOpener([this](const QUrl &folder) { opened << folder; });
+        DownloadWindowItem::setFolderOpener([this](const QUrl &folder) {
+            opened << folder;
+            return true;
+        });
         directoryAnswer = folder.path();
     }
 
@@ -379,6 +382,15 @@ private slots:
         QTRY_COMPARE(fixture.opened.size(), 1);
         QCOMPARE(fixture.opened.first(), QUrl::fromLocalFile(fixture.folder.path()));
         QTRY_COMPARE(WindowFixture::glyph(item), folderArrow);
+
+        // A desktop without an application for folders: the operator is told where the file is.
+        DownloadWindowItem::setFolderOpener([](const QUrl &) { return false; });
+        item->findChild<QToolButton *>("button")->click();
+        QMessageBox *failure = nullptr;
+        QTRY_VERIFY(failure = item->findChild<QMessageBox *>("folderFailure"));
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY2(failure->text().contains(QDir::toNativeSeparators(fixture.folder.path())), qPrintable(failure->text()));
+        QCOMPARE(WindowFixture::glyph(item), folderArrow);
     }
 
     void existingFinishedExportIsNeitherCreatedNorArchived()
