@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -107,6 +109,17 @@ constexpr qint64 FixedNow = 1797422400000LL;
 qint64 fixedNow()
 {
     return FixedNow;
+}
+
+// The JSON object the server answers to a GET through the connection; empty on a failure.
+QJsonObject getJson(OmConnection *connection, const QString &path)
+{
+    QNetworkReply *reply = connection->get(QUrl(path));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(5000))
+        return {};
+    reply->deleteLater();
+    return reply->error() == QNetworkReply::NoError ? QJsonDocument::fromJson(reply->readAll()).object() : QJsonObject();
 }
 
 OmServer serverRecord(const QUrl &url, const QString &password)
@@ -316,6 +329,17 @@ void TestDemoServer::presetTurnsTheCamera()
     QCOMPARE(packet.type, 'S');
     QVERIFY(reader.next(packet));
     QCOMPARE(packet.subtype, 'I');
+
+    // The camera also turns to a position, which the server then tells.
+    const OmCameraRef ref(connection->rootId(), 0, DemoCatalogue::ptzCameraId());
+    QVERIFY(connection->cameras()->get(ref).supportsAbsoluteMove());
+    connection->cameras()->ptzAbsoluteMove(ref, 30, -10, 1);
+    connection->cameras()->ptzAbsoluteZoom(ref, 40, 1);
+    const QString position = QStringLiteral("/api/v1.2/cameras/%1/ptz/position").arg(DemoCatalogue::ptzCameraId());
+    QJsonObject told;
+    QTRY_VERIFY_WITH_TIMEOUT((told = getJson(connection, position)).value("z").toInt() == 40, 5000);
+    QCOMPARE(told.value("x").toInt(), 30);
+    QCOMPARE(told.value("y").toInt(), -10);
     delete connection;
 }
 
