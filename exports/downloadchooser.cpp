@@ -353,13 +353,14 @@ bool DownloadChooser::intervalChecked()
     if (!from.isValid() || !to.isValid() || to <= from)
         problem = tr("The selected interval is empty: it must begin before it ends.");
     else if (to > serverNow.addMSecs(ServerClockSlackMs))
-        problem = tr("The selected interval ends at %1, in the future: the server has recorded up to %2 only. "
-                     "Choose an interval that ends before then.")
+        problem = tr("The selected interval ends at %1, in the future: the server has recorded up to %2.")
                       .arg(Utils::formatDateTime(to, timeFormat), Utils::formatDateTime(serverNow, timeFormat));
     if (problem.isEmpty())
         return true;
     m_errorLabel->setText(problem);
     m_errorLabel->show();
+    // The reason takes lines of its own: the dialog grows to show them whole.
+    adjustSize();
     return false;
 }
 
