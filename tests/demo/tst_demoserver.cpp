@@ -164,6 +164,9 @@ private:
     V12Connection *connect(const QString &password);
     // The connection the client's API probe makes for that server, connecting.
     OmConnection *probeAndConnect(const QUrl &url, const QString &password);
+    // Asks for the export and polls it as the client does, every 500 ms, until it is made: `job`
+    // is then the server's record of it and `progress` holds the percentages polled.
+    void makeExport(OmExports *exports, const OmVideo &asked, OmVideo &job, QList<int> &progress);
 
     DemoServer *m_server = nullptr;
     quint16 m_livePort = 0;
@@ -504,6 +507,31 @@ static QPair<QDateTime, QDateTime> recordedSpan(qint64 lengthMs, int cameraId = 
     return {QDateTime::fromMSecsSinceEpoch(end - lengthMs, Qt::UTC), QDateTime::fromMSecsSinceEpoch(end, Qt::UTC)};
 }
 
+void TestDemoServer::makeExport(OmExports *exports, const OmVideo &asked, OmVideo &job, QList<int> &progress)
+{
+    QString error = QStringLiteral("unset");
+    exports->create(asked, this, [&](const OmVideo &video, const QString &text) {
+        job = video;
+        error = text;
+    });
+    QTRY_VERIFY(error != QLatin1String("unset"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(job.parameter(QStringLiteral("p100")).toInt() < 100);
+    QElapsedTimer waited;
+    waited.start();
+    while (progress.value(progress.size() - 1) < 100 && waited.elapsed() < 60000) {
+        bool answered = false;
+        exports->get(job, this, [&](const OmVideo &video, const QString &text) {
+            QVERIFY2(text.isEmpty(), qPrintable(text));
+            job = video;
+            answered = true;
+        });
+        QTRY_VERIFY(answered);
+        progress.append(job.parameter(QStringLiteral("p100")).toInt());
+        QTest::qWait(500);
+    }
+}
+
 // An export through the client's own exports collection: the job is cut while the server goes on
 // answering, reports its progress up to 100, downloads under its own name as a video of the span,
 // computes its checksum, is archived, listed and removed.
@@ -523,30 +551,10 @@ void TestDemoServer::exportJob()
     asked.setParameter(QStringLiteral("type"), QChar('r'));
     asked.setParameter(QStringLiteral("comment"), QStringLiteral("gate"));
     OmVideo job;
-    QString error = QStringLiteral("unset");
-    exports->create(asked, this, [&](const OmVideo &video, const QString &text) {
-        job = video;
-        error = text;
-    });
-    QTRY_VERIFY(error != QLatin1String("unset"));
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(job.parameter(QStringLiteral("p100")).toInt() < 100);
-
-    // Polled as the client does, every 500 ms, until the file is made.
     QList<int> progress;
-    QElapsedTimer waited;
-    waited.start();
-    while (progress.value(progress.size() - 1) < 100 && waited.elapsed() < 60000) {
-        bool answered = false;
-        exports->get(job, this, [&](const OmVideo &video, const QString &text) {
-            QVERIFY2(text.isEmpty(), qPrintable(text));
-            job = video;
-            answered = true;
-        });
-        QTRY_VERIFY(answered);
-        progress.append(job.parameter(QStringLiteral("p100")).toInt());
-        QTest::qWait(500);
-    }
+    makeExport(exports, asked, job, progress);
+    if (QTest::currentTestFailed())
+        return;
     qInfo() << "progress polled:" << progress;
     QCOMPARE(progress.last(), 100);
     QVERIFY(std::is_sorted(progress.begin(), progress.end()));
@@ -603,7 +611,7 @@ void TestDemoServer::exportJob()
         done = true;
     });
     QTRY_VERIFY(done);
-    error.clear();
+    QString error;
     exports->get(job, this, [&](const OmVideo &, const QString &text) { error = text; });
     QTRY_VERIFY(!error.isEmpty());
     done = false;
@@ -690,26 +698,11 @@ void TestDemoServer::exportLeavesOutTheGaps()
     asked.setParameter(QStringLiteral("to"), QDateTime::fromMSecsSinceEpoch(gapEnd + toMs, Qt::UTC));
     asked.setParameter(QStringLiteral("type"), QChar('r'));
     OmVideo job;
-    QString error = QStringLiteral("unset");
-    exports->create(asked, this, [&](const OmVideo &video, const QString &text) {
-        job = video;
-        error = text;
-    });
-    QTRY_VERIFY(error != QLatin1String("unset"));
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QElapsedTimer waited;
-    waited.start();
-    while (job.parameter(QStringLiteral("p100")).toInt() < 100 && waited.elapsed() < 60000) {
-        QTest::qWait(500);
-        bool answered = false;
-        exports->get(job, this, [&](const OmVideo &video, const QString &text) {
-            QVERIFY2(text.isEmpty(), qPrintable(text));
-            job = video;
-            answered = true;
-        });
-        QTRY_VERIFY(answered);
-    }
-    QCOMPARE(job.parameter(QStringLiteral("p100")).toInt(), 100);
+    QList<int> progress;
+    makeExport(exports, asked, job, progress);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(progress.last(), 100);
     QNetworkReply *reply = exports->download(job);
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
     QCOMPARE(reply->error(), QNetworkReply::NoError);
