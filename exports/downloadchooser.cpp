@@ -343,18 +343,21 @@ bool DownloadChooser::passwordChecked()
 // empty or reaches past that is refused here, before anything is asked of the server.
 bool DownloadChooser::intervalChecked()
 {
-    const QDateTime from = m_video.from();
-    const QDateTime to = m_video.to();
+    const QDateTime from = m_video.parameter(QStringLiteral("from")).toDateTime();
+    const QDateTime to = m_video.parameter(QStringLiteral("to")).toDateTime();
     const OmConnection *connection = m_video.connection();
     const qint64 offset = connection && connection->serverTimeOffset() != -1 ? connection->serverTimeOffset() : 0;
-    const QDateTime serverNow = QDateTime::currentDateTimeUtc().addMSecs(-offset).toTimeZone(to.timeZone());
-    const QString timeFormat = WindowSettings::dateFormat() + QStringLiteral(" HH:mm:ss");
+    const QDateTime serverNow = QDateTime::currentDateTimeUtc().addMSecs(-offset);
     QString problem;
-    if (!from.isValid() || !to.isValid() || to <= from)
+    if (!from.isValid() || !to.isValid() || to <= from) {
         problem = tr("The selected interval is empty: it must begin before it ends.");
-    else if (to > serverNow.addMSecs(ServerClockSlackMs))
+    } else if (to > serverNow.addMSecs(ServerClockSlackMs)) {
+        // Both times as the interval above shows them, in the server's time zone.
+        const QString format = WindowSettings::dateFormat() + QStringLiteral(" HH:mm:ss");
+        const QDateTime shownNow = connection ? serverNow.toTimeZone(connection->timeZone()) : serverNow;
         problem = tr("The selected interval ends at %1, in the future: the server has recorded up to %2.")
-                      .arg(Utils::formatDateTime(to, timeFormat), Utils::formatDateTime(serverNow, timeFormat));
+                      .arg(Utils::formatDateTime(m_video.to(), format), Utils::formatDateTime(shownNow, format));
+    }
     if (problem.isEmpty())
         return true;
     m_errorLabel->setText(problem);
