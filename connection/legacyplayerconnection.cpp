@@ -85,6 +85,11 @@ QAbstractSocket::SocketError LegacyPlayerConnection::error() const
     return m_socket.error();
 }
 
+QString LegacyPlayerConnection::errorString() const
+{
+    return m_socket.errorString();
+}
+
 void LegacyPlayerConnection::connectToServer()
 {
     m_reconnect = true;

@@ -27,6 +27,7 @@ public:
     bool isReady() const override;
     QAbstractSocket::SocketState state() const override;
     QAbstractSocket::SocketError error() const override;
+    QString errorString() const override;
 
     void playForward() override;
     void playNext() override;

@@ -89,6 +89,11 @@ const char *PlayerConnection::barTypeName(int type) const
     }
 }
 
+QString PlayerConnection::errorString() const
+{
+    return QString();
+}
+
 void PlayerConnection::setLoading(bool loading)
 {
     m_loading = loading;

@@ -48,6 +48,8 @@ public:
     virtual bool isReady() const = 0;
     virtual QAbstractSocket::SocketState state() const = 0;
     virtual QAbstractSocket::SocketError error() const = 0;
+    // The text of the last error of the channel, empty when none is known.
+    virtual QString errorString() const;
 
 public slots:
     virtual void connectToServer() = 0;

@@ -17,7 +17,14 @@ QJsonObject ptzObject()
     QJsonArray presetList;
     for (const Preset &preset : presets())
         presetList.append(QJsonObject{{"id", preset.id}, {"name", preset.name}});
-    return QJsonObject{{"supportedCmds", QJsonArray{"ptz", "preset", "zoom", "out", "cptm", "czm"}},
+    // A dome that also turns to a position, in degrees, and zooms to a step out of a hundred.
+    const QJsonObject panTilt{{"variant", "Spherical"},
+                              {"xRange", QJsonObject{{"min", -180}, {"max", 180}}},
+                              {"yRange", QJsonObject{{"min", -90}, {"max", 90}}}};
+    const QJsonObject zoom{{"variant", "Spherical"}, {"zRange", QJsonObject{{"min", 0}, {"max", 100}}}};
+    return QJsonObject{{"supportedCmds", QJsonArray{"ptz", "preset", "zoom", "out", "cptm", "czm", "absolutemove"}},
+                       {"ranges", QJsonObject{{"absolutePanTilt", QJsonArray{panTilt}},
+                                              {"absoluteZoom", QJsonArray{zoom}}}},
                        {"presets", presetList},
                        {"tours", QJsonArray()}};
 }

@@ -92,6 +92,10 @@ FakeReply DemoExports::create(const FakeRequest &request)
         return refused(400, QStringLiteral("The demo server exports at most %1 minutes at a time").arg(MaxLengthMs / 60000));
     if (from < m_recordings->firstRecorded() || to > m_recordings->now())
         return refused(400, QStringLiteral("The demo cameras have recorded only the last 24 hours"));
+    // An export holds the recorded pictures of the span alone: a gap in the recordings is left out.
+    const QList<DemoRecordings::Span> recorded = m_recordings->recordedSpans(cameraId, from, to);
+    if (recorded.isEmpty())
+        return refused(400, QStringLiteral("The camera recorded nothing from %1 to %2").arg(isoText(from), isoText(to)));
     if (m_exports.size() >= MaxExports)
         return refused(507, QStringLiteral("The demo server keeps at most %1 exports: clean some first").arg(MaxExports));
 
@@ -108,10 +112,16 @@ FakeReply DemoExports::create(const FakeRequest &request)
     if (asked.contains("diskId"))
         entry.object.insert("diskId", asked.value("diskId").toString());
     entry.fileName = fileNameOf(segment.title, from);
-    segment.start = from;
+    segment.start = recorded.first().start;
     segment.direction = 1;
     segment.speed = 1.0;
-    segment.length = to - from;
+    qint64 recordedEnd = segment.start;
+    for (const DemoRecordings::Span &span : recorded) {
+        if (span.start > recordedEnd)
+            segment.skips.append({segment.length, span.start - recordedEnd});
+        segment.length += span.length;
+        recordedEnd = span.start + span.length;
+    }
     // The player's pictures, as fast as ffmpeg makes them, into a Matroska file.
     QStringList arguments = DemoPlayerStream::arguments(segment);
     arguments.removeAll(QStringLiteral("-re"));
@@ -121,14 +131,15 @@ FakeReply DemoExports::create(const FakeRequest &request)
     // The download is served from memory: an hour stays under a hundred megabytes.
     for (const char *option : {"-maxrate", "200k", "-bufsize", "400k"})
         arguments.insert(output++, QString::fromLatin1(option));
-    entry.job = new DemoExportJob(arguments, filePath(id), to - from, this);
+    entry.job = new DemoExportJob(arguments, filePath(id), segment.length, this);
     connect(entry.job, &DemoExportJob::progressed, this, [this, id](int p100) { setProgress(id, p100); });
     connect(entry.job, &DemoExportJob::finished, this, [this, id](const QString &error) { onJobEnded(id, error); });
     m_exports.insert(id, entry);
     m_waiting.append(id);
     addRoutes(id);
     startWaiting();
-    QTextStream(stdout) << "export " << id << ": " << entry.fileName << ", " << (to - from) / 1000 << " s" << Qt::endl;
+    QTextStream(stdout) << "export " << id << ": " << entry.fileName << ", " << segment.length / 1000 << " s recorded"
+                        << Qt::endl;
     return json(200, {{"export", entry.object}});
 }
 

@@ -25,11 +25,18 @@ QString clockExpression(const DemoPlayerStream::Segment &segment)
 {
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(segment.start);
     const double local = segment.start / 1000.0 + start.offsetFromUtc();
-    return QStringLiteral("mod(%1%2t*%3,86400)")
+    QString jumps;
+    for (const DemoPlayerStream::Segment::Skip &skip : segment.skips) {
+        jumps += QStringLiteral("+gte(t,%1)*%2")
+                     .arg(skip.shownMs / 1000.0 / segment.speed, 0, 'f', 3)
+                     .arg(skip.skippedMs / 1000.0, 0, 'f', 3);
+    }
+    return QStringLiteral("mod(%1%2t*%3%4,86400)")
         // A day ahead, so that playing backward over midnight stays positive.
         .arg(std::fmod(local, 86400.0) + 86400.0, 0, 'f', 3)
         .arg(segment.direction < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        .arg(segment.direction == 0 ? 0.0 : segment.speed, 0, 'g', 6);
+        .arg(segment.direction == 0 ? 0.0 : segment.speed, 0, 'g', 6)
+        .arg(jumps);
 }
 
 QString clockText(const QString &seconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -25,6 +26,14 @@ public:
         int direction = 0;  // 1 forward, -1 backward, 0 a still picture
         double speed = 1.0; // recorded seconds per second shown
         qint64 length = 0;  // recorded ms the segment covers
+        // Unrecorded spans that the pictures leave out, forward only: after `shownMs` of the
+        // segment's recorded time, the clock jumps `skippedMs` ahead (an export over a gap).
+        struct Skip
+        {
+            qint64 shownMs = 0;
+            qint64 skippedMs = 0;
+        };
+        QList<Skip> skips;
     };
 
     // The row of bits: its cells, in picture pixels, from the picture's top right corner (the

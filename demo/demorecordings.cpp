@@ -88,6 +88,20 @@ qint64 DemoRecordings::recordedRun(int cameraId, qint64 time, int direction) con
     return std::min(intoPeriod - GapMs + 1, time - firstRecorded() + 1);
 }
 
+QList<DemoRecordings::Span> DemoRecordings::recordedSpans(int cameraId, qint64 from, qint64 to) const
+{
+    QList<Span> spans;
+    for (qint64 time = nextRecorded(cameraId, from, 1); time >= 0 && time < to;
+         time = nextRecorded(cameraId, time, 1)) {
+        const qint64 length = std::min(recordedRun(cameraId, time, 1), to - time);
+        if (length <= 0)
+            break;
+        spans.append({time, length});
+        time += length;
+    }
+    return spans;
+}
+
 template<typename Covered>
 QByteArray DemoRecordings::bar(qint64 from, qint64 to, int slotCount, Covered covered) const
 {

@@ -47,6 +47,13 @@ public:
     qint64 nextRecorded(int cameraId, qint64 time, int direction) const;
     // How long from `time` the recording goes on without a gap in that direction.
     qint64 recordedRun(int cameraId, qint64 time, int direction) const;
+    struct Span
+    {
+        qint64 start = 0;
+        qint64 length = 0;
+    };
+    // The recorded parts of [from, to), in time order.
+    QList<Span> recordedSpans(int cameraId, qint64 from, qint64 to) const;
 
     // A timeline bar of `slotCount` letters over [from, to): "A" for nothing, "B" to "Q" for a part
     // of the slot, "S" for all of it.

@@ -278,6 +278,8 @@ void DemoServer::installRoutes()
     m_http->route("GET", QStringLiteral("/api/v1.1/users/%1/auth").arg(m_credentials.user()),
                   json(200, {{"auth", QJsonArray{QJsonObject{{"type", "wsse"}, {"salt", m_credentials.salt()}}}}}));
     m_http->route("GET", QStringLiteral("/api/v1.2/cameras"), json(200, {{"cameras", DemoCatalogue::cameraEntries()}}));
+    m_http->route("GET", QStringLiteral("/api/v1.2/cameras/%1/ptz/position").arg(DemoCatalogue::ptzCameraId()),
+                  [this](const FakeRequest &) { return json(200, m_ptzPosition); });
     const FakeReply groups = json(200, {{"groups", DemoCatalogue::groupEntries()}});
     m_http->route("GET", QStringLiteral("/api/v1.2/groups"), groups);
     m_http->route("GET", QStringLiteral("/api/v1/groups"), groups);
@@ -461,6 +463,10 @@ void DemoServer::onPtzCommand(const QStringList &words)
 {
     // "ptzd <command> <camera> <arguments>"
     const QString command = words.value(1);
+    if (command == QLatin1String("absolutemove")) {
+        onAbsoluteMove(QJsonDocument::fromJson(words.mid(2).join(QLatin1Char(' ')).toUtf8()).object());
+        return;
+    }
     if (words.value(2).section(QLatin1Char('.'), 0, 0).toInt() != DemoCatalogue::ptzCameraId())
         return;
     const QList<DemoCatalogue::Preset> presets = DemoCatalogue::presets();
@@ -493,6 +499,23 @@ void DemoServer::onPtzCommand(const QStringList &words)
             QTextStream(stdout) << "ptz: the camera zooms " << (command == QLatin1String("czm") ? "at " : "by ") << zoom << Qt::endl;
         else
             QTextStream(stdout) << "ptz: the camera stops zooming" << Qt::endl;
+    }
+}
+
+void DemoServer::onAbsoluteMove(const QJsonObject &move)
+{
+    // {"cameraId":"4","streamId":"…","x":…,"y":…,"ptSpace":"…"} or {…,"z":…,"zSpace":"…"}
+    if (move.value("cameraId").toString().toInt() != DemoCatalogue::ptzCameraId())
+        return;
+    if (move.contains("x") && move.contains("y")) {
+        m_ptzPosition.insert("x", move.value("x").toInt());
+        m_ptzPosition.insert("y", move.value("y").toInt());
+        QTextStream(stdout) << "ptz: the camera turns to pan " << move.value("x").toInt() << " tilt "
+                            << move.value("y").toInt() << Qt::endl;
+    }
+    if (move.contains("z")) {
+        m_ptzPosition.insert("z", move.value("z").toInt());
+        QTextStream(stdout) << "ptz: the camera zooms to " << move.value("z").toInt() << Qt::endl;
     }
 }
 

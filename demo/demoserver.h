@@ -7,6 +7,7 @@
 #include "demorecordings.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -66,6 +67,7 @@ private:
     void onPlayerChannel(QWebSocket *socket);
     bool onPlayerVideo(int playerId, QTcpSocket *socket);
     void onPtzCommand(const QStringList &words);
+    void onAbsoluteMove(const QJsonObject &move);
     void moveToPreset(int index);
     void raiseAlarm();
     void pushAlarm(int state);
@@ -93,6 +95,7 @@ private:
     static constexpr int MaxAlarmPictures = 64;
     int m_alarmPeriodMs = AlarmPeriodMs;
     int m_presetIndex = 0;      // where the pan-tilt-zoom camera looks, in pan order
+    QJsonObject m_ptzPosition{{"x", 0}, {"y", 0}, {"z", 0}}; // its last absolute position
     qint64 m_alarmTime = 0;     // start of the current alarm, seconds since the epoch
     bool m_alarmAcknowledged = false;
     bool m_alarmActive = false;

@@ -2,6 +2,7 @@
 
 #include "connection/omconnection.h"
 #include "core/utils.h"
+#include "exports/windowsettings.h"
 #include "model/exports/omdisk.h"
 #include "model/exports/omexports.h"
 #include "model/exports/omprotects.h"
@@ -11,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -25,6 +27,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The server's clock is known to the second: an end within that of its present time passes.
+constexpr qint64 ServerClockSlackMs = 1000;
 
 int storedSplit(int key, int fallback)
 {
@@ -334,6 +339,34 @@ bool DownloadChooser::passwordChecked()
     return m_errorLabel->isHidden();
 }
 
+// The server exports only what it has recorded, up to its present time: an interval that is
+// empty or reaches past that is refused here, before anything is asked of the server.
+bool DownloadChooser::intervalChecked()
+{
+    const QDateTime from = m_video.parameter(QStringLiteral("from")).toDateTime();
+    const QDateTime to = m_video.parameter(QStringLiteral("to")).toDateTime();
+    const OmConnection *connection = m_video.connection();
+    const qint64 offset = connection && connection->serverTimeOffset() != -1 ? connection->serverTimeOffset() : 0;
+    const QDateTime serverNow = QDateTime::currentDateTimeUtc().addMSecs(-offset);
+    QString problem;
+    if (!from.isValid() || !to.isValid() || to <= from) {
+        problem = tr("The selected interval is empty: it must begin before it ends.");
+    } else if (to > serverNow.addMSecs(ServerClockSlackMs)) {
+        // Both times as the interval above shows them, in the server's time zone.
+        const QString format = WindowSettings::dateFormat() + QStringLiteral(" HH:mm:ss");
+        const QDateTime shownNow = connection ? serverNow.toTimeZone(connection->timeZone()) : serverNow;
+        problem = tr("The selected interval ends at %1, in the future: the server has recorded up to %2.")
+                      .arg(Utils::formatDateTime(m_video.to(), format), Utils::formatDateTime(shownNow, format));
+    }
+    if (problem.isEmpty())
+        return true;
+    m_errorLabel->setText(problem);
+    m_errorLabel->show();
+    // The reason takes lines of its own: the dialog grows to show them whole.
+    adjustSize();
+    return false;
+}
+
 void DownloadChooser::accept()
 {
     if (m_noExport->isChecked()) {
@@ -352,6 +385,8 @@ void DownloadChooser::accept()
         });
         return;
     }
+    if (!intervalChecked())
+        return;
     if (m_zip->isChecked() && !passwordChecked())
         return;
     if (ProfileSettings *settings = ProfileSettings::current()) {

@@ -58,6 +58,7 @@ private:
     void onDisks(const OmDiskList &disks);
     void onProtected(const QString &error);
     bool passwordChecked();
+    bool intervalChecked();
 
     OmVideo m_video;
     QLabel *m_cameraLabel = nullptr;

@@ -12,6 +12,7 @@
 #include "profiles/profilesettings.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -29,9 +30,9 @@ const QString crossGlyph = QString(QChar(0x81));
 const QString trayGlyph = QString(QChar(0x85));
 const QString folderGlyph = QString(QChar(0x92));
 
-void openWithDesktop(const QUrl &folder)
+bool openWithDesktop(const QUrl &folder)
 {
-    QDesktopServices::openUrl(folder);
+    return QDesktopServices::openUrl(folder);
 }
 
 DownloadWindowItem::FolderOpener &folderOpener()
@@ -202,7 +203,18 @@ void DownloadWindowItem::setupStateMachine()
     });
     connect(downloadedState, &QState::entered, this, &DownloadWindowItem::showFinishedSize);
     connect(openingFolder, &QState::entered, this,
-            [this] { folderOpener()(QUrl::fromLocalFile(m_targetDir)); });
+            [this] {
+                if (folderOpener()(QUrl::fromLocalFile(m_targetDir)))
+                    return;
+                // Not modal: the state machine goes on to Downloaded meanwhile.
+                auto *box = new QMessageBox(QMessageBox::Warning, tr("Error"),
+                                            tr("No application of this desktop opens folders; the download is in %1.")
+                                                .arg(QDir::toNativeSeparators(m_targetDir)),
+                                            QMessageBox::Ok, this);
+                box->setObjectName(QStringLiteral("folderFailure"));
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            });
     connect(generationCancelled, &QState::entered, m_generateManager, &GenerateManager::cancel);
     connect(downloadCancelled, &QState::entered, m_downloadManager, &DownloadManager::cancel);
 

@@ -24,7 +24,8 @@ class DownloadWindowItem : public QWidget
     Q_OBJECT
 
 public:
-    using FolderOpener = std::function<void(const QUrl &folder)>;
+    // Opens the folder; false when the desktop has no application for it.
+    using FolderOpener = std::function<bool(const QUrl &folder)>;
 
     DownloadWindowItem(const OmVideo &video, const QString &targetDir, QWidget *parent = nullptr);
 

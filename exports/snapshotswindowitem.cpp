@@ -50,6 +50,17 @@ bool isReportType(const QString &fileName)
     return types.contains(QFileInfo(fileName).suffix().toLower());
 }
 
+bool openWithDesktop(const QUrl &report)
+{
+    return QDesktopServices::openUrl(report);
+}
+
+SnapshotsWindowItem::ReportOpener &reportOpener()
+{
+    static SnapshotsWindowItem::ReportOpener opener = openWithDesktop;
+    return opener;
+}
+
 QString withoutSeparators(QString text)
 {
     return text.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
@@ -338,7 +349,18 @@ void SnapshotsWindowItem::openReport()
                              QMessageBox::Ok);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(reportFile->fileName()));
+    if (!reportOpener()(QUrl::fromLocalFile(reportFile->fileName()))) {
+        QMessageBox::warning(this, tr("Show report"),
+                             tr("No application of this desktop opens %1 files, so the report cannot be "
+                                "shown; \"Download report\" saves it into a folder.")
+                                 .arg(QFileInfo(reportFile->fileName()).suffix().toUpper()),
+                             QMessageBox::Ok);
+    }
+}
+
+void SnapshotsWindowItem::setReportOpener(const ReportOpener &opener)
+{
+    reportOpener() = opener ? opener : ReportOpener(openWithDesktop);
 }
 
 void SnapshotsWindowItem::openRecording()

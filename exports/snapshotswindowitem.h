@@ -7,11 +7,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class OnHoverButton;
 class QCheckBox;
 class QFile;
 class QLabel;
 class QMouseEvent;
+class QUrl;
 
 // One snapshot of the snapshots window: thumbnail (enlarged while hovered), camera, time and
 // comment, with playback at the snapshot's time in a new window, its report downloaded into a
@@ -47,6 +50,11 @@ public:
     QString reportError() const { return m_reportError; }
     // The file name the report has in a folder: server, camera, time and the server's name.
     QString reportFileName() const;
+
+    // Opens a fetched report; false when the desktop has no application for it.
+    using ReportOpener = std::function<bool(const QUrl &report)>;
+    // Replaces the desktop's handler that opens the reports.
+    static void setReportOpener(const ReportOpener &opener);
 
 signals:
     // The report's fetch ended, well or not.

@@ -175,6 +175,14 @@ bool RecordsCell::setupUi()
     m_objectsWarning->setWordWrap(true);
     m_objectsWarning->hide();
     contentLayout()->addWidget(m_objectsWarning);
+    m_playerError = new QLabel(this);
+    m_playerError->setObjectName(QStringLiteral("playerError"));
+    m_playerError->setTextFormat(Qt::PlainText);
+    m_playerError->setContentsMargins(5, 0, 5, 5);
+    m_playerError->setStyleSheet(QStringLiteral("color: orange;"));
+    m_playerError->setWordWrap(true);
+    m_playerError->hide();
+    contentLayout()->addWidget(m_playerError);
     if (QWidget *area = contentWidget()->parentWidget())
         area->setAutoFillBackground(false);
 
@@ -426,6 +434,7 @@ void RecordsCell::setCamera(const OmCameraRef &ref)
 
     delete m_player;
     delete m_indexConnection;
+    m_playerError->hide();
     m_tagFeeds->cancel();
     m_controls->setEnabled(false);
 
@@ -476,6 +485,9 @@ void RecordsCell::createPlayer(const OmCameraRef &ref, int tagHeight)
         if (RecordsControls *master = m_controls->master())
             m_player->setSyncSpeed(master->speed());
     }
+    // A failed opening may be told at once.
+    connect(m_player, &PlayerConnection::errorChanged, this, &RecordsCell::onPlayerError);
+    connect(m_player, &PlayerConnection::connected, m_playerError, &QWidget::hide);
     m_player->connectToServer();
 
     connect(m_player, &PlayerConnection::isLoadingChanged, this, &RecordsCell::isLoadingChanged);
@@ -985,6 +997,18 @@ void RecordsCell::exportSequence()
     video.setParameter(QStringLiteral("to"), m_controls->endTime());
     video.setParameter(QStringLiteral("type"), QChar(m_player && m_player->barType() == AlarmBar ? 'a' : 'r'));
     DownloadWindow::instance()->addVideo(video);
+}
+
+void RecordsCell::onPlayerError()
+{
+    // The channel keeps trying; the text stays until it opens.
+    if (!m_player || m_player->isOpen())
+        return;
+    const QString reason = m_player->errorString();
+    m_playerError->setText(reason.isEmpty()
+                               ? tr("The recordings of this camera cannot be reached on its server.")
+                               : tr("The recordings of this camera cannot be reached on its server: %1").arg(reason));
+    m_playerError->show();
 }
 
 QTimeZone RecordsCell::zone() const

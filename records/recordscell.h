@@ -112,6 +112,7 @@ signals:
 
 protected:
     virtual void onPlayingChanged();
+    void onPlayerError();
     // The last play request came from the control bar rather than the tag toolbar.
     bool startedFromControls() const { return m_startedFromControls; }
     QDateTime snapshotTime() const override { return cursorTime(); }
@@ -166,6 +167,8 @@ private:
     QToolButton *m_objectsButton = nullptr;
     QToolButton *m_editObjectsButton = nullptr;
     QLabel *m_objectsWarning = nullptr;
+    // Why no recording is shown while the playback channel cannot be opened.
+    QLabel *m_playerError = nullptr;
     QAction *m_liveAction = nullptr;
     QAction *m_metadataAction = nullptr;
     QAction *m_exportAction = nullptr;

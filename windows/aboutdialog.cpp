@@ -72,18 +72,18 @@ bool AboutDialog::openLicence()
     const QString copy = licenceFolder() + QLatin1Char('/') + QFileInfo(resource).fileName();
     QFile source(resource);
     if (!source.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Impossible d'ouvrir le fichier ressource : " + resource;
+        qWarning().noquote() << "Licence: the resource cannot be read: " + resource;
         tellFailure(tr("This program holds no licence document."));
         return false;
     }
     QSaveFile target(copy);
     if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 || !target.commit()) {
-        qWarning().noquote() << "Impossible de créer un fichier temporaire : " + copy;
+        qWarning().noquote() << "Licence: its copy cannot be written: " + copy;
         tellFailure(tr("The file %1 cannot be written.").arg(QDir::toNativeSeparators(copy)));
         return false;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(copy))) {
-        qWarning("Impossible d'ouvrir le fichier PDF avec l'application par défaut.");
+        qWarning().noquote() << "Licence: no application of this desktop opens the PDF document " + copy;
         tellFailure(tr("No application of this desktop opens PDF documents; the licence is the file %1.")
                         .arg(QDir::toNativeSeparators(copy)));
         return false;

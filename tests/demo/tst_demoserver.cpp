@@ -14,6 +14,7 @@
 #include "model/exports/omprotects.h"
 #include "model/omscreens.h"
 #include "omtest.h"
+#include "pictureclock.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -23,6 +24,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -113,6 +115,17 @@ qint64 fixedNow()
     return FixedNow;
 }
 
+// The JSON object the server answers to a GET through the connection; empty on a failure.
+QJsonObject getJson(OmConnection *connection, const QString &path)
+{
+    QNetworkReply *reply = connection->get(QUrl(path));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(5000))
+        return {};
+    reply->deleteLater();
+    return reply->error() == QNetworkReply::NoError ? QJsonDocument::fromJson(reply->readAll()).object() : QJsonObject();
+}
+
 OmServer serverRecord(const QUrl &url, const QString &password)
 {
     OmServer server;
@@ -144,6 +157,8 @@ private slots:
     void exportJob();
     void exportsRefused_data();
     void exportsRefused();
+    void exportLeavesOutTheGaps_data();
+    void exportLeavesOutTheGaps();
     void protectsAndSnapshots();
     void wallFollowsAssignments();
     void wallRefusesBadAssignments_data();
@@ -159,6 +174,9 @@ private:
     V12Connection *connect(const QString &password);
     // The connection the client's API probe makes for that server, connecting.
     OmConnection *probeAndConnect(const QUrl &url, const QString &password);
+    // Asks for the export and polls it as the client does, every 500 ms, until it is made: `job`
+    // is then the server's record of it and `progress` holds the percentages polled.
+    void makeExport(OmExports *exports, const OmVideo &asked, OmVideo &job, QList<int> &progress);
 
     DemoServer *m_server = nullptr;
     quint16 m_livePort = 0;
@@ -324,6 +342,17 @@ void TestDemoServer::presetTurnsTheCamera()
     QCOMPARE(packet.type, 'S');
     QVERIFY(reader.next(packet));
     QCOMPARE(packet.subtype, 'I');
+
+    // The camera also turns to a position, which the server then tells.
+    const OmCameraRef ref(connection->rootId(), 0, DemoCatalogue::ptzCameraId());
+    QVERIFY(connection->cameras()->get(ref).supportsAbsoluteMove());
+    connection->cameras()->ptzAbsoluteMove(ref, 30, -10, 1);
+    connection->cameras()->ptzAbsoluteZoom(ref, 40, 1);
+    const QString position = QStringLiteral("/api/v1.2/cameras/%1/ptz/position").arg(DemoCatalogue::ptzCameraId());
+    QJsonObject told;
+    QTRY_VERIFY_WITH_TIMEOUT((told = getJson(connection, position)).value("z").toInt() == 40, 5000);
+    QCOMPARE(told.value("x").toInt(), 30);
+    QCOMPARE(told.value("y").toInt(), -10);
     delete connection;
 }
 
@@ -449,6 +478,33 @@ void TestDemoServer::playbackChannel()
     delete connection;
 }
 
+// The end of the last gap in camera 1's recordings that ended at least four minutes ago.
+static qint64 lastGapEnd()
+{
+    const DemoRecordings recordings({1});
+    qint64 time = recordings.now() - 10 * 60000;
+    while (recordings.isRecorded(1, time))
+        time -= 60000;
+    return recordings.nextRecorded(1, time, 1);
+}
+
+// The clock burnt into the export's picture at `seconds` into the file (seconds of the local day).
+static int clockAt(const QString &file, double seconds)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-ss", QString::number(seconds, 'f', 3), "-i", file,
+                                           "-frames:v", "1", "-f", "image2", "-c:v", "png", "pipe:1"});
+    if (!ffmpeg.waitForFinished(20000))
+        return -1;
+    const QImage picture = QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
+    return PictureClock::read(picture, picture.rect());
+}
+
+static int secondOfDay(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).time().msecsSinceStartOfDay() / 1000;
+}
+
 // A span that a camera's recordings cover, ending a minute ago: the cameras' gaps lie at different
 // times of the day.
 static QPair<QDateTime, QDateTime> recordedSpan(qint64 lengthMs, int cameraId = 1)
@@ -459,6 +515,31 @@ static QPair<QDateTime, QDateTime> recordedSpan(qint64 lengthMs, int cameraId = 
            || recordings.recordedRun(cameraId, end - lengthMs, 1) < lengthMs)
         end -= lengthMs;
     return {QDateTime::fromMSecsSinceEpoch(end - lengthMs, Qt::UTC), QDateTime::fromMSecsSinceEpoch(end, Qt::UTC)};
+}
+
+void TestDemoServer::makeExport(OmExports *exports, const OmVideo &asked, OmVideo &job, QList<int> &progress)
+{
+    QString error = QStringLiteral("unset");
+    exports->create(asked, this, [&](const OmVideo &video, const QString &text) {
+        job = video;
+        error = text;
+    });
+    QTRY_VERIFY(error != QLatin1String("unset"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(job.parameter(QStringLiteral("p100")).toInt() < 100);
+    QElapsedTimer waited;
+    waited.start();
+    while (progress.value(progress.size() - 1) < 100 && waited.elapsed() < 60000) {
+        bool answered = false;
+        exports->get(job, this, [&](const OmVideo &video, const QString &text) {
+            QVERIFY2(text.isEmpty(), qPrintable(text));
+            job = video;
+            answered = true;
+        });
+        QTRY_VERIFY(answered);
+        progress.append(job.parameter(QStringLiteral("p100")).toInt());
+        QTest::qWait(500);
+    }
 }
 
 // An export through the client's own exports collection: the job is cut while the server goes on
@@ -480,30 +561,10 @@ void TestDemoServer::exportJob()
     asked.setParameter(QStringLiteral("type"), QChar('r'));
     asked.setParameter(QStringLiteral("comment"), QStringLiteral("gate"));
     OmVideo job;
-    QString error = QStringLiteral("unset");
-    exports->create(asked, this, [&](const OmVideo &video, const QString &text) {
-        job = video;
-        error = text;
-    });
-    QTRY_VERIFY(error != QLatin1String("unset"));
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(job.parameter(QStringLiteral("p100")).toInt() < 100);
-
-    // Polled as the client does, every 500 ms, until the file is made.
     QList<int> progress;
-    QElapsedTimer waited;
-    waited.start();
-    while (progress.value(progress.size() - 1) < 100 && waited.elapsed() < 60000) {
-        bool answered = false;
-        exports->get(job, this, [&](const OmVideo &video, const QString &text) {
-            QVERIFY2(text.isEmpty(), qPrintable(text));
-            job = video;
-            answered = true;
-        });
-        QTRY_VERIFY(answered);
-        progress.append(job.parameter(QStringLiteral("p100")).toInt());
-        QTest::qWait(500);
-    }
+    makeExport(exports, asked, job, progress);
+    if (QTest::currentTestFailed())
+        return;
     qInfo() << "progress polled:" << progress;
     QCOMPARE(progress.last(), 100);
     QVERIFY(std::is_sorted(progress.begin(), progress.end()));
@@ -560,7 +621,7 @@ void TestDemoServer::exportJob()
         done = true;
     });
     QTRY_VERIFY(done);
-    error.clear();
+    QString error;
     exports->get(job, this, [&](const OmVideo &, const QString &text) { error = text; });
     QTRY_VERIFY(!error.isEmpty());
     done = false;
@@ -609,6 +670,64 @@ void TestDemoServer::exportsRefused()
     });
     QTRY_VERIFY(answered);
     QVERIFY2(error.contains(reason), qPrintable(error));
+    delete connection;
+}
+
+// An export holds only what was recorded: a span that begins in a gap begins at the gap's end, a
+// gap inside it is left out, and a span that ends in a gap ends at its start.
+void TestDemoServer::exportLeavesOutTheGaps_data()
+{
+    // Times from the end of a gap of camera 1; the clock expected in the picture at a time of the file.
+    QTest::addColumn<qint64>("fromMs");
+    QTest::addColumn<qint64>("toMs");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("probedAt");
+    QTest::addColumn<qint64>("shownMs");
+    const qint64 gapStart = -DemoRecordings::GapMs;
+    QTest::newRow("begins in a gap") << -1000LL << 20000LL << 20.0 << 0.5 << 500LL;
+    QTest::newRow("over a gap") << gapStart - 10000 << 10000LL << 20.0 << 12.5 << 2500LL;
+    QTest::newRow("ends in a gap") << gapStart - 15000 << gapStart + 60000 << 15.0 << 5.5 << gapStart - 9500;
+}
+
+void TestDemoServer::exportLeavesOutTheGaps()
+{
+    QFETCH(qint64, fromMs);
+    QFETCH(qint64, toMs);
+    QFETCH(double, seconds);
+    QFETCH(double, probedAt);
+    QFETCH(qint64, shownMs);
+    V12Connection *connection = connect(DemoCatalogue::Password);
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 10000);
+    QTRY_VERIFY(connection->exports());
+    OmExports *exports = connection->exports();
+    const qint64 gapEnd = lastGapEnd();
+    QVERIFY(gapEnd > 0);
+    OmVideo asked(connection);
+    asked.setParameter(QStringLiteral("cameraId"), 1);
+    asked.setParameter(QStringLiteral("from"), QDateTime::fromMSecsSinceEpoch(gapEnd + fromMs, Qt::UTC));
+    asked.setParameter(QStringLiteral("to"), QDateTime::fromMSecsSinceEpoch(gapEnd + toMs, Qt::UTC));
+    asked.setParameter(QStringLiteral("type"), QChar('r'));
+    OmVideo job;
+    QList<int> progress;
+    makeExport(exports, asked, job, progress);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(progress.last(), 100);
+    QNetworkReply *reply = exports->download(job);
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QTemporaryDir folder;
+    QFile saved(folder.filePath(QStringLiteral("export.mkv")));
+    QVERIFY(saved.open(QIODevice::WriteOnly) && saved.write(reply->readAll()) > 0);
+    saved.close();
+    reply->deleteLater();
+
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", saved.fileName()});
+    QVERIFY(probe.waitForFinished(10000));
+    const double probed = probe.readAllStandardOutput().trimmed().toDouble();
+    QVERIFY2(std::abs(probed - seconds) <= 0.5, qPrintable(QString::number(probed)));
+    QCOMPARE(clockAt(saved.fileName(), probedAt), secondOfDay(gapEnd + shownMs));
     delete connection;
 }
 

@@ -1,7 +1,9 @@
 // The pan-tilt-zoom road end to end through the real client: on the demo server's 2 x 2 mosaic,
 // a drag in the picture of the pan-tilt-zoom camera turns it at speeds that follow the pointer
 // (left and up of the picture's middle: negative pan, positive tilt) and the release stops it;
-// the key pad's "6" turns it right until half a second after the key.
+// the key pad's "6" turns it right until half a second after the key; and with the horizontal
+// control shown from the camera's menu, a click in its picture gives it the arrow keys, which
+// turn it a degree at a time.
 #include "democatalogue.h"
 #include "demoroad.h"
 #include "omtest.h"
@@ -45,6 +47,11 @@ private:
     bool waitForPicture(const QRect &area);
     // The speeds of the turns the server logged since `from` (its output's size then).
     QList<QPoint> turnsSince(int from);
+    // The header button "PTZ" of the focused cell around a point of the window (in its
+    // coordinates), found from the cell's focus frame and its recording button; (-1, -1) when
+    // they are not seen.
+    QPoint ptzButton(const QRect &window, const QPoint &inside) const;
+    static bool isColour(const QImage &screen, const QPoint &point, const QColor &colour);
 
     QTemporaryDir m_home;
     XDisplay m_display;
@@ -108,6 +115,42 @@ QList<QPoint> TestPtzRoad::turnsSince(int from)
     return speeds;
 }
 
+bool TestPtzRoad::isColour(const QImage &screen, const QPoint &point, const QColor &colour)
+{
+    const QColor seen = screen.pixelColor(point);
+    return qAbs(seen.red() - colour.red()) + qAbs(seen.green() - colour.green())
+               + qAbs(seen.blue() - colour.blue()) < 30;
+}
+
+QPoint TestPtzRoad::ptzButton(const QRect &window, const QPoint &inside) const
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const auto at = [&](int x, int y) { return window.topLeft() + QPoint(x, y); };
+    // The focus frame, in the profile's colour #95c3c2: its top above the point, its right side.
+    const QColor frame(0x95, 0xc3, 0xc2);
+    int top = inside.y();
+    while (top >= 0 && !isColour(screen, at(inside.x(), top), frame))
+        --top;
+    int right = inside.x();
+    while (right < window.width() && !isColour(screen, at(right, inside.y()), frame))
+        ++right;
+    if (top < 0 || right >= window.width())
+        return QPoint(-1, -1);
+    // In the header below the frame's top, the green "REC" of a recording camera; "PTZ" is the
+    // button before "ALM", left of it.
+    const QColor recording(126, 211, 33);
+    const int header = top + 13;
+    int recEnd = right;
+    while (recEnd > inside.x() && !isColour(screen, at(recEnd, header), recording))
+        --recEnd;
+    int recStart = recEnd;
+    while (recStart > inside.x() && isColour(screen, at(recStart - 1, header), recording))
+        --recStart;
+    if (recEnd <= inside.x())
+        return QPoint(-1, -1);
+    return QPoint((recStart + recEnd) / 2 - 82, header);
+}
+
 void TestPtzRoad::steeringReachesTheCamera()
 {
     QString url;
@@ -165,6 +208,30 @@ void TestPtzRoad::steeringReachesTheCamera()
         QTest::qWait(100);
     QVERIFY2(m_server.output().mid(mark).contains(stop), "The key's move never stopped.");
 
+    // The camera turns to positions too: its menu shows the horizontal control.
+    const QPoint menuButton = ptzButton(geometry, from);
+    if (menuButton.x() < 0) {
+        saveScreen(QStringLiteral("no-ptz-button"));
+        QFAIL("The pan-tilt-zoom cell's header button was not found after the drag.");
+    }
+    QVERIFY(m_display.click(window.id, menuButton));
+    QTest::qWait(500);
+    // From the menu's last entry, "Show PTZ controls", into its first, "Horizontal".
+    for (XDisplay::Key key : {XDisplay::Key::Up, XDisplay::Key::Right, XDisplay::Key::Return}) {
+        QVERIFY(m_display.typeKey(window.id, key));
+        QTest::qWait(300);
+    }
+    // Another cell takes the focus, then a click in the picture gives it back with the keys.
+    QVERIFY(m_display.click(window.id, QPoint(geometry.width() / 4, top + (geometry.height() - top) / 4)));
+    QTest::qWait(500);
+    QVERIFY(m_display.click(window.id, from));
+    QTest::qWait(500);
+    mark = int(m_server.output().size());
+    QVERIFY(m_display.typeKey(window.id, XDisplay::Key::Right));
+    if (!m_server.waitForOutput("ptz: the camera turns to pan 1 tilt 0", MoveMs)) {
+        saveScreen(QStringLiteral("no-arrow-move"));
+        QFAIL("The right arrow after a click in the picture did not turn the camera to its next position.");
+    }
 }
 
 int main(int argc, char **argv)

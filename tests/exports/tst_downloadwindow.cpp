@@ -55,7 +55,10 @@ struct WindowFixture : ServerFixture
             ++directoryQuestions;
             return directoryAnswer;
         });
-        DownloadWindowItem::setFolderOpener([this](const QUrl &folder) { opened << folder; });
+        DownloadWindowItem::setFolderOpener([this](const QUrl &folder) {
+            opened << folder;
+            return true;
+        });
         directoryAnswer = folder.path();
     }
 
@@ -320,6 +323,8 @@ private slots:
         MultiFileConnection connection(multifiles);
         OmVideo job(&connection);
         job.setParameter("cameraId", 12);
+        job.setParameter("from", at(10));
+        job.setParameter("to", at(10, 5));
         {
             DownloadChooser chooser(job);
             QCOMPARE(child<QWidget>(&chooser, "fileTypeGroup")->isHidden(), !multifiles);
@@ -377,6 +382,15 @@ private slots:
         QTRY_COMPARE(fixture.opened.size(), 1);
         QCOMPARE(fixture.opened.first(), QUrl::fromLocalFile(fixture.folder.path()));
         QTRY_COMPARE(WindowFixture::glyph(item), folderArrow);
+
+        // A desktop without an application for folders: the operator is told where the file is.
+        DownloadWindowItem::setFolderOpener([](const QUrl &) { return false; });
+        item->findChild<QToolButton *>("button")->click();
+        QMessageBox *failure = nullptr;
+        QTRY_VERIFY(failure = item->findChild<QMessageBox *>("folderFailure"));
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY2(failure->text().contains(QDir::toNativeSeparators(fixture.folder.path())), qPrintable(failure->text()));
+        QCOMPARE(WindowFixture::glyph(item), folderArrow);
     }
 
     void existingFinishedExportIsNeitherCreatedNorArchived()
@@ -393,6 +407,63 @@ private slots:
         QCOMPARE(fixture.count("POST", FakeExportRoutes::exportsPath()), 0);
         QCOMPARE(fixture.count("PUT", FakeExportRoutes::exportPath(41)), 0);
         QCOMPARE(fixture.count("GET", FakeExportRoutes::exportPath(41)), 0);
+    }
+
+    // The server exports only recorded time: an interval that reaches past the server's present
+    // moment, or is empty, is refused in the dialog with its reason, before a folder is asked and
+    // before any request about the export. The server's clock counts, not this machine's.
+    void intervalCheckedInTheDialog_data()
+    {
+        QTest::addColumn<qint64>("fromAgoMs");
+        QTest::addColumn<qint64>("toAgoMs");
+        QTest::addColumn<qint64>("clockOffsetMs");
+        QTest::addColumn<QString>("reason");
+        const qint64 hour = 3600000;
+        QTest::newRow("an hour of it in the future") << 2 * hour << -hour << 0LL << "in the future";
+        QTest::newRow("past here, future on the server") << 2 * hour << hour << 2 * hour << "in the future";
+        QTest::newRow("empty") << hour << hour << 0LL << "empty";
+        QTest::newRow("ends before it begins") << hour << 2 * hour << 0LL << "empty";
+        QTest::newRow("ends now") << hour << 0LL << 0LL << "";
+        QTest::newRow("past on the server") << 2 * hour << -hour << -2 * hour << "";
+    }
+
+    void intervalCheckedInTheDialog()
+    {
+        QFETCH(qint64, fromAgoMs);
+        QFETCH(qint64, toAgoMs);
+        QFETCH(qint64, clockOffsetMs);
+        QFETCH(QString, reason);
+        WindowFixture fixture;
+        fixture.serveWholeJob();
+        fixture.connection.setServerTimeOffset(clockOffsetMs);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        OmVideo job = fixture.job();
+        job.setParameter("from", now.addMSecs(-fromAgoMs));
+        job.setParameter("to", now.addMSecs(-toAgoMs));
+        QString shown;
+        bool openAfterValidate = false;
+        ModalDriver driver;
+        driver.then([&](QWidget *chooser) {
+            validate(chooser);
+            QLabel *error = child<QLabel>(chooser, "error");
+            shown = error->isVisible() ? error->text() : QString();
+            openAfterValidate = chooser->isVisible();
+            if (openAfterValidate)
+                child<QPushButton>(chooser, "cancel")->click();
+        });
+        const bool added = DownloadWindow::instance()->addVideo(job);
+        QCOMPARE(added, reason.isEmpty());
+        QCOMPARE(openAfterValidate, !reason.isEmpty());
+        QCOMPARE(fixture.directoryQuestions, reason.isEmpty() ? 1 : 0);
+        if (reason.isEmpty()) {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown));
+            QTRY_COMPARE(fixture.count("POST", FakeExportRoutes::exportsPath()), 1);
+            return;
+        }
+        QVERIFY2(shown.contains(reason), qPrintable(shown));
+        QVERIFY(DownloadWindow::instance()->items().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(fixture.count("POST", FakeExportRoutes::exportsPath()), 0);
     }
 
     void cancelledDialogsAddNothing()

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -222,22 +223,30 @@ private slots:
     {
         QTest::addColumn<QString>("report");
         QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("pdf") << "/reports/a.pdf" << 200 << true;
-        QTest::newRow("error page") << "/reports/a.pdf" << 404 << false;
-        QTest::newRow("launcher") << "/reports/a.desktop" << 200 << false;
+        QTest::addColumn<bool>("desktopOpens");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("pdf") << "/reports/a.pdf" << 200 << true << "";
+        QTest::newRow("error page") << "/reports/a.pdf" << 404 << true << "does not offer /reports/a.pdf (HTTP 404)";
+        QTest::newRow("launcher") << "/reports/a.desktop" << 200 << true << "not opened: desktop";
+        QTest::newRow("no application for it") << "/reports/a.pdf" << 200 << false
+                                               << "No application of this desktop opens PDF files";
     }
 
     void reports()
     {
         QFETCH(QString, report);
         QFETCH(int, status);
-        QFETCH(bool, opened);
+        QFETCH(bool, desktopOpens);
+        QFETCH(QString, warning);
+        const bool opened = warning.isEmpty();
         SnapshotsCluster fixture;
         fixture.server.route("GET", report, status, status == 200 ? "%PDF-1.4 report" : "<html>missing</html>");
         OmSnapshot snapshot(&fixture.connection);
         snapshot.fromJson(snapshotAt(10, 3, report));
         UrlCatcher desktop;
+        if (!desktopOpens)
+            SnapshotsWindowItem::setReportOpener([](const QUrl &) { return false; });
+        const auto restore = qScopeGuard([] { SnapshotsWindowItem::setReportOpener({}); });
         QStringList warnings;
         ModalDriver driver;
         if (!opened)
@@ -257,7 +266,6 @@ private slots:
             temporary = row.reportPath();
             if (status != 200) {
                 QVERIFY(temporary.isEmpty());
-                QVERIFY2(warnings.first().contains("does not offer " + report + " (HTTP 404)"), qPrintable(warnings.first()));
             } else {
                 QFile copy(temporary);
                 QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -268,8 +276,8 @@ private slots:
             }
             if (opened)
                 QCOMPARE(desktop.opened.first(), QUrl::fromLocalFile(temporary));
-            else if (status == 200)
-                QVERIFY(warnings.first().contains("desktop"));
+            else
+                QVERIFY2(warnings.value(0).contains(warning), qPrintable(warnings.value(0)));
         }
         // The temporary copy goes with its row.
         if (!temporary.isEmpty())

@@ -41,6 +41,7 @@ public:
     void forwardTo(const QUrl &server) { m_forward = server; }
 
     void setTimeZone(const QTimeZone &zone) { m_timeZone = zone; }
+    using OmConnection::setServerTimeOffset;
     void setPermissions(int bits) { m_permissions = bits; }
     void setExports(OmExports *exports);
     void setProtects(OmProtects *protects);

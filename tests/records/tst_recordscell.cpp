@@ -32,6 +32,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -42,6 +43,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -172,6 +174,7 @@ private slots:
     void headerOfAnOlderServer();
     void menuOrder();
     void talksToThePlaybackPeer();
+    void unreachableRecordingsAreSaid();
     void exportParameters_data();
     void exportParameters();
     void postIndexingQuestion_data();
@@ -705,6 +708,38 @@ void TestRecordsCell::talksToThePlaybackPeer()
     emit f.cell->controls()->playForwToggled(true);
     QTRY_VERIFY_WITH_TIMEOUT(!peer.commands("play").isEmpty() || !peer.commands("forw").isEmpty()
                                  || peer.commands().size() > 1, 5000);
+}
+
+// A server whose playback channel cannot be opened: the cell says so under the picture, in
+// the words of the failure, and stops saying it once the channel opens.
+void TestRecordsCell::unreachableRecordingsAreSaid()
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    Fixture f;
+    f.server.connection->recordsPortNumber = closedPort;
+    f.server.connection->playerMaker = [&](QObject *parent) -> PlayerConnection * {
+        return new LegacyPlayerConnection(f.server.connection, parent);
+    };
+    f.cell->setupUi();
+    f.cell->show();
+    f.cell->setCamera(f.ref());
+    QLabel *said = f.cell->findChild<QLabel *>(QStringLiteral("playerError"));
+    QVERIFY(said);
+    QTRY_VERIFY_WITH_TIMEOUT(said->isVisible(), 5000);
+    QVERIFY2(said->text().startsWith(QStringLiteral("The recordings of this camera cannot be reached on its server: "))
+                 && said->text().contains(QStringLiteral("refused"), Qt::CaseInsensitive),
+             qPrintable(said->text()));
+
+    // The server comes back on that port: the channel opens again and the text goes.
+    FakePlaybackPeer peer;
+    QVERIFY(peer.listenTcp(closedPort));
+    peer.script("OML", {"id 5", "load"});
+    QTRY_VERIFY_WITH_TIMEOUT(!said->isVisible(), 15000);
 }
 
 void TestRecordsCell::exportParameters_data()

@@ -101,7 +101,7 @@ void TestWindows::licenceOpensAPrivateCopy()
     AboutDialog over(&window);
     const QString blocker = AboutDialog::licenceFolder() + QStringLiteral("/licence-ormelian-en.pdf");
     QVERIFY(QDir().mkpath(blocker));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Impossible de créer un fichier temporaire : "));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Licence: its copy cannot be written: "));
     QVERIFY(!over.openLicence());
     QDir(blocker).removeRecursively();
     QCOMPARE(catcher.opened.size(), 2);
