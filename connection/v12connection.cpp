@@ -381,6 +381,7 @@ QUrl V12Connection::controlUrl() const
 void V12Connection::doScamdConnect()
 {
     doScamdCleanup();
+    m_sessionAccepted = false;
     const QUrl url = controlUrl();
     qDebug("doScamdConnect : %s", qUtf8Printable(url.toString(QUrl::RemoveUserInfo)));
     QNetworkRequest request(url);

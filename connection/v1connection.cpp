@@ -432,6 +432,7 @@ void V1Connection::onFetchServersFinished()
 void V1Connection::doScamdConnect()
 {
     doScamdCleanup();
+    m_sessionAccepted = false;
     m_socket = new QTcpSocket(this);
     connect(m_socket, &QTcpSocket::connected, this, &V1Connection::onScamdConnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &V1Connection::onScamdError);
@@ -614,6 +615,9 @@ void V1Connection::parseScamdLine(const QByteArray &bytes)
     } else if (form == "check") {
         m_checkTimeoutTimer->stop();
         m_checkTimer->start();
+        // A session that has answered a keep-alive has lasted: its loss is retried at once.
+        if (m_sessionAccepted)
+            m_reconnectionDelay = 0;
     } else if (form == "msg") {
         if (line.count() >= 3)
             emit showMessage(line.messageSender(), line.messageText());
@@ -639,9 +643,9 @@ void V1Connection::handleServerLine(const ScamdLine &line)
         m_timeZone = zone;
     noteAnnouncedName(line.token(9));
     m_permissions |= line.permissionFlags();
-    // Only a session the server accepted earns an immediate retry when it is lost: a server
-    // that closes the channel after every login is retried at the reconnection delay.
-    m_reconnectionDelay = 0;
+    // The delay goes back to 0 only once the session has answered a keep-alive: a server that
+    // accepts every login and closes the channel at once is retried at the reconnection delay.
+    m_sessionAccepted = true;
     onScamdReady();
     setError(NoError);
     setState(Connected);

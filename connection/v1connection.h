@@ -119,6 +119,8 @@ protected:
     QTimer *m_checkTimer = nullptr;
     QTimer *m_checkTimeoutTimer = nullptr;
     int m_failureCount = 0;
+    // The channel's session was accepted (its "server" line came).
+    bool m_sessionAccepted = false;
     int m_reconnectionDelay = 0;
     QNetworkAccessManager *m_manager = nullptr;
     bool m_clockFromChannel = false;

@@ -289,7 +289,8 @@ void TestConnection::legacyKeepAliveLoss()
     QTRY_COMPARE_WITH_TIMEOUT(server.http.count(QStringLiteral("/login/check.php")), 2, 9000);
     QCOMPARE(c.error(), OmConnection::VideoServerError);
     QTRY_COMPARE(connectedSpy.count(), 2);
-    QCOMPARE(c.reconnectionDelay(), 0);
+    // The new session has not lasted yet: lost now, it would be retried after the delay.
+    QCOMPARE(c.reconnectionDelay(), LegacyConnection::RetryDelayMs);
 }
 
 void TestConnection::legacyRefusedSessions()

@@ -412,6 +412,8 @@ void TestConnection::v1ChannelLoss()
     QCOMPARE(c.failureCount(), 0);
 
     // A channel that cannot be opened any more announces the loss and retries every 5000 ms.
+    // The session lasts first, so that its loss is retried at once.
+    QVERIFY(waitForAnsweredKeepAlive(server.peer));
     server.peer.close();
     server.peer.drop();
     QTRY_VERIFY(!states.isEmpty());
