@@ -451,7 +451,6 @@ void V12Connection::onScamdConnected()
                        .arg(m_auth ? m_auth->sessionId() : QString()));
     m_checkTimer->start();
     m_checkTimeoutTimer->stop();
-    m_failureCount = 0;
 }
 
 void V12Connection::onScamdError()

@@ -68,8 +68,8 @@ OmConnection *V1Connection::newNodeConnection(const OmServer &server, QObject *p
 
 void V1Connection::setState(State s, bool notify)
 {
-    // The first loss of a working channel is bridged silently: the state stays as it was while
-    // the immediate reconnection runs.
+    // The first failure since the last accepted session is bridged silently: the state stays as
+    // it was while the reconnection runs. Every later failure is announced.
     if (m_failureCount == 1)
         return;
     OmConnection::setState(s, notify);
@@ -181,6 +181,12 @@ bool V1Connection::checkReply(QNetworkReply *reply)
         setError(AuthenticationError);
     } else {
         setError(HttpServerError);
+    }
+    // After a lost session a failed step before the channel is a failed attempt too: a server
+    // that answers no request is not left shown as connected.
+    if (m_failureCount > 0 && !m_socket) {
+        ++m_failureCount;
+        setState(Disconnected);
     }
     doScamdDisconnect();
     return false;
@@ -475,7 +481,6 @@ void V1Connection::onScamdConnected()
                       .arg(m_auth ? m_auth->sessionId() : QString()));
     m_checkTimer->start();
     m_checkTimeoutTimer->stop();
-    m_failureCount = 0;
 }
 
 void V1Connection::onScamdError()
@@ -646,6 +651,7 @@ void V1Connection::handleServerLine(const ScamdLine &line)
     // The delay goes back to 0 only once the session has answered a keep-alive: a server that
     // accepts every login and closes the channel at once is retried at the reconnection delay.
     m_sessionAccepted = true;
+    m_failureCount = 0;
     onScamdReady();
     setError(NoError);
     setState(Connected);

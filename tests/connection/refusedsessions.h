@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 
 // Keep-alive lines the client has sent on the channel peer, over TCP or a WebSocket.
 inline int keepAlivesSent(const FakePlaybackPeer &peer)
@@ -82,5 +83,34 @@ inline void checkRefusedSessions(OmConnection &connection, const QTimer *reconne
         peer.drop();
         QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1 + loss, retryDelay / 2);
     }
+    connection.disconnectFromServer();
+}
+
+// A connection of any generation whose session is lost and whose every later login is refused
+// (refuse makes the server refuse them, at the step of its choice): after the one silent retry
+// the state is Disconnected, announced, within the retry delay, and stays so until a session is
+// accepted again. The connection is not connected yet; its control channel is peer.
+inline void checkLostThenRefused(OmConnection &connection, FakePlaybackPeer &peer, int retryDelay,
+                                 const QByteArray &serverLine, const std::function<void()> &refuse)
+{
+    peer.script("check", {"check"});
+    peer.script("check\n", {"check"});
+    peer.script("login", {serverLine});
+    QSignalSpy connected(&connection, &OmConnection::connected);
+    connection.connectToServer();
+    QTRY_COMPARE(connected.count(), 1);
+    QVERIFY(waitForAnsweredKeepAlive(peer));
+
+    QSignalSpy states(&connection, &OmConnection::stateChanged);
+    refuse();
+    peer.drop();
+    QTRY_COMPARE_WITH_TIMEOUT(connection.state(), OmConnection::Disconnected, retryDelay);
+    QVERIFY(!states.isEmpty());
+    QCOMPARE(states.last().at(0).value<OmConnection::State>(), OmConnection::Disconnected);
+    // Further refused attempts keep it so: it is never shown connected again.
+    QTest::qWait(retryDelay + retryDelay / 3);
+    for (const QList<QVariant> &state : qAsConst(states))
+        QVERIFY(state.at(0).value<OmConnection::State>() != OmConnection::Connected);
+    QCOMPARE(connected.count(), 1);
     connection.disconnectFromServer();
 }

@@ -300,3 +300,14 @@ void TestConnection::legacyRefusedSessions()
     checkRefusedSessions(c, c.reconnectionTimer(), server.peer, LegacyConnection::RetryDelayMs,
                          QStringLiteral("Scamd socket error"), "server 120000 0 x x t f f f");
 }
+
+void TestConnection::legacyLostThenRefused()
+{
+    LegacyServer server;
+    LegacyConnection c(server.record(), nullptr);
+    checkLostThenRefused(c, server.peer, LegacyConnection::RetryDelayMs,
+                         "server 120000 0 x x t f f f", [&server] {
+                             server.peer.script("login", {});
+                             server.peer.closeAfter("login");
+                         });
+}

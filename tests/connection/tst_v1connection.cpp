@@ -503,3 +503,32 @@ void TestConnection::v1RefusedSessions()
     checkRefusedSessions(*c, c->reconnectionTimer(), server.peer, V1Connection::RetryDelayMs,
                          QStringLiteral("Scamd socket error"), "server 120000 0 x x f f f f");
 }
+
+void TestConnection::v1LostThenRefused_data()
+{
+    QTest::addColumn<bool>("v11");
+    QTest::addColumn<bool>("atHttp");
+    QTest::newRow("v1, channel") << false << false;
+    QTest::newRow("v1, server list") << false << true;
+    QTest::newRow("v1.1, channel") << true << false;
+    QTest::newRow("v1.1, server list") << true << true;
+}
+
+void TestConnection::v1LostThenRefused()
+{
+    QFETCH(bool, v11);
+    QFETCH(bool, atHttp);
+    V1Server server;
+    std::unique_ptr<V1Connection> c(v11 ? new V11Connection(server.record(), nullptr)
+                                        : new V1Connection(server.record(), nullptr));
+    checkLostThenRefused(*c, server.peer, V1Connection::RetryDelayMs, "server 120000 0 x x f f f f",
+                         [&server, atHttp] {
+                             if (atHttp) {
+                                 server.http.removeRoutes("GET", QStringLiteral("/api/v1/servers"));
+                                 server.http.route("GET", QStringLiteral("/api/v1/servers"), 401, "");
+                             } else {
+                                 server.peer.script("login", {});
+                                 server.peer.closeAfter("login");
+                             }
+                         });
+}
