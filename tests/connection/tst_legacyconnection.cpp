@@ -188,8 +188,9 @@ void TestConnection::legacyShowFilter()
     QCOMPARE(cameras.count(), 1);
     QCOMPARE(LogCapture::count(channelError), 1);
     QCOMPARE(c.error(), OmConnection::VideoServerError);
-    // The new session logs in over HTTP and presents the new session id.
-    QTRY_COMPARE(connectedSpy.count(), 2);
+    // The new session logs in over HTTP and presents the new session id: at once when the broken
+    // session had answered a keep-alive, else after the retry delay.
+    QTRY_COMPARE_WITH_TIMEOUT(connectedSpy.count(), 2, LegacyConnection::RetryDelayMs + 3000);
     QCOMPARE(server.peer.lines().last(), QByteArray("screen 3 SID42"));
 
     c.handleScamdLine("show none");
