@@ -479,10 +479,12 @@ void App::removeServer(const OmServer &server)
         window->closeTabsOfServer(server);
     if (!m_profileSettings)
         return;
+    // The saved entry of this server alone: another saved server of the same name stays.
     OmServerList servers = m_profileSettings->valueAs<OmServerList>(ProfileSettings::Servers);
-    if (!containsServerName(servers, server.name()))
+    const int index = indexOfServerId(servers, server.id());
+    if (index < 0)
         return;
-    removeServerByName(servers, server.name());
+    servers.removeAt(index);
     m_profileSettings->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
     scheduleSave();
 }

@@ -380,6 +380,7 @@ void LegacyConnection::_onHttpServersResponse()
 void LegacyConnection::_doScamdOpen()
 {
     _doScamdCleanup();
+    m_sessionAccepted = false;
     m_socket = new QTcpSocket(this);
     connect(m_socket, &QTcpSocket::connected, this, &LegacyConnection::_onScamdConnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &LegacyConnection::_onScamdError);
@@ -478,6 +479,9 @@ void LegacyConnection::handleScamdLine(const QByteArray &bytes)
     if (form == "check") {
         m_answerTimer->stop();
         m_checkTimer->start();
+        // A session that has answered a keep-alive has lasted: its loss is retried at once.
+        if (m_sessionAccepted)
+            m_reconnectionDelay = 0;
     } else if (form == "server") {
         handleServerLine(line);
     } else if (form == "event") {
@@ -510,9 +514,9 @@ void LegacyConnection::handleServerLine(const ScamdLine &line)
         return;
     }
     m_permissions |= line.permissionFlags();
-    // Only a session the server accepted earns an immediate retry when it is lost: a server
-    // that closes the channel after every login is retried at the reconnection delay.
-    m_reconnectionDelay = 0;
+    // The delay goes back to 0 only once the session has answered a keep-alive: a server that
+    // accepts every login and closes the channel at once is retried at the reconnection delay.
+    m_sessionAccepted = true;
     setState(Connected);
     emit connected();
     m_connectedSince = QDateTime::currentDateTime();

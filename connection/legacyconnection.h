@@ -109,6 +109,8 @@ private:
     QTimer *m_reconnectTimer = nullptr;
     QTcpSocket *m_socket = nullptr;
     QDateTime m_connectedSince;
+    // The channel's session was accepted (its "server" line came).
+    bool m_sessionAccepted = false;
     QTimer *m_checkTimer = nullptr;
     QTimer *m_answerTimer = nullptr;
     ServerList::Ports m_ports;

@@ -381,6 +381,7 @@ QUrl V12Connection::controlUrl() const
 void V12Connection::doScamdConnect()
 {
     doScamdCleanup();
+    m_sessionAccepted = false;
     const QUrl url = controlUrl();
     qDebug("doScamdConnect : %s", qUtf8Printable(url.toString(QUrl::RemoveUserInfo)));
     QNetworkRequest request(url);
@@ -450,7 +451,6 @@ void V12Connection::onScamdConnected()
                        .arg(m_auth ? m_auth->sessionId() : QString()));
     m_checkTimer->start();
     m_checkTimeoutTimer->stop();
-    m_failureCount = 0;
 }
 
 void V12Connection::onScamdError()

@@ -68,8 +68,8 @@ OmConnection *V1Connection::newNodeConnection(const OmServer &server, QObject *p
 
 void V1Connection::setState(State s, bool notify)
 {
-    // The first loss of a working channel is bridged silently: the state stays as it was while
-    // the immediate reconnection runs.
+    // The first failure since the last accepted session is bridged silently: the state stays as
+    // it was while the reconnection runs. Every later failure is announced.
     if (m_failureCount == 1)
         return;
     OmConnection::setState(s, notify);
@@ -181,6 +181,12 @@ bool V1Connection::checkReply(QNetworkReply *reply)
         setError(AuthenticationError);
     } else {
         setError(HttpServerError);
+    }
+    // After a lost session a failed step before the channel is a failed attempt too: a server
+    // that answers no request is not left shown as connected.
+    if (m_failureCount > 0 && !m_socket) {
+        ++m_failureCount;
+        setState(Disconnected);
     }
     doScamdDisconnect();
     return false;
@@ -432,6 +438,7 @@ void V1Connection::onFetchServersFinished()
 void V1Connection::doScamdConnect()
 {
     doScamdCleanup();
+    m_sessionAccepted = false;
     m_socket = new QTcpSocket(this);
     connect(m_socket, &QTcpSocket::connected, this, &V1Connection::onScamdConnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &V1Connection::onScamdError);
@@ -474,7 +481,6 @@ void V1Connection::onScamdConnected()
                       .arg(m_auth ? m_auth->sessionId() : QString()));
     m_checkTimer->start();
     m_checkTimeoutTimer->stop();
-    m_failureCount = 0;
 }
 
 void V1Connection::onScamdError()
@@ -614,6 +620,9 @@ void V1Connection::parseScamdLine(const QByteArray &bytes)
     } else if (form == "check") {
         m_checkTimeoutTimer->stop();
         m_checkTimer->start();
+        // A session that has answered a keep-alive has lasted: its loss is retried at once.
+        if (m_sessionAccepted)
+            m_reconnectionDelay = 0;
     } else if (form == "msg") {
         if (line.count() >= 3)
             emit showMessage(line.messageSender(), line.messageText());
@@ -639,9 +648,10 @@ void V1Connection::handleServerLine(const ScamdLine &line)
         m_timeZone = zone;
     noteAnnouncedName(line.token(9));
     m_permissions |= line.permissionFlags();
-    // Only a session the server accepted earns an immediate retry when it is lost: a server
-    // that closes the channel after every login is retried at the reconnection delay.
-    m_reconnectionDelay = 0;
+    // The delay goes back to 0 only once the session has answered a keep-alive: a server that
+    // accepts every login and closes the channel at once is retried at the reconnection delay.
+    m_sessionAccepted = true;
+    m_failureCount = 0;
     onScamdReady();
     setError(NoError);
     setState(Connected);

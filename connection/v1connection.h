@@ -118,7 +118,10 @@ protected:
     int m_permissions = 0;
     QTimer *m_checkTimer = nullptr;
     QTimer *m_checkTimeoutTimer = nullptr;
+    // Failed attempts since the last session the server accepted.
     int m_failureCount = 0;
+    // The channel's session was accepted (its "server" line came).
+    bool m_sessionAccepted = false;
     int m_reconnectionDelay = 0;
     QNetworkAccessManager *m_manager = nullptr;
     bool m_clockFromChannel = false;

@@ -30,17 +30,20 @@ SearchFilters::SearchFilters(const QList<OmConnection *> &connections, QWidget *
     m_cameraList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_cameraList->setModel(m_cameraProxy);
 
-    // The format holds the date only: the time of day stays the one set here.
+    // The format holds the date only: the time of day stays the one set here. The values are
+    // set after the format, which would otherwise take each back to the start of its day.
     const QString format = WindowSettings::dateFormat();
     const QDateTime now = QDateTime::currentDateTime();
-    m_fromEdit = new QDateTimeEdit(now.addDays(-1), this);
+    m_fromEdit = new QDateTimeEdit(this);
     m_fromEdit->setObjectName(QStringLiteral("after"));
-    m_toEdit = new QDateTimeEdit(now, this);
+    m_toEdit = new QDateTimeEdit(this);
     m_toEdit->setObjectName(QStringLiteral("before"));
     for (QDateTimeEdit *edit : {m_fromEdit, m_toEdit}) {
         edit->setDisplayFormat(format);
         edit->setEnabled(false);
     }
+    m_fromEdit->setDateTime(now.addDays(-1));
+    m_toEdit->setDateTime(now);
     auto *afterBox = new QCheckBox(this);
     afterBox->setObjectName(QStringLiteral("afterBox"));
     auto *beforeBox = new QCheckBox(this);

@@ -42,8 +42,10 @@ bool runCipher(const QByteArray &input, const QString &text, bool encrypt, QByte
         if (ok)
             result.resize(written + finalWritten);
     }
+    // A failure is the caller's to report (a wrong password fails here as a matter of course):
+    // the library's queued errors are dropped, not dumped to the standard error.
     if (!ok)
-        ERR_print_errors_fp(stderr);
+        ERR_clear_error();
     if (ctx)
         EVP_CIPHER_CTX_free(ctx);
     OPENSSL_cleanse(key, sizeof key);

@@ -283,7 +283,17 @@ void ProfileSettings::closeFile()
 
 QString ProfileSettings::cipherKey() const
 {
-    return KeysFile::instance()->key(profileName(), password());
+    const KeysFile *keys = KeysFile::instance();
+    const QString key = keys->key(profileName(), password());
+    // The open profile's own password (or the master password) does not decipher its entry:
+    // the entry is damaged. Said once; the password stays out of the log.
+    if (key.isNull() && keys->contains(profileName()) && !m_keyUnreadableLogged) {
+        m_keyUnreadableLogged = true;
+        qWarning("The key of the profile %s in the key store cannot be deciphered: the stored "
+                 "credentials of its servers cannot be read and are kept as they are",
+                 qPrintable(profileName()));
+    }
+    return key;
 }
 
 QString ProfileSettings::cipherKey(const QString &password) const

@@ -147,6 +147,8 @@ private:
     QJsonObject toJson() const;
 
     bool m_loaded = false;
+    // The damaged key store entry of this profile has been reported.
+    mutable bool m_keyUnreadableLogged = false;
     QtLockedFile m_file;
     int m_lastWebsiteId = 0;
     int m_lastImageId = 0;

@@ -393,7 +393,10 @@ void ServerTree::refreshStatus()
     bool red = false;
     if (const OmConnection *connection = m_context->connection()) {
         if (connection->hasError()) {
-            text = tr("Error: %1").arg(connection->errorString());
+            // Stored credentials that could not be deciphered are why such a login fails.
+            text = tr("Error: %1").arg(m_context->server().hasUnreadCredentials()
+                                           ? tr("The stored credentials could not be read")
+                                           : connection->errorString());
             red = true;
         } else {
             text = connection->stateString();

@@ -153,14 +153,11 @@ void Context::updateServer(const OmServer &server, const QString &oldName)
     if (!settings || !containsServerName(servers, oldName))
         return;
     // The entry of this server is replaced where it stands; another saved server that happens
-    // to bear the same name stays.
+    // to bear the same name stays. A server that has no saved entry changes nothing there.
     const int index = indexOfServerId(servers, server.id());
-    if (index >= 0) {
-        servers[index] = server;
-    } else {
-        removeServerByName(servers, oldName);
-        servers.append(server);
-    }
+    if (index < 0)
+        return;
+    servers[index] = server;
     settings->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
 }
 
@@ -199,12 +196,12 @@ void Context::pruneCameraInfos(OmConnection *connection)
     if (!m_server.pruneCameraInfos(connection->nodeId(), ids))
         return;
     if (ProfileSettings *settings = profile()) {
+        // This server's saved entry alone, where it stands: another saved server that bears the
+        // same name keeps its settings.
         OmServerList servers = settings->valueAs<OmServerList>(ProfileSettings::Servers);
-        if (containsServerName(servers, m_server.name())) {
-            OmServer saved = serverByName(servers, m_server.name());
-            saved.pruneCameraInfos(connection->nodeId(), ids);
-            removeServerByName(servers, m_server.name());
-            servers.append(saved);
+        const int index = indexOfServerId(servers, m_server.id());
+        if (index >= 0) {
+            servers[index].pruneCameraInfos(connection->nodeId(), ids);
             settings->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
         }
     }

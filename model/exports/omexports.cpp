@@ -68,7 +68,10 @@ OmVideo OmExports::readVideo(const QJsonObject &object) const
     video.setParameter(QStringLiteral("p100"), number("p100"));
     video.setParameter(QStringLiteral("downloadPath"), text("downloadUrl"));
     video.setParameter(QStringLiteral("url"), text("url"));
-    video.setParameter(QStringLiteral("archived"), flag("archived"));
+    // Some servers give the archived mark as a number: any other than 0 is archived.
+    const QJsonValue archived = object.value(QLatin1String("archived"));
+    video.setParameter(QStringLiteral("archived"),
+                       archived.isDouble() ? archived.toDouble() != 0 : archived.toBool());
     video.setParameter(QStringLiteral("multiple"), flag("multiple"));
     video.setParameter(QStringLiteral("comment"), text("comment"));
     video.setParameter(QStringLiteral("md5"), text("md5sum"));

@@ -85,6 +85,13 @@ public:
     QJsonValue toJson() const;
     void fromJson(const QJsonValue &value);
 
+    // Credentials were stored for this server but could not be deciphered: the profile's key
+    // is not to be had. They are kept as read.
+    bool hasUnreadCredentials() const
+    {
+        return !m_unreadLogPass.isEmpty() && m_url.userName().isEmpty() && m_url.password().isEmpty();
+    }
+
     // The stored credentials are enciphered under the open profile's key; a test may give
     // another source of the key (an empty function restores the profile's).
     static void setCipherKeySource(std::function<QString()> source);

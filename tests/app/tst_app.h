@@ -57,6 +57,7 @@ private slots:
     void contextTrustQuestionOutlived();
     void contextUpdateServerAndModels();
     void contextPruneCameraInfos();
+    void savedNamesakesKeptApart();
     void contextFactorySharesContexts();
     void popupsFollowTheProfile_data();
     void popupsFollowTheProfile();

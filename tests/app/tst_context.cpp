@@ -449,13 +449,64 @@ void TestApp::contextPruneCameraInfos()
         QCOMPARE(profile->valueAs<OmServerList>(ProfileSettings::Servers), before);
     }
 
-    // The saved entry was pruned and moved to the end; the unsaved record changed nothing there.
+    // The saved entry was pruned where it stands; the unsaved record changed nothing there.
     const OmServerList servers = profile->valueAs<OmServerList>(ProfileSettings::Servers);
     QCOMPARE(servers.size(), 2);
-    QCOMPARE(servers.at(0).name(), QStringLiteral("B"));
-    QCOMPARE(servers.at(1).name(), QStringLiteral("A"));
-    QCOMPARE(cameraInfoIds(servers.at(1), 0), QList<int>({1, 3}));
-    QCOMPARE(cameraInfoIds(servers.at(1), 5), QList<int>({9}));
+    QCOMPARE(servers.at(0).name(), QStringLiteral("A"));
+    QCOMPARE(servers.at(1).name(), QStringLiteral("B"));
+    QCOMPARE(cameraInfoIds(servers.at(0), 0), QList<int>({1, 3}));
+    QCOMPARE(cameraInfoIds(servers.at(0), 5), QList<int>({9}));
+    App::instance()->setProfileSettings(nullptr);
+}
+
+void TestApp::savedNamesakesKeptApart()
+{
+    auto *profile = new ProfileSettings;
+    App::instance()->setProfileSettings(profile);
+    // Three saved servers, the first and the last of one name, each with camera settings.
+    const OmServer first = withCameraInfos(record(QStringLiteral("Site"), QUrl(QStringLiteral("http://127.0.0.21"))), 0, {1, 2});
+    const OmServer other = withCameraInfos(record(QStringLiteral("Depot"), QUrl(QStringLiteral("http://127.0.0.22"))), 0, {1, 2});
+    const OmServer twin = withCameraInfos(record(QStringLiteral("Site"), QUrl(QStringLiteral("http://127.0.0.23"))), 0, {1, 2});
+    const auto saved = [profile] { return profile->valueAs<OmServerList>(ProfileSettings::Servers); };
+
+    // Pruning the camera settings of the twin.
+    profile->setValue(ProfileSettings::Servers, QVariant::fromValue(OmServerList({first, other, twin})));
+    {
+        Context context;
+        context.setServer(twin);
+        std::unique_ptr<OmConnection> connection(OmConnectionCreator::newConnection(QStringLiteral("v1.1"), twin, nullptr));
+        connection->setCameras(new FixedCameras(connection.get(), {2}));
+        context.pruneCameraInfos(connection.get());
+        QCOMPARE(saved(), OmServerList({first, other, context.server()}));
+        QCOMPARE(cameraInfoIds(saved().at(2), 0), QList<int>({2}));
+    }
+
+    // Removing the first.
+    const OmServer prunedTwin = saved().at(2);
+    App::instance()->removeServer(first);
+    QCOMPARE(saved(), OmServerList({other, prunedTwin}));
+    // A record that is not saved removes nothing, whatever its name.
+    OmServer stranger = record(QStringLiteral("Site"), QUrl(QStringLiteral("http://127.0.0.24")));
+    App::instance()->removeServer(stranger);
+    QCOMPARE(saved(), OmServerList({other, prunedTwin}));
+
+    // Renaming: the twin in its place; a record that is not saved writes nothing.
+    profile->setValue(ProfileSettings::Servers, QVariant::fromValue(OmServerList({first, other, twin})));
+    OmServer renamed = twin;
+    renamed.setName(QStringLiteral("Annex"));
+    {
+        Context context;
+        context.setServer(twin);
+        context.updateServer(renamed, QStringLiteral("Site"));
+        QCOMPARE(saved(), OmServerList({first, other, renamed}));
+    }
+    {
+        Context context;
+        context.setServer(stranger);
+        stranger.setName(QStringLiteral("Elsewhere"));
+        context.updateServer(stranger, QStringLiteral("Site"));
+        QCOMPARE(saved(), OmServerList({first, other, renamed}));
+    }
     App::instance()->setProfileSettings(nullptr);
 }
 

@@ -56,6 +56,8 @@ private slots:
     void v1AuthQueryAndWebInterface();
     void v1RefusedSessions_data();
     void v1RefusedSessions();
+    void v1LostThenRefused_data();
+    void v1LostThenRefused();
 
     // Legacy connection and its control channel
     void legacySession();
@@ -67,6 +69,7 @@ private slots:
     void legacyServerList();
     void legacyKeepAliveLoss();
     void legacyRefusedSessions();
+    void legacyLostThenRefused();
 
     // Control-channel lines
     void scamdTokens_data();

@@ -188,8 +188,9 @@ void TestConnection::legacyShowFilter()
     QCOMPARE(cameras.count(), 1);
     QCOMPARE(LogCapture::count(channelError), 1);
     QCOMPARE(c.error(), OmConnection::VideoServerError);
-    // The new session logs in over HTTP and presents the new session id.
-    QTRY_COMPARE(connectedSpy.count(), 2);
+    // The new session logs in over HTTP and presents the new session id: at once when the broken
+    // session had answered a keep-alive, else after the retry delay.
+    QTRY_COMPARE_WITH_TIMEOUT(connectedSpy.count(), 2, LegacyConnection::RetryDelayMs + 3000);
     QCOMPARE(server.peer.lines().last(), QByteArray("screen 3 SID42"));
 
     c.handleScamdLine("show none");
@@ -289,7 +290,8 @@ void TestConnection::legacyKeepAliveLoss()
     QTRY_COMPARE_WITH_TIMEOUT(server.http.count(QStringLiteral("/login/check.php")), 2, 9000);
     QCOMPARE(c.error(), OmConnection::VideoServerError);
     QTRY_COMPARE(connectedSpy.count(), 2);
-    QCOMPARE(c.reconnectionDelay(), 0);
+    // The new session has not lasted yet: lost now, it would be retried after the delay.
+    QCOMPARE(c.reconnectionDelay(), LegacyConnection::RetryDelayMs);
 }
 
 void TestConnection::legacyRefusedSessions()
@@ -298,4 +300,15 @@ void TestConnection::legacyRefusedSessions()
     LegacyConnection c(server.record(), nullptr);
     checkRefusedSessions(c, c.reconnectionTimer(), server.peer, LegacyConnection::RetryDelayMs,
                          QStringLiteral("Scamd socket error"), "server 120000 0 x x t f f f");
+}
+
+void TestConnection::legacyLostThenRefused()
+{
+    LegacyServer server;
+    LegacyConnection c(server.record(), nullptr);
+    checkLostThenRefused(c, server.peer, LegacyConnection::RetryDelayMs,
+                         "server 120000 0 x x t f f f", [&server] {
+                             server.peer.script("login", {});
+                             server.peer.closeAfter("login");
+                         });
 }

@@ -131,6 +131,7 @@ private slots:
     void controlTlsPinning();
     void featureProbes();
     void refusedSessions();
+    void lostThenRefused();
 
 private:
     // A connection to the test server with camera 12 listed.
@@ -913,6 +914,18 @@ void TestV12::refusedSessions()
     checkRefusedSessions(*connection, connection->reconnectionTimer(), *m_control,
                          V1Connection::RetryDelayMs, QStringLiteral("Control channel"),
                          ServerLine);
+}
+
+void TestV12::lostThenRefused()
+{
+    QVERIFY(m_control->listen());
+    m_routes->setServices(m_control->port(), 1);
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    checkLostThenRefused(*connection, *m_control, V1Connection::RetryDelayMs, ServerLine, [this] {
+        m_control->script("login", {});
+        m_control->closeAfter("login");
+    });
 }
 
 OM_TEST_MAIN(TestV12)

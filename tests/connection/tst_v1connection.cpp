@@ -412,6 +412,8 @@ void TestConnection::v1ChannelLoss()
     QCOMPARE(c.failureCount(), 0);
 
     // A channel that cannot be opened any more announces the loss and retries every 5000 ms.
+    // The session lasts first, so that its loss is retried at once.
+    QVERIFY(waitForAnsweredKeepAlive(server.peer));
     server.peer.close();
     server.peer.drop();
     QTRY_VERIFY(!states.isEmpty());
@@ -500,4 +502,33 @@ void TestConnection::v1RefusedSessions()
                                         : new V1Connection(server.record(), nullptr));
     checkRefusedSessions(*c, c->reconnectionTimer(), server.peer, V1Connection::RetryDelayMs,
                          QStringLiteral("Scamd socket error"), "server 120000 0 x x f f f f");
+}
+
+void TestConnection::v1LostThenRefused_data()
+{
+    QTest::addColumn<bool>("v11");
+    QTest::addColumn<bool>("atHttp");
+    QTest::newRow("v1, channel") << false << false;
+    QTest::newRow("v1, server list") << false << true;
+    QTest::newRow("v1.1, channel") << true << false;
+    QTest::newRow("v1.1, server list") << true << true;
+}
+
+void TestConnection::v1LostThenRefused()
+{
+    QFETCH(bool, v11);
+    QFETCH(bool, atHttp);
+    V1Server server;
+    std::unique_ptr<V1Connection> c(v11 ? new V11Connection(server.record(), nullptr)
+                                        : new V1Connection(server.record(), nullptr));
+    checkLostThenRefused(*c, server.peer, V1Connection::RetryDelayMs, "server 120000 0 x x f f f f",
+                         [&server, atHttp] {
+                             if (atHttp) {
+                                 server.http.removeRoutes("GET", QStringLiteral("/api/v1/servers"));
+                                 server.http.route("GET", QStringLiteral("/api/v1/servers"), 401, "");
+                             } else {
+                                 server.peer.script("login", {});
+                                 server.peer.closeAfter("login");
+                             }
+                         });
 }

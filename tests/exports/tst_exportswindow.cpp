@@ -148,6 +148,62 @@ private slots:
         QVERIFY(sent.queryItem("to").isEmpty());
     }
 
+    void boundsKeepTheTimeOfDayTheyStartWith()
+    {
+        ClusterFixture fixture;
+        const QDateTime opening = QDateTime::currentDateTime();
+        ExportsWindow window(&fixture.connection, false);
+        const QDateTime opened = QDateTime::currentDateTime();
+        QSignalSpy loaded(&window, &ExportsWindow::loaded);
+        QTRY_COMPARE(loaded.count(), 1);
+        const auto minuteOf = [](QDateTime time) {
+            time.setTime(QTime(time.time().hour(), time.time().minute()));
+            return time.toUTC().toString(Qt::ISODateWithMs);
+        };
+        // The window's time of day, whichever minute it was made in.
+        const auto madeAt = [&](int days) {
+            return QStringList{minuteOf(opening.addDays(days)), minuteOf(opened.addDays(days))};
+        };
+
+        // "After" starts a day before the window, "Before" at it.
+        window.findChild<QCheckBox *>("afterBox")->setChecked(true);
+        window.findChild<QCheckBox *>("beforeBox")->setChecked(true);
+        window.doSearch();
+        QTRY_COMPARE(fixture.searches(fixture.server).size(), 2);
+        FakeRequest sent = fixture.searches(fixture.server).last();
+        QVERIFY2(madeAt(-1).contains(sent.queryItem("from")), qPrintable(sent.queryItem("from")));
+        QVERIFY2(madeAt(0).contains(sent.queryItem("to")), qPrintable(sent.queryItem("to")));
+
+        // The operator steps the day of "After" by one (away from the month's end): its time of
+        // day stays.
+        auto *after = window.findChild<QDateTimeEdit *>("after");
+        const QDate day = after->date();
+        after->setCurrentSection(QDateTimeEdit::DaySection);
+        QTest::keyClick(after, day.day() < 28 ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(after->date(), day.addDays(day.day() < 28 ? 1 : -1));
+        window.doSearch();
+        QTRY_COMPARE(fixture.searches(fixture.server).size(), 3);
+        sent = fixture.searches(fixture.server).last();
+        const QStringList changed{minuteOf(QDateTime(after->date(), opening.time())),
+                                  minuteOf(QDateTime(after->date(), opened.time()))};
+        QVERIFY2(changed.contains(sent.queryItem("from")), qPrintable(sent.queryItem("from")));
+    }
+
+    void archivedNumbersAreLeftOut()
+    {
+        ClusterFixture fixture;
+        fixture.routes.setExports({exportWith(1, {{"archived", 1}}), exportWith(2, {{"archived", 0}}),
+                                   exportWith(3, {{"archived", false}}), exportWith(4, {{"archived", 2}}),
+                                   exportWith(5, {})});
+        ExportsWindow window(&fixture.connection, false);
+        QTRY_COMPARE(window.items().size(), 3);
+        QTest::qWait(50);
+        QCOMPARE(window.items().size(), 3);
+        QCOMPARE(item(window, 0)->video().parameter("id").toInt(), 2);
+        QCOMPARE(item(window, 1)->video().parameter("id").toInt(), 3);
+        QCOMPARE(item(window, 2)->video().parameter("id").toInt(), 5);
+    }
+
     void archivedExportsAreLeftOutAndTheLastIsOnTop()
     {
         ClusterFixture fixture;

@@ -36,6 +36,7 @@ private slots:
     void lockAgainstOtherProcess();
     void lockSurvivesOwnReopening();
     void savedServerCredentialsUseTheStoreKey();
+    void damagedKeyEntryKeepsTheCredentials();
     void scaledFont();
 
     // Global settings file.

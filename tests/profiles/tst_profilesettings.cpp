@@ -1,6 +1,7 @@
 #include "tst_profiles.h"
 
 #include "core/appstate.h"
+#include "core/configfolders.h"
 #include "core/utils.h"
 #include "lockholder.h"
 #include "profiles/cipher.h"
@@ -13,6 +14,7 @@
 #include "profiles/profilesettings.h"
 #include "profiles/servers/omserverlist.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -22,7 +24,11 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -478,6 +484,115 @@ void TestProfiles::savedServerCredentialsUseTheStoreKey()
     QCOMPARE(servers.size(), 1);
     QCOMPARE(servers.first().url().password(), QStringLiteral("s3cret"));
     QCOMPARE(servers.first().url().userName(), QStringLiteral("operator"));
+}
+
+namespace {
+
+// Whatever is written to the process's standard error while it lives, and every message.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        messages().clear();
+        m_previousHandler = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { messages().append(text); });
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+
+    // Ends the capture and gives what was written.
+    QByteArray restore()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+            qInstallMessageHandler(m_previousHandler);
+        }
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+    static QStringList &messages()
+    {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+} // namespace
+
+void TestProfiles::damagedKeyEntryKeepsTheCredentials()
+{
+    const QString name = QStringLiteral("nightshift");
+    const QString password = QStringLiteral("Secret-9");
+    const QString key = QStringLiteral("profile-key-of-thirty-two-chars!");
+    const QString path = profilePath(name);
+    QVERIFY(KeysFile::instance()->setKey(name, password, key));
+    QVERIFY(KeysFile::instance()->save());
+    OmServer server;
+    server.setName(QStringLiteral("site"));
+    server.setUrl(QUrl(QStringLiteral("https://operator:s3cret@server.example:8443")));
+    {
+        ProfileSettings store(path);
+        store.setPassword(password);
+        store.addServer(server);
+        QVERIFY(store.save());
+    }
+    const auto logPass = [&path] {
+        return readProfile(path).value("Servers").toArray().first().toObject().value("logPass").toString();
+    };
+    const QString stored = logPass();
+    QVERIFY(!stored.isEmpty());
+
+    // The store on disk with the profile's copy of its key cut short.
+    KeysFile::destroyInstance();
+    QByteArray underMaster;
+    QByteArray underProfile;
+    QVERIFY(encryptData(key.toLatin1(), QString(), underMaster));
+    QVERIFY(encryptData(key.toLatin1(), password, underProfile));
+    QByteArray bytes;
+    {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << KeysFile::Magic << KeysFile::Version << qint32(1) << name << underMaster
+               << underProfile.left(underProfile.size() - 5) << name << false;
+    }
+    QFile keys(ConfigFolders::keysFilePath());
+    QVERIFY(keys.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    keys.write(bytes);
+    keys.close();
+
+    StderrCapture capture;
+    {
+        ProfileSettings store(path);
+        store.setPassword(password);
+        QVERIFY(store.load());
+        const OmServer opened = store.valueAs<OmServerList>(ProfileSettings::Servers).value(0);
+        QCOMPARE(opened.name(), QStringLiteral("site"));
+        QVERIFY(opened.url().password().isEmpty());
+        QVERIFY(opened.hasUnreadCredentials());
+        QVERIFY(store.save());
+    }
+    const QByteArray written = capture.restore();
+    // Nothing of the cipher library on the standard error.
+    QVERIFY2(written.isEmpty(), written.constData());
+    // One warning that names the profile and holds no secret.
+    const QStringList warnings = StderrCapture::messages().filter(QStringLiteral("key store"));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.first().contains(name));
+    for (const QString &secret : {password, key, QStringLiteral("s3cret")})
+        QVERIFY(!StderrCapture::messages().join('\n').contains(secret));
+    // The stored credentials are written back as they were.
+    QCOMPARE(logPass(), stored);
 }
 
 void TestProfiles::scaledFont()

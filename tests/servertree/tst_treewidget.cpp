@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QDialogButtonBox>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -137,6 +138,7 @@ private slots:
 
     void statusLine_data();
     void statusLine();
+    void statusOfUnreadCredentials();
     void statusBeforeTheConnection();
     void padlock();
     void sortAndShowingModeStoredOnce();
@@ -188,6 +190,32 @@ void TestTreeWidget::statusLine()
              qPrintable(tree.statusLabel()->text()));
     QCOMPARE(tree.statusLabel()->styleSheet(), QStringLiteral("QLabel { color : %1; }").arg(colour));
     QVERIFY(!tree.statusButton()->isHidden());
+}
+
+void TestTreeWidget::statusOfUnreadCredentials()
+{
+    // A saved record whose stored credentials the profile's key does not decipher.
+    TreeServer server;
+    QJsonObject saved = server.record.toJson().toObject();
+    saved.insert(QStringLiteral("logPass"), QString::fromLatin1(QByteArray(64, 'x').toBase64()));
+    OmServer unread;
+    OmServer::setCipherKeySource([] { return QStringLiteral("not the key"); });
+    unread.fromJson(saved);
+    OmServer::setCipherKeySource({});
+    QVERIFY(unread.hasUnreadCredentials());
+    server.context->setServer(unread);
+    auto *connection = new TreeConnection(unread);
+    server.context->adoptConnection(connection);
+
+    ServerTree tree(server.context);
+    connection->setUsable(OmConnection::Connecting);
+    tree.refreshStatus();
+    QCOMPARE(tree.statusLabel()->text(), QStringLiteral("Connecting"));
+    // The login fails for want of them, and the line says why.
+    connection->setUsable(OmConnection::Disconnected, OmConnection::AuthenticationError);
+    tree.refreshStatus();
+    QCOMPARE(tree.statusLabel()->text(), QStringLiteral("Error: The stored credentials could not be read"));
+    QCOMPARE(tree.statusLabel()->styleSheet(), QStringLiteral("QLabel { color : red; }"));
 }
 
 void TestTreeWidget::statusBeforeTheConnection()
