@@ -840,7 +840,7 @@ void RecordsCell::toggleTags()
     m_tagTimeLine->setVisible(!wasShown);
     const bool visible = !wasShown;
     m_collapseButton->setText(visible ? TagsShownGlyph : TagsHiddenGlyph);
-    placeOverlay(m_controls->height(), visible ? m_tagTimeLine->property("mysize").toInt() : 0);
+    placeOverlayNow();
 }
 
 void RecordsCell::placeOverlay(int controlsHeight, int tagsHeight)
