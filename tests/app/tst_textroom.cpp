@@ -12,6 +12,7 @@
 #include "exports/protectswindow.h"
 #include "exports/snapshotswindow.h"
 #include "hwdecoder/omviewer.h"
+#include "model/groupcontent.h"
 #include "model/guardtour.h"
 #include "model/celltype.h"
 #include "model/layout.h"
@@ -21,13 +22,16 @@
 #include "mosaic/grouplayoutitem.h"
 #include "mosaic/groupwidget.h"
 #include "omapptest.h"
+#include "records/recordscontrols.h"
 #include "settingsdialog/settingsdialog.h"
 #include "testprofile.h"
 #include "testserver.h"
 #include "textroom.h"
+#include "windows/contentwindow.h"
 #include "windows/mainwindow.h"
 
 #include <QInputDialog>
+#include <QPointer>
 #include <QLineEdit>
 #include <QScreen>
 #include <QStackedWidget>
@@ -102,6 +106,8 @@ private slots:
     void searchWindowsShowWhole();
     void openedWindowsShowWhole_data();
     void openedWindowsShowWhole();
+    void playerWindowShowsItsInterval_data();
+    void playerWindowShowsItsInterval();
     void cellHeadersShowWhole_data();
     void cellHeadersShowWhole();
 };
@@ -235,6 +241,42 @@ void TestTextRoom::openedWindowsShowWhole()
         clipped << QStringLiteral("name prompt: the name needs %1 px more").arg(-nameRoom);
     if (prompt->width() < prompt->fontMetrics().horizontalAdvance(prompt->windowTitle()))
         clipped << QStringLiteral("name prompt: the title needs more than %1 px").arg(prompt->width());
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+}
+
+void TestTextRoom::playerWindowShowsItsInterval_data()
+{
+    textsShowWhole_data();
+}
+
+// A recording played from an export's row opens in a window of its own at 640 x 360 px: the
+// window widens to its player's bar, and the bar shows the dates of the interval's ends whole.
+void TestTextRoom::playerWindowShowsItsInterval()
+{
+    TestProfile profile;
+    applyRowLook(profile);
+    ContentWindow::registerOpener();
+    ViewerMap::setViewerMaker([](int, QWidget *parent) { return new StillViewer(parent); });
+    TestServer server;
+    TestConnection *shared = TestServer::connectSharedContext(server.context->server());
+    auto *cameras = static_cast<TestCameras *>(shared->cameras());
+    const OmCamera camera = talkativeCamera(cameras);
+    cameras->addCamera(camera);
+
+    const QPointer<MainWindow> window = ContentWindow::open(
+        server.context->server(), GroupContent::fromCameraRef(camera.ref(), camera.name(), int(CellType::Records)),
+        QRect(100, 100, 640, 360));
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    RecordsControls *controls = nullptr;
+    QTRY_VERIFY((controls = window->findChild<RecordsControls *>()));
+    const QDateTime begin(QDate(2026, 12, 16), QTime(10, 13, 59));
+    controls->setInterval(begin, begin.addSecs(600));
+    QTRY_VERIFY(window->width() >= window->minimumSizeHint().width());
+    QApplication::processEvents();
+    const QStringList clipped = named(QStringLiteral("player window"), TextRoom::clipped(controls));
+    delete window.data();
+    ViewerMap::setViewerMaker({});
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 
