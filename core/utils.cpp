@@ -69,6 +69,37 @@ void centerWindow(QWidget *window)
     window->move(frame.topLeft());
 }
 
+void fitWindowToScreen(QWidget *window, const QSize &wanted)
+{
+    const QWidget *active = QApplication::activeWindow();
+    const QScreen *screen = active && active != window ? active->screen() : QGuiApplication::primaryScreen();
+    if (!window || !screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // Before the first show the window manager has not framed the window yet: room is kept for
+    // a title bar and borders of the usual size.
+    QMargins frame(5, 30, 5, 5);
+    if (window->isVisible()) {
+        const QRect outer = window->frameGeometry();
+        const QRect inner = window->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    const QSize room = available.marginsRemoved(frame).size();
+    window->resize(wanted.boundedTo(room).expandedTo(window->minimumSize().boundedTo(room)));
+    // A top-level window's position is that of its frame.
+    QRect outer(window->pos(), window->size().grownBy(frame));
+    if (!window->isVisible()) {
+        outer.moveCenter(available.center());
+    } else {
+        outer.moveRight(qMin(outer.right(), available.right()));
+        outer.moveBottom(qMin(outer.bottom(), available.bottom()));
+        outer.moveLeft(qMax(outer.left(), available.left()));
+        outer.moveTop(qMax(outer.top(), available.top()));
+    }
+    window->move(outer.topLeft());
+}
+
 void callLater(std::function<void()> callable, int delayMs)
 {
     auto *timer = new QTimer;

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QObject;
+class QSize;
 class QWidget;
 
 // JSON of a server reply: an empty object or array when the text is invalid or of the other kind.
@@ -28,6 +29,10 @@ namespace Utils {
 constexpr int InterfaceFontSizeKey = 21;
 
 void centerWindow(QWidget *window = nullptr);
+// Sizes a top-level window to `wanted`, no larger than what the screen of the active window (or
+// the primary screen) leaves for it with its frame, and keeps that frame on the screen: a window
+// not shown yet is centred there, a shown one is moved back onto it where it stood out.
+void fitWindowToScreen(QWidget *window, const QSize &wanted);
 void callLater(std::function<void()> callable, int delayMs = 0);
 void invokeLater(QObject *receiver, const char *slot, int delayMs = 0);
 void setScaledFont(QWidget *widget, int basePixelSize);

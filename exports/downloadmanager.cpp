@@ -10,10 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -26,9 +29,16 @@ constexpr qint64 readBufferSize = 104857600;
 constexpr qint64 errorBodyLimit = 65536;
 constexpr qint64 lastMsOfDay = 86399999;
 
+// Room the window manager takes from a title bar for its icon and buttons.
+constexpr int titleBarButtons = 120;
+
 QString askWithDialog(const QString &title, const QString &label, const QString &text, bool *ok)
 {
-    return QInputDialog::getText(nullptr, title, label, QLineEdit::Normal, text, ok, Qt::Dialog);
+    const std::unique_ptr<QInputDialog> dialog = DownloadManager::nameDialog(title, label, text);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog->textValue() : QString();
 }
 
 DownloadManager::NamePrompt &namePrompt()
@@ -52,6 +62,25 @@ bool isHttpSuccess(const QNetworkReply *reply)
 } // namespace
 
 DownloadManager::DownloadManager(QObject *parent) : QObject(parent) {}
+
+std::unique_ptr<QInputDialog> DownloadManager::nameDialog(const QString &title, const QString &label,
+                                                          const QString &text)
+{
+    auto dialog = std::make_unique<QInputDialog>(nullptr, Qt::Dialog);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(label);
+    dialog->setTextValue(text);
+    // The whole name shows in the field, up to most of the screen's width, and the title whole
+    // in the title bar.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int widest = screen ? screen->availableGeometry().width() * 3 / 4 : 1000;
+    if (auto *field = dialog->findChild<QLineEdit *>()) {
+        const int name = field->fontMetrics().horizontalAdvance(text + QStringLiteral("MM"));
+        field->setMinimumWidth(qMin(widest, name));
+    }
+    dialog->setMinimumWidth(qMin(widest, dialog->fontMetrics().horizontalAdvance(title) + titleBarButtons));
+    return dialog;
+}
 
 DownloadManager::~DownloadManager()
 {

@@ -10,7 +10,9 @@
 #include <QTime>
 
 #include <functional>
+#include <memory>
 
+class QInputDialog;
 class QNetworkReply;
 class QUrlQuery;
 
@@ -53,6 +55,9 @@ public:
                              int fileCount);
     // The prompt every manager uses; by default a text input dialog.
     static void setNamePrompt(const NamePrompt &prompt);
+    // The default prompt's dialog, wide enough for its title and for the whole proposed name.
+    static std::unique_ptr<QInputDialog> nameDialog(const QString &title, const QString &label,
+                                                    const QString &text);
 
     // When not empty, the result is packed into a zip archive protected by it. Kept in memory
     // only, and cleared once the archive is written.

@@ -1,12 +1,15 @@
 #include "exports/exportsinfo.h"
 
 #include "profiles/profilesettings.h"
+#include "core/utils.h"
 #include "session/webview.h"
 
 #include <QCalendar>
+#include <QFont>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -14,6 +17,11 @@
 namespace {
 
 const char styleAttribute[] = "style=\"border: 1px solid black; border-collapse: collapse\"";
+
+// What a web page without style sheet gets: a 16 px font and 8 px margins.
+constexpr int webFontPixels = 16;
+constexpr int pageMargin = 8;
+constexpr int scrollBarRoom = 20;
 
 double fontFactor()
 {
@@ -69,8 +77,37 @@ ExportsInfo::ExportsInfo(const OmVideo &video, const QString &source, QWidget *p
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 10);
-    layout->addWidget(m_view, 0);
-    layout->addWidget(m_printButton, 1, Qt::AlignRight);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_printButton, 0, Qt::AlignRight);
+
+    // The web view has no size of its own before its page is laid out: the report opens at about
+    // the size the page takes, and takes its exact size once the web view has laid it out, within
+    // the screen.
+    const QSize page = pageSize(m_html);
+    const QSize chrome(0, layout->spacing() + m_printButton->height() + 10);
+    Utils::fitWindowToScreen(this, page + chrome);
+    connect(m_view->page(), &QWebEnginePage::contentsSizeChanged, this, [this](const QSizeF &laidOut) {
+        if (m_sizedToPage || laidOut.isEmpty())
+            return;
+        m_sizedToPage = true;
+        const QSize missing = (laidOut.toSize() - m_view->size()).expandedTo(QSize(0, 0));
+        if (missing.width() > 0 || missing.height() > 0)
+            Utils::fitWindowToScreen(this, size() + missing);
+    });
+}
+
+QSize ExportsInfo::pageSize(const QString &html)
+{
+    QTextDocument document;
+    QFont font = document.defaultFont();
+    font.setPixelSize(webFontPixels);
+    document.setDefaultFont(font);
+    document.setHtml(html);
+    document.setTextWidth(document.idealWidth());
+    // The page's margins on both sides, and room for a scroll bar.
+    const int margins = 2 * pageMargin;
+    return QSize(int(document.idealWidth()) + margins + scrollBarRoom,
+                 int(document.size().height()) + margins);
 }
 
 ExportsInfo::~ExportsInfo() = default;

@@ -25,6 +25,9 @@ public:
     // The page: every text of the server (camera name, file paths, sums) escaped, the times
     // written with the date format followed by " hh:mm".
     static QString reportHtml(const OmVideo &video, const QString &source, const QString &dateFormat);
+    // About the room the page takes in the web view, laid out as rich text at the web view's
+    // default font size.
+    static QSize pageSize(const QString &html);
 
     QString html() const { return m_html; }
     QPrinter *printer() const { return m_printer.get(); }
@@ -43,4 +46,5 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     QPushButton *m_printButton = nullptr;
     bool m_printing = false;
+    bool m_sizedToPage = false;
 };

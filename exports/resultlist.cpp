@@ -1,6 +1,7 @@
 #include "exports/resultlist.h"
 
 #include <QFrame>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 ResultList::ResultList(QWidget *parent) : QScrollArea(parent)
@@ -13,6 +14,15 @@ ResultList::ResultList(QWidget *parent) : QScrollArea(parent)
     m_layout->addStretch();
     setWidgetResizable(true);
     setWidget(content);
+}
+
+QSize ResultList::sizeHint() const
+{
+    // The scroll area's own hint keeps the rows' size of its first call: the rows come later.
+    const int line = fontMetrics().height();
+    const int frame = 2 * frameWidth();
+    const QSize rows = widget()->sizeHint().boundedTo(QSize(36 * line, 24 * line));
+    return rows + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
 }
 
 void ResultList::addRow(QWidget *row)

@@ -13,6 +13,10 @@ class ResultList : public QScrollArea
 public:
     explicit ResultList(QWidget *parent);
 
+    // Room for the rows as they are now, up to the scroll area's usual bound, and for the
+    // scroll bar beside them.
+    QSize sizeHint() const override;
+
     void addRow(QWidget *row);
     // Deletes the row and its separator; a row not on the list is only deleted.
     void removeRow(QWidget *row);

@@ -83,8 +83,24 @@ QVBoxLayout *SearchWindow::setupUi(const QList<OmConnection *> &connections,
     layout->addWidget(loadingLabel, 1);
 
     setWindowTitle(title);
-    resize(int(width * f), int(500 * f));
+    m_openingSize = QSize(int(width * f), int(500 * f));
+    resize(m_openingSize);
+    // The rows of the first answer decide how much room the list needs.
+    connect(this, &SearchWindow::loaded, this, &SearchWindow::fitToContents);
     return layout;
+}
+
+void SearchWindow::fitToContents()
+{
+    // A window the operator has sized keeps his size.
+    if (m_fittedSize.isValid() && size() != m_fittedSize)
+        return;
+    layout()->activate();
+    QSize wanted = sizeHint().expandedTo(m_openingSize);
+    if (isVisible())
+        wanted = wanted.expandedTo(size());
+    Utils::fitWindowToScreen(this, wanted);
+    m_fittedSize = size();
 }
 
 void SearchWindow::scheduleSearch()

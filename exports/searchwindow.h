@@ -38,6 +38,9 @@ protected:
     // rows the window adds go below them in the returned layout.
     QVBoxLayout *setupUi(const QList<OmConnection *> &connections, const QString &title,
                          int width);
+    // Sizes the window to what its filters and rows need, no smaller than it opened, within
+    // the screen; once the operator has resized it, it stays as he left it.
+    void fitToContents();
     virtual void scheduleSearch();
     // Shows the rows whose comment matches `text`.
     virtual void filterItems(const QString &text) = 0;
@@ -48,4 +51,8 @@ protected:
     ResultList *resultList = nullptr;
     QLabel *loadingLabel = nullptr;
     QLineEdit *commentFilter = nullptr;
+
+private:
+    QSize m_openingSize;
+    QSize m_fittedSize;
 };

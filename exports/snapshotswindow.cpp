@@ -58,6 +58,7 @@ SnapshotsWindow::SnapshotsWindow(OmConnection *connection, bool includeNodes)
     for (OmConnection *member : members)
         addServer(member);
     setupActions(setupUi(members, tr("%1 snapshots").arg(connection->server().name()), 450));
+    fitToContents();
     doSearch();
 }
 

@@ -20,6 +20,7 @@ void VideoSearchWindow::start(const QString &title)
     for (ExportsServer *server : qAsConst(m_servers))
         members.append(server->connection());
     setupUi(members, title, 400);
+    fitToContents();
     doSearch();
 }
 

@@ -16,6 +16,7 @@
 #include "records/statusoverlay.h"
 #include "records/tagfeeds.h"
 #include "records/tagtimeline.h"
+#include "records/timeline.h"
 #include "session/clientshell.h"
 #include "session/context.h"
 #include "session/windowopener.h"
@@ -161,6 +162,7 @@ bool RecordsCell::setupUi()
     m_statusOverlay = new StatusOverlay(this);
     m_statusOverlay->hide();
     m_tagTimeLine->installEventFilter(this);
+    viewer()->installEventFilter(this);
 
     m_controls = new RecordsControls(this);
     m_controls->setEnabled(false);
@@ -850,7 +852,7 @@ void RecordsCell::toggleTags()
     m_tagTimeLine->setVisible(!wasShown);
     const bool visible = !wasShown;
     m_collapseButton->setText(visible ? TagsShownGlyph : TagsHiddenGlyph);
-    placeOverlay(m_controls->height(), visible ? m_tagTimeLine->property("mysize").toInt() : 0);
+    placeOverlayNow();
 }
 
 void RecordsCell::placeOverlay(int controlsHeight, int tagsHeight)
@@ -861,14 +863,24 @@ void RecordsCell::placeOverlay(int controlsHeight, int tagsHeight)
 
 void RecordsCell::placeOverlayNow()
 {
-    if (m_controls)
-        placeOverlay(m_controls->height(), m_tagTimeLine->height());
+    if (!m_controls)
+        return;
+    // Once laid out, the overlay covers the picture alone: the date at its foot stays off the
+    // header above it and off the strip, the tags and the timeline below it.
+    ViewerMap *picture = viewer();
+    if (m_statusOverlay && picture && !picture->size().isEmpty()) {
+        m_statusOverlay->setGeometry(QRect(picture->mapTo(this, QPoint()), picture->size()));
+        return;
+    }
+    placeOverlay(m_controls->height(), m_tagTimeLine->height());
 }
 
 bool RecordsCell::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_tagTimeLine && event->type() == QEvent::Resize)
         storeTagHeight(m_tagTimeLine->height());
+    if (watched == viewer() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeOverlayNow();
     return ViewerCell::eventFilter(watched, event);
 }
 
@@ -892,6 +904,9 @@ void RecordsCell::resizeEvent(QResizeEvent *event)
 {
     if (m_player && m_player->barLength() != BarLength)
         m_player->setBarLength(BarLength);
+    // A cell of a mosaic of nine keeps some picture beside the bar: the timeline's bands go.
+    if (m_controls)
+        m_controls->timeline()->setLowRoom(height() < PlaybackSettings::scaled(LowCellHeight));
     if (hasLayout())
         placeOverlayNow();
     ViewerCell::resizeEvent(event);

@@ -30,6 +30,8 @@ class RecordsCell : public ViewerCell
 public:
     // The bars of the timeline have this many slots.
     static constexpr int BarLength = 2000;
+    // Below this height (at the interface font size) the timeline drops its bands.
+    static constexpr int LowCellHeight = 300;
 
     RecordsCell(const QSharedPointer<Context> &context, QWidget *parent);
     ~RecordsCell() override;

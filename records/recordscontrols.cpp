@@ -183,6 +183,7 @@ RecordsControls::RecordsControls(QWidget *parent)
              m_speedSlider, m_line, m_postIndexingButton, m_playModeMenu, m_secondPlayModeMenu})
         registerFont(widget);
     applyFontSizes();
+    reserveIntervalRoom();
     m_speedButton->setFixedWidth(PlaybackSettings::scaled(34));
     m_stepButton->setFixedWidth(PlaybackSettings::scaled(34));
     setFocusPolicy(Qt::StrongFocus);
@@ -367,9 +368,28 @@ void RecordsControls::applyFontSizes()
         Utils::setScaledFont(it.key(), it.value());
 }
 
+// The interval's ends have room for a date and a time from the start: a window opened for the
+// player takes its size before the server's first answer gives them their texts.
+void RecordsControls::reserveIntervalRoom()
+{
+    const QString dateFormat =
+        PlaybackSettings::value(ProfileSettings::DateFormat, QStringLiteral("dd/MM/yyyy")).toString();
+    const QString sample = Utils::formatDateTime(QDateTime(QDate(2000, 12, 28), QTime(20, 58)),
+                                                 dateFormat + QStringLiteral(" - hh:mm"));
+    for (QToolButton *end : {m_beginButton, m_endButton}) {
+        const QString shown = end->text();
+        end->setMinimumWidth(0);
+        end->setText(sample);
+        const int room = end->sizeHint().width();
+        end->setText(shown);
+        end->setMinimumWidth(room);
+    }
+}
+
 void RecordsControls::onFontSizeChanged()
 {
     applyFontSizes();
+    reserveIntervalRoom();
     m_speedButton->setFixedWidth(PlaybackSettings::scaled(34));
     m_stepButton->setFixedWidth(PlaybackSettings::scaled(34));
 }

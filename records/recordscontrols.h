@@ -161,6 +161,7 @@ private:
     void mergeFollowerBar(int index, const PlayerBar &bar);
     bool acceptsDrop(const QMimeData *mime) const;
     void onFontSizeChanged();
+    void reserveIntervalRoom();
 
     Timeline *m_timeline = nullptr;
     QWidget *m_buttonsRow = nullptr;

@@ -273,6 +273,15 @@ void Timeline::setBandsVisible(bool visible)
     m_bandsVisible = visible;
 }
 
+void Timeline::setLowRoom(bool low)
+{
+    if (m_lowRoom == low)
+        return;
+    m_lowRoom = low;
+    update();
+    updateGeometry();
+}
+
 void Timeline::setCursorVisible(bool visible)
 {
     m_cursorVisible = visible;
@@ -562,12 +571,12 @@ double Timeline::scale() const
 
 QRect Timeline::dayBand() const
 {
-    return QRect(0, 15, width(), m_bandsVisible ? int(20 * scale()) : 0);
+    return QRect(0, 15, width(), bandsShown() ? int(20 * scale()) : 0);
 }
 
 QRect Timeline::tickBand() const
 {
-    return QRect(0, dayBand().bottom(), width(), m_bandsVisible ? int(25 * scale()) : 0);
+    return QRect(0, dayBand().bottom(), width(), bandsShown() ? int(25 * scale()) : 0);
 }
 
 QRect Timeline::barsArea() const
@@ -578,7 +587,7 @@ QRect Timeline::barsArea() const
 QSize Timeline::sizeHint() const
 {
     const double s = scale();
-    const int bands = m_bandsVisible ? int(20 * s) + int(25 * s) : 0;
+    const int bands = bandsShown() ? int(20 * s) + int(25 * s) : 0;
     return QSize(width(), 15 + bands + int(m_metrics.barsArea * s) + 4);
 }
 
@@ -672,7 +681,7 @@ void Timeline::paintBar(QPainter &painter, const PlayerBar &bar, const QRect &re
 
 void Timeline::paintTicks(QPainter &painter)
 {
-    if (!m_bandsVisible)
+    if (!bandsShown())
         return;
     const QRect band = tickBand();
     painter.save();
@@ -694,7 +703,7 @@ void Timeline::paintTicks(QPainter &painter)
 
 void Timeline::paintDayBand(QPainter &painter)
 {
-    if (!m_bandsVisible)
+    if (!bandsShown())
         return;
     const QRect band = dayBand();
     painter.save();
@@ -764,7 +773,7 @@ void Timeline::paintCursorAndPointer(QPainter &painter)
         const QRect pointer(QPoint(px - 2, 0), QPoint(px + 1, bottom));
         if (pointer.intersects(m_cursorHit))
             return;
-        if (m_bandsVisible) {
+        if (bandsShown()) {
             const QString text = m_utc
                                      ? m_locale.toString(m_pointer.toUTC(), m_pointerFormat + QStringLiteral(" UTC"))
                                      : m_locale.toString(m_pointer.toTimeZone(m_zone), m_pointerFormat);

@@ -58,6 +58,8 @@ public:
     void setFullSize(bool fullSize);
     bool isFullSize() const { return m_fullSize; }
     void setBandsVisible(bool visible);
+    // In a cell too low for them, the day and tick bands give their room to the picture.
+    void setLowRoom(bool low);
     bool bandsVisible() const { return m_bandsVisible; }
     void setCursorVisible(bool visible);
     bool isCursorVisible() const { return m_cursorVisible; }
@@ -164,6 +166,8 @@ private:
     bool m_fullSize = true;
     Metrics m_metrics;
     bool m_bandsVisible = true;
+    bool m_lowRoom = false;
+    bool bandsShown() const { return m_bandsVisible && !m_lowRoom; }
     bool m_cursorVisible = true;
     bool m_pointerVisible = true;
     bool m_metadataMode = false;

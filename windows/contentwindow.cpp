@@ -1,6 +1,7 @@
 #include "windows/contentwindow.h"
 
 #include "cells/cell.h"
+#include "core/utils.h"
 #include "model/groupcontent.h"
 #include "model/layout.h"
 #include "mosaic/grouplayout.h"
@@ -13,6 +14,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -24,6 +26,17 @@ ServerTab *addBareTab(MainWindow *window, const OmServer &server)
         pane->setEventWidgetVisible(false);
     }
     return tab;
+}
+
+// A size given for a content is the least it gets: once its cells are built, the window widens to
+// what they need (a player's bar of buttons and dates), within the screen.
+void growToContent(MainWindow *window)
+{
+    QTimer::singleShot(0, window, [window] {
+        const QSize needed = window->size().expandedTo(window->minimumSizeHint());
+        if (needed != window->size())
+            Utils::fitWindowToScreen(window, needed);
+    });
 }
 
 ServerWidget *addBarePane(MainWindow *window, const OmServer &server)
@@ -97,6 +110,8 @@ MainWindow *open(const OmServer &server, const GroupContent &content, const QRec
     if (geometry.isValid())
         window->setGeometry(geometry);
     window->show();
+    if (geometry.isValid())
+        growToContent(window);
     return window;
 }
 

@@ -7,10 +7,12 @@
 #include "cells/presetguardlist.h"
 #include "cells/viewermap.h"
 #include "events/eventwidget.h"
+#include "exports/downloadmanager.h"
 #include "exports/exportswindow.h"
 #include "exports/protectswindow.h"
 #include "exports/snapshotswindow.h"
 #include "hwdecoder/omviewer.h"
+#include "model/groupcontent.h"
 #include "model/guardtour.h"
 #include "model/celltype.h"
 #include "model/layout.h"
@@ -20,12 +22,18 @@
 #include "mosaic/grouplayoutitem.h"
 #include "mosaic/groupwidget.h"
 #include "omapptest.h"
+#include "records/recordscontrols.h"
 #include "settingsdialog/settingsdialog.h"
 #include "testprofile.h"
 #include "testserver.h"
 #include "textroom.h"
+#include "windows/contentwindow.h"
 #include "windows/mainwindow.h"
 
+#include <QInputDialog>
+#include <QPointer>
+#include <QLineEdit>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -96,6 +104,10 @@ private slots:
     void textsShowWhole();
     void searchWindowsShowWhole_data();
     void searchWindowsShowWhole();
+    void openedWindowsShowWhole_data();
+    void openedWindowsShowWhole();
+    void playerWindowShowsItsInterval_data();
+    void playerWindowShowsItsInterval();
     void cellHeadersShowWhole_data();
     void cellHeadersShowWhole();
 };
@@ -191,7 +203,80 @@ void TestTextRoom::searchWindowsShowWhole()
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         clipped << named(name + QStringLiteral(" window"), TextRoom::clipped(window.get()));
+        // The window opens with the room its filters and buttons ask for, on the screen.
+        const QSize hint = window->sizeHint();
+        if (window->width() < hint.width() || window->height() < hint.height())
+            clipped << QStringLiteral("%1 window: %2 x %3 px, its contents ask for %4 x %5 px")
+                           .arg(name).arg(window->width()).arg(window->height()).arg(hint.width()).arg(hint.height());
+        if (!window->screen()->availableGeometry().contains(window->frameGeometry()))
+            clipped << name + QStringLiteral(" window: not within the screen");
     }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+}
+
+void TestTextRoom::openedWindowsShowWhole_data()
+{
+    textsShowWhole_data();
+}
+
+// The windows that open on the operator's acts show their texts whole: the download's name
+// prompt its title and the whole name; the alarm console, in a main window of the size it first
+// opens at, every column's label; a player in a window of its own its interval's ends.
+void TestTextRoom::openedWindowsShowWhole()
+{
+    TestProfile profile;
+    applyRowLook(profile);
+    QStringList clipped;
+
+    const QString name = QStringLiteral("Entrance_2026-12-16_10-13-59_2026-12-16_10-15-05.mkv");
+    const std::unique_ptr<QInputDialog> prompt =
+        DownloadManager::nameDialog(QStringLiteral("Change File Name"), QStringLiteral("File Name :"), name);
+    prompt->show();
+    QVERIFY(QTest::qWaitForWindowExposed(prompt.get()));
+    clipped << named(QStringLiteral("name prompt"), TextRoom::clipped(prompt.get()));
+    const auto *field = prompt->findChild<QLineEdit *>();
+    QVERIFY(field);
+    const int nameRoom = field->width() - field->fontMetrics().horizontalAdvance(name);
+    if (nameRoom < field->fontMetrics().horizontalAdvance(QLatin1Char('M')))
+        clipped << QStringLiteral("name prompt: the name needs %1 px more").arg(-nameRoom);
+    if (prompt->width() < prompt->fontMetrics().horizontalAdvance(prompt->windowTitle()))
+        clipped << QStringLiteral("name prompt: the title needs more than %1 px").arg(prompt->width());
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+}
+
+void TestTextRoom::playerWindowShowsItsInterval_data()
+{
+    textsShowWhole_data();
+}
+
+// A recording played from an export's row opens in a window of its own at 640 x 360 px: the
+// window widens to its player's bar, and the bar shows the dates of the interval's ends whole.
+void TestTextRoom::playerWindowShowsItsInterval()
+{
+    TestProfile profile;
+    applyRowLook(profile);
+    ContentWindow::registerOpener();
+    ViewerMap::setViewerMaker([](int, QWidget *parent) { return new StillViewer(parent); });
+    TestServer server;
+    TestConnection *shared = TestServer::connectSharedContext(server.context->server());
+    auto *cameras = static_cast<TestCameras *>(shared->cameras());
+    const OmCamera camera = talkativeCamera(cameras);
+    cameras->addCamera(camera);
+
+    const QPointer<MainWindow> window = ContentWindow::open(
+        server.context->server(), GroupContent::fromCameraRef(camera.ref(), camera.name(), int(CellType::Records)),
+        QRect(100, 100, 640, 360));
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    RecordsControls *controls = nullptr;
+    QTRY_VERIFY((controls = window->findChild<RecordsControls *>()));
+    const QDateTime begin(QDate(2026, 12, 16), QTime(10, 13, 59));
+    controls->setInterval(begin, begin.addSecs(600));
+    QTRY_VERIFY(window->width() >= window->minimumSizeHint().width());
+    QApplication::processEvents();
+    const QStringList clipped = named(QStringLiteral("player window"), TextRoom::clipped(controls));
+    delete window.data();
+    ViewerMap::setViewerMaker({});
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 

@@ -11,9 +11,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QWebEnginePage>
 
 namespace {
 
@@ -58,6 +60,29 @@ private slots:
         QVERIFY(html.contains("Source : <b>Gate %2 &lt;b&gt;</b>"));
         QVERIFY(html.contains("Start : <b>03/01/2024 10:00</b>"));
         QVERIFY(!html.contains("<script>"));
+    }
+
+    // The report opens at the size of its page, within the screen: the web view has no size of
+    // its own, and a dialog sized by it showed a corner of the table.
+    void opensAtThePagesSize()
+    {
+        QList<OmVideo::Md5Sum> sums;
+        for (int file = 0; file < 4; ++file)
+            sums.append({"md5", QString("/exports/Gate/2024-03-01/Gate_2024-03-01_10-00-30_part%1.mkv").arg(file),
+                         "d41d8cd98f00b204e9800998ecf8427e"});
+        ExportsInfo info(report(sums), "Gate");
+        QSignalSpy loaded(info.view(), &QWebEngineView::loadFinished);
+        info.show();
+        QVERIFY(loaded.wait(20000));
+        const QRect screen = info.screen()->availableGeometry();
+        QVERIFY2(screen.contains(info.geometry()), qPrintable(QString("%1,%2 %3x%4").arg(info.x()).arg(info.y())
+                                                                  .arg(info.width()).arg(info.height())));
+        QTRY_VERIFY(!info.view()->page()->contentsSize().isEmpty());
+        const QSizeF page = info.view()->page()->contentsSize();
+        QVERIFY2(page.width() <= info.view()->width() && page.height() <= info.view()->height(),
+                 qPrintable(QString("page %1x%2, view %3x%4").arg(page.width()).arg(page.height())
+                                .arg(info.view()->width()).arg(info.view()->height())));
+        info.reject();
     }
 
     void printsToPdfAndKeepsThePrinter()

@@ -5,6 +5,7 @@
 
 #include "core/appstate.h"
 #include "exports/folderchooser.h"
+#include "exports/resultlist.h"
 #include "exports/snapshotsserver.h"
 #include "exports/snapshotswindow.h"
 #include "exports/snapshotswindowitem.h"
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -152,6 +154,36 @@ private slots:
                             [](const QWidget *row) { return row->isHidden(); }));
         window.selectAll();
         QVERIFY(window.items().first()->isChecked());
+    }
+
+    // The window grows to its first rows, whole, and stays on the screen.
+    void rowsShowWholeWithinTheScreen()
+    {
+        SnapshotsCluster fixture;
+        fixture.aux.setSnapshots({snapshotAt(10), snapshotAt(20), snapshotAt(30)},
+                                 QJsonObject{{"count", 1}, {"current", 0}});
+        SnapshotsWindow window(&fixture.connection, false);
+        QSignalSpy loaded(&window, &SnapshotsWindow::loaded);
+        window.show();
+        QTRY_COMPARE(loaded.count(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(window.screen()->availableGeometry().contains(window.frameGeometry()));
+        const auto *list = window.findChild<ResultList *>();
+        QVERIFY(list);
+        QCOMPARE(window.items().size(), 3);
+        for (const SnapshotsWindowItem *row : window.items()) {
+            const QRect shown(row->mapTo(list->viewport(), QPoint()), row->size());
+            QVERIFY2(list->viewport()->rect().contains(shown),
+                     qPrintable(QString("row at %1 of %2 px in a list of %3 px")
+                                    .arg(shown.y()).arg(shown.height()).arg(list->viewport()->height())));
+        }
+
+        // A window the operator has sized keeps his size through later searches.
+        window.resize(window.width() - 40, window.height() - 60);
+        const QSize chosen = window.size();
+        window.doSearch();
+        QTRY_COMPARE(loaded.count(), 2);
+        QCOMPARE(window.size(), chosen);
     }
 
     void pagesStopAtTheEnds()

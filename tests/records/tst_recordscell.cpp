@@ -545,18 +545,26 @@ void TestRecordsCell::collapseKeepsTheOverlayHeight()
     f.cell->setCamera(f.ref());
     QTRY_VERIFY(!f.cell->tagTimeLine()->isHidden());
     f.cell->resize(641, 480);
-    QTRY_COMPARE(f.cell->statusOverlay()->height(),
-                 f.cell->height() - f.cell->controls()->height() - f.cell->tagTimeLine()->height() - 10);
+    // The overlay covers the picture alone: its date, at its foot, stays off the header above
+    // and off the strip, the tags and the timeline below.
+    const auto picture = [&f] {
+        const QWidget *viewer = f.cell->viewer();
+        return QRect(viewer->mapTo(f.cell.get(), QPoint()), viewer->size());
+    };
+    QTRY_COMPARE(f.cell->statusOverlay()->geometry(), picture());
+    QVERIFY(f.cell->statusOverlay()->y() > 0);
     const int before = f.cell->statusOverlay()->height();
     const int tags = f.cell->tagTimeLine()->height();
 
+    // The picture takes the tags' room, and the overlay with it.
     f.cell->collapseButton()->click();
     QVERIFY(f.cell->tagTimeLine()->isHidden());
     QCOMPARE(f.cell->collapseButton()->text(), QString(QChar(0x00A2)));
-    QCOMPARE(f.cell->statusOverlay()->height(), before + tags);
+    QTRY_VERIFY(f.cell->statusOverlay()->height() >= before + tags);
+    QCOMPARE(f.cell->statusOverlay()->geometry(), picture());
     f.cell->collapseButton()->click();
     QCOMPARE(f.cell->collapseButton()->text(), QString(QChar(0x00A3)));
-    QCOMPARE(f.cell->statusOverlay()->height(), before);
+    QTRY_COMPARE(f.cell->statusOverlay()->height(), before);
 }
 
 void TestRecordsCell::tagHeightIsRememberedPerCamera()

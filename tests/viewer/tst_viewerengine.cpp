@@ -78,7 +78,13 @@ public:
     static inline uint64_t freeMemory = 0;
     static inline bool queryWorks = true;
 
-    Probe probe() override { return Probe::Usable; }
+    static inline int probes = 0;
+
+    Probe probe() override
+    {
+        ++probes;
+        return Probe::Usable;
+    }
     void *createContext() override { return this; }
     void destroyContext(void *) override {}
     bool memoryInfo(uint64_t &freeBytes, uint64_t &totalBytes) override
@@ -205,6 +211,7 @@ private slots:
     void sourceByUrl();
     void sourceReuse();
     void noOpenGLMeansSoftware();
+    void onlyHardwareDecodingLooksForTheGpu();
     void hardwareStartMemoryRule();
     void metadataOnly();
     void streamToPicture();
@@ -349,6 +356,32 @@ void TestViewerEngine::noOpenGLMeansSoftware()
     QVERIFY(!engine.isUsingCuda());
     QVERIFY(!engine.isUsingGL());
     engine.Stop();
+}
+
+// Viewers that decode in software never look for the NVIDIA libraries; the first start that
+// asks for hardware decoding does, once for the process.
+void TestViewerEngine::onlyHardwareDecodingLooksForTheGpu()
+{
+    GpuBackend::install(std::make_unique<ScriptedGpu>());
+    HwViewer::resetProcessState();
+    ScriptedGpu::probes = 0;
+    ScriptedGpu::freeMemory = 1ull << 30;
+    {
+        HwViewer first(nullptr);
+        HwViewer second(nullptr);
+        QVERIFY(first.Start("http://127.0.0.1:1/a", false, true));
+        QVERIFY(second.Start("http://127.0.0.1:1/b", false, false));
+        QCOMPARE(ScriptedGpu::probes, 0);
+        first.Stop();
+        second.Stop();
+    }
+    HwViewer hardware(nullptr);
+    HwViewer another(nullptr);
+    QVERIFY(hardware.Start("http://127.0.0.1:1/a", true, true));
+    QVERIFY(another.Start("http://127.0.0.1:1/b", true, true));
+    QCOMPARE(ScriptedGpu::probes, 1);
+    hardware.Stop();
+    another.Stop();
 }
 
 void TestViewerEngine::hardwareStartMemoryRule()

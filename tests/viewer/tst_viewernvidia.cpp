@@ -140,6 +140,7 @@ private slots:
     // Run-time library loader
     void loadTriesPrefixAndResolves();
     void absentLibraryLeavesRegistryUnchanged();
+    void quietLoadWritesOnlyWhatOpened();
     void registeredUnderRequestedName();
     void fileNames_data();
     void fileNames();
@@ -224,6 +225,28 @@ void TstViewerNvidia::absentLibraryLeavesRegistryUnchanged()
     QVERIFY(attempts[4].endsWith(": No dll loaded"));
     QCOMPARE(dllapi::find("omabsent"), nullptr);
     QVERIFY(!dllapi::ensureLoaded("omabsent"));
+}
+
+// The GPU probe says once itself that the driver is missing: its loads list no attempts.
+void TstViewerNvidia::quietLoadWritesOnlyWhatOpened()
+{
+    dllapi::addNames("omquietabsent", "omquietabsent2", nullptr);
+    StdStreamCapture out(1);
+    QVERIFY(!dllapi::ensureLoadedQuietly("omquietabsent"));
+    QCOMPARE(out.take(), QByteArray());
+    QCOMPARE(dllapi::find("omquietabsent"), nullptr);
+
+    dllapi::setNames("omquietalias", {"omnothere", "omdlltest"});
+    QVERIFY(dllapi::ensureLoadedQuietly("omquietalias"));
+    const QStringList opened = lines(out.take());
+    QCOMPARE(opened.size(), 2);
+    QVERIFY(opened[0].contains("dll name: libomdlltest.so"));
+    QVERIFY(opened[1].endsWith(": 'libomdlltest.so' is loaded~~~"));
+    QVERIFY(dllapi::unload("omquietalias"));
+
+    // Later loads list their attempts again.
+    QVERIFY(!dllapi::load("omquietabsent"));
+    QCOMPARE(lines(out.take()).size(), 5);
 }
 
 void TstViewerNvidia::registeredUnderRequestedName()

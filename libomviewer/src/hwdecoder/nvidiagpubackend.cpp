@@ -23,8 +23,10 @@ void probeLog(int level, const std::string &text)
 GpuBackend::Probe NvidiaGpuBackend::probe()
 {
     m_deviceFound = false;
-    if (!dllapi::ensureLoaded("nvcuda") && !dllapi::ensureLoaded("cuda")) {
-        probeLog(3, "cannot load cuda/nvcuda");
+    // The names tried are not listed one by one: a machine without the driver is told once.
+    if (!dllapi::ensureLoadedQuietly("nvcuda") && !dllapi::ensureLoadedQuietly("cuda")) {
+        probeLog(3, "cannot load cuda/nvcuda: the NVIDIA driver library (libcuda.so) is missing, "
+                    "videos are decoded in software");
         return Probe::Unavailable;
     }
     CUresult result = cuInit(0);

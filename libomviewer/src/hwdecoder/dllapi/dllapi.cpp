@@ -18,6 +18,8 @@ struct Registry
     std::map<std::string, std::unique_ptr<DllObject>> libraries;
     std::map<std::string, NameList> candidates;
     NameList globalNames;
+    // Set by ensureLoadedQuietly while it holds the lock.
+    bool quiet = false;
 };
 
 // Never destroyed: libraries that nobody unloads stay open until the process has ended, even
@@ -62,7 +64,9 @@ bool load(const char *baseName)
     if (candidates.empty())
         candidates.push_back(baseName);
 
+    const bool logged = !r.quiet;
     auto library = std::make_unique<DllObject>();
+    library->setFailuresLogged(logged);
     bool opened = false;
     for (const auto &candidate : candidates) {
         library->setName(candidate);
@@ -70,12 +74,15 @@ bool load(const char *baseName)
             opened = true;
             break;
         }
-        DLLAPI_LOG("%s", library->lastError().c_str());
+        if (logged)
+            DLLAPI_LOG("%s", library->lastError().c_str());
     }
     if (!opened) {
-        DLLAPI_LOG("No dll loaded");
+        if (logged)
+            DLLAPI_LOG("No dll loaded");
         return false;
     }
+    library->setFailuresLogged(true);
     DLLAPI_LOG("'%s' is loaded~~~", library->name().c_str());
     r.libraries[baseName] = std::move(library);
     return true;
@@ -105,6 +112,16 @@ bool ensureLoaded(const char *baseName)
     if (r.libraries.count(baseName))
         return true;
     return load(baseName);
+}
+
+bool ensureLoadedQuietly(const char *baseName)
+{
+    Registry &r = registry();
+    Lock lock(r.mutex);
+    r.quiet = true;
+    const bool loaded = ensureLoaded(baseName);
+    r.quiet = false;
+    return loaded;
 }
 
 DllObject *find(const char *baseName)

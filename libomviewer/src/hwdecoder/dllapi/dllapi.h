@@ -15,6 +15,9 @@ using NameList = std::vector<std::string>;
 bool load(const char *baseName);
 bool unload(const char *baseName);
 bool ensureLoaded(const char *baseName);
+// The same without a line for each candidate that fails to open, for a caller that says once
+// that none opened.
+bool ensureLoadedQuietly(const char *baseName);
 DllObject *find(const char *baseName);
 
 void addNames(const char *baseName, const NameList &names);

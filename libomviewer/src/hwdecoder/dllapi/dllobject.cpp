@@ -61,7 +61,8 @@ bool DllObject::_load(bool retry)
         m_name.insert(start, kPrefix);
         return _load(false);
     }
-    DLLAPI_LOG("failed to load %s: %s", m_name.c_str(), m_lastError.c_str());
+    if (m_failuresLogged)
+        DLLAPI_LOG("failed to load %s: %s", m_name.c_str(), m_lastError.c_str());
     return false;
 }
 

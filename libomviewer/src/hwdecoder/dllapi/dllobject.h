@@ -30,9 +30,12 @@ public:
     void *resolve(const char *symbol) { return _resolve(symbol, true); }
 
     const std::string &lastError() const { return m_lastError; }
+    // Off: a failed open is only kept as the last error, not written out.
+    void setFailuresLogged(bool logged) { m_failuresLogged = logged; }
 
 private:
     std::string m_name;
+    bool m_failuresLogged = true;
     void *m_handle = nullptr;
     std::string m_lastError;
 };

@@ -75,10 +75,12 @@ bool queryMemory(uint64_t &freeBytes, uint64_t &totalBytes, const char *function
 
 } // namespace
 
+// The NVIDIA libraries are looked for only when a viewer asks for hardware decoding (Start) or
+// the options ask whether it is offered (isCudaUsable), not for every viewer that decodes in
+// software.
 HwViewer::HwViewer(QOpenGLExtraFunctions *glFunctions) : m_glFunctions(glFunctions)
 {
     GLInitOnce();
-    CudaInitOnce();
 }
 
 HwViewer::~HwViewer()
@@ -191,6 +193,7 @@ bool HwViewer::Start(const std::string &url, bool hwDecode, bool useGL)
     OMV_LOG(1, "Start : " + logUrl() + " hwDecode=" + flag(hwDecode));
     bool tryHardware = false;
     if (hwDecode) {
+        CudaInitOnce();
         const SteadyClock::time_point now = SteadyClock::now();
         if (!startFallbackTime)
             startFallbackTime = now;
