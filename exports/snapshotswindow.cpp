@@ -122,6 +122,7 @@ void SnapshotsWindow::doSearch()
     answeredSearches = 0;
     startedSearches = 0;
     clearItems();
+    clearSearchErrors();
 
     const bool selected = filters->hasSelection();
     const QDateTime from = filters->from();
@@ -145,6 +146,8 @@ void SnapshotsWindow::doSearch()
 void SnapshotsWindow::onServerLoaded(SnapshotsServer *server)
 {
     ++answeredSearches;
+    if (!server->error().isEmpty() && server->connection())
+        addSearchError(server->connection(), server->error());
     QList<SnapshotsWindowItem *> answer;
     for (const OmSnapshot &snapshot : server->snapshots())
         answer.append(new SnapshotsWindowItem(snapshot, this));
