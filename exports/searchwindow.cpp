@@ -56,6 +56,13 @@ QVBoxLayout *SearchWindow::setupUi(const QList<OmConnection *> &connections,
     commentRow->addWidget(commentFilter);
     connect(commentFilter, &QLineEdit::textChanged, this, &SearchWindow::filterItems);
 
+    errorLabel = new QLabel(this);
+    errorLabel->setObjectName(QStringLiteral("searchError"));
+    errorLabel->setStyleSheet(QStringLiteral("color: red;"));
+    errorLabel->setTextFormat(Qt::PlainText);
+    errorLabel->setWordWrap(true);
+    errorLabel->hide();
+
     resultList = new ResultList(this);
     loadingLabel = new QLabel(this);
     loadingLabel->setObjectName(QStringLiteral("loading"));
@@ -72,13 +79,14 @@ QVBoxLayout *SearchWindow::setupUi(const QList<OmConnection *> &connections,
     });
 
     for (QWidget *widget : std::initializer_list<QWidget *>{refresh, resultList, commentLabel,
-                                                            commentFilter})
+                                                            commentFilter, errorLabel})
         Utils::setScaledFont(widget, 11);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(filters, 0);
     layout->addWidget(refresh, 1, Qt::AlignRight);
     layout->addLayout(commentRow);
+    layout->addWidget(errorLabel, 0);
     layout->addWidget(resultList, 1);
     layout->addWidget(loadingLabel, 1);
 
@@ -106,4 +114,18 @@ void SearchWindow::fitToContents()
 void SearchWindow::scheduleSearch()
 {
     searchTimer->start();
+}
+
+void SearchWindow::clearSearchErrors()
+{
+    errorLabel->clear();
+    errorLabel->hide();
+}
+
+void SearchWindow::addSearchError(const OmConnection *member, const QString &error)
+{
+    const QString line = tr("The search on %1 failed: %2").arg(member->server().name(), error);
+    const QString shown = errorLabel->text();
+    errorLabel->setText(shown.isEmpty() ? line : shown + QLatin1Char('\n') + line);
+    errorLabel->show();
 }

@@ -14,8 +14,9 @@ class SearchFilters;
 
 // What the windows that search a server (or a whole cluster) share: the camera and date
 // filters, Refresh, the comment filter, the result list and the loading label shown while a
-// search runs. A change of the filters searches again after a short pause. The window closes
-// when its connection goes away.
+// search runs. A change of the filters searches again after a short pause. A server whose
+// search fails is named above the results with its reason, until the next search. The window
+// closes when its connection goes away.
 class SearchWindow : public QWidget
 {
     Q_OBJECT
@@ -44,12 +45,18 @@ protected:
     virtual void scheduleSearch();
     // Shows the rows whose comment matches `text`.
     virtual void filterItems(const QString &text) = 0;
+    // Forgets the failures of the previous search; a search calls it as it starts.
+    void clearSearchErrors();
+    // Tells the operator that the search of that server failed, and why: the rows of the other
+    // servers are then not all there is to find.
+    void addSearchError(const OmConnection *member, const QString &error);
 
     QPointer<OmConnection> connection;
     QTimer *searchTimer = nullptr;
     SearchFilters *filters = nullptr;
     ResultList *resultList = nullptr;
     QLabel *loadingLabel = nullptr;
+    QLabel *errorLabel = nullptr;
     QLineEdit *commentFilter = nullptr;
 
 private:

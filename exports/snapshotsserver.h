@@ -29,6 +29,8 @@ public:
     void setCurrentPage(int page) { m_currentPage = page; }
     int pageCount() const { return m_pageCount; }
     void setPageCount(int count) { m_pageCount = count; }
+    // Why the last answered search failed; empty when it did not.
+    QString error() const { return m_error; }
 
     // Replaces the search in progress; false when the connection offers no snapshots.
     bool search(const QString &cameraFilter, const QDateTime &from, const QDateTime &to, int page);
@@ -39,10 +41,14 @@ signals:
     void loaded();
 
 private:
+    // Lets go of the answered reply.
+    void release();
+
     QPointer<OmConnection> m_connection;
     QList<OmSnapshot> m_snapshots;
     int m_pageCount = 1;
     int m_currentPage = 0;
+    QString m_error;
     QPointer<QNetworkReply> m_reply;
     // Stamps each search, so that an aborted one answers nothing.
     quint64 m_generation = 0;

@@ -123,6 +123,7 @@ void SnapshotsWindow::doSearch()
     answeredSearches = 0;
     startedSearches = 0;
     clearItems();
+    clearSearchErrors();
 
     const bool selected = filters->hasSelection();
     const QDateTime from = filters->from();
@@ -146,6 +147,8 @@ void SnapshotsWindow::doSearch()
 void SnapshotsWindow::onServerLoaded(SnapshotsServer *server)
 {
     ++answeredSearches;
+    if (!server->error().isEmpty() && server->connection())
+        addSearchError(server->connection(), server->error());
     QList<SnapshotsWindowItem *> answer;
     for (const OmSnapshot &snapshot : server->snapshots())
         answer.append(new SnapshotsWindowItem(snapshot, this));

@@ -30,6 +30,7 @@ void VideoSearchWindow::doSearch()
     for (ExportsServer *server : qAsConst(m_servers))
         server->cancel();
     clearItems();
+    clearSearchErrors();
     pendingSearches = 0;
 
     const bool selected = filters->hasSelection();
@@ -46,9 +47,9 @@ void VideoSearchWindow::doSearch()
         QPointer<ExportsServer> guard = server;
         server->setReply(search(member, ids, from, to,
                                 [this, guard, generation](const QList<OmVideo> &records,
-                                                          const QString &) {
+                                                          const QString &error) {
                                     if (guard)
-                                        onSearched(records, guard, generation);
+                                        onSearched(records, error, guard, generation);
                                 }));
     }
     if (pendingSearches == 0)
@@ -57,13 +58,15 @@ void VideoSearchWindow::doSearch()
         emit loading();
 }
 
-void VideoSearchWindow::onSearched(const QList<OmVideo> &records, ExportsServer *server,
-                                   quint64 generation)
+void VideoSearchWindow::onSearched(const QList<OmVideo> &records, const QString &error,
+                                   ExportsServer *server, quint64 generation)
 {
     // The answer of an aborted search belongs to no search on display.
     if (generation != m_generation)
         return;
     --pendingSearches;
+    if (!error.isEmpty() && server->connection())
+        addSearchError(server->connection(), error);
     for (const OmVideo &record : records) {
         QWidget *row = makeRow(record);
         if (!row)

@@ -13,8 +13,9 @@ class QNetworkReply;
 
 // What the exports and protected recordings windows share: one search per searched connection
 // that offers the records, one row per record its answer keeps, the answers of a replaced
-// search left out, and the comment filter over the rows. A window of this kind says which
-// connections it searches, how, which records get a row and which rows a comment matches.
+// search left out, the failed searches named, and the comment filter over the rows. A window
+// of this kind says which connections it searches, how, which records get a row and which rows
+// a comment matches.
 class VideoSearchWindow : public SearchWindow
 {
     Q_OBJECT
@@ -64,7 +65,8 @@ private:
     void removeItem(QWidget *item);
     void clearItems();
     void filterItems(const QString &text) override;
-    void onSearched(const QList<OmVideo> &records, ExportsServer *server, quint64 generation);
+    void onSearched(const QList<OmVideo> &records, const QString &error, ExportsServer *server,
+                    quint64 generation);
 
     QList<QWidget *> m_items;
     QList<ExportsServer *> m_servers;

@@ -202,6 +202,8 @@ void FakeHttpServer::onReadyRead(QTcpSocket *socket)
             return;
         request.body = buffer.mid(headerEnd + 4, length);
         buffer.remove(0, headerEnd + 4 + length);
+        if (m_requests.size() >= KeptRequests)
+            m_requests.removeFirst();
         m_requests.append(request);
         emit requestReceived(request);
         answer(socket, request);

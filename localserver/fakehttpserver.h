@@ -51,8 +51,8 @@ struct FakeReply
 };
 
 // An HTTP/1.1 server on 127.0.0.1 that stands in for a recording server: a route table
-// (method, path, optional exact query) answers with scripted replies, every request is recorded,
-// and an unknown route gets 404. With a certificate it speaks TLS only.
+// (method, path, optional exact query) answers with scripted replies, the latest requests are
+// recorded, and an unknown route gets 404. With a certificate it speaks TLS only.
 class FakeHttpServer : public QObject
 {
     Q_OBJECT
@@ -91,6 +91,9 @@ public:
     void setDate(const QDateTime &date) { m_date = date; }
     static QByteArray httpDate(const QDateTime &date);
 
+    // The requests received, the oldest first: only the last KeptRequests, so that a server that
+    // runs for long (the demo server) does not grow with every request; a test sends far fewer.
+    static constexpr int KeptRequests = 1000;
     const QList<FakeRequest> &requests() const { return m_requests; }
     QList<FakeRequest> requests(const QString &path) const;
     int count(const QString &path) const { return requests(path).size(); }

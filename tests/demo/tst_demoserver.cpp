@@ -6,6 +6,7 @@
 #include "demorecordings.h"
 #include "demoserver.h"
 #include "connection/playerconnection.h"
+#include "localserver/fakehttpserver.h"
 #include "model/omcameraref.h"
 #include "model/omcameras.h"
 #include "model/omgroups.h"
@@ -165,6 +166,7 @@ private slots:
     void wallRefusesBadAssignments();
     void alarmsOutliveARestart();
     void keptAlarmsAreBounded();
+    void keptRequestsAreBounded();
 
 private:
     // A demo server that keeps its alarms in `file`, listening.
@@ -1042,4 +1044,27 @@ void TestDemoServer::wallRefusesBadAssignments()
     QCOMPARE(answer.first, status);
     QVERIFY(answer.second.contains("\"error\""));
     QCOMPARE(send("GET", QStringLiteral("/api/v1/screens"), QByteArray()).second, before);
+}
+
+void TestDemoServer::keptRequestsAreBounded()
+{
+    // The stand-in server the demo runs on keeps only its latest requests, however long it runs.
+    FakeHttpServer http;
+    QVERIFY(http.listen());
+    http.route("GET", QStringLiteral("/ping"), 200);
+    const int sent = FakeHttpServer::KeptRequests + 25;
+    int received = 0;
+    QObject::connect(&http, &FakeHttpServer::requestReceived, this, [&received] { ++received; });
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, http.port());
+    QVERIFY(socket.waitForConnected(3000));
+    QByteArray pipelined;
+    for (int i = 0; i < sent; ++i)
+        pipelined += "GET /ping?n=" + QByteArray::number(i) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    socket.write(pipelined);
+    QTRY_COMPARE_WITH_TIMEOUT(received, sent, 20000);
+    QCOMPARE(http.requests().size(), FakeHttpServer::KeptRequests);
+    QCOMPARE(http.requests().first().queryItem("n").toInt(), sent - FakeHttpServer::KeptRequests);
+    QCOMPARE(http.requests().last().queryItem("n").toInt(), sent - 1);
+    QCOMPARE(http.count(QStringLiteral("/ping")), FakeHttpServer::KeptRequests);
 }

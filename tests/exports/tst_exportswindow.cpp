@@ -250,6 +250,30 @@ private slots:
         QCOMPARE(window.items().size(), 1);
     }
 
+    void aFailedSearchIsNamedUntilTheNextSearch()
+    {
+        ClusterFixture fixture;
+        fixture.routes.setExports({exportWith(1, {})});
+        fixture.nodeRoutes.answer("GET", FakeExportRoutes::exportsPath(), 500,
+                                  R"({"error":"disk offline"})");
+        ExportsWindow window(&fixture.connection, true);
+        QSignalSpy loaded(&window, &ExportsWindow::loaded);
+        window.show();
+        QTRY_COMPARE(loaded.count(), 1);
+        // The master's rows stay; the node's failure is told, not taken for "no exports".
+        QCOMPARE(window.items().size(), 1);
+        auto *error = window.findChild<QLabel *>("searchError");
+        QVERIFY(error);
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("The search on Annex failed: disk offline"));
+
+        fixture.nodeRoutes.setExports({});
+        window.doSearch();
+        QVERIFY(loaded.wait(3000));
+        QVERIFY(!error->isVisible());
+        QVERIFY(error->text().isEmpty());
+    }
+
     void oneWindowPerConnection()
     {
         ClusterFixture fixture;

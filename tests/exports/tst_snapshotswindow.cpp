@@ -116,6 +116,28 @@ class TestSnapshotsWindow : public ProfileStoreTest
     Q_OBJECT
 
 private slots:
+    void aFailedSearchIsTold()
+    {
+        SnapshotsCluster cluster;
+        cluster.aux.answer("GET", FakeAuxRoutes::snapshotsPath(), 500);
+        SnapshotsWindow window(&cluster.connection, false);
+        QSignalSpy loaded(&window, &SnapshotsWindow::loaded);
+        window.show();
+        QTRY_COMPARE(loaded.count(), 1);
+        QVERIFY(window.items().isEmpty());
+        auto *error = window.findChild<QLabel *>("searchError");
+        QVERIFY(error);
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("The search on Main failed: Internal Server Error"));
+        QCOMPARE(window.findChild<QLabel *>("page")->text(), QStringLiteral("1/1"));
+
+        cluster.aux.setSnapshots({snapshotAt(1)}, QJsonObject{{"count", 1}, {"current", 0}});
+        window.doSearch();
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(window.items().size(), 1);
+        QVERIFY(!error->isVisible());
+    }
+
     void cleanup()
     {
         FolderChooser::setChooser(nullptr);
