@@ -138,12 +138,22 @@ void TestRecordsRoad::openPlayer()
         QFAIL("The client showed no window of the demo server.");
     }
     QVERIFY2(m_server.waitForOutput("streaming to a viewer", ClientMs), "The mosaic's cells play nothing.");
+
+    // The operator double-clicks the top left camera, which fills the mosaic, and presses "p":
+    // its cell goes to player mode.
     const QRect &window = m_window.geometry;
     QVERIFY(m_display.click(m_window.id, QPoint(window.width() / 4, window.height() / 3), true));
     QVERIFY(m_display.focus(m_window.id));
     QTest::qWait(1000);
     QVERIFY(m_display.typeKey(m_window.id, 'p'));
-    QVERIFY2(m_server.waitForOutput(": streaming to a viewer", PictureMs), "The records cell opened no video.");
+    if (!m_server.waitForOutput("plays the recordings of camera", ClientMs)) {
+        saveScreen(QStringLiteral("no-player"));
+        QFAIL("The cell opened no playback channel after the key \"p\".");
+    }
+    if (!m_server.waitForOutput(": streaming to a viewer", PictureMs)) {
+        saveScreen(QStringLiteral("no-player-video"));
+        QFAIL("The records cell opened no video of its player.");
+    }
     if (waitForClock(PictureMs) < 0) {
         saveScreen(QStringLiteral("no-recorded-picture"));
         QFAIL("The records cell shows no recorded picture.");
@@ -153,7 +163,10 @@ void TestRecordsRoad::openPlayer()
     clock.start();
     while (recordedBar().y < 0 && clock.elapsed() < ClientMs)
         QTest::qWait(200);
-    QVERIFY2(recordedBar().y >= 0, "The timeline shows no bar of recorded spans.");
+    if (recordedBar().y < 0) {
+        saveScreen(QStringLiteral("no-bar"));
+        QFAIL("The timeline shows no bar of recorded spans.");
+    }
 }
 
 TestRecordsRoad::Bar TestRecordsRoad::recordedBar() const
@@ -296,38 +309,12 @@ qint64 TestRecordsRoad::lastClientTime(const QString &marker) const
 
 void TestRecordsRoad::recordsRoad()
 {
-    QString url;
-    QString error;
-    QVERIFY2(m_server.start(0, &url, &error), qPrintable(error));
-    QVERIFY2(DemoRoad::writeProfile(m_home.path(), url, GroupId, &error), qPrintable(error));
-    QVERIFY(DemoRoad::startClient(m_client, m_home.path()));
-    if (!waitForMainWindow(m_window)) {
-        saveScreen(QStringLiteral("no-window"));
-        QFAIL("The client showed no window of the demo server.");
-    }
-    QVERIFY2(m_server.waitForOutput("streaming to a viewer", ClientMs), "The mosaic's cells play nothing.");
-
-    // The operator double-clicks the top left camera, which fills the mosaic, and presses "p":
-    // its cell goes to player mode.
+    openPlayer();
+    if (QTest::currentTestFailed())
+        return;
     const QRect &window = m_window.geometry;
-    const QPoint cell(window.width() / 4, window.height() / 3);
-    QVERIFY(m_display.click(m_window.id, cell, true));
-    QVERIFY(m_display.focus(m_window.id));
-    QTest::qWait(1000);
-    QVERIFY(m_display.typeKey(m_window.id, 'p'));
-    if (!m_server.waitForOutput("plays the recordings of camera", ClientMs)) {
-        saveScreen(QStringLiteral("no-player"));
-        QFAIL("The cell opened no playback channel after the key \"p\".");
-    }
-    if (!m_server.waitForOutput(": streaming to a viewer", PictureMs)) {
-        saveScreen(QStringLiteral("no-player-video"));
-        QFAIL("The records cell opened no video of its player.");
-    }
     const int still = waitForClock(PictureMs);
-    if (still < 0) {
-        saveScreen(QStringLiteral("no-recorded-picture"));
-        QFAIL("The records cell shows no recorded picture.");
-    }
+    QVERIFY2(still >= 0, "The records cell shows no recorded picture.");
 
     // Space plays forward at x1: the picture's clock and the client's cursor advance together.
     QVERIFY(m_display.typeKey(m_window.id, ' '));
