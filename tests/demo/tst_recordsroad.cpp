@@ -101,6 +101,8 @@ private:
     // Clicks on the timeline's bar at x and waits until the player reports the time the client
     // asked for; answers that time, or -1.
     qint64 seekTo(int x);
+    // Clicks the previous interval and waits until the client has asked the server for it.
+    void previousInterval();
     void pause();
     bool waitForMainWindow(XDisplay::Window &window);
     void saveScreen(const QString &name);
@@ -236,6 +238,17 @@ qint64 TestRecordsRoad::seekTo(int x)
     while (std::abs(lastStatusTime() - target) > 1000 && clock.elapsed() < PictureMs)
         QTest::qWait(100);
     return std::abs(lastStatusTime() - target) <= 1000 ? target : -1;
+}
+
+void TestRecordsRoad::previousInterval()
+{
+    const int inits = m_server.count(": init ");
+    QVERIFY(clickButton(PreviousIntervalButton));
+    QElapsedTimer clock;
+    clock.start();
+    while (m_server.count(": init ") == inits && clock.elapsed() < ClientMs)
+        QTest::qWait(100);
+    QVERIFY2(m_server.count(": init ") > inits, "The previous interval did not reach the server.");
 }
 
 void TestRecordsRoad::pause()
@@ -423,13 +436,11 @@ void TestRecordsRoad::pausedPictureFollowsTheCursor()
 
     // The previous interval, while paused: the cursor goes into the interval before the one
     // shown, which ends before the time clicked, and the picture with it.
-    const int inits = m_server.count(": init ");
-    QVERIFY(clickButton(PreviousIntervalButton));
+    previousInterval();
+    if (QTest::currentTestFailed())
+        return;
     QElapsedTimer clock;
     clock.start();
-    while (m_server.count(": init ") == inits && clock.elapsed() < ClientMs)
-        QTest::qWait(100);
-    QVERIFY2(m_server.count(": init ") > inits, "The previous interval did not reach the server.");
     while (lastStatusTime() >= target && clock.elapsed() < PictureMs)
         QTest::qWait(100);
     QVERIFY2(lastStatusTime() < target, "The previous interval did not move the cursor back.");
@@ -486,13 +497,9 @@ void TestRecordsRoad::playsAcrossGaps()
     QVERIFY2(calibrate(), "Clicks on the timeline did not move the player there.");
     const qint64 span = qint64((bar.right - bar.left) * msPerPixel);
     while (begin - (meets - span / 2) > span) {
-        const int inits = m_server.count(": init ");
-        QVERIFY(clickButton(PreviousIntervalButton));
-        QElapsedTimer clock;
-        clock.start();
-        while (m_server.count(": init ") == inits && clock.elapsed() < ClientMs)
-            QTest::qWait(100);
-        QVERIFY2(m_server.count(": init ") > inits, "The previous interval did not reach the server.");
+        previousInterval();
+        if (QTest::currentTestFailed())
+            return;
         begin -= span;
     }
     QTest::qWait(1000);
