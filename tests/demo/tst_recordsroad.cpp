@@ -418,9 +418,9 @@ void TestRecordsRoad::pausedPictureFollowsTheCursor()
         const int picture = waitForCursorPicture(PictureMs);
         if (picture < 0)
             saveScreen(QStringLiteral("steps-") + QString::fromLatin1(command.mid(7)));
-        // Known fault of the client: once the player has stopped, the viewer keeps the full-size
-        // pictures it asks for then and shows none of them in a cell smaller than the picture.
-        QEXPECT_FAIL("", "The stopped viewer shows no new picture in a cell smaller than it", Abort);
+        // Known fault of the client: once the player has stopped, the viewer asks its decoder
+        // for full-size pictures (to keep the last one for a snapshot) and shows none of them.
+        QEXPECT_FAIL("", "The stopped viewer shows none of the full-size pictures it asks for", Abort);
         QVERIFY2(picture >= 0, "After frame steps the picture is not the one of the cursor's time.");
     }
 
