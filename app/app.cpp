@@ -42,6 +42,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QThread>
@@ -71,8 +72,12 @@ void App::setIdentity()
 
 void App::startLog()
 {
+    // Debug lines (each command and status line of every player, each search of the tag strip)
+    // stay out of the log unless asked for, with QT_LOGGING_RULES="default.debug=true", which
+    // takes precedence over these rules.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     qInstallMessageHandler(logMessageHandler);
-    qDebug().noquote() << "Application started at" << QDateTime::currentDateTime().toString(Qt::TextDate);
+    qInfo().noquote() << "Application started at" << QDateTime::currentDateTime().toString(Qt::TextDate);
 }
 
 void App::endIfAsked(int argc, char **argv)
@@ -178,7 +183,7 @@ App::~App()
         m_loggerThread->wait();
     }
 
-    qDebug().noquote() << "Application stopped at" << QDateTime::currentDateTime().toString(Qt::TextDate);
+    qInfo().noquote() << "Application stopped at" << QDateTime::currentDateTime().toString(Qt::TextDate);
     GlobalSettings::setInstance(nullptr);
     ClientShell::setInstance(nullptr);
     theApp = nullptr;

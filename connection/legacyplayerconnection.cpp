@@ -471,6 +471,9 @@ QString LegacyPlayerConnection::streamUrl() const
 void LegacyPlayerConnection::parseStatus(const QString &status)
 {
     qDebug().noquote() << logPrefix() + "] Player status input -" << status;
+    // A status line comes with every picture: the log gets a line only when the playing state
+    // changes.
+    const int before = playingState();
     const QStringList words = status.split(QLatin1Char(' '));
     if (status.startsWith(QLatin1String("play forw "))) {
         if (!m_playingForward)
@@ -490,6 +493,17 @@ void LegacyPlayerConnection::parseStatus(const QString &status)
         if (words.size() >= 3)
             setCurrentTime(statusTime(words.at(2)));
     }
+    const int after = playingState();
+    if (after != before) {
+        const char *state = after > 0 ? "plays forward" : after < 0 ? "plays backward" : "stopped";
+        qInfo().noquote() << logPrefix() + "] Player" << state << "at"
+                          << m_currentTime.toUTC().toString(Qt::ISODateWithMs);
+    }
+}
+
+int LegacyPlayerConnection::playingState() const
+{
+    return m_playingForward ? 1 : m_playingBackward ? -1 : 0;
 }
 
 void LegacyPlayerConnection::closeStream()

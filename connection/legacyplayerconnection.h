@@ -104,6 +104,8 @@ private:
     void handleBarAnswer(int type, const QString &line);
     void onLoaded();
     void onInitApplied();
+    // 1 playing forward, -1 backward, 0 stopped.
+    int playingState() const;
 
     QTcpSocket m_socket;
     QString m_buffer;

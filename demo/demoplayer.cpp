@@ -65,7 +65,12 @@ void DemoPlayer::onCommand(const QString &command)
     } else if (verb == QLatin1String("init") && words.size() == 7) {
         // "init <bar> <camera> <start s> <end s> <slots> <current ms>"
         m_slots = std::clamp(words.at(5).toInt(), 0, 100000);
-        setInterval(words.at(3).toLongLong() * 1000, words.at(4).toLongLong() * 1000);
+        const qint64 from = words.at(3).toLongLong() * 1000;
+        const qint64 to = words.at(4).toLongLong() * 1000;
+        // The interval applied, which the client's timeline then shows, before its bars.
+        if (to > from)
+            send(QStringLiteral("span %1 %2").arg(from / 1000).arg(to / 1000));
+        setInterval(from, to);
         send(QStringLiteral("init"));
         moveTo(words.at(6).toLongLong());
     } else if (verb == QLatin1String("span")) {
@@ -141,16 +146,25 @@ void DemoPlayer::showSegment()
 {
     if (!m_stream || m_position < 0)
         return;
-    DemoPlayerStream::Segment segment{m_look.source, m_look.title, m_position, m_direction, speed(), 0};
     if (m_direction != 0) {
-        segment.length = std::min(SegmentMs, m_recordings->recordedRun(m_cameraId, m_position, m_direction));
-        if (segment.length < FrameMs) {
-            m_direction = 0;
-            m_stream->stop(m_position);
-            return;
+        qint64 run = m_recordings->recordedRun(m_cameraId, m_position, m_direction);
+        if (run < FrameMs) {
+            // The picture shown is the last before a gap: playback goes on at the gap's other
+            // side, and stops only at the end of the recordings.
+            const qint64 next = m_recordings->nextRecorded(m_cameraId, m_position + m_direction * run, m_direction);
+            if (next >= 0)
+                run = m_recordings->recordedRun(m_cameraId, next, m_direction);
+            if (next < 0 || run < FrameMs) {
+                m_direction = 0;
+                m_stream->stop(m_position);
+                return;
+            }
+            m_position = next;
         }
+        m_stream->show({m_look.source, m_look.title, m_position, m_direction, speed(), std::min(SegmentMs, run)});
+        return;
     }
-    m_stream->show(segment);
+    m_stream->show({m_look.source, m_look.title, m_position, 0, speed(), 0});
 }
 
 void DemoPlayer::onShown(qint64 time)

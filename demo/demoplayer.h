@@ -9,8 +9,8 @@ class DemoRecordings;
 class QWebSocket;
 
 // The server's player of one camera's recordings, driven over its playback channel: it greets
-// with its id, loads, answers the interval's timeline bars, and plays, steps, seeks and changes
-// speed as asked. Its pictures go out on the video stream the viewer opens with that id. Playback
+// with its id, loads, answers an interval with the interval applied and its timeline bars, and
+// plays, steps, seeks and changes speed as asked. Its pictures go out on the video stream the viewer opens with that id. Playback
 // runs over the recordings' gaps to the next recorded time and stops at the end of them.
 class DemoPlayer : public QObject
 {

@@ -196,7 +196,12 @@ void DemoPlayerStream::send(const QByteArray &accessUnit)
     m_lastMicros = micros;
     const qint64 time = m_segment.start
                         + m_segment.direction * qint64(m_frames * m_segment.speed * 1000 / DemoClip::FramesPerSecond);
+    // A still picture is told once: its repeats would move the client's cursor back to it
+    // after the client has asked for another time.
+    const bool told = m_segment.direction == 0 && m_frames > 0;
     ++m_frames;
+    if (told)
+        return;
     const QByteArray word = m_segment.direction > 0 ? "play forw " : m_segment.direction < 0 ? "play back " : "image 0 ";
     m_socket->write(MediaPacketWriter::control(word + QByteArray::number(time)));
     emit shown(time);

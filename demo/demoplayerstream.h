@@ -10,7 +10,7 @@ class QTcpSocket;
 
 // The video of one player: the HTTP/1.0 answer, then pictures of the recorded time that ffmpeg
 // makes while they are shown, each followed by the status line that tells the viewer which
-// recorded time it shows. A segment is a run of pictures from one time in one direction at one
+// recorded time it shows (a still picture, repeated for the viewer, only the first time). A segment is a run of pictures from one time in one direction at one
 // speed; the picture carries the recorded clock, burnt in as text and as a row of bits that a
 // test can read (the seconds of the day, local time).
 class DemoPlayerStream : public QObject

@@ -21,6 +21,7 @@
 
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -530,6 +531,8 @@ void TestApp::contextFactorySharesContexts()
 
     factory->unregisterTab(id, tab1);
     QVERIFY(factory->contains(id));
+    // The application object leaves debug lines out of the log; this one is looked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "error server id");
     factory->unregisterTab(QUuid::createUuid(), tab2);
     QVERIFY(!factory->contains(id));

@@ -6,6 +6,7 @@
 #include "localserver/fakehttpserver.h"
 #include "fakeindexingroutes.h"
 #include "fakeplaybackpeer.h"
+#include "logcapture.h"
 #include "model/omcamera.h"
 #include "model/omcameraref.h"
 #include "model/omcameras.h"
@@ -147,6 +148,7 @@ private slots:
     void tcpAnswers();
     void tcpStatusLines_data();
     void tcpStatusLines();
+    void statusLinesLogChangesOfState();
     void intervalClamp_data();
     void intervalClamp();
     void spanCommand_data();
@@ -573,6 +575,26 @@ void TestPlayback::tcpStatusLines()
     QCOMPARE(timeSpy.size(), timeMs < 0 ? 0 : 1);
     if (timeMs >= 0)
         QCOMPARE(m_player->currentTime(), utcMs(timeMs));
+}
+
+// A status line comes with every picture; the log (without its debug lines) gets one line per
+// change of the playing state.
+void TestPlayback::statusLinesLogChangesOfState()
+{
+    LogCapture log;
+    const QStringList statuses{"image 0 1000", "image 0 1066", "play forw 1133", "play forw 1200",
+                               "play forw 1266", "play back 1200", "play stop 1133", "play stop 1133",
+                               "image 0 1200"};
+    for (const QString &status : statuses)
+        m_player->parseStatus(status);
+    QStringList changes;
+    for (const QString &line : LogCapture::lines()) {
+        if (!line.contains(QLatin1String("Player status input")))
+            changes.append(line.section(QLatin1String("] "), 1));
+    }
+    QCOMPARE(changes, (QStringList{"Player plays forward at 1970-01-01T00:00:01.133Z",
+                                   "Player plays backward at 1970-01-01T00:00:01.200Z",
+                                   "Player stopped at 1970-01-01T00:00:01.133Z"}));
 }
 
 void TestPlayback::intervalClamp_data()

@@ -64,5 +64,9 @@ void Logger::write(const char *file, int line, const char *function, int level,
     // empty line to the log after each of the library's lines.
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
-    qDebug("%s", text.c_str());
+    // Errors stay in the application's log when its debug lines are left out.
+    if (level < 0 || level >= ErrorLevel)
+        qWarning("%s", text.c_str());
+    else
+        qDebug("%s", text.c_str());
 }

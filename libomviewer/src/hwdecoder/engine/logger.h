@@ -2,8 +2,9 @@
 
 #include <string>
 
-// The viewer library's single logging entry. Lines go to the Qt debug log, where the
-// application's message handler writes them into the program's log file.
+// The viewer library's single logging entry. Lines go to the Qt log, errors as warnings and the
+// rest as debug lines, where the application's message handler writes them into the program's
+// log file.
 class Logger
 {
 public:
