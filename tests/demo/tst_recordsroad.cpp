@@ -418,9 +418,6 @@ void TestRecordsRoad::pausedPictureFollowsTheCursor()
         const int picture = waitForCursorPicture(PictureMs);
         if (picture < 0)
             saveScreen(QStringLiteral("steps-") + QString::fromLatin1(command.mid(7)));
-        // Known fault of the client: once the player has stopped, the viewer asks its decoder
-        // for full-size pictures (to keep the last one for a snapshot) and shows none of them.
-        QEXPECT_FAIL("", "The stopped viewer shows none of the full-size pictures it asks for", Abort);
         QVERIFY2(picture >= 0, "After frame steps the picture is not the one of the cursor's time.");
     }
 

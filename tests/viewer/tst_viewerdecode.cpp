@@ -584,6 +584,8 @@ void TestViewerDecode::scaledToShownSize_data()
     QTest::newRow("larger") << QSize(640, 480) << false << false;
     QTest::newRow("as large") << QSize(320, 240) << false << false;
     QTest::newRow("wider only") << QSize(400, 120) << false << false;
+    // Sizes beyond any picture's, as an invalid QSize turned unsigned gives them: full pictures.
+    QTest::newRow("beyond every size") << QSize(-1, -1) << false << false;
     // For a display that converts planar pictures itself, only the scaled ones come planar.
     QTest::newRow("planar, smaller") << QSize(160, 120) << true << true;
     QTest::newRow("planar, odd sizes") << QSize(157, 99) << true << true;

@@ -627,10 +627,10 @@ void TestViewerDisplay::outputSize_data()
     QTest::newRow("the window before a rectangle")
         << QRect() << window << 1.0 << 1.0 << false << 0 << QSize(128, 96);
     // Full pictures while the display needs their pixels, or knows no size at all.
-    QTest::newRow("zoomed") << cell << window << 1.0 << 2.0 << false << 0 << QSize();
-    QTest::newRow("snapshot armed") << cell << window << 1.0 << 1.0 << true << 0 << QSize();
-    QTest::newRow("keeping every picture") << cell << window << 1.0 << 1.0 << false << 1 << QSize();
-    QTest::newRow("nothing known yet") << QRect() << QSize(0, 0) << 1.0 << 1.0 << false << 0 << QSize();
+    QTest::newRow("zoomed") << cell << window << 1.0 << 2.0 << false << 0 << QSize(0, 0);
+    QTest::newRow("snapshot armed") << cell << window << 1.0 << 1.0 << true << 0 << QSize(0, 0);
+    QTest::newRow("keeping every picture") << cell << window << 1.0 << 1.0 << false << 1 << QSize(0, 0);
+    QTest::newRow("nothing known yet") << QRect() << QSize(0, 0) << 1.0 << 1.0 << false << 0 << QSize(0, 0);
 }
 
 void TestViewerDisplay::outputSize()

@@ -240,8 +240,8 @@ void FfmpegVideoDecoder::convertAndEnqueue(int64_t timestamp)
     uint32_t shownWidth = 0;
     uint32_t shownHeight = 0;
     outputSize(shownWidth, shownHeight);
-    const bool scaled = shownWidth > 0 && shownHeight > 0 && int(shownWidth) < width
-        && int(shownHeight) < height;
+    const bool scaled = shownWidth > 0 && shownHeight > 0 && shownWidth < uint32_t(width)
+        && shownHeight < uint32_t(height);
     const int planeWidth = scaled ? int(shownWidth) : width;
     const int planeHeight = scaled ? int(shownHeight) : height;
     const AVPixelFormat outputFormat = scaled && planarOutput() ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_BGRA;

@@ -102,15 +102,16 @@ void VideoDisplay::HandleSnapshot(const QImage &picture)
 
 QSize VideoDisplay::OutputSize(const RenderRequest &request) const
 {
+    // 0 x 0, not an invalid size: the decoder takes the sizes as unsigned numbers.
     if (m_zoom > 1.0 || !m_snapshotPath.isEmpty() || m_imageMode == 1)
-        return QSize();
+        return QSize(0, 0);
     // Before the first picture has laid out the image rectangle, the window bounds it: the
     // first pictures are then no larger than what follows, and drawn stretched into place.
     const QSize shown = request.imageRect && !request.imageRect->isEmpty()
                             ? request.imageRect->size()
                             : QSize(int(m_windowWidth), int(m_windowHeight));
     if (shown.isEmpty())
-        return QSize();
+        return QSize(0, 0);
     return QSize(int(shown.width() * request.pixelRatio + 0.5),
                  int(shown.height() * request.pixelRatio + 0.5));
 }
