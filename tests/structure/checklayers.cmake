@@ -1,55 +1,30 @@
 # cmake -DMANIFEST=<layers.cmake> [-DMINIMUM_LAYERS=N] [-DFIXTURE_DIR=<dir>] -P checklayers.cmake
-# Reads the layers, their direct links, their include roots, their files and the declared order
-# of a layer's folders, then reports:
-# - every link cycle among the layers;
+# Reads the sources of the layers and of the programs outside them (readlayers.cmake), before
+# anything is built, and reports:
+# - every link cycle among them;
 # - every folder that holds files of two layers;
-# - every include, quoted or angle, of a header of a layer the includer does not link, directly or
-#   through the layers it links;
+# - every include, quoted or angle, of a header of a layer or program the includer does not link,
+#   directly or through what it links;
 # - every include of a header by its bare name, or by a path below the includer's own folder,
 #   where it is to name its folder;
 # - every include with a ".." in its path, which would reach past the layers' include roots;
 # - every include that names a folder of the product but no header of it, and every quoted
 #   include with a folder that the product does not have;
 # - every include from a folder of a layer to one that comes after it in the layer's folder order;
-# - every cast to a class of one server generation (Legacy*, V1*, V11*, V12*) outside connection/
-#   and model/: the rest of the program asks the connection or the collection what it offers.
-# Fails when it found any.
+# - every name of a class of one server generation (Legacy*, V1*, V11*, V12*) outside connection/
+#   and model/, however it is used (a cast, an alias, a lookup, a comment), and every such name
+#   pasted together by the preprocessor: the rest of the program asks the connection or the
+#   collection what it offers. A name that only looks like one is listed in
+#   OM_GENERATION_LOOKALIKES; the list holds no class of connection/ or model/ and no name that
+#   nothing uses.
+# The includes are read as they are spelt; checkdeps.cmake reads, after the build, what the
+# compiler opened. Fails when it found any.
 cmake_minimum_required(VERSION 3.25)
-include(${MANIFEST})
+include(${CMAKE_CURRENT_LIST_DIR}/readlayers.cmake)
 
-set(base_dir ${CMAKE_CURRENT_LIST_DIR}/../..)
-if(FIXTURE_DIR)
-    set(base_dir ${FIXTURE_DIR})
-endif()
-
-# Paths in the manifest are relative to the source tree (or the fixture's folder).
-set(layers ${OM_LAYERS})
-foreach(layer ${layers})
-    set(files)
-    foreach(file ${OM_FILES_${layer}})
-        list(APPEND files ${base_dir}/${file})
-    endforeach()
-    set(files_${layer} ${files})
-    # Only the links to other layers count; generator wrappers such as $<LINK_ONLY:x> are peeled.
-    set(links)
-    foreach(link ${OM_LINKS_${layer}})
-        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
-        if(link IN_LIST layers)
-            list(APPEND links ${link})
-        endif()
-    endforeach()
-    set(links_${layer} ${links})
-endforeach()
-
-set(faults 0)
-macro(om_fault text)
-    message("${text}")
-    math(EXPR faults "${faults} + 1")
-endmacro()
-
-# Cycles: a depth-first walk from each layer that meets a layer already on its path.
-function(om_walk layer path)
-    foreach(next ${links_${layer}})
+# Cycles: a depth-first walk from each includer that meets one already on its path.
+function(om_walk includer path)
+    foreach(next ${links_${includer}})
         if(next IN_LIST path)
             set(cycle ${path} ${next})
             list(FIND cycle ${next} start)
@@ -57,7 +32,7 @@ function(om_walk layer path)
             string(REPLACE ";" " -> " text "${cycle}")
             message("link cycle: ${text}")
             set(cycle_found TRUE PARENT_SCOPE)
-        elseif(NOT next IN_LIST done)
+        else()
             om_walk(${next} "${path};${next}")
             if(cycle_found)
                 set(cycle_found TRUE PARENT_SCOPE)
@@ -65,81 +40,20 @@ function(om_walk layer path)
         endif()
     endforeach()
 endfunction()
-foreach(layer ${layers})
+foreach(includer ${includers})
     set(cycle_found FALSE)
-    om_walk(${layer} ${layer})
+    om_walk(${includer} ${includer})
     if(cycle_found)
         math(EXPR faults "${faults} + 1")
         break()
     endif()
 endforeach()
 
-# What each layer reaches through its links; who owns each folder and each header, by the name
-# it is included with (its path below the layer's include root) and by its bare name.
-set(folders)
-foreach(layer ${layers})
-    set(reach ${layer})
-    set(queue ${links_${layer}})
-    while(queue)
-        list(POP_FRONT queue next)
-        if(NOT next IN_LIST reach)
-            list(APPEND reach ${next})
-            list(APPEND queue ${links_${next}})
-        endif()
-    endwhile()
-    set(reach_${layer} ${reach})
-    set(root ${base_dir})
-    if(OM_ROOT_${layer})
-        set(root ${base_dir}/${OM_ROOT_${layer}})
-    endif()
-    foreach(file ${files_${layer}})
-        file(RELATIVE_PATH shown ${base_dir} ${file})
-        get_filename_component(folder ${shown} DIRECTORY)
-        if(DEFINED folder_owner_${folder})
-            if(NOT folder_owner_${folder} STREQUAL layer AND NOT "${folder}" IN_LIST mixed)
-                om_fault("folder ${folder}/ holds files of ${folder_owner_${folder}} and ${layer}")
-                list(APPEND mixed ${folder})
-            endif()
-        else()
-            set(folder_owner_${folder} ${layer})
-        endif()
-        if(shown MATCHES "\\.h$")
-            file(RELATIVE_PATH name ${root} ${file})
-            get_filename_component(bare ${file} NAME)
-            set(owner_${name} ${layer})
-            set(path_${bare} ${name})
-            set(bare_owner_${bare} ${layer})
-            set(header_name_${shown} ${name})
-            string(REGEX REPLACE "/.*$" "" top "${name}")
-            if(NOT top IN_LIST known_tops)
-                list(APPEND known_tops ${top})
-            endif()
-            # Inside a layer with an include root of its own, a header is also found by its path
-            # below any of the layer's folders ("engine/gpubackend.h" for "hwdecoder/engine/...").
-            if(OM_ROOT_${layer})
-                set(inner ${name})
-                while(inner MATCHES "^[^/]+/(.+/.+)$")
-                    set(inner ${CMAKE_MATCH_1})
-                    set(inner_${layer}_${inner} ${name})
-                endwhile()
-            endif()
-        endif()
-    endforeach()
-endforeach()
-
-# The position of a file's folder in its layer's declared folder order, or -1.
-function(om_order_position layer path result)
-    string(REGEX REPLACE "/.*$" "" top "${path}")
-    list(FIND OM_FOLDER_ORDER_${layer} "${top}" position)
-    set(${result} ${position} PARENT_SCOPE)
-    set(${result}_top ${top} PARENT_SCOPE)
-endfunction()
-
-foreach(layer ${layers})
-    foreach(file ${files_${layer}})
+foreach(includer ${includers})
+    foreach(file ${files_${includer}})
         file(RELATIVE_PATH shown ${base_dir} ${file})
         get_filename_component(own_folder ${shown} DIRECTORY)
-        om_order_position(${layer} ${shown} from)
+        om_order_position(${includer} ${shown} from)
         file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
         foreach(line ${lines})
             if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]")
@@ -163,23 +77,24 @@ foreach(layer ${layers})
                 endif()
                 set(owner ${bare_owner_${included}})
                 set(target ${path_${included}})
-                # A layer with an include root of its own finds its own headers by name.
-                if(NOT (OM_ROOT_${layer} AND owner STREQUAL layer))
+                # A layer with an include root of its own finds its own headers by name, and a
+                # program the headers of programs, whose folders are on their include paths.
+                if(NOT (OM_ROOT_${includer} AND owner STREQUAL includer) AND NOT owner IN_LIST programs)
                     om_fault("${shown} includes ${written} without its folder: \"${target}\"")
                 endif()
             elseif(quoted AND DEFINED header_name_${own_folder}/${included})
                 # Found below the including file's own folder, as the compiler looks first.
                 set(target ${header_name_${own_folder}/${included}})
                 set(owner ${owner_${target}})
-                if(NOT (OM_ROOT_${layer} AND owner STREQUAL layer))
+                if(NOT (OM_ROOT_${includer} AND owner STREQUAL includer))
                     om_fault("${shown} includes ${written} without its folder: \"${target}\"")
                 endif()
             elseif(DEFINED owner_${included})
                 set(owner ${owner_${included}})
                 set(target ${included})
-            elseif(quoted AND DEFINED inner_${layer}_${included})
-                set(owner ${layer})
-                set(target ${inner_${layer}_${included}})
+            elseif(quoted AND DEFINED inner_${includer}_${included})
+                set(owner ${includer})
+                set(target ${inner_${includer}_${included}})
             else()
                 string(REGEX REPLACE "/.*$" "" top "${included}")
                 if(top IN_LIST known_tops)
@@ -189,28 +104,58 @@ foreach(layer ${layers})
                 endif()
                 continue()
             endif()
-            if(NOT owner IN_LIST reach_${layer})
-                om_fault("${shown} includes ${written} of ${owner}, which ${layer} does not link")
-            elseif(owner STREQUAL layer AND from GREATER_EQUAL 0)
-                om_order_position(${layer} ${target} to)
+            if(NOT owner IN_LIST reach_${includer})
+                om_fault("${shown} includes ${written} of ${owner}, which ${includer} does not link")
+            elseif(owner STREQUAL includer AND from GREATER_EQUAL 0)
+                om_order_position(${includer} ${target} to)
                 if(to GREATER from)
-                    om_fault("${shown} includes ${written} against the order of ${layer}'s folders: ${to_top}/ comes after ${from_top}/")
+                    om_fault("${shown} includes ${written} against the order of ${includer}'s folders: ${to_top}/ comes after ${from_top}/")
                 endif()
             endif()
         endforeach()
+    endforeach()
+endforeach()
 
+# The names of the server generations' classes. A line splice is joined first, as the compiler
+# does; every other character that is not part of a name parts the names.
+set(generation "(Legacy|V11|V12|V1)")
+set(lookalikes ${OM_GENERATION_LOOKALIKES})
+set(lookalikes_named)
+foreach(includer ${includers})
+    foreach(file ${files_${includer}})
+        file(RELATIVE_PATH shown ${base_dir} ${file})
         string(REGEX REPLACE "/.*$" "" top "${shown}")
+        file(READ ${file} text)
+        string(REGEX REPLACE "\\\\\r?\n" "" text "${text}")
         if(top STREQUAL "connection" OR top STREQUAL "model")
+            foreach(lookalike ${lookalikes})
+                if(text MATCHES "(class|struct|union)[ \t\r\n]+${lookalike}[^A-Za-z0-9_]"
+                   OR text MATCHES "using[ \t\r\n]+${lookalike}[ \t\r\n]*=")
+                    om_fault("${lookalike} is a class of ${top}/, not a look-alike: only connection/ and model/ may name it")
+                endif()
+            endforeach()
             continue()
         endif()
-        set(generation "(Legacy|V1|V11|V12)[A-Z][A-Za-z0-9_]*")
-        file(STRINGS ${file} lines REGEX "(dynamic|qobject|static|reinterpret)_cast[ \t]*<[ \t]*(const[ \t]+)?${generation}")
-        foreach(line ${lines})
-            if(line MATCHES "([a-z]+_cast)[ \t]*<[ \t]*(const[ \t]+)?(${generation})")
-                om_fault("${shown} casts to ${CMAKE_MATCH_3} (${CMAKE_MATCH_1}), a class of one server generation")
+        if(text MATCHES "(^|[^A-Za-z0-9_])${generation}[ \t]*##")
+            om_fault("${shown} pastes the name of a server generation's class (${CMAKE_MATCH_2} ##)")
+        endif()
+        string(REGEX REPLACE "[^A-Za-z0-9_#]+" " " words " ${text} ")
+        string(REGEX MATCHALL " ${generation}[A-Z][A-Za-z0-9_]*" names "${words}")
+        string(REPLACE " " "" names "${names}")
+        list(REMOVE_DUPLICATES names)
+        foreach(name ${names})
+            if(name IN_LIST lookalikes)
+                list(APPEND lookalikes_named ${name})
+            else()
+                om_fault("${shown} names ${name}, a class of one server generation, which only connection/ and model/ may name")
             endif()
         endforeach()
     endforeach()
+endforeach()
+foreach(lookalike ${lookalikes})
+    if(NOT lookalike IN_LIST lookalikes_named)
+        om_fault("the look-alike ${lookalike} is named nowhere outside connection/ and model/: take it off the list")
+    endif()
 endforeach()
 
 list(LENGTH layers count)
@@ -221,4 +166,5 @@ endif()
 if(faults GREATER 0)
     message(FATAL_ERROR "${faults} fault(s) in the layering")
 endif()
-message("${count} layers, links without a cycle, every folder in one layer, every include named by its folder and following a link and its layer's folder order, no generation cast outside the server layer")
+list(LENGTH programs program_count)
+message("${count} layers and ${program_count} programs, links without a cycle, every folder in one layer, every include named by its folder and following a link and its layer's folder order, no name of a generation class outside the server layer")

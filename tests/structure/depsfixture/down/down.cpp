@@ -1,0 +1,2 @@
+#define UP <up/up.h>
+#include UP

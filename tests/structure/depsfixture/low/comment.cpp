@@ -1,0 +1,1 @@
+/* the side */ #include "side/side.h"

@@ -1,0 +1,1 @@
+#import "side/side.h"

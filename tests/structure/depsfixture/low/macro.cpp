@@ -1,0 +1,2 @@
+#define HIGH "../high/high.h"
+#include HIGH
