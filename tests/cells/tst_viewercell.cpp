@@ -241,6 +241,8 @@ void TestViewerCell::cellWithoutConnectionBindsNothing()
     PlainViewerCell cell(server.context, nullptr);
     cell.setCamera(OmCameraRef(server.context->server().id(), 0, 7));
     cell.refresh();
+    // Unconnected: no stream is started and no snapshot offered.
+    QVERIFY(!RecordingViewers::of(cell.viewer())->calls.contains(QStringLiteral("start")));
     QVERIFY(!cell.snapshotButton->isVisibleTo(&cell));
     server.connect();
     server.cameras->addCamera(server.cameras->camera(7, QStringLiteral("Gate")));

@@ -263,17 +263,21 @@ void TestProfileDialogs::loginStaticResult()
 void TestProfileDialogs::loginMasterModeOpensEveryProfile()
 {
     QVERIFY(createProfile(QStringLiteral("secret"), QStringLiteral("s3")));
+    QVERIFY(createProfile(QStringLiteral("other"), QStringLiteral("x9")));
     MasterSettings master;
     master.setPassword(QStringLiteral("boss"));
     QVERIFY(master.save());
 
+    // The master password opens each profile, whatever the profile's own password.
     ProfileManager holder;
     holder.setMasterPassword(QStringLiteral("boss"));
-    ProfileAuthDialog dialog(Profile(QStringLiteral("secret")), false);
-    QVERIFY(!child<QLineEdit>(&dialog, "password")->isEnabled());
-    dialog.accept();
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(dialog.profile().name(), QStringLiteral("secret"));
+    for (const QString &name : {QStringLiteral("secret"), QStringLiteral("other")}) {
+        ProfileAuthDialog dialog(Profile(name), false);
+        QVERIFY(!child<QLineEdit>(&dialog, "password")->isEnabled());
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.profile().name(), name);
+    }
 }
 
 void TestProfileDialogs::createChecks_data()

@@ -111,9 +111,10 @@ void TestTagTimeLine::buttonsMoveTheCursor()
     QCOMPARE(moves.last().first().toDateTime(), tenOClock.addSecs(300));
     panel.previousButton()->click();
     QCOMPARE(moves.last().first().toDateTime(), tenOClock.addSecs(180));
-    // A second click (unchecking) steps the same way.
+    // A second click (unchecking) steps the same way: from the cursor, which the host moves.
     panel.previousButton()->click();
     QCOMPARE(moves.size(), 3);
+    QCOMPARE(moves.last().first().toDateTime(), tenOClock.addSecs(180));
 
     // No tag before the first: nothing.
     panel.setCursorTime(tenOClock.addSecs(30));

@@ -382,6 +382,7 @@ void TestSettingsDialog::popupBoxesFollowEachOther()
     QVERIFY(!sameWindow->isEnabled() && !sameTab->isEnabled() && !sound->isEnabled());
     QVERIFY(sameWindow->isChecked() && sameTab->isChecked());
     page.apply();
+    QCOMPARE(storedValue(fixture, ProfileSettings::PopupsInSameWindow).toBool(), true);
     QCOMPARE(storedValue(fixture, ProfileSettings::PopupsInSameTab).toBool(), true);
 
     popups->setChecked(true);
