@@ -1,5 +1,15 @@
 #include "connection/omconnection.h"
 
+#include "model/omcameras.h"
+#include "model/omcommands.h"
+#include "model/omdatetimes.h"
+#include "model/omdevices.h"
+#include "model/omgroups.h"
+#include "model/omimages.h"
+#include "model/ommaps.h"
+#include "model/omscreens.h"
+#include "model/omwebsites.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -378,6 +388,16 @@ QObject *OmConnection::collectionObject(const QString &key) const
 {
     return m_registry.value(key).value<QObject *>();
 }
+
+OmCameras *OmConnection::cameras() const { return collection<OmCameras>(); }
+OmCommands *OmConnection::commands() const { return collection<OmCommands>(); }
+OmDevices *OmConnection::devices() const { return collection<OmDevices>(); }
+OmGroups *OmConnection::groups() const { return collection<OmGroups>(); }
+OmScreens *OmConnection::screens() const { return collection<OmScreens>(); }
+OmMaps *OmConnection::maps() const { return collection<OmMaps>(); }
+OmWebsites *OmConnection::websites() const { return collection<OmWebsites>(); }
+OmImages *OmConnection::images() const { return collection<OmImages>(); }
+OmDateTimes *OmConnection::dateTimes() const { return collection<OmDateTimes>(); }
 
 void OmConnection::reconnectToServer()
 {

@@ -204,29 +204,25 @@ public:
     {
         return dynamic_cast<T *>(collectionObject(collectionKey<T>()));
     }
-    // The collection registered under Base, as T (Base or a class derived from it), or null.
-    template<class Base, class T> T *collectionAs() const
-    {
-        return dynamic_cast<T *>(collectionObject(collectionKey<Base>()));
-    }
     void setCollectionObject(const QString &key, QObject *collection);
     QObject *collectionObject(const QString &key) const;
 
-    // The typed lookups resolve where they are called, so that this header needs none of the
-    // collection headers. Each collection is registered under its base class; a lookup of a
-    // generation's own class (groups<V12Groups>()) reads the base's entry and casts it.
+    // Each collection is registered under its base class, and found as that class: what a
+    // collection of one generation can do beyond its base, it says itself (OmGroups::isEditable).
+    // The setters resolve where they are called, so that this header needs none of the
+    // collection headers.
     template<class T = OmCameras> void setCameras(T *cameras) { setCollection<OmCameras>(cameras); }
     template<class T = OmGroups> void setGroups(T *groups) { setCollection<OmGroups>(groups); }
     template<class T = OmScreens> void setScreens(T *screens) { setCollection<OmScreens>(screens); }
-    template<class T = OmCameras> T *cameras() const { return collectionAs<OmCameras, T>(); }
-    template<class T = OmCommands> T *commands() const { return collectionAs<OmCommands, T>(); }
-    template<class T = OmDevices> T *devices() const { return collectionAs<OmDevices, T>(); }
-    template<class T = OmGroups> T *groups() const { return collectionAs<OmGroups, T>(); }
-    template<class T = OmScreens> T *screens() const { return collectionAs<OmScreens, T>(); }
-    template<class T = OmMaps> T *maps() const { return collectionAs<OmMaps, T>(); }
-    template<class T = OmWebsites> T *websites() const { return collectionAs<OmWebsites, T>(); }
-    template<class T = OmImages> T *images() const { return collectionAs<OmImages, T>(); }
-    template<class T = OmDateTimes> T *dateTimes() const { return collectionAs<OmDateTimes, T>(); }
+    OmCameras *cameras() const;
+    OmCommands *commands() const;
+    OmDevices *devices() const;
+    OmGroups *groups() const;
+    OmScreens *screens() const;
+    OmMaps *maps() const;
+    OmWebsites *websites() const;
+    OmImages *images() const;
+    OmDateTimes *dateTimes() const;
 
 public slots:
     virtual void connectToServer() = 0;

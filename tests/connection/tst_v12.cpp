@@ -124,7 +124,7 @@ private slots:
     void nodeGeneration_data();
     void nodeGeneration();
     void nodeRedirects();
-    void typedCollectionLookups();
+    void collectionLookups();
 
     // Control channel and feature probes
     void controlChannelSends();
@@ -621,30 +621,21 @@ void TestV12::capabilitiesOffered()
     QCOMPARE(connection->liveService().port, offered.isEmpty() ? 0 : V12Connection::DefaultServicePort);
 }
 
-void TestV12::typedCollectionLookups()
+void TestV12::collectionLookups()
 {
-    // Each collection is registered under its base class; asking for the generation's own class
-    // finds the same object, and asking for another generation's class finds none.
+    // Each collection is registered under its base class and found as it: the object found is
+    // the generation's own class, and no other generation's.
     V12Connection connection(TestV12Connection::serverFor(QUrl(QStringLiteral("https://127.0.0.1"))), nullptr);
-    QVERIFY(connection.groups<V12Groups>());
-    QCOMPARE(connection.groups<V12Groups>(), connection.groups());
-    QVERIFY(connection.cameras<V12Cameras>());
-    QCOMPARE(connection.cameras<V12Cameras>(), connection.cameras());
-    QVERIFY(connection.maps<V12Maps>());
-    QCOMPARE(connection.maps<V12Maps>(), connection.maps());
-    QVERIFY(connection.websites<V12Websites>());
-    QCOMPARE(connection.websites<V12Websites>(), connection.websites());
-    QVERIFY(connection.images<V12Images>());
-    QCOMPARE(connection.images<V12Images>(), connection.images());
-    QVERIFY(connection.dateTimes<V12DateTimes>());
-    QCOMPARE(connection.dateTimes<V12DateTimes>(), connection.dateTimes());
-    QVERIFY(connection.devices<V11Devices>());
-    QCOMPARE(connection.devices<V11Devices>(), connection.devices());
-    QVERIFY(connection.commands<V1Commands>());
-    QCOMPARE(connection.commands<V1Commands>(), connection.commands());
-    QVERIFY(connection.screens<V1Screens>());
-    QCOMPARE(connection.screens<V1Screens>(), connection.screens());
-    QCOMPARE(connection.cameras<LegacyCameras>(), nullptr);
+    QVERIFY(dynamic_cast<V12Groups *>(connection.groups()));
+    QVERIFY(dynamic_cast<V12Cameras *>(connection.cameras()));
+    QVERIFY(dynamic_cast<V12Maps *>(connection.maps()));
+    QVERIFY(dynamic_cast<V12Websites *>(connection.websites()));
+    QVERIFY(dynamic_cast<V12Images *>(connection.images()));
+    QVERIFY(dynamic_cast<V12DateTimes *>(connection.dateTimes()));
+    QVERIFY(dynamic_cast<V11Devices *>(connection.devices()));
+    QVERIFY(dynamic_cast<V1Commands *>(connection.commands()));
+    QVERIFY(dynamic_cast<V1Screens *>(connection.screens()));
+    QCOMPARE(dynamic_cast<LegacyCameras *>(connection.cameras()), nullptr);
 }
 
 void TestV12::answerLogin()
