@@ -477,11 +477,13 @@ void LegacyConnection::handleScamdLine(const QByteArray &bytes)
     qDebug("[%s] Received '%s'.", qPrintable(host()), line.text().constData());
     const QByteArray form = line.form();
     if (form == "check") {
+        // Only the answer to a keep-alive the client sent shows that the session has lasted
+        // (its loss is then retried at once): a "check" that the server sends unasked, with its
+        // "server" line before closing the channel, earns nothing.
+        if (m_sessionAccepted && m_answerTimer->isActive())
+            m_reconnectionDelay = 0;
         m_answerTimer->stop();
         m_checkTimer->start();
-        // A session that has answered a keep-alive has lasted: its loss is retried at once.
-        if (m_sessionAccepted)
-            m_reconnectionDelay = 0;
     } else if (form == "server") {
         handleServerLine(line);
     } else if (form == "event") {

@@ -618,11 +618,13 @@ void V1Connection::parseScamdLine(const QByteArray &bytes)
     } else if (form == "show") {
         handleShowLine(line);
     } else if (form == "check") {
+        // Only the answer to a keep-alive the client sent shows that the session has lasted
+        // (its loss is then retried at once): a "check" that the server sends unasked, with its
+        // "server" line before closing the channel, earns nothing.
+        if (m_sessionAccepted && m_checkTimeoutTimer->isActive())
+            m_reconnectionDelay = 0;
         m_checkTimeoutTimer->stop();
         m_checkTimer->start();
-        // A session that has answered a keep-alive has lasted: its loss is retried at once.
-        if (m_sessionAccepted)
-            m_reconnectionDelay = 0;
     } else if (form == "msg") {
         if (line.count() >= 3)
             emit showMessage(line.messageSender(), line.messageText());
