@@ -75,6 +75,11 @@ void V1Connection::setState(State s, bool notify)
     OmConnection::setState(s, notify);
 }
 
+bool V1Connection::isChannelOpen() const
+{
+    return m_sessionAccepted && m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
 int V1Connection::serverVersion() const { return m_serverVersion; }
 int V1Connection::livePort() const { return m_ports.live; }
 int V1Connection::controlPort() const { return m_ports.control; }
