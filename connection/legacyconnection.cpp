@@ -244,6 +244,8 @@ void LegacyConnection::_doHttpAuth()
     m_authReply = get(loginUrl(m_server.url(), m_server.url().userName(QUrl::FullyDecoded),
                                m_server.passwordHash()),
                       this, SLOT(_onHttpAuthResponse()));
+    if (m_authReply)
+        QTimer::singleShot(LoginTimeoutMs, m_authReply, &QNetworkReply::abort);
     qDebug("[%s] Sending http auth request.", qPrintable(host()));
 }
 
@@ -256,12 +258,18 @@ void LegacyConnection::_onHttpAuthResponse()
     if (reply->error() != QNetworkReply::NoError) {
         qWarning("[%s] Network error: %s.", qPrintable(host()), qPrintable(reply->errorString()));
         setError(HttpServerError);
-        disconnectFromServer();
+        if (m_autoReconnect && isUnreachable(reply))
+            retryLogin();
+        else
+            disconnectFromServer();
         return;
     }
     const QJsonObject answer = jsonObject(reply->readAll());
     if (answer.value(QStringLiteral("login")).toInt() == 1) {
         qDebug("[%s] Authenticated with success.", qPrintable(host()));
+        // The server answers again: the failure that kept the login retrying is over.
+        if (m_error == HttpServerError)
+            setError(NoError);
         m_ports.live = answer.value(QStringLiteral("view")).toInt();
         m_ports.control = answer.value(QStringLiteral("ctrl")).toInt();
         m_ports.records = answer.value(QStringLiteral("play")).toInt();
@@ -273,6 +281,21 @@ void LegacyConnection::_onHttpAuthResponse()
         qWarning("[%s] Authentication error.", qPrintable(host()));
         setError(AuthenticationError);
     }
+}
+
+bool LegacyConnection::isUnreachable(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status == 0 || status >= 500;
+}
+
+void LegacyConnection::retryLogin()
+{
+    // The session the alive requests kept is gone; the next login starts them again.
+    _stopHttpAlive();
+    setState(Disconnected);
+    m_reconnectTimer->start(m_reconnectionDelay);
+    m_reconnectionDelay = RetryDelayMs;
 }
 
 void LegacyConnection::_startHttpAlive()
@@ -319,6 +342,13 @@ void LegacyConnection::_onHttpAliveResponse()
     m_aliveReply = nullptr;
     if (reply->error() != QNetworkReply::NoError) {
         qWarning("[%s] Network error: %s.", qPrintable(host()), qPrintable(reply->errorString()));
+        if (m_autoReconnect && isUnreachable(reply)) {
+            // The session went with its server: logged in again once the server is back.
+            setError(HttpServerError);
+            _doScamdCleanup();
+            retryLogin();
+            return;
+        }
         disconnectFromServer();
         setError(HttpServerError);
         return;
@@ -477,11 +507,13 @@ void LegacyConnection::handleScamdLine(const QByteArray &bytes)
     qDebug("[%s] Received '%s'.", qPrintable(host()), line.text().constData());
     const QByteArray form = line.form();
     if (form == "check") {
+        // Only the answer to a keep-alive the client sent shows that the session has lasted
+        // (its loss is then retried at once): a "check" that the server sends unasked, with its
+        // "server" line before closing the channel, earns nothing.
+        if (m_sessionAccepted && m_answerTimer->isActive())
+            m_reconnectionDelay = 0;
         m_answerTimer->stop();
         m_checkTimer->start();
-        // A session that has answered a keep-alive has lasted: its loss is retried at once.
-        if (m_sessionAccepted)
-            m_reconnectionDelay = 0;
     } else if (form == "server") {
         handleServerLine(line);
     } else if (form == "event") {

@@ -23,6 +23,9 @@ public:
     static constexpr int CheckIntervalMs = 3000;
     static constexpr int AnswerTimeoutMs = 7000;
     static constexpr int RetryDelayMs = 5000;
+    // A login page that has not answered within this time counts as a server that cannot be
+    // reached: the login is tried again.
+    static constexpr int LoginTimeoutMs = 10000;
     // Within this many seconds of a session's start, repeated wall-screen commands mean a
     // broken channel.
     static constexpr int RecentSeconds = 4;
@@ -94,6 +97,13 @@ private slots:
 private:
     QString host() const;
     void abortPending(QNetworkReply *&reply);
+    // A failed request that did not reach a working server (no answer, or a 5xx status), as
+    // opposed to one the server refused.
+    static bool isUnreachable(QNetworkReply *reply);
+    // The server cannot be reached (restarting after a lost session, for one): the login is tried
+    // again at the reconnection delay, the state Disconnected and the error HttpServerError saying
+    // so meanwhile.
+    void retryLogin();
     void handleServerLine(const ScamdLine &line);
     void handleEventLine(const ScamdLine &line);
     void handleShowLine(const ScamdLine &line);

@@ -87,6 +87,12 @@ bool V12Connection::hasMaps() const
     return m_hasMaps;
 }
 
+bool V12Connection::isChannelOpen() const
+{
+    return m_sessionAccepted && m_controlSocket
+        && m_controlSocket->state() == QAbstractSocket::ConnectedState;
+}
+
 void V12Connection::onMapsAnswered()
 {
     m_hasMaps = true;

@@ -40,6 +40,7 @@ public:
     OmSelections *selections() const override;
     bool hasSelections() const override;
     bool offers(Capability capability) const override;
+    bool isChannelOpen() const override;
 
     void fetchServers() override;
     void doScamdConnect() override;

@@ -56,6 +56,11 @@ QAbstractSocket::SocketError V12PlayerConnection::error() const
     return m_webSocket->error();
 }
 
+QString V12PlayerConnection::errorString() const
+{
+    return m_webSocket->errorString();
+}
+
 QUrl V12PlayerConnection::channelUrl() const
 {
     auto *v12 = qobject_cast<V12Connection *>(m_connection);
@@ -161,7 +166,8 @@ void V12PlayerConnection::_onDisconnected()
 
 void V12PlayerConnection::_onError(QAbstractSocket::SocketError error)
 {
-    Q_UNUSED(error)
+    // The cell says why its recordings cannot be reached (a closed port, a refused certificate).
+    emit errorChanged(error);
     m_pingTimer.stop();
     // Every failed opening is tried again while the channel is meant to be open.
     if (!isOpen())

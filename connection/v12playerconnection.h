@@ -25,6 +25,7 @@ public:
     bool isReady() const override;
     QAbstractSocket::SocketState state() const override;
     QAbstractSocket::SocketError error() const override;
+    QString errorString() const override;
     void setCameraRef(const OmCameraRef &ref) override;
     QString streamUrl() const override;
     void closeStream() override;

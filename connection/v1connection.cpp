@@ -75,6 +75,11 @@ void V1Connection::setState(State s, bool notify)
     OmConnection::setState(s, notify);
 }
 
+bool V1Connection::isChannelOpen() const
+{
+    return m_sessionAccepted && m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
 int V1Connection::serverVersion() const { return m_serverVersion; }
 int V1Connection::livePort() const { return m_ports.live; }
 int V1Connection::controlPort() const { return m_ports.control; }
@@ -618,11 +623,13 @@ void V1Connection::parseScamdLine(const QByteArray &bytes)
     } else if (form == "show") {
         handleShowLine(line);
     } else if (form == "check") {
+        // Only the answer to a keep-alive the client sent shows that the session has lasted
+        // (its loss is then retried at once): a "check" that the server sends unasked, with its
+        // "server" line before closing the channel, earns nothing.
+        if (m_sessionAccepted && m_checkTimeoutTimer->isActive())
+            m_reconnectionDelay = 0;
         m_checkTimeoutTimer->stop();
         m_checkTimer->start();
-        // A session that has answered a keep-alive has lasted: its loss is retried at once.
-        if (m_sessionAccepted)
-            m_reconnectionDelay = 0;
     } else if (form == "msg") {
         if (line.count() >= 3)
             emit showMessage(line.messageSender(), line.messageText());

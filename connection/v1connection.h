@@ -21,6 +21,10 @@ class ScamdLine;
 class V1Connection : public OmConnection
 {
     Q_OBJECT
+    // Whether a line written on the control channel now reaches the server: its session is
+    // accepted on a channel that is open. While a lost channel is bridged silently the state
+    // still reads Connected, but a line written then would be dropped.
+    Q_PROPERTY(bool channelOpen READ isChannelOpen)
 
 public:
     static constexpr int CheckIntervalMs = 3000;
@@ -37,6 +41,7 @@ public:
 
     OmConnection *newNodeConnection(const OmServer &server, QObject *parent) override;
     void setState(State s, bool notify = true) override;
+    virtual bool isChannelOpen() const;
     int serverVersion() const override;
     int livePort() const override;
     int controlPort() const override;

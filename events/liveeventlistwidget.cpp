@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <cmath>
 #include <limits>
@@ -29,6 +30,15 @@ int cameraIdOf(const QString &word)
         || value >= double(std::numeric_limits<int>::max()) + 1.0)
         return 0;
     return int(value);
+}
+
+// Whether a line written on the connection's control channel now reaches the server. A
+// connection that bridges a lost channel silently still reads Connected meanwhile and tells it
+// apart with its "channelOpen" property.
+bool channelOpen(const OmConnection *connection)
+{
+    const QVariant open = connection->property("channelOpen");
+    return open.isValid() ? open.toBool() : connection->state() == OmConnection::Connected;
 }
 
 // Lays a row's acknowledge button over its whole cell: the look's item padding is room for texts,
@@ -226,13 +236,19 @@ void LiveEventListWidget::showAcknowledgeButton(const AlarmKey &key)
     const OmCameraRef ref = static_cast<EventListItem *>(m_model->item(row.row(), 0))->cameraRef();
     auto *button = new QPushButton(tr("Acknowledge alarm"), this);
     // A node that has left the cluster takes its connection along: the click then does nothing.
-    // Sent on a channel that is up, the acknowledgement shows in the row at once.
-    connect(button, &QPushButton::clicked, this, [this, connection, ref, key] {
+    // Sent on a channel that is up, the acknowledgement shows in the row at once. While the
+    // channel is down the line would be dropped: nothing is sent, the alarm stays to acknowledge
+    // and the button says why.
+    connect(button, &QPushButton::clicked, this, [this, connection, ref, key, button] {
         if (!connection || !connection->cameras())
             return;
+        if (!channelOpen(connection)) {
+            button->setToolTip(tr("The server could not be reached: the alarm is not acknowledged."));
+            QToolTip::showText(button->mapToGlobal(button->rect().center()), button->toolTip(), button);
+            return;
+        }
         connection->cameras()->acquit(ref);
-        if (connection->state() == OmConnection::Connected)
-            markAcknowledged(key);
+        markAcknowledged(key);
     });
     m_view->setIndexWidget(cell, button);
     // The columns fit their contents when rows change, not when a button joins a row: without

@@ -81,6 +81,21 @@ bool FakeHttpServer::listen(const QSslCertificate &certificate, const QSslKey &k
     return m_server->listen(QHostAddress::LocalHost, port);
 }
 
+void FakeHttpServer::close()
+{
+    if (!m_server)
+        return;
+    for (auto it = m_buffers.cbegin(); it != m_buffers.cend(); ++it) {
+        it.key()->disconnect(this);
+        it.key()->abort();
+    }
+    m_buffers.clear();
+    // The connections are children of the listening server and go with it.
+    m_server->close();
+    m_server->deleteLater();
+    m_server = nullptr;
+}
+
 quint16 FakeHttpServer::port() const
 {
     return m_server ? m_server->serverPort() : 0;

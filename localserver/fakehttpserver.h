@@ -67,6 +67,9 @@ public:
     bool listen(const QSslCertificate &certificate = QSslCertificate(),
                 const QSslKey &key = QSslKey(), quint16 port = 0);
     quint16 port() const;
+    // Stops as a stopped server does: the port is refused and the open connections are cut.
+    // listen() again, on the same port, brings it back with its routes.
+    void close();
     bool isTls() const { return !m_certificate.isNull(); }
     // "http://127.0.0.1:<port>" or "https://..."; with a user and a password in the user info
     // when given.

@@ -32,9 +32,10 @@ inline bool waitForAnsweredKeepAlive(FakePlaybackPeer &peer)
 
 // The pace of a connection of any generation against servers that do not keep a session: one
 // that takes the control channel and closes it after every login line, one that accepts every
-// login and closes the channel at once. Either is retried at once the first time and only after
-// the retry delay later, and each failure is logged once. A session that lasted (it answered a
-// keep-alive) is still retried at once when it is lost. The connection is not connected yet; its
+// login and closes the channel at once, with or without a "check" line of its own. Each is
+// retried at once the first time and only after the retry delay later, and each failure is
+// logged once. A session that lasted (it answered a keep-alive the client sent) is still retried
+// at once when it is lost. The connection is not connected yet; its
 // control channel is peer, which answers nothing until serverLine is scripted here.
 inline void checkRefusedSessions(OmConnection &connection, const QTimer *reconnectionTimer,
                                  FakePlaybackPeer &peer, int retryDelay,
@@ -58,20 +59,26 @@ inline void checkRefusedSessions(OmConnection &connection, const QTimer *reconne
     }
     connection.disconnectFromServer();
 
-    // Every login accepted, every channel closed at once: no session lasts.
-    peer.script("login", {serverLine});
-    {
+    // Every login accepted, every channel closed at once: no session lasts, also when the
+    // server sends a "check" of its own after the "server" line (no answer to a keep-alive).
+    const QList<QList<QByteArray>> acceptances{{serverLine}, {serverLine, "check"}};
+    for (const QList<QByteArray> &answers : acceptances) {
+        peer.script("login", answers);
         QSignalSpy connected(&connection, &OmConnection::connected);
         const int before = peer.connectionCount();
         connection.connectToServer();
         QTest::qWait(retryDelay + retryDelay / 3);
         const int attempts = peer.connectionCount() - before;
-        QVERIFY2(attempts >= 2 && attempts <= 3, qPrintable(QStringLiteral("%1 attempts").arg(attempts)));
+        QVERIFY2(attempts >= 2 && attempts <= 3,
+                 qPrintable(QStringLiteral("%1 attempts, answers %2")
+                                .arg(attempts)
+                                .arg(QString::fromLatin1(answers.join(" | ")))));
         QCOMPARE(connected.count(), attempts);
         QVERIFY(reconnectionTimer->isActive());
         QCOMPARE(reconnectionTimer->interval(), retryDelay);
+        connection.disconnectFromServer();
     }
-    connection.disconnectFromServer();
+    peer.script("login", {serverLine});
 
     peer.closeAfter("login", false);
     QSignalSpy connected(&connection, &OmConnection::connected);

@@ -62,6 +62,10 @@ private slots:
     // Legacy connection and its control channel
     void legacySession();
     void legacyLoginFailures();
+    void legacyLoginAfterLoss_data();
+    void legacyLoginAfterLoss();
+    void legacyServerRestart_data();
+    void legacyServerRestart();
     void legacyVersionBounds_data();
     void legacyVersionBounds();
     void legacyShowFilter();

@@ -7,15 +7,27 @@
 #include "refusedsessions.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 
 QString md5(const QString &text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+const QString LoginPage = QStringLiteral("/login/check.php");
+
+// The login page's answer that accepts the session on the control port.
+QByteArray acceptedLogin(quint16 controlPort)
+{
+    return "{\"login\":1,\"view\":8100,\"ctrl\":" + QByteArray::number(controlPort)
+        + ",\"play\":8102,\"sessid\":\"SID42\",\"begin\":17}";
 }
 
 // A server of the oldest generation: login, alive and server-list pages and a control channel.
@@ -28,9 +40,7 @@ struct LegacyServer
     {
         http.listen();
         peer.listen();
-        http.route("GET", QStringLiteral("/login/check.php"), 200,
-                   "{\"login\":1,\"view\":8100,\"ctrl\":" + QByteArray::number(peer.port())
-                       + ",\"play\":8102,\"sessid\":\"SID42\",\"begin\":17}");
+        http.route("GET", LoginPage, 200, acceptedLogin(peer.port()));
         http.route("GET", QStringLiteral("/lib/query.php"), 200, "[]", "req=servers");
         http.route("GET", QStringLiteral("/lib/query.php"), 200, "{\"login\":1}",
                    "fmt=json&req=alive&add=2");
@@ -118,13 +128,129 @@ void TestConnection::legacyLoginFailures()
     QCOMPARE(refused.state(), OmConnection::Connecting);
     QCOMPARE(server.peer.connectionCount(), 0);
 
-    server.http.route("GET", QStringLiteral("/login/check.php"), 500);
+    // A login page the server lacks stops the connection.
+    server.http.route("GET", LoginPage, 404);
     LegacyConnection failed(server.record(), nullptr);
     QSignalSpy errors(&failed, qOverload<OmConnection::Error>(&OmConnection::error));
     failed.connectToServer();
     QTRY_COMPARE(failed.state(), OmConnection::Unconnected);
     QCOMPARE(failed.error(), OmConnection::NoError);
     QCOMPARE(errors.first().at(0).value<OmConnection::Error>(), OmConnection::HttpServerError);
+    QVERIFY(!failed.reconnectionTimer()->isActive());
+
+    // A server error is a server still starting: tried again at once, then after the delay.
+    server.http.route("GET", LoginPage, 500);
+    LegacyConnection starting(server.record(), nullptr);
+    starting.connectToServer();
+    QTRY_VERIFY(server.http.count(LoginPage) >= 2 && starting.reconnectionTimer()->isActive());
+    QCOMPARE(starting.reconnectionTimer()->interval(), LegacyConnection::RetryDelayMs);
+    QCOMPARE(starting.state(), OmConnection::Disconnected);
+    QCOMPARE(starting.error(), OmConnection::HttpServerError);
+}
+
+void TestConnection::legacyLoginAfterLoss_data()
+{
+    QTest::addColumn<FakeReply>("login");
+    QTest::addColumn<bool>("retried");
+    QTest::addColumn<OmConnection::State>("state");
+    QTest::addColumn<OmConnection::Error>("error");
+
+    const auto reply = [](int status, const QByteArray &body = QByteArray(), int delayMs = 0) {
+        FakeReply answer;
+        answer.status = status;
+        answer.body = body;
+        answer.delayMs = delayMs;
+        return answer;
+    };
+    // A server that cannot answer yet is tried again, and says so meanwhile.
+    QTest::newRow("server error") << reply(503) << true << OmConnection::Disconnected
+                                  << OmConnection::HttpServerError;
+    QTest::newRow("no answer in time")
+        << reply(200, "{\"login\":0}", LegacyConnection::LoginTimeoutMs + 3000) << true
+        << OmConnection::Disconnected << OmConnection::HttpServerError;
+    // A server that answers and refuses stops the connection.
+    QTest::newRow("page missing") << reply(404) << false << OmConnection::Unconnected
+                                  << OmConnection::NoError;
+    QTest::newRow("login refused") << reply(200, "{\"login\":0}") << false
+                                   << OmConnection::Disconnected
+                                   << OmConnection::AuthenticationError;
+}
+
+// The new login after a lost session fails in one of several ways.
+void TestConnection::legacyLoginAfterLoss()
+{
+    QFETCH(FakeReply, login);
+    QFETCH(bool, retried);
+    QFETCH(OmConnection::State, state);
+    QFETCH(OmConnection::Error, error);
+
+    LegacyServer server;
+    server.peer.script("login", {"server 120000 0 x x t f f f"});
+    LegacyConnection c(server.record(), nullptr);
+    QSignalSpy connected(&c, &OmConnection::connected);
+    c.connectToServer();
+    QTRY_COMPARE(connected.count(), 1);
+    QVERIFY(waitForAnsweredKeepAlive(server.peer));
+
+    server.http.route("GET", LoginPage, login);
+    server.peer.drop();
+    QTRY_VERIFY_WITH_TIMEOUT(c.error() == error && c.state() == state,
+                             login.delayMs + LegacyConnection::RetryDelayMs);
+    QCOMPARE(c.reconnectionTimer()->isActive(), retried);
+    if (retried)
+        QCOMPARE(c.reconnectionTimer()->interval(), LegacyConnection::RetryDelayMs);
+    QCOMPARE(connected.count(), 1);
+}
+
+// A server that goes away for a while after a session: the connection keeps trying, saying so,
+// and is connected again within one retry delay of the server's return.
+void TestConnection::legacyServerRestart_data()
+{
+    QTest::addColumn<bool>("channelClosed");
+    // The server's channel closes with it.
+    QTest::newRow("channel closed") << true;
+    // The channel stays open; the next alive request finds the server gone.
+    QTest::newRow("alive request fails") << false;
+}
+
+void TestConnection::legacyServerRestart()
+{
+    QFETCH(bool, channelClosed);
+    constexpr int OutageMs = 12000;
+
+    LegacyServer server;
+    server.peer.script("login", {"server 120000 0 x x t f f f"});
+    LegacyConnection c(server.record(), nullptr);
+    QSignalSpy connected(&c, &OmConnection::connected);
+    c.connectToServer();
+    QTRY_COMPARE(connected.count(), 1);
+    QVERIFY(waitForAnsweredKeepAlive(server.peer));
+
+    const quint16 httpPort = server.http.port();
+    const quint16 controlPort = server.peer.port();
+    QElapsedTimer away;
+    away.start();
+    server.http.close();
+    server.peer.close();
+    if (channelClosed)
+        server.peer.drop();
+    else
+        QVERIFY(QMetaObject::invokeMethod(&c, "_doHttpAlive"));
+
+    const auto retrying = [&c] {
+        return c.state() == OmConnection::Disconnected && c.error() == OmConnection::HttpServerError
+            && c.reconnectionTimer()->isActive();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(retrying(), LegacyConnection::RetryDelayMs);
+    QTest::qWait(int(OutageMs - away.elapsed()));
+    QVERIFY(retrying());
+    QCOMPARE(connected.count(), 1);
+
+    QVERIFY(server.http.listen(QSslCertificate(), QSslKey(), httpPort));
+    QVERIFY(server.peer.listenTcp(controlPort));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, LegacyConnection::RetryDelayMs + 1000);
+    QCOMPARE(c.state(), OmConnection::Connected);
+    QCOMPARE(c.error(), OmConnection::NoError);
 }
 
 void TestConnection::legacyVersionBounds_data()

@@ -315,9 +315,11 @@ void TestV12::playerTlsPinning()
     connection->setTrustedCertificates(chain, connection->server().name());
     PlayerConnection *player = connection->newPlayerConnection();
     QSignalSpy states(player, &PlayerConnection::stateChanged);
+    QSignalSpy errors(player, &PlayerConnection::errorChanged);
     player->connectToServer();
     if (trusted == QLatin1String("same")) {
         QTRY_VERIFY_WITH_TIMEOUT(player->isOpen(), 5000);
+        QCOMPARE(errors.size(), 0);
         return;
     }
     // The handshake fails, and is tried again while the channel is meant to be open.
@@ -331,6 +333,9 @@ void TestV12::playerTlsPinning()
     QTRY_VERIFY_WITH_TIMEOUT(attempts() >= 2, 5000);
     QVERIFY(!player->isOpen());
     QCOMPARE(m_player->clientCount(), 0);
+    // Each failed handshake is told, with the socket's words for it.
+    QVERIFY(errors.size() >= 1);
+    QVERIFY(!player->errorString().isEmpty());
 }
 
 void TestV12::playerRetriesFailedOpening()
@@ -342,8 +347,9 @@ void TestV12::playerRetriesFailedOpening()
     connection->readLoginAnswer(services(QStringLiteral("ws"), port), 8000);
     PlayerConnection *player = connection->newPlayerConnection();
     QSignalSpy states(player, &PlayerConnection::stateChanged);
+    QSignalSpy errors(player, &PlayerConnection::errorChanged);
     player->connectToServer();
-    // Two refused openings, the second after the reconnection delay.
+    // Two refused openings, the second after the reconnection delay, each told.
     const auto attempts = [&] {
         return std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant> &args) {
             return args.at(0).value<QAbstractSocket::SocketState>() == QAbstractSocket::ConnectingState;
@@ -351,6 +357,11 @@ void TestV12::playerRetriesFailedOpening()
     };
     QTRY_VERIFY_WITH_TIMEOUT(attempts() >= 2, 5000);
     QVERIFY(!player->isOpen());
+    QTRY_VERIFY(errors.size() >= 2);
+    QCOMPARE(errors.first().at(0).value<QAbstractSocket::SocketError>(),
+             QAbstractSocket::ConnectionRefusedError);
+    QVERIFY2(player->errorString().contains(QStringLiteral("refused"), Qt::CaseInsensitive),
+             qPrintable(player->errorString()));
     QVERIFY(m_player->listenWebSocket(QSslCertificate(), QSslKey(), port));
     QTRY_VERIFY_WITH_TIMEOUT(player->isOpen(), 5000);
 }

@@ -403,10 +403,18 @@ void TestConnection::v1ChannelLoss()
     c.connectToServer();
     QTRY_COMPARE(connectedSpy.count(), 1);
 
-    // The first loss is bridged silently by an immediate new login.
+    // The first loss is bridged silently by an immediate new login. Until the server accepts it
+    // the state still reads Connected, but the channel carries no line.
     QSignalSpy states(&c, &OmConnection::stateChanged);
+    QVERIFY(c.isChannelOpen());
+    server.peer.script("login", {});
     server.peer.drop();
+    QTRY_COMPARE(server.peer.lines("login").size(), 2);
+    QCOMPARE(c.state(), OmConnection::Connected);
+    QVERIFY(!c.isChannelOpen());
+    server.peer.push("server 120000 0 x x f f f f");
     QTRY_COMPARE(connectedSpy.count(), 2);
+    QVERIFY(c.isChannelOpen());
     QCOMPARE(server.http.count(QStringLiteral("/api/v1/servers")), 2);
     QVERIFY(states.isEmpty());
     QCOMPARE(c.failureCount(), 0);

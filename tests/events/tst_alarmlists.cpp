@@ -12,6 +12,7 @@
 #include "profiles/profilesettings.h"
 #include "session/context.h"
 #include "settledwaits.h"
+#include "testserver.h"
 #include "textroom.h"
 
 #include <QPushButton>
@@ -93,6 +94,7 @@ private slots:
     void acknowledgeButtonShowsItsText();
     void acknowledgementGoesToTheReportingNode();
     void acknowledgementShowsAtOnce();
+    void acknowledgementNeedsTheChannel();
     void historyRowsTellStateAndAcknowledgement_data();
     void historyRowsTellStateAndAcknowledgement();
     void capEvictsOldestFirst();
@@ -370,6 +372,41 @@ void TestAlarmLists::acknowledgementShowsAtOnce()
     QTRY_VERIFY(!acknowledgeButton(*list, row));
     QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm (ended)"));
     QCOMPARE(cell(*list, row, 4), QStringLiteral("Manual Acquitment"));
+}
+
+// While a lost channel is being replaced the connection may still read Connected, and a line
+// written then is dropped: the click sends nothing, the alarm stays to acknowledge and its button
+// says why. Once the channel is back the click acknowledges it.
+void TestAlarmLists::acknowledgementNeedsTheChannel()
+{
+    TestServer server{QStringLiteral("Srv")};
+    TestConnection *connection = server.connect();
+    server.cameras->setCameras({server.cameras->camera(12, QStringLiteral("Hall"))});
+    connection->setState(OmConnection::Connected);
+    LiveEventListWidget list(server.context);
+    list.setLiveMode(false);
+    list.resize(800, 300);
+    list.show();
+    list.wireConnections();
+    emit connection->v1eventReceived(connection, QStringLiteral("event alarm 12 1 1700000000 1"));
+    const int row = rowOf(list, 12, 1700000000);
+    QVERIFY(row >= 0);
+
+    connection->channelLost = true;
+    QPushButton *button = acknowledgeButton(list, row);
+    QVERIFY(button);
+    button->click();
+    QCOMPARE(server.cameras->calls.filter(QStringLiteral("acquit")), QStringList());
+    QCOMPARE(acknowledgeButton(list, row), button);
+    QCOMPARE(cell(list, row, 4), QStringLiteral("Manual Acquitment"));
+    QVERIFY2(button->toolTip().contains(QStringLiteral("could not be reached")),
+             qPrintable(button->toolTip()));
+
+    connection->channelLost = false;
+    button->click();
+    QCOMPARE(server.cameras->calls.filter(QStringLiteral("acquit")), QStringList{"acquit 12"});
+    QCOMPARE(cell(list, row, 4), QStringLiteral("Acknowledged"));
+    QVERIFY(!acknowledgeButton(list, row));
 }
 
 void TestAlarmLists::historyRowsTellStateAndAcknowledgement_data()

@@ -5,8 +5,11 @@
 #include "cells/cellfactory.h"
 #include "connection/legacyplayerconnection.h"
 #include "connection/playerbar.h"
+#include "connection/v12connection.h"
+#include "connection/v12playerconnection.h"
 #include "exports/downloadchooser.h"
 #include "fakeplaybackpeer.h"
+#include "localserver/fakev12routes.h"
 #include "loggingplayer.h"
 #include "maps/mapcameraitem.h"
 #include "maps/mapoverlay.h"
@@ -111,6 +114,28 @@ public:
 };
 
 // A records cell on camera 7 of a test server, its player a logging one.
+// A current-generation connection whose playback channel is the WebSocket at the port of
+// 127.0.0.1.
+class PlaybackChannelConnection : public V12Connection
+{
+public:
+    explicit PlaybackChannelConnection(quint16 port) : V12Connection(record(), nullptr)
+    {
+        const QJsonObject control = FakeV12Routes::endpoint(QStringLiteral("ws"), port, QStringLiteral("/player"),
+                                                            QStringLiteral("/control"));
+        readLoginAnswer(QJsonObject{{"services", QJsonObject{{"player_control", control}}}}, port);
+    }
+
+private:
+    static OmServer record()
+    {
+        OmServer server;
+        server.setName(QStringLiteral("current"));
+        server.setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+        return server;
+    }
+};
+
 struct Fixture
 {
     explicit Fixture(int permissions = 4)
@@ -174,6 +199,7 @@ private slots:
     void headerOfAnOlderServer();
     void menuOrder();
     void talksToThePlaybackPeer();
+    void unreachableRecordingsAreSaid_data();
     void unreachableRecordingsAreSaid();
     void exportParameters_data();
     void exportParameters();
@@ -719,18 +745,31 @@ void TestRecordsCell::talksToThePlaybackPeer()
 }
 
 // A server whose playback channel cannot be opened: the cell says so under the picture, in
-// the words of the failure, and stops saying it once the channel opens.
+// the words of the failure, and stops saying it once the channel opens; over the older
+// generation's TCP channel and over the current generation's WebSocket alike.
+void TestRecordsCell::unreachableRecordingsAreSaid_data()
+{
+    QTest::addColumn<bool>("webSocket");
+    QTest::newRow("older generation") << false;
+    QTest::newRow("current generation") << true;
+}
+
 void TestRecordsCell::unreachableRecordingsAreSaid()
 {
+    QFETCH(bool, webSocket);
     quint16 closedPort = 0;
     {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         closedPort = probe.serverPort();
     }
+    // Declared before the cell, so that it outlives the cell's player.
+    PlaybackChannelConnection current(closedPort);
     Fixture f;
     f.server.connection->recordsPortNumber = closedPort;
     f.server.connection->playerMaker = [&](QObject *parent) -> PlayerConnection * {
+        if (webSocket)
+            return new V12PlayerConnection(&current, parent);
         return new LegacyPlayerConnection(f.server.connection, parent);
     };
     f.cell->setupUi();
@@ -745,7 +784,7 @@ void TestRecordsCell::unreachableRecordingsAreSaid()
 
     // The server comes back on that port: the channel opens again and the text goes.
     FakePlaybackPeer peer;
-    QVERIFY(peer.listenTcp(closedPort));
+    QVERIFY(webSocket ? peer.listenWebSocket(QSslCertificate(), QSslKey(), closedPort) : peer.listenTcp(closedPort));
     peer.script("OML", {"id 5", "load"});
     QTRY_VERIFY_WITH_TIMEOUT(!said->isVisible(), 15000);
 }

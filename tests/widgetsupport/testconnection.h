@@ -12,6 +12,7 @@
 class TestConnection : public OmConnection
 {
     Q_OBJECT
+    Q_PROPERTY(bool channelOpen READ isChannelOpen)
 
 public:
     explicit TestConnection(const OmServer &server, int nodeId = 0, QObject *parent = nullptr);
@@ -42,6 +43,8 @@ public:
     bool isAdministrator() const override { return administrator; }
     QUrl webInterfaceUrl() const override { return {}; }
     void scamdReload() override {}
+    // As a connection that bridges a lost channel silently tells it.
+    bool isChannelOpen() const { return !channelLost && isConnected(); }
 
     int version = 10100;
     int recordsPortNumber = 8002;
@@ -52,6 +55,8 @@ public:
     QString pass;
     qint64 timeOffset = -1;
     OmSnapshots *snapshotCollection = nullptr;
+    // The control channel is being replaced while the state still reads as it was.
+    bool channelLost = false;
     QStringList requests;
     // The playback and post-indexing channels the recordings cells open; none unless set.
     std::function<PlayerConnection *(QObject *parent)> playerMaker;
