@@ -227,7 +227,7 @@ void Cell::setOmFocus(bool focus)
     }
     m_omFocus = focus;
     m_focusOverlay->setVisible(focus && frameOnFocusEnabled());
-    setStyleSheet(focusStyleSheet());
+    applyFocusStyle();
     if (focus)
         m_focusOverlay->raise();
     updateTitleStyle();
@@ -235,9 +235,28 @@ void Cell::setOmFocus(bool focus)
 
 QString Cell::focusStyleSheet() const
 {
-    if (m_omFocus)
+    // A cell embedded in another one shows the focus of its host.
+    if (omFocus())
         return QString::fromLatin1(FocusedStyle).arg(m_focusOverlay->color().name());
     return QString::fromLatin1(UnfocusedStyle);
+}
+
+void Cell::applyFocusStyle()
+{
+    const QString sheet = focusStyleSheet();
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
+}
+
+bool Cell::setStyleState(QWidget *widget, const char *name, const QVariant &value)
+{
+    const QVariant old = widget->property(name);
+    if (old.isValid() == value.isValid() && old == value)
+        return false;
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    return true;
 }
 
 void Cell::stop()
@@ -788,9 +807,14 @@ void Cell::applyHeaderColor(const QColor &color)
         QPalette palette = m_header->palette();
         palette.setBrush(QPalette::All, QPalette::Window, QBrush(color, Qt::SolidPattern));
         m_header->setPalette(palette);
+        m_headerColoured = true;
         return;
     }
-    // The resting background; the focus rule of the cell's style sheet stays as it is.
+    // A header at rest stays untouched: every status line asks for the rest.
+    if (!m_headerColoured)
+        return;
+    m_headerColoured = false;
+    // The resting background; the focus rule of the cell's style sheet is set again over it.
     m_header->setPalette(QPalette());
     setStyleSheet(focusStyleSheet());
 }

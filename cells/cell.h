@@ -196,6 +196,12 @@ protected:
     // Enters a widget whose font follows the InterfaceFontSize setting.
     void addScaledFont(QWidget *widget, int basePixelSize);
     void applyHeaderColor(const QColor &color);
+    // Gives the cell the style sheet of its focus state when it has another one: setting a
+    // sheet polishes and repaints every widget of the cell, even when the sheet is the same.
+    void applyFocusStyle();
+    // Sets a property that the style sheet reads and polishes the widget again, on a change only:
+    // status lines restate the same state several times a second. True when it changed.
+    static bool setStyleState(QWidget *widget, const char *name, const QVariant &value);
     // The background of the cell's content: the server's colour, or black when the profile asks
     // for cells without it.
     QColor backgroundColor() const;
@@ -240,6 +246,8 @@ private:
     QWidget *m_content = nullptr;
     QVariantAnimation *m_blinkAnimation = nullptr;
     QMetaObject::Connection m_blinkConnection;
+    // The header shows a blink colour instead of its resting look.
+    bool m_headerColoured = false;
     QMetaObject::Connection m_fontSizeConnection;
     // Widgets whose font follows InterfaceFontSize, with their base pixel size; a widget that
     // went away is skipped.

@@ -51,20 +51,10 @@ const QChar EditObjectsGlyph(0x008A);
 // A mark drawn for a day stays until it is erased.
 constexpr int KeepMs = 86400000;
 
-const char FocusedStyle[] =
-    "#header QLabel#title QToolTip{color: #ffffff; background-color: #2a82da; border: 1px solid white;}"
-    "#header QLabel#title{background-color : %1;}";
-
 QVariant setting(int key, const QVariant &defaultValue = QVariant())
 {
     const ProfileSettings *profile = ProfileSettings::current();
     return profile ? profile->value(key, defaultValue) : defaultValue;
-}
-
-void repolish(QWidget *widget)
-{
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
 }
 
 QString streamLabel(int index)
@@ -511,10 +501,8 @@ void LiveCell::updateViewer()
 
 void LiveCell::setAudioState(const QString &state)
 {
-    if (audioButton) {
-        audioButton->setProperty("state", state);
-        repolish(audioButton);
-    }
+    if (audioButton)
+        setStyleState(audioButton, "state", state);
     if (audioAction)
         audioAction->setProperty("state", state);
 }
@@ -568,7 +556,7 @@ void LiveCell::updateHeader()
     updateStreamActions();
 
     if (omFocus() && focusOverlay()) {
-        setStyleSheet(QString::fromLatin1(FocusedStyle).arg(focusOverlay()->color().name()));
+        applyFocusStyle();
         focusOverlay()->raise();
     }
     updateHeaderLayout();
@@ -1329,13 +1317,12 @@ void LiveCell::lockPtzForObjects(bool on)
 {
     if (!ptzButton->property("isCameraPtz").toBool())
         return;
-    ptzButton->setProperty("objectCameraIsVisible", on);
+    setStyleState(ptzButton, "objectCameraIsVisible", on);
     ptzButton->setEnabled(!on);
     ptzMenu->setEnabled(!on);
     ptzButton->setToolTip(on ? tr("PTZ has been disabled because objects are displayed in the video stream. Hide the "
                                   "objects (keyboard shortcut “o”) to restore PTZ")
                              : tr("Pan Tilt Zoom Control"));
-    repolish(ptzButton);
 }
 
 void LiveCell::updateObjectsHeader()

@@ -39,12 +39,6 @@ RealTimeCell::Question &question()
     return asked;
 }
 
-void repolish(QWidget *widget)
-{
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-}
-
 OmCameras *rootCameras(const QSharedPointer<Context> &context)
 {
     OmConnection *root = context ? context->connection() : nullptr;
@@ -302,8 +296,6 @@ QColor RealTimeCell::updateStatusSigns()
     alarmAction->setEnabled(inAlarm);
 
     if (valid) {
-        recordButton->setProperty("state", QString());
-        recordAction->setProperty("state", QString());
         recordErrorOverlay->hide();
         QString state;
         if (shown.recordingState() > 0) {
@@ -326,7 +318,7 @@ QColor RealTimeCell::updateStatusSigns()
                 blink = recordErrorOverlay->color();
             }
         }
-        recordButton->setProperty("state", state);
+        setStyleState(recordButton, "state", state);
         recordAction->setProperty("state", state);
         recordButton->setEnabled(shown.playRecordsAllowed());
         recordAction->setEnabled(shown.playRecordsAllowed());
@@ -334,7 +326,6 @@ QColor RealTimeCell::updateStatusSigns()
         recordButton->setEnabled(false);
         recordAction->setEnabled(false);
     }
-    repolish(recordButton);
     return blink;
 }
 

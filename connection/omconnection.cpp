@@ -229,8 +229,11 @@ void OmConnection::applyAuth(QNetworkRequest &) {}
 void OmConnection::setServerTimeOffset(qint64 offset)
 {
     m_serverTimeOffset = offset;
-    if (m_firstServerTimeOffset == -1)
-        m_firstServerTimeOffset = offset;
+    if (m_firstServerTimeOffset != -1)
+        return;
+    m_firstServerTimeOffset = offset;
+    // Once for the connection's life: later measures follow the same clock.
+    qInfo("[%s] Server's time offset: %lld ms", qUtf8Printable(m_server.name()), offset);
 }
 
 void OmConnection::setServer(const OmServer &server)

@@ -97,9 +97,6 @@ QNetworkReply *V1Connection::request(const QUrl &url, const QString &method,
                                      const QByteArray &body, const QString &contentType,
                                      QObject *receiver, const char *member)
 {
-    if (m_serverTimeOffset == -1)
-        qWarning("Error server's time offset not defined (%lld)", m_serverTimeOffset);
-
     const QUrl serverUrl = m_server.url();
     QUrl target = url;
     target.setUserInfo(QString());
@@ -307,6 +304,9 @@ void V1Connection::findBestAuthAfterClock(QNetworkReply *clock)
         if (m_clockReply != clock)
             return;
         m_clockReply = nullptr;
+        // Only now is a missing clock a fault: the requests before the answer cannot carry it.
+        if (m_serverTimeOffset == -1)
+            qWarning("Error server's time offset not defined (%lld)", m_serverTimeOffset);
         if (m_autoReconnect)
             findBestAuth();
     };

@@ -114,8 +114,16 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
 
     const QString stamp = timeStamp();
     QString lines;
-    for (const QString &part : text.split(QLatin1Char('\n')))
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    for (const QString &part : parts) {
+        // A blank line within a longer message carries nothing but a time stamp: the web
+        // engine's start-up report frames its sections with them.
+        if (parts.size() > 1 && part.trimmed().isEmpty())
+            continue;
         lines += logLine(context.category, context.file, context.line, stamp, part);
+    }
+    if (lines.isEmpty() && type != QtFatalMsg)
+        return;
 
     if (insideHandler) {
         writeToStandardError(lines);

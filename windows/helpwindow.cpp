@@ -2,6 +2,7 @@
 
 #include "session/webview.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPageLayout>
@@ -98,6 +99,9 @@ HelpWindow::HelpWindow()
     layout->addLayout(row);
     m_view->setHtml(pageHtml(), QUrl());
     connect(print, &QPushButton::clicked, this, &HelpWindow::printToPdf);
+    // The window lives for the whole run: its page must go before the web profile, which the
+    // engine releases once the event loop has ended.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
 }
 
 void HelpWindow::printToPdf()

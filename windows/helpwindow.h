@@ -4,7 +4,8 @@
 
 class WebView;
 
-// The keyboard-shortcut reference, one window for the whole run; closing it only hides it.
+// The keyboard-shortcut reference, one window for the whole run; closing it only hides it, and the
+// end of the event loop deletes it.
 class HelpWindow : public QWidget
 {
     Q_OBJECT

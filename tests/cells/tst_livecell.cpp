@@ -11,8 +11,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QJsonObject>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -45,6 +47,43 @@ OmCamera cameraWith(TestCameras *cameras, int id, const QList<int> &streams)
     return camera;
 }
 
+// Counts what redraws the widgets it watches: paints, and style changes and polishes, which lead to
+// paints.
+class RepaintCounter : public QObject
+{
+public:
+    explicit RepaintCounter(QWidget *root)
+    {
+        root->installEventFilter(this);
+        for (QWidget *widget : root->findChildren<QWidget *>())
+            widget->installEventFilter(this);
+    }
+    int paints = 0;
+    int restyles = 0;
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted << watched->objectName();
+        } else if (event->type() == QEvent::StyleChange || event->type() == QEvent::Polish) {
+            ++restyles;
+        }
+        return false;
+    }
+};
+
+// Lets the queued repaints of a shown window happen.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 QStringList streamLabels(const LiveCell *cell)
 {
     QStringList labels;
@@ -74,6 +113,8 @@ private slots:
     void soundRestore();
     void soundToggleIsSaved();
     void hostCellHoldsTheFocus();
+    void headerRepaintsOnlyOnAChange_data();
+    void headerRepaintsOnlyOnAChange();
     void presetKeysGoToThePanel();
     void menuEntries();
 
@@ -357,6 +398,69 @@ void TestLiveCell::hostCellHoldsTheFocus()
     qobject_cast<Cell *>(mosaic.at(1))->setOmFocus(true);
     QVERIFY(!host->omFocus());
     QVERIFY(!embedded->omFocus());
+}
+
+void TestLiveCell::headerRepaintsOnlyOnAChange_data()
+{
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<QString>("state");
+    // The viewer repeats its status line several times a second, most often unchanged.
+    QTest::newRow("focused, recording") << true << "t status 4.1 connect 1 0" << "t status 4.1 connect 5 0" << "forced";
+    QTest::newRow("unfocused, recording") << false << "t status 4.1 connect 1 0" << "t status 4.1 connect 0 0" << "";
+    QTest::newRow("focused, forced recording") << true << "t status 4.1 connect 5 0" << "t status 4.1 connect 1 0"
+                                               << "regular";
+    QTest::newRow("unfocused, not recording") << false << "t status 4.1 connect 0 0" << "t status 4.1 connect 1 0"
+                                              << "regular";
+}
+
+void TestLiveCell::headerRepaintsOnlyOnAChange()
+{
+    QFETCH(bool, focused);
+    QFETCH(QString, line);
+    QFETCH(QString, changed);
+    QFETCH(QString, state);
+    // The look's rule that colours the record button by its state.
+    qApp->setStyleSheet(QStringLiteral("Cell QWidget#header QToolButton#record[state=\"regular\"] { background-color: #7ED321; }"
+                                       "Cell QWidget#header QToolButton#record[state=\"forced\"] { background-color: #F6A623; }"));
+    const auto noSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    RecordingViewers viewers;
+    MosaicFixture mosaic;
+    mosaic.group.resize(1200, 800);
+    mosaic.server.connect();
+    const OmCamera camera = cameraWith(mosaic.server.cameras, 4, {0, 1});
+    mosaic.server.cameras->addCamera(camera);
+    auto *cell = new LiveCell(mosaic.server.context, &mosaic.group);
+    mosaic.group.groupLayout()->item(0)->setWidget(cell, true);
+    mosaic.put(1);
+    cell->setCamera(camera.ref());
+    mosaic.group.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mosaic.group));
+    if (focused)
+        cell->setOmFocus(true);
+    ViewerMap *viewer = cell->viewer();
+    emit viewer->status(0, line);
+    settle();
+    QWidget *header = cell->findChild<QWidget *>(QStringLiteral("header"));
+    QVERIFY(header && header->isVisible());
+    auto *record = cell->findChild<QToolButton *>(QStringLiteral("record"));
+    QVERIFY(record && record->isVisible());
+
+    RepaintCounter counter(header);
+    for (int i = 0; i < 10; ++i) {
+        emit viewer->status(0, line);
+        settle();
+    }
+    QVERIFY2(counter.paints == 0, qPrintable(counter.painted.join(QLatin1Char(' '))));
+    QCOMPARE(counter.restyles, 0);
+    QCOMPARE(cell->omFocus(), focused);
+
+    // A change still shows.
+    emit viewer->status(0, changed);
+    settle();
+    QCOMPARE(record->property("state").toString(), state);
+    QVERIFY(counter.painted.contains(QStringLiteral("record")));
 }
 
 void TestLiveCell::presetKeysGoToThePanel()

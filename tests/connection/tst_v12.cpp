@@ -748,13 +748,14 @@ void TestV12::loginWaitsForTheClock()
     QVERIFY(arrivals.contains(probe));
     QVERIFY2(arrivals.value(probe) >= probeAfterMs * 95 / 100, qPrintable(QString::number(arrivals.value(probe))));
     QVERIFY(arrivals.value(QStringLiteral("/api/v1.2/users/login")) >= arrivals.value(probe));
-    // Only the clock request itself goes out without the server's clock; when it answered, no
-    // request after it lacks the clock.
+    // The requests sent before the clock's answer cannot carry it: no fault is logged for them.
+    // A clock that answered in time is logged once; one still unknown when the probe goes out is
+    // reported once.
     const int unknownClock = LogCapture::count(QStringLiteral("Error server's time offset not defined (-1)"));
-    if (clockDelayMs < V1Connection::ClockWaitMs)
-        QCOMPARE(unknownClock, 1);
-    else
-        QVERIFY(unknownClock >= 2);
+    const bool answered = clockDelayMs < V1Connection::ClockWaitMs;
+    QCOMPARE(unknownClock, answered ? 0 : 1);
+    if (answered)
+        QCOMPARE(LogCapture::count(QStringLiteral("Server's time offset: ")), 1);
     connection->disconnectFromServer();
 }
 

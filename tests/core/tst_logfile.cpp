@@ -87,11 +87,25 @@ void TestCore::logMultiLineMessage()
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.at(0).endsWith(QStringLiteral(":0\t")));
 
+    // The blank lines of a longer message stay out, as in the web engine's start-up report.
     before = lineCount();
     logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("ends with a line feed\n"));
     lines = newLines(before);
-    QCOMPARE(lines.size(), 2);
-    QVERIFY(lines.at(1).endsWith(QStringLiteral(":0\t")));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.at(0).endsWith(QStringLiteral("\tends with a line feed")));
+
+    before = lineCount();
+    logText(QtInfoMsg, "qt.webenginecontext", nullptr, 0,
+            QStringLiteral("\n\nGL Type: disabled\nSurface Type: OpenGL\n  \n\nInit Parameters:\n  *  no-sandbox  \n"));
+    lines = newLines(before);
+    QCOMPARE(lines.size(), 4);
+    for (const QString &line : lines)
+        QVERIFY2(!line.section(QLatin1Char('\t'), 1).trimmed().isEmpty(), qPrintable(line));
+    QVERIFY(lines.at(2).endsWith(QStringLiteral("\tInit Parameters:")));
+
+    before = lineCount();
+    logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("\n\n"));
+    QCOMPARE(lineCount(), before);
 }
 
 void TestCore::logRotationAtLimit()

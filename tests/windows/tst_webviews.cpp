@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -124,6 +125,25 @@ void TestWindows::helpWindowIsOne()
     QVERIFY(page.endsWith(QLatin1String("de l'intervalle<br/><br/></div></body></html>")));
     QCOMPARE(page.count(QLatin1String("<br/>")), 49);
     QVERIFY(!help->view()->webPage()->authenticationPrompt());
+}
+
+void TestWindows::helpPageGoesBeforeTheProfile()
+{
+    // The engine releases the default profile after the event loop, at the application's end;
+    // a page still alive then is used after its profile.
+    QPointer<HelpWindow> help = HelpWindow::instance();
+    help->show();
+    QPointer<QWebEnginePage> page = help->view()->page();
+    QCOMPARE(page->profile(), QWebEngineProfile::defaultProfile());
+    // What the end of the event loop sends, then the deletions it still carries out.
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!page);
+    QVERIFY(!help);
+    // A later opening has a window of its own.
+    QVERIFY(HelpWindow::instance());
+    QVERIFY(HelpWindow::instance()->view()->page());
+    delete HelpWindow::instance();
 }
 
 void TestWindows::navigationRule_data()

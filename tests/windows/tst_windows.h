@@ -21,6 +21,7 @@ private slots:
     void licenceLanguage();
     void licenceOpensAPrivateCopy();
     void helpWindowIsOne();
+    void helpPageGoesBeforeTheProfile();
 
     // Embedded web views
     void navigationRule_data();
