@@ -372,12 +372,12 @@ void TestAlarmLists::acknowledgementShowsAtOnce()
     QTRY_VERIFY(!acknowledgeButton(*list, row));
     QCOMPARE(cell(*list, row, 4), QStringLiteral("Acknowledged"));
 
-    // Ended without an acknowledgement: it reads otherwise.
+    // Ended without an acknowledgement: it says so.
     pushAndSettle(*list, "event alarm 12 1 1700000100 0");
     row = rowOf(*list, 12, 1700000100);
     QTRY_VERIFY(!acknowledgeButton(*list, row));
     QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm (ended)"));
-    QCOMPARE(cell(*list, row, 4), QStringLiteral("Manual Acquitment"));
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Not acknowledged"));
 }
 
 void TestAlarmLists::historyRowsTellStateAndAcknowledgement_data()
