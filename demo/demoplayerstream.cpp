@@ -101,8 +101,9 @@ QStringList DemoPlayerStream::arguments(const Segment &segment)
     if (!segment.source.section(QLatin1Char(','), 1).isEmpty())
         filters << segment.source.section(QLatin1Char(','), 1);
     const QString seconds = clockExpression(segment);
+    // The clock stands under the camera's name: the player's date label lies at the picture's foot.
     filters << DemoClipMaker::label(DemoClipMaker::quoted(segment.title), QStringLiteral("x=16:y=16"), 30)
-            << DemoClipMaker::label(clockText(seconds), QStringLiteral("x=16:y=h-th-16"), 30) << codeRow(seconds);
+            << DemoClipMaker::label(clockText(seconds), QStringLiteral("x=16:y=70"), 30) << codeRow(seconds);
     // Pictures are made as fast as they are shown. A still picture is shown as a stream of its
     // own for a while: the viewer shows no picture of a stream that stops after a few.
     QStringList arguments{"-hide_banner", "-loglevel", "error", "-re"};
