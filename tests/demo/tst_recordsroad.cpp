@@ -89,7 +89,8 @@ private:
     // Starts the server and the client, and takes the mosaic's first camera to player mode
     // until it shows a recorded picture.
     void openPlayer();
-    // The timeline's strip of bars, in window coordinates.
+    // The timeline's strip of bars, in window coordinates; after a change of the interval it
+    // waits for the new bars.
     TimelineStrip recordedBar() const;
     // Which times the timeline's pixels stand for, told by two clicks on recorded time.
     struct Scale
@@ -180,15 +181,21 @@ void TestRecordsRoad::openPlayer()
     // The player starts near the end of the recordings, where the cursor's handle may cover the
     // strip's end: each road starts from recorded time in the middle of the timeline.
     const TimelineStrip bar = recordedBar();
-    if (seekToRecorded(bar.left + bar.width() / 2) < 0) {
+    if (seekToRecorded(bar.left + bar.width() / 2) < 0 || waitForCursorPicture(PictureMs) < 0) {
         saveScreen(QStringLiteral("no-first-seek"));
-        QFAIL("A click on recorded time in the middle of the timeline did not move the player there.");
+        QFAIL("A click on recorded time in the middle of the timeline did not show its picture.");
     }
 }
 
 TimelineStrip TestRecordsRoad::recordedBar() const
 {
-    TimelineStrip bar = TimelineStrip::read(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), m_window.geometry);
+    QElapsedTimer clock;
+    clock.start();
+    TimelineStrip bar;
+    while (!(bar = TimelineStrip::read(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), m_window.geometry))
+                .isValid()
+           && clock.elapsed() < ClientMs && m_client.state() == QProcess::Running)
+        QTest::qWait(200);
     if (!bar.isValid())
         return bar;
     const QPoint origin = m_window.geometry.topLeft();
@@ -259,7 +266,8 @@ int TestRecordsRoad::waitForCursorPicture(int timeoutMs)
 qint64 TestRecordsRoad::seekTo(int x)
 {
     const qint64 asked = lastClientTime(QStringLiteral("Player output - timems"));
-    if (!m_display.click(m_window.id, QPoint(x, recordedBar().y)))
+    const TimelineStrip bar = recordedBar();
+    if (!bar.isValid() || !m_display.click(m_window.id, QPoint(x, bar.y)))
         return -1;
     QElapsedTimer clock;
     clock.start();
@@ -434,6 +442,9 @@ void TestRecordsRoad::pausedPictureFollowsTheCursor()
         while (m_server.count(command) < before + 16 && clock.elapsed() < ClientMs)
             QTest::qWait(100);
         QVERIFY2(m_server.count(command) == before + 16, "The frame steps did not all reach the server.");
+        // The last step's picture comes with an ffmpeg start, later on a busy machine.
+        while (std::abs(lastStatusTime() - from) < 1000 && clock.elapsed() < PictureMs)
+            QTest::qWait(100);
         QTest::qWait(1000);
         const qint64 to = lastStatusTime();
         qInfo("16 steps moved the cursor %lld ms", to - from);
