@@ -158,8 +158,12 @@ void LiveEventListWidget::onEventReceived(OmConnection *connection, const QStrin
         // another operator.
         if (m_acknowledgements.contains(key) && acknowledgement != QLatin1String("1"))
             markAcknowledged(key);
-        if (state == QLatin1String("0"))
+        // An alarm that ends while it still waits says so: its button goes, and the row must
+        // not read as a plain manual acknowledgement.
+        if (state == QLatin1String("0") && m_acknowledgements.contains(key)) {
             removeAcknowledgeButton(key);
+            m_model->item(row, AcknowledgeColumn)->setText(unacknowledgedText());
+        }
     } else {
         if (metadata)
             ref.setConnectorId(words.at(8));

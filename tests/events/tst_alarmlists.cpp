@@ -305,6 +305,14 @@ void TestAlarmLists::repeatedAlarmUpdatesItsRow()
     QCOMPARE(cell(*list, row, 2), QStringLiteral("Intrusion"));
     QTRY_VERIFY(!acknowledgeButton(*list, row));
     QCOMPARE(list->selectedItem(), list->model()->item(row, 0));
+
+    // An alarm that ends while it still waits for its acknowledgement says it was not acknowledged.
+    pushAndSettle(*list, "event alarm 12 1 1700000300 1");
+    pushAndSettle(*list, "event alarm 12 1 1700000300 0");
+    row = rowOf(*list, 12, 1700000300);
+    QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm (ended)"));
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Not acknowledged"));
+    QTRY_VERIFY(!acknowledgeButton(*list, row));
 }
 
 void TestAlarmLists::acknowledgementGoesToTheReportingNode()
@@ -366,12 +374,12 @@ void TestAlarmLists::acknowledgementShowsAtOnce()
     QTRY_VERIFY(!acknowledgeButton(*list, row));
     QCOMPARE(cell(*list, row, 4), QStringLiteral("Acknowledged"));
 
-    // Ended without an acknowledgement: it reads otherwise.
+    // Ended without an acknowledgement: it says so.
     pushAndSettle(*list, "event alarm 12 1 1700000100 0");
     row = rowOf(*list, 12, 1700000100);
     QTRY_VERIFY(!acknowledgeButton(*list, row));
     QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm (ended)"));
-    QCOMPARE(cell(*list, row, 4), QStringLiteral("Manual Acquitment"));
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Not acknowledged"));
 }
 
 // While a lost channel is being replaced the connection may still read Connected, and a line
@@ -418,7 +426,12 @@ void TestAlarmLists::historyRowsTellStateAndAcknowledgement_data()
     QTest::newRow("a server that tells neither") << QJsonObject() << "Alarm" << QString();
     QTest::newRow("ended, never acknowledged")
         << QJsonObject{{"state", 0}, {"acknowledgement", 1}, {"acknowledged", false}} << "Alarm (ended)"
+        << "Not acknowledged";
+    QTest::newRow("going on, waiting for its acknowledgement")
+        << QJsonObject{{"state", 1}, {"acknowledgement", 1}, {"acknowledged", false}} << "Alarm"
         << "Manual Acquitment";
+    QTest::newRow("ended, by a server that tells no acknowledgement")
+        << QJsonObject{{"state", 0}, {"acknowledgement", 1}} << "Alarm (ended)" << "Manual Acquitment";
     QTest::newRow("ended, acknowledged")
         << QJsonObject{{"state", 0}, {"acknowledgement", 1}, {"acknowledged", true}} << "Alarm (ended)"
         << "Acknowledged";
