@@ -300,8 +300,7 @@ void ListViewWidget::applyFontSize()
     // tours' second line at any size, both titles at a larger font) widens both and heightens
     // itself, so that it shows whole. A cell that leaves less (a 3 x 3 mosaic) narrows the list,
     // and the title wraps its words into more lines.
-    m_title->setText(m_titleText);
-    m_titleSize = QSize(145, 35).expandedTo(m_title->sizeHint());
+    m_titleSize = QSize(145, 35).expandedTo(titleHint(m_titleText));
     m_view->setMaximumWidth(m_titleSize.width());
     m_view->setMinimumWidth(0);
     fitTitle();
@@ -313,39 +312,42 @@ void ListViewWidget::resizeEvent(QResizeEvent *event)
     fitTitle();
 }
 
+QSize ListViewWidget::titleHint(const QString &text)
+{
+    // A label widens its hint to its minimum size and keeps that hint until its text or font
+    // changes: the title's last fixed size is lifted, and the hint made again.
+    m_title->setMinimumSize(0, 0);
+    m_title->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_title->clear();
+    m_title->setText(text);
+    return m_title->sizeHint();
+}
+
 void ListViewWidget::fitTitle()
 {
     const int width = std::min(m_titleSize.width(), std::max(this->width(), 1));
-    if (width >= m_titleSize.width()) {
-        m_title->setText(m_titleText);
-        m_title->setFixedSize(m_titleSize);
-        return;
-    }
-    const QFontMetrics metrics = m_title->fontMetrics();
-    // The label's margins around its lines, as its hint counts them.
-    int widestLine = 0;
-    for (const QString &line : m_titleText.split(QLatin1Char('\n')))
-        widestLine = std::max(widestLine, metrics.horizontalAdvance(line));
-    m_title->setText(m_titleText);
-    const int room = width - std::max(1, m_title->sizeHint().width() - widestLine);
-    QStringList lines;
-    for (const QString &line : m_titleText.split(QLatin1Char('\n'))) {
-        QString current;
-        for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
-            if (!current.isEmpty() && metrics.horizontalAdvance(longer) > room) {
-                lines << current;
-                current = word;
-            } else {
-                current = longer;
+    QString text = m_titleText;
+    if (width < m_titleSize.width()) {
+        QStringList lines;
+        for (const QString &line : m_titleText.split(QLatin1Char('\n'))) {
+            QString current;
+            for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+                // Measured as the label lays it out, margins and rounding included.
+                if (!current.isEmpty() && titleHint(longer).width() > width) {
+                    lines << current;
+                    current = word;
+                } else {
+                    current = longer;
+                }
             }
+            lines << current;
         }
-        lines << current;
+        text = lines.join(QLatin1Char('\n'));
     }
-    m_title->setText(lines.join(QLatin1Char('\n')));
     // As wide as the list, as high as its lines.
-    const QSize wrapped = m_title->sizeHint();
-    m_title->setFixedSize(width, std::max(m_titleSize.height(), wrapped.height()));
+    const QSize hint = titleHint(text);
+    m_title->setFixedSize(width, std::max(m_titleSize.height(), hint.height()));
 }
 
 int ListViewWidget::rowCount() const

@@ -79,6 +79,8 @@ private:
     // The title's words wrapped into the list's width, where the cell leaves it less than the
     // title's lines need.
     void fitTitle();
+    // The room the title needs to show a text, whatever size it was last given.
+    QSize titleHint(const QString &text);
     QStandardItem *itemOf(const QString &id) const;
     QStandardItem *itemAt(const QModelIndex &viewIndex) const;
     QString displayText(const QString &id, const QString &name) const;
