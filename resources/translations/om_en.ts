@@ -181,10 +181,26 @@
     </message>
 </context>
 <context>
+    <name>AddActionDialog</name>
+    <message>
+        <source>This key has been assigned globally!
+Do you want to override it ?</source>
+        <translation>This key has been assigned globally!
+Do you want to override it?</translation>
+    </message>
+</context>
+<context>
     <name>DeskDialog</name>
     <message>
         <source>Please enter the name of your desk bellow. If you choose an existing name then the new desk will replace the existing one.</source>
         <translation>Please enter the name of your desk below. If you choose an existing name then the new desk will replace the existing one.</translation>
+    </message>
+</context>
+<context>
+    <name>DesksView</name>
+    <message>
+        <source>Are you sure that you want to permanently remove the %1 desk ?</source>
+        <translation>Are you sure that you want to permanently remove the %1 desk?</translation>
     </message>
 </context>
 <context>
@@ -251,6 +267,13 @@
     </message>
 </context>
 <context>
+    <name>GroupDialog</name>
+    <message>
+        <source>empty name !</source>
+        <translation>Empty name!</translation>
+    </message>
+</context>
+<context>
     <name>GroupHeader</name>
     <message>
         <source>Acknow</source>
@@ -302,6 +325,16 @@
     <message>
         <source>Edit sorting criterias</source>
         <translation>Edit sorting criteria</translation>
+    </message>
+    <message>
+        <source>Do you want to quit the application ?</source>
+        <translation>Do you want to quit the application?</translation>
+    </message>
+    <message>
+        <source>Restart necessary to take into account the changes.
+Do you want to restart the application ?</source>
+        <translation>A restart is needed for the changes to take effect.
+Do you want to restart the application?</translation>
     </message>
 </context>
 <context>
@@ -369,6 +402,13 @@
     </message>
 </context>
 <context>
+    <name>ServerDialog</name>
+    <message>
+        <source>Do you want to delete the server ?</source>
+        <translation>Do you want to delete the server?</translation>
+    </message>
+</context>
+<context>
     <name>ServerTree</name>
     <message>
         <source>Exploitation Server Menu</source>
@@ -380,6 +420,13 @@
     <message>
         <source>faild to create snapshot (Request timeout). Retry again.</source>
         <translation>The snapshot could not be created (the request timed out). Try again.</translation>
+    </message>
+</context>
+<context>
+    <name>SnapshotsWindow</name>
+    <message>
+        <source>No selected report !</source>
+        <translation>No report is selected.</translation>
     </message>
 </context>
 <context>
@@ -401,6 +448,15 @@
     <message>
         <source>Error decoding &lt;b&gt;%1&lt;/b&gt;. Please check if a valid decoder is installed. Otherwise, consider installing additionnal codecs: </source>
         <translation>Error decoding &lt;b&gt;%1&lt;/b&gt;. Please check if a valid decoder is installed. Otherwise, consider installing additional codecs: </translation>
+    </message>
+</context>
+<context>
+    <name>WebView</name>
+    <message>
+        <source>Render process exited with code: %1
+Do you want to reload the page ?</source>
+        <translation>Render process exited with code: %1
+Do you want to reload the page?</translation>
     </message>
 </context>
 <context>

@@ -12,16 +12,22 @@
 #include "exports/downloadmanager.h"
 #include "exports/protectswindowitem.h"
 #include "exports/snapshoteditdialog.h"
+#include "exports/snapshotswindow.h"
 #include "maps/mapcell.h"
+#include "mosaic/groupdialog.h"
 #include "mosaic/groupheader.h"
 #include "mosaic/groupwidgetwrapper.h"
 #include "profiles/masterdialog.h"
 #include "profiles/profilemanagerdialog.h"
 #include "records/recordscontrols.h"
 #include "records/timeline.h"
+#include "servertree/serverdialog.h"
 #include "servertree/servertree.h"
 #include "servertree/xxxtreecontentshow.h"
 #include "session/sslerrorsdialog.h"
+#include "session/webview.h"
+#include "settingsdialog/addactiondialog.h"
+#include "settingsdialog/desksview.h"
 #include "settingsdialog/generalview.h"
 #include "settingsdialog/interfaceview.h"
 #include "windows/deskdialog.h"
@@ -373,6 +379,19 @@ void TestLook::englishRewordsFrenchAndMisspeltTexts()
          QStringLiteral("<b>Ormelian Client can't verify the identity of server \"%1\".</b><br><br>You can show "
                         "certificate information by clicking Show Details. Click Accept if you want to accept this "
                         "certificate, Refuse if you want to disconnect.")},
+        // A French space before the question and exclamation marks.
+        {ServerDialog::tr("Do you want to delete the server ?"), QStringLiteral("Do you want to delete the server?")},
+        {MainWindow::tr("Do you want to quit the application ?"), QStringLiteral("Do you want to quit the application?")},
+        {MainWindow::tr("Restart necessary to take into account the changes.\nDo you want to restart the application ?"),
+         QStringLiteral("A restart is needed for the changes to take effect.\nDo you want to restart the application?")},
+        {DesksView::tr("Are you sure that you want to permanently remove the %1 desk ?"),
+         QStringLiteral("Are you sure that you want to permanently remove the %1 desk?")},
+        {AddActionDialog::tr("This key has been assigned globally!\nDo you want to override it ?"),
+         QStringLiteral("This key has been assigned globally!\nDo you want to override it?")},
+        {WebView::tr("Render process exited with code: %1\nDo you want to reload the page ?"),
+         QStringLiteral("Render process exited with code: %1\nDo you want to reload the page?")},
+        {SnapshotsWindow::tr("No selected report !"), QStringLiteral("No report is selected.")},
+        {GroupDialog::tr("empty name !"), QStringLiteral("Empty name!")},
     };
     QStringList wrong;
     for (const auto &[shown, english] : texts) {
