@@ -97,6 +97,7 @@ private slots:
     void acknowledgementNeedsTheChannel();
     void historyRowsTellStateAndAcknowledgement_data();
     void historyRowsTellStateAndAcknowledgement();
+    void historyAlarmEndingUnacknowledgedSaysSo();
     void capEvictsOldestFirst();
     void livePreviewFollowsTheLastAlarm();
     void liveModeOff();
@@ -464,6 +465,26 @@ void TestAlarmLists::historyRowsTellStateAndAcknowledgement()
         QCOMPARE(cell(*list, row, 3), state);
         QCOMPARE(cell(*list, row, 4), acknowledgement);
     }
+}
+
+// An alarm of the history that still waits for its acknowledgement, then ends without it while
+// the list is open, says it was not acknowledged.
+void TestAlarmLists::historyAlarmEndingUnacknowledgedSaysSo()
+{
+    QJsonObject record = AlarmServer::alarm(12, QDateTime::fromSecsSinceEpoch(1700000000));
+    record.insert("state", 1);
+    record.insert("acknowledgement", 1);
+    record.insert("acknowledged", false);
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200,
+                           AlarmServer::page({record}));
+    const auto list = liveList();
+    QTRY_VERIFY(rowOf(*list, 12, 1700000000) >= 0);
+    QCOMPARE(cell(*list, rowOf(*list, 12, 1700000000), 4), QStringLiteral("Manual Acquitment"));
+    pushAndSettle(*list, "event alarm 12 1 1700000000 0");
+    const int row = rowOf(*list, 12, 1700000000);
+    QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm (ended)"));
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Not acknowledged"));
+    QVERIFY(!acknowledgeButton(*list, row));
 }
 
 void TestAlarmLists::capEvictsOldestFirst()
