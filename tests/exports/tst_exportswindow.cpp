@@ -360,6 +360,9 @@ private slots:
         QCOMPARE(row.findChild<QToolButton *>("generateMd5")->isEnabled(), generate);
         QCOMPARE(row.findChild<QToolButton *>("showMd5")->isEnabled(), show);
         QVERIFY(row.findChild<QToolButton *>("play")->isEnabled());
+        // Each button shows a glyph only: its tooltip says what it does.
+        for (const QToolButton *button : row.findChildren<QToolButton *>())
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
         if (extra.contains("type"))
             QVERIFY(!row.labelText().contains("Regular"));
     }

@@ -253,6 +253,9 @@ private slots:
         QList<QToolButton *> releases = row->findChildren<QToolButton *>("deprotectPeriod");
         QCOMPARE(releases.size(), 2);
         QCOMPARE(row->findChildren<QToolButton *>("playPeriod").size(), 2);
+        // Each button shows a glyph only: its tooltip says what it does.
+        for (const QToolButton *button : row->findChildren<QToolButton *>())
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
         QLabel *periodLabel = dragLabels(*row).at(1);
         QVERIFY(periodLabel->text().contains("broken &lt;b&gt;fence&lt;/b&gt;"));
 
