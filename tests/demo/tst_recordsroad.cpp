@@ -602,9 +602,12 @@ void TestRecordsRoad::synchronizedMosaic()
     }
     QElapsedTimer live;
     live.start();
-    while (m_server.count(" streaming to a viewer") < WholeSiteCells && live.elapsed() < ClientMs)
+    while (m_server.count(" streaming to a viewer") < WholeSiteCells && live.elapsed() < PictureMs)
         QTest::qWait(200);
-    QVERIFY2(m_server.count(" streaming to a viewer") >= WholeSiteCells, "The mosaic's nine cells do not all play.");
+    if (m_server.count(" streaming to a viewer") < WholeSiteCells) {
+        saveScreen(QStringLiteral("sync-live"));
+        QFAIL("The mosaic's nine cells do not all play.");
+    }
 
     // A click in a cell gives the mosaic the keys; a Shift+P typed before the window took them
     // is typed again.
