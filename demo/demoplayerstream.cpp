@@ -166,7 +166,8 @@ QStringList DemoPlayerStream::arguments(const Segment &segment, Pacing pacing)
     // stream that stops after a few.
     if (pacing == Pacing::Shown)
         filters << QStringLiteral("realtime");
-    QStringList arguments{"-hide_banner", "-loglevel", "error"};
+    // The generated input needs no probing: its first picture goes out at once.
+    QStringList arguments{"-hide_banner", "-loglevel", "error", "-probesize", "32", "-analyzeduration", "0"};
     arguments << "-f" << "lavfi" << "-i"
               << QStringLiteral("%1=size=%2x%3:rate=%4")
                      .arg(source).arg(DemoClip::Width).arg(DemoClip::Height).arg(DemoClip::FramesPerSecond);

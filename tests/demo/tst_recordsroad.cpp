@@ -591,11 +591,17 @@ QMap<int, QString> TestRecordsRoad::waitForPlayers(qsizetype mark, const QString
 // and stops all nine.
 void TestRecordsRoad::synchronizedMosaic()
 {
+    // A home of its own: the windows the other roads' clients left saved open no mosaic here.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const auto saveScreen = [&](const QString &name) {
+        DemoRoad::saveScreen(QStringLiteral("recordsroad"), name, m_server, home.path());
+    };
     QString url;
     QString error;
     QVERIFY2(m_server.start(0, &url, &error), qPrintable(error));
-    QVERIFY2(DemoRoad::writeProfile(m_home.path(), url, WholeSiteId, &error), qPrintable(error));
-    QVERIFY(DemoRoad::startClient(m_client, m_home.path()));
+    QVERIFY2(DemoRoad::writeProfile(home.path(), url, WholeSiteId, &error), qPrintable(error));
+    QVERIFY(DemoRoad::startClient(m_client, home.path()));
     if (!waitForMainWindow(m_window)) {
         saveScreen(QStringLiteral("sync-no-window"));
         QFAIL("The client showed no window of the demo server.");
