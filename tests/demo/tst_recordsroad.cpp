@@ -674,17 +674,17 @@ void TestRecordsRoad::synchronizedMosaic()
         QTest::qWait(200);
     QVERIFY2(m_server.count(": streaming to a viewer") == WholeSiteCells, "The nine players do not all stream.");
     // The shared bar shows the union of the nine cameras' recorded spans.
-    Bar bar;
-    while ((bar = recordedBar()).y < 0 && clock.elapsed() < PictureMs)
-        QTest::qWait(200);
-    if (bar.y < 0) {
+    const TimelineStrip bar = recordedBar();
+    if (!bar.isValid()) {
         saveScreen(QStringLiteral("sync-no-bar"));
         QFAIL("The shared bar shows no recorded spans.");
     }
 
-    // A click on the shared timeline: every player is asked for the same time.
+    // A click on recorded time of the shared timeline: every player is asked for the same time.
+    const int seekX = bar.recordedNear(bar.left + bar.width() / 3, RecordedMargin);
+    QVERIFY2(seekX >= 0, "The shared bar shows no recorded time to click.");
     const qsizetype beforeSeek = m_server.output().size();
-    QVERIFY(m_display.click(m_window.id, QPoint(bar.left + (bar.right - bar.left) / 3, bar.y)));
+    QVERIFY(m_display.click(m_window.id, QPoint(seekX, bar.y)));
     const QMap<int, QString> seeks = waitForPlayers(beforeSeek, QStringLiteral("timems"), WholeSiteCells, ClientMs);
     if (seeks.size() != WholeSiteCells) {
         saveScreen(QStringLiteral("sync-seek"));
