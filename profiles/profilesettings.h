@@ -95,6 +95,9 @@ public:
     bool checkPassword(const QString &password) const override;
     QString cipherKey() const override;
     QString cipherKey(const QString &password) const override;
+    // False while the profile's key is missing, empty or unreadable in the key store: then no
+    // credentials are enciphered, and those typed serve this session only.
+    bool hasCipherKey() const;
 
     bool load();
     bool save();
@@ -147,7 +150,7 @@ private:
     QJsonObject toJson() const;
 
     bool m_loaded = false;
-    // The damaged key store entry of this profile has been reported.
+    // The missing, empty or damaged key store entry of this profile has been reported.
     mutable bool m_keyUnreadableLogged = false;
     QtLockedFile m_file;
     int m_lastWebsiteId = 0;
