@@ -300,11 +300,6 @@ QString ProfileSettings::cipherKey() const
     return key;
 }
 
-bool ProfileSettings::hasCipherKey() const
-{
-    return !cipherKey().isEmpty();
-}
-
 QString ProfileSettings::cipherKey(const QString &password) const
 {
     return KeysFile::instance()->key(profileName(), password);

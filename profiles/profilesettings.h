@@ -95,9 +95,6 @@ public:
     bool checkPassword(const QString &password) const override;
     QString cipherKey() const override;
     QString cipherKey(const QString &password) const override;
-    // False while the profile's key is missing, empty or unreadable in the key store: then no
-    // credentials are enciphered, and those typed serve this session only.
-    bool hasCipherKey() const;
 
     bool load();
     bool save();
@@ -150,7 +147,7 @@ private:
     QJsonObject toJson() const;
 
     bool m_loaded = false;
-    // The missing, empty or damaged key store entry of this profile has been reported.
+    // The damaged key store entry of this profile has been reported.
     mutable bool m_keyUnreadableLogged = false;
     QtLockedFile m_file;
     int m_lastWebsiteId = 0;

@@ -43,7 +43,7 @@ void tellCredentialsAreNotSaved(QWidget *parent)
 {
     static QSet<QString> told;
     const ProfileSettings *profile = ProfileSettings::current();
-    if (!profile || profile->hasCipherKey() || told.contains(profile->profileName()))
+    if (!profile || !profile->cipherKey().isEmpty() || told.contains(profile->profileName()))
         return;
     told.insert(profile->profileName());
     TreeMessageBox::warning(parent, ServerDialog::tr("Credentials not saved"),

@@ -190,8 +190,12 @@ void OmServer::setCipherKeySource(std::function<QString()> source)
     cipherKeySource() = std::move(source);
 }
 
-QString OmServer::storedCredentials(const QString &key) const
+QString OmServer::storedCredentials() const
 {
+    // Never under an empty key, which anyone holding the file could undo.
+    const QString key = cipherKey();
+    if (key.isEmpty())
+        return {};
     const QString credentials = m_url.userName(QUrl::FullyDecoded) + QLatin1Char(':')
                               + m_url.password(QUrl::FullyDecoded);
     const QByteArray prefix = Utils::randomString(PrefixLength).toLatin1();
@@ -204,11 +208,10 @@ QString OmServer::storedCredentials(const QString &key) const
 
 void OmServer::readStoredCredentials(const QString &logPass)
 {
-    m_readLogPass = logPass;
-    m_logPassUnread = false;
+    m_unreadLogPass.clear();
     const QByteArray bytes = QByteArray::fromBase64(logPass.toLatin1());
     if (bytes.size() <= PrefixLength) {
-        m_logPassUnread = !logPass.isEmpty();
+        m_unreadLogPass = logPass;
         return;
     }
     const QByteArray prefix = bytes.left(PrefixLength);
@@ -225,11 +228,14 @@ void OmServer::readStoredCredentials(const QString &logPass)
         && !decipheredCredentials(cipherText, QString(), credentials)) {
         // Values written as Latin-1 by earlier versions.
         if (!underProfileKey || !plain.contains(':')) {
-            m_logPassUnread = true;
+            m_unreadLogPass = logPass;
             return;
         }
         credentials = QString::fromLatin1(plain);
     }
+    // Without the key nothing can be written anew: the value goes back as it was read.
+    if (key.isEmpty())
+        m_unreadLogPass = logPass;
     const int colon = int(credentials.indexOf(':'));
     m_url.setUserName(credentials.left(colon), QUrl::DecodedMode);
     m_url.setPassword(credentials.mid(colon + 1), QUrl::DecodedMode);
@@ -258,13 +264,12 @@ QJsonValue OmServer::toJson() const
         object.insert("treeWidth", m_treeWidth);
     if (m_eventsHeight > 0)
         object.insert("eventsHeight", m_eventsHeight);
-    // Never enciphered under an empty key, which anyone holding the file could undo: without the
-    // profile's key what was read goes back as it was, and typed credentials serve this session.
-    const QString key = cipherKey();
+    // Without the profile's key nothing is enciphered: what was read goes back as it was, and
+    // typed credentials serve this session only.
     const bool credentialsSet = !m_url.userName().isEmpty() || !m_url.password().isEmpty();
-    const QString logPass = key.isEmpty() || (!credentialsSet && m_logPassUnread)
-                                ? m_readLogPass
-                                : storedCredentials(key);
+    const QString enciphered =
+        credentialsSet || m_unreadLogPass.isEmpty() ? storedCredentials() : QString();
+    const QString logPass = enciphered.isEmpty() ? m_unreadLogPass : enciphered;
     if (!logPass.isEmpty())
         object.insert("logPass", logPass);
     object.insert("sslCertificates", chainToJson(m_sslCertificates));

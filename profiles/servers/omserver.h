@@ -89,7 +89,7 @@ public:
     // is not to be had. They are kept as read.
     bool hasUnreadCredentials() const
     {
-        return m_logPassUnread && m_url.userName().isEmpty() && m_url.password().isEmpty();
+        return !m_unreadLogPass.isEmpty() && m_url.userName().isEmpty() && m_url.password().isEmpty();
     }
 
     // The stored credentials are enciphered under the open profile's key; a test may give
@@ -99,7 +99,7 @@ public:
     friend QDataStream &operator>>(QDataStream &stream, OmServer &server);
 
 private:
-    QString storedCredentials(const QString &key) const;
+    QString storedCredentials() const;
     void readStoredCredentials(const QString &logPass);
     void dropDefaultPort();
     void readLegacy(QDataStream &stream);
@@ -120,11 +120,9 @@ private:
     qint32 m_treeWidth = -1;
     qint32 m_eventsHeight = -1;
     QList<OmColumnInfo> m_defaultColumns;
-    // The "logPass" as read. Written back exactly as read while the profile's key is not to be
-    // had (nothing is enciphered then), and while it could not be deciphered and no credentials
-    // were set, so that the original key can still open it.
-    QString m_readLogPass;
-    bool m_logPassUnread = false;
+    // A "logPass" kept as read: one that could not be deciphered (written back while no credentials
+    // were set, so that the original key can still open it), or any while the key is not to be had.
+    QString m_unreadLogPass;
 };
 
 QDataStream &operator<<(QDataStream &stream, const OmServer &server);

@@ -650,7 +650,7 @@ void TestProfiles::credentialsTypedWithoutTheKey()
         ProfileSettings store(path);
         store.setPassword(password);
         QVERIFY(store.load());
-        QVERIFY(!store.hasCipherKey());
+        QVERIFY(store.cipherKey().isEmpty());
         OmServerList list = store.valueAs<OmServerList>(ProfileSettings::Servers);
         QVERIFY(list.first().hasUnreadCredentials());
         // Typed while the key cannot be had: new credentials for the stored server, and a new one.
