@@ -259,7 +259,7 @@ private slots:
         QTest::newRow("HTTP error") << 500 << QByteArray(R"({"error":"disk offline"})") << "disk offline";
         // Answers that say nothing about the exports are no "no exports" either.
         QTest::newRow("proxy page") << 200 << QByteArray("<html><body>Gateway login</body></html>") << unreadable;
-        QTest::newRow("cut body") << 200 << QByteArray(R"({"exports":[{"id":1,"came)") << unreadable;
+        QTest::newRow("cut body") << 200 << QByteArray("{\"exports\":[{\"id\":1,\"came") << unreadable;
         QTest::newRow("empty body") << 200 << QByteArray() << unreadable;
         QTest::newRow("not an object") << 200 << QByteArray("[]") << unreadable;
     }
