@@ -444,6 +444,10 @@ void V12Connection::doScamdCleanup()
     m_controlSocket->abort();
     m_controlSocket->deleteLater();
     m_controlSocket = nullptr;
+    // The keep-alive belongs to the closed channel: fired later, it would take the channel it
+    // cannot write to as lost again and push the next attempt back.
+    m_checkTimer->stop();
+    m_checkTimeoutTimer->stop();
     setState(Disconnected);
 }
 

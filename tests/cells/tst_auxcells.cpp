@@ -399,10 +399,13 @@ void TestAuxCells::clockWaitsAndFollowsItsEntry()
     connection->setCollection<OmDateTimes>(dateTimes);
     server.context->adoptConnection(connection);
     QVERIFY(cell.isWaiting());
+    // The year of the moment the cell was bound: either one when a new year came meanwhile.
+    const QString yearBefore = QString::number(QDateTime::currentDateTimeUtc().date().year());
     dateTimes->set({{2, clockEntry(2, QStringLiteral("Year"), QStringLiteral("yyyy"))}});
+    const QString yearAfter = QString::number(QDateTime::currentDateTimeUtc().date().year());
     QVERIFY(!cell.isWaiting());
     QCOMPARE(cell.title(), QStringLiteral(" Year"));
-    QCOMPARE(cell.text(), QString::number(QDateTime::currentDateTimeUtc().date().year()));
+    QVERIFY2(cell.text() == yearBefore || cell.text() == yearAfter, qPrintable(cell.text()));
     QCOMPARE(cell.textFont().family(), QStringLiteral("Times"));
     QCOMPARE(cell.textFont().pixelSize(), DateTimeCell::fittedPixelSize(QStringLiteral("yyyy"), 60, 200, QDateTime::currentDateTime()));
     // The header comes back as the settings ask once the cell is bound.

@@ -131,6 +131,7 @@ private slots:
     void controlTlsPinning();
     void featureProbes();
     void refusedSessions();
+    void closedChannelKeepsThePace();
     void lostThenRefused();
 
 private:
@@ -917,6 +918,30 @@ void TestV12::refusedSessions()
     checkRefusedSessions(*connection, connection->reconnectionTimer(), *m_control,
                          V1Connection::RetryDelayMs, QStringLiteral("Control channel"),
                          ServerLine);
+}
+
+void TestV12::closedChannelKeepsThePace()
+{
+    // Every session is accepted and its channel closed at once: after the immediate retry the
+    // next attempt comes at the retry delay. The keep-alive of a closed channel must not fire
+    // later and push the attempt back (it came a keep-alive interval late).
+    QVERIFY(m_control->listen());
+    m_routes->setServices(m_control->port(), 1);
+    m_control->script("login", {ServerLine});
+    m_control->closeAfter("login");
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    QSignalSpy closed(m_control, &FakePlaybackPeer::clientDisconnected);
+    connection->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 2, 5000);
+    QElapsedTimer sinceClosed;
+    sinceClosed.start();
+    QCOMPARE(m_control->connectionCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_control->connectionCount(), 3,
+                              V1Connection::RetryDelayMs + 2 * V1Connection::CheckIntervalMs);
+    QVERIFY2(sinceClosed.elapsed() < V1Connection::RetryDelayMs + V1Connection::CheckIntervalMs / 2,
+             qPrintable(QStringLiteral("third attempt after %1 ms").arg(sinceClosed.elapsed())));
+    connection->disconnectFromServer();
 }
 
 void TestV12::lostThenRefused()

@@ -102,7 +102,9 @@ void TestCore::randomString()
     }
     stamp += text.mid(position);
     QCOMPARE(stamp.size(), 11);
-    QVERIFY2(stamp >= before && stamp <= after, qPrintable(stamp));
+    // The stamp counts from the start of the month, and starts again at its turn.
+    const bool turned = after < before;
+    QVERIFY2(turned ? stamp >= before || stamp <= after : stamp >= before && stamp <= after, qPrintable(stamp));
     QCOMPARE(letters.size(), n);
     for (const QChar c : letters)
         QVERIFY((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')));
@@ -112,27 +114,34 @@ void TestCore::randomString()
 
 void TestCore::humanString_data()
 {
-    QTest::addColumn<QDateTime>("when");
+    // Days from today; in the pattern "%weekday" stands for the day's name and "%text" for its
+    // whole text.
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QTime>("time");
     QTest::addColumn<QString>("pattern");
-
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate today = now.date();
-    QTest::newRow("today") << QDateTime(today, QTime(0, 0, 1)) << "^12:00:01 am$";
-    QTest::newRow("a minute before midnight yesterday") << QDateTime(today.addDays(-1), QTime(23, 59))
-                                                         << "^Yesterday at 11:59:00 pm$";
-    QTest::newRow("three days ago") << QDateTime(today.addDays(-3), QTime(14, 5, 6))
-                                    << QStringLiteral("^%1 at 2:05:06 pm$").arg(QLocale().toString(today.addDays(-3), QStringLiteral("dddd")));
-    QTest::newRow("a week ago") << QDateTime(today.addDays(-7), QTime(9, 0))
-                                << QStringLiteral("^%1$").arg(QRegularExpression::escape(QDateTime(today.addDays(-7), QTime(9, 0)).toString(Qt::TextDate)));
-    QTest::newRow("tomorrow") << QDateTime(today.addDays(1), QTime(9, 0))
-                              << QStringLiteral("^%1$").arg(QRegularExpression::escape(QDateTime(today.addDays(1), QTime(9, 0)).toString(Qt::TextDate)));
+    QTest::newRow("today") << 0 << QTime(0, 0, 1) << "^12:00:01 am$";
+    QTest::newRow("a minute before midnight yesterday") << -1 << QTime(23, 59) << "^Yesterday at 11:59:00 pm$";
+    QTest::newRow("three days ago") << -3 << QTime(14, 5, 6) << "^%weekday at 2:05:06 pm$";
+    QTest::newRow("a week ago") << -7 << QTime(9, 0) << "^%text$";
+    QTest::newRow("tomorrow") << 1 << QTime(9, 0) << "^%text$";
 }
 
 void TestCore::humanString()
 {
-    QFETCH(QDateTime, when);
+    QFETCH(int, days);
+    QFETCH(QTime, time);
     QFETCH(QString, pattern);
-    const QString text = DateHelper::humanString(when);
+    // Today is taken again when midnight passed during the call.
+    QDate today;
+    QDateTime when;
+    QString text;
+    do {
+        today = QDate::currentDate();
+        when = QDateTime(today.addDays(days), time);
+        text = DateHelper::humanString(when);
+    } while (QDate::currentDate() != today);
+    pattern.replace(QStringLiteral("%weekday"), QLocale().toString(when.date(), QStringLiteral("dddd")));
+    pattern.replace(QStringLiteral("%text"), QRegularExpression::escape(when.toString(Qt::TextDate)));
     QVERIFY2(QRegularExpression(pattern).match(text).hasMatch(), qPrintable(text));
 }
 

@@ -39,9 +39,15 @@ bool near(QRgb pixel, QRgb colour)
         && std::abs(qBlue(pixel) - qBlue(colour)) < 12;
 }
 
-int localDaySeconds(qint64 secs)
+// Whether a picture's clock (seconds of the local day) reads a second of [from, to] (seconds
+// since the epoch): across midnight and a change of the clocks too.
+bool readsTimeIn(int seconds, qint64 from, qint64 to)
 {
-    return QDateTime::fromSecsSinceEpoch(secs).time().msecsSinceStartOfDay() / 1000;
+    for (qint64 secs = from; secs <= to; ++secs) {
+        if (QDateTime::fromSecsSinceEpoch(secs).time().msecsSinceStartOfDay() / 1000 == seconds)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -60,9 +66,9 @@ private:
     bool startClient(const QString &step);
     void saveScreen(const QString &name);
     QImage grab() const;
-    // The recorded clock of a picture in the window, waiting for one within [from, to]
-    // (seconds of the day); -1 without.
-    int waitForClock(int from, int to, int timeoutMs);
+    // The recorded clock of a picture in the window, waiting for one of a time in [from, to]
+    // (seconds since the epoch); -1 without.
+    int waitForClock(qint64 from, qint64 to, int timeoutMs);
     // The selected row of the alarms console (a long run of its colour in the lower half of
     // the window) and, in it, the button it holds; a null rectangle without.
     QRect selectedRow(const QImage &screen, QRect *button) const;
@@ -119,13 +125,13 @@ bool TestAlarmRoad::startClient(const QString &step)
     return m_window.geometry == screen;
 }
 
-int TestAlarmRoad::waitForClock(int from, int to, int timeoutMs)
+int TestAlarmRoad::waitForClock(qint64 from, qint64 to, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
     do {
         const int seconds = PictureClock::read(grab(), m_window.geometry);
-        if (seconds >= from && seconds <= to)
+        if (seconds >= 0 && readsTimeIn(seconds, from, to))
             return seconds;
         QTest::qWait(250);
     } while (clock.elapsed() < timeoutMs && m_client.state() == QProcess::Running);
@@ -190,8 +196,7 @@ void TestAlarmRoad::alarmRoad()
         QRegularExpression(QStringLiteral("raised an alarm at (\\d+)")).match(QString::fromLatin1(m_server.output()));
     QVERIFY(raised.hasMatch());
     const qint64 alarmTime = raised.captured(1).toLongLong();
-    const int alarmSeconds = localDaySeconds(alarmTime);
-    if (waitForClock(alarmSeconds - 1, alarmSeconds + 1, PreviewMs) < 0) {
+    if (waitForClock(alarmTime - 1, alarmTime + 1, PreviewMs) < 0) {
         saveScreen(QStringLiteral("no-preview"));
         QFAIL("The alarm preview shows no picture of the alarm's time.");
     }
@@ -247,8 +252,9 @@ void TestAlarmRoad::alarmRoad()
     clicked.start();
     while (m_server.count("/alarmimage/") == previews && clicked.elapsed() < PreviewMs)
         QTest::qWait(200);
-    const int now = localDaySeconds(QDateTime::currentSecsSinceEpoch());
-    if (m_server.count("/alarmimage/") == previews || waitForClock(0, now + 1, PreviewMs) < 0) {
+    // The newest past alarm is the one raised before the restart or a later one of the history.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (m_server.count("/alarmimage/") == previews || waitForClock(alarmTime - 1, now + 1, PreviewMs) < 0) {
         saveScreen(QStringLiteral("no-history"));
         QFAIL("After the restart the console lists no past alarm that previews.");
     }

@@ -9,6 +9,7 @@
 #include "omtest.h"
 #include "pictureclock.h"
 #include "screentext.h"
+#include "timelinestrip.h"
 #include "xdisplay.h"
 
 #include <QDir>
@@ -34,11 +35,8 @@ constexpr int PictureMs = 30000;
 constexpr int ExportSeconds = 30;
 // ffmpeg makes the 30 s file faster than they play; a busy machine takes longer.
 constexpr int ExportMs = 60000;
-const QRgb RegularBar = qRgb(0x7E, 0xD3, 0x21);
-const QRgb BarsArea = qRgb(0x36, 0x36, 0x36);
-// The focused cell's title and the timeline cursor's handle.
+// The focused cell's title.
 const QRgb FocusedTitle = qRgb(149, 195, 194);
-const QRgb CursorHandle = FocusedTitle;
 // The records cell's header buttons from the right: menu, enlarge, snapshot, metadata, export.
 constexpr int SnapshotButton = 2;
 constexpr int ExportButton = 4;
@@ -69,16 +67,6 @@ private:
         qint64 end = -1;
         qint64 length() const { return end - begin; }
     };
-    // The timeline's strip of bars: its row and its ends on the screen.
-    struct Strip
-    {
-        int y = -1;
-        int left = -1;
-        int right = -1;
-        int cursor = -1; // the centre of the cursor's handle
-        int width() const { return right - left + 1; }
-    };
-
     void saveScreen(const QString &name);
     QImage grab() const;
     QString clientOutput() const;
@@ -87,7 +75,7 @@ private:
     int countInClient(const QString &text) const;
     // The first match of `pattern` in the server's output, waiting for one.
     QRegularExpressionMatch waitForServer(const QString &pattern, int timeoutMs);
-    Strip strip() const;
+    TimelineStrip strip() const;
     // A window of the client that was not there before; a null id without, within `timeoutMs`.
     XDisplay::Window waitForNewWindow(const QSet<quint32> &before, int timeoutMs, const QString &title = QString());
     QSet<quint32> windowIds() const;
@@ -174,47 +162,9 @@ QRegularExpressionMatch TestExportRoad::waitForServer(const QString &pattern, in
     return match;
 }
 
-TestExportRoad::Strip TestExportRoad::strip() const
+TimelineStrip TestExportRoad::strip() const
 {
-    // The lowest row of the window where the bar of recorded spans runs across most of the cell,
-    // from its first to its last recorded pixel, and the cursor's handle on it.
-    const QImage screen = grab();
-    const QRect &window = m_window.geometry;
-    for (int y = window.bottom(); y > window.top(); --y) {
-        Strip found;
-        int green = 0;
-        int handleRun = 0;
-        for (int x = window.left(); x <= window.right(); ++x) {
-            const QRgb pixel = screen.pixel(x, y);
-            if (near(pixel, RegularBar)) {
-                ++green;
-                found.left = found.left < 0 ? x : found.left;
-                found.right = x;
-            }
-            // The handle is a few pixels wide, the focused cell's frame of its colour one or two.
-            if (near(pixel, CursorHandle, 25)) {
-                ++handleRun;
-            } else {
-                if (handleRun >= 4 && handleRun <= 20) {
-                    // It may cover an end of the bar.
-                    found.cursor = (x - handleRun + x) / 2;
-                    found.left = found.left < 0 ? x - handleRun : qMin(found.left, x - handleRun);
-                    found.right = qMax(found.right, x - 1);
-                }
-                handleRun = 0;
-            }
-        }
-        if (green > window.width() / 3) {
-            // A gap of the recordings at an end shows the bars' ground.
-            while (found.left > window.left() && near(screen.pixel(found.left - 1, y), BarsArea, 4))
-                --found.left;
-            while (found.right < window.right() && near(screen.pixel(found.right + 1, y), BarsArea, 4))
-                ++found.right;
-            found.y = y;
-            return found;
-        }
-    }
-    return Strip();
+    return TimelineStrip::read(grab(), m_window.geometry);
 }
 
 QSet<quint32> TestExportRoad::windowIds() const
@@ -242,14 +192,14 @@ XDisplay::Window TestExportRoad::waitForNewWindow(const QSet<quint32> &before, i
 bool TestExportRoad::zoomIn(qint64 seconds)
 {
     const Interval interval = shownInterval();
-    Strip bars = strip();
+    TimelineStrip bars = strip();
     if (interval.length() <= 0 || bars.y < 0)
         return false;
     // At an end of the strip the cursor's handle is drawn off its time, and the selection needs
     // room on its right: the cursor goes to the middle first, or past it to the end of a gap in
     // the recordings there.
     const QPoint origin = m_window.geometry.topLeft();
-    const auto placed = [](const Strip &strip, int pixels) {
+    const auto placed = [](const TimelineStrip &strip, int pixels) {
         return strip.cursor >= strip.left + 8 && strip.cursor + pixels <= strip.right - 8;
     };
     int pixels = int((seconds * bars.width() + interval.length() / 2) / interval.length());
@@ -296,7 +246,7 @@ bool TestExportRoad::clickHeaderButton(int fromRight)
     // The records cell's header: the rows of its title, at the top of the cell, marked while the
     // cell has the focus, which a click on its picture gives it.
     const QRect &window = m_window.geometry;
-    const Strip bars = strip();
+    const TimelineStrip bars = strip();
     if (bars.y < 0 || !m_display.click(m_window.id, QPoint(bars.left + bars.width() / 2, bars.y / 2) - window.topLeft()))
         return false;
     QTest::qWait(500);

@@ -9,6 +9,7 @@
 #include "demoroad.h"
 #include "omtest.h"
 #include "pictureclock.h"
+#include "timelinestrip.h"
 #include "xdisplay.h"
 
 #include <QDateTime>
@@ -64,6 +65,11 @@ constexpr int PlayForwardButton = 128;
 constexpr int NextFrameButton = 164;
 // Positions of the speed slider: x1 and x5.
 constexpr int SpeedSteps = 9;
+// Clicks on the timeline fall this many pixels inside recorded time, so that the player goes
+// to the time clicked and not to the end of a gap.
+constexpr int RecordedMargin = 4;
+// A gap is centred on a timeline that ends at least this long before the present.
+constexpr qint64 PresentSlackMs = 60000;
 
 } // namespace
 
@@ -83,15 +89,19 @@ private:
     // Starts the server and the client, and takes the mosaic's first camera to player mode
     // until it shows a recorded picture.
     void openPlayer();
-    // The row of the timeline's bar and its recorded spans' ends, in window coordinates.
-    struct Bar
+    // The timeline's strip of bars, in window coordinates; after a change of the interval it
+    // waits for the new bars.
+    TimelineStrip recordedBar() const;
+    // Which times the timeline's pixels stand for, told by two clicks on recorded time.
+    struct Scale
     {
-        int y = -1;
-        int left = -1;
-        int right = -1;
-        int centre() const { return (left + right) / 2; }
+        int left = 0;
+        qint64 begin = -1; // the time at `left`
+        double msPerPixel = 0;
+        qint64 span = 0; // the time the whole strip stands for
+        int xOf(qint64 time) const { return left + int((time - begin) / msPerPixel); }
     };
-    Bar recordedBar() const;
+    bool calibrate(Scale *scale);
     bool clickButton(int fromCentre);
     // The time of the picture last reported to the client (its cursor); -1 before any.
     qint64 lastStatusTime() const;
@@ -101,6 +111,8 @@ private:
     // Clicks on the timeline's bar at x and waits until the player reports the time the client
     // asked for; answers that time, or -1.
     qint64 seekTo(int x);
+    // The same on the recorded time nearest to x, clear of the cursor; -1 when there is none.
+    qint64 seekToRecorded(int x);
     // Clicks the previous interval and waits until the client has asked the server for it.
     void previousInterval();
     void pause();
@@ -108,9 +120,6 @@ private:
     void saveScreen(const QString &name);
     // The recorded clock in the picture of the records cell, waiting for one; -1 without.
     int waitForClock(int timeoutMs, int differentFrom = -1);
-    // The row of the window where the timeline's bar of recorded spans runs across most of it;
-    // -1 without.
-    int recordedBarRow() const;
     // The last time in milliseconds that the client logged after `marker`, or -1.
     qint64 lastClientTime(const QString &marker) const;
 
@@ -169,30 +178,61 @@ void TestRecordsRoad::openPlayer()
         saveScreen(QStringLiteral("no-bar"));
         QFAIL("The timeline shows no bar of recorded spans.");
     }
+    // The player starts near the end of the recordings, where the cursor's handle may cover the
+    // strip's end: each road starts from recorded time in the middle of the timeline.
+    const TimelineStrip bar = recordedBar();
+    if (seekToRecorded(bar.left + bar.width() / 2) < 0 || waitForCursorPicture(PictureMs) < 0) {
+        saveScreen(QStringLiteral("no-first-seek"));
+        QFAIL("A click on recorded time in the middle of the timeline did not show its picture.");
+    }
 }
 
-TestRecordsRoad::Bar TestRecordsRoad::recordedBar() const
+TimelineStrip TestRecordsRoad::recordedBar() const
 {
-    Bar bar;
-    bar.y = recordedBarRow();
-    if (bar.y < 0)
+    QElapsedTimer clock;
+    clock.start();
+    TimelineStrip bar;
+    while (!(bar = TimelineStrip::read(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), m_window.geometry))
+                .isValid()
+           && clock.elapsed() < ClientMs && m_client.state() == QProcess::Running)
+        QTest::qWait(200);
+    if (!bar.isValid())
         return bar;
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QRect &window = m_window.geometry;
-    for (int x = window.left(); x <= window.right(); ++x) {
-        const QRgb pixel = screen.pixel(x, window.top() + bar.y);
-        if (qGreen(pixel) > 150 && qRed(pixel) < 170 && qBlue(pixel) < 100) {
-            bar.left = bar.left < 0 ? x - window.left() : bar.left;
-            bar.right = x - window.left();
-        }
-    }
+    const QPoint origin = m_window.geometry.topLeft();
+    bar.y -= origin.y();
+    bar.left -= origin.x();
+    bar.right -= origin.x();
+    bar.cursor = bar.cursor < 0 ? -1 : bar.cursor - origin.x();
     return bar;
+}
+
+bool TestRecordsRoad::calibrate(Scale *scale)
+{
+    // Far apart for precision, and far from the middle half where a road brings its gap.
+    const TimelineStrip bar = recordedBar();
+    if (!bar.isValid())
+        return false;
+    const int eighth = bar.width() / 8;
+    const int left = bar.recordedNear(bar.left + eighth, RecordedMargin);
+    const int right = bar.recordedNear(bar.right - eighth, RecordedMargin);
+    if (left < 0 || right - left < bar.width() / 2)
+        return false;
+    const qint64 first = seekTo(left);
+    const qint64 second = seekTo(right);
+    if (first <= 0 || second <= first)
+        return false;
+    scale->left = bar.left;
+    scale->msPerPixel = double(second - first) / (right - left);
+    scale->begin = first - qint64((left - bar.left) * scale->msPerPixel);
+    scale->span = qint64(bar.width() * scale->msPerPixel);
+    return true;
 }
 
 bool TestRecordsRoad::clickButton(int fromCentre)
 {
-    const Bar bar = recordedBar();
-    return bar.y >= 0 && m_display.click(m_window.id, QPoint(bar.centre() + fromCentre, bar.y + ButtonsBelowBar));
+    const TimelineStrip bar = recordedBar();
+    const int centre = (bar.left + bar.right) / 2;
+    return bar.isValid() && m_display.click(m_window.id, QPoint(centre + fromCentre, bar.y + ButtonsBelowBar));
 }
 
 qint64 TestRecordsRoad::lastStatusTime() const
@@ -226,7 +266,8 @@ int TestRecordsRoad::waitForCursorPicture(int timeoutMs)
 qint64 TestRecordsRoad::seekTo(int x)
 {
     const qint64 asked = lastClientTime(QStringLiteral("Player output - timems"));
-    if (!m_display.click(m_window.id, QPoint(x, recordedBar().y)))
+    const TimelineStrip bar = recordedBar();
+    if (!bar.isValid() || !m_display.click(m_window.id, QPoint(x, bar.y)))
         return -1;
     QElapsedTimer clock;
     clock.start();
@@ -238,6 +279,12 @@ qint64 TestRecordsRoad::seekTo(int x)
     while (std::abs(lastStatusTime() - target) > 1000 && clock.elapsed() < PictureMs)
         QTest::qWait(100);
     return std::abs(lastStatusTime() - target) <= 1000 ? target : -1;
+}
+
+qint64 TestRecordsRoad::seekToRecorded(int x)
+{
+    const int recorded = recordedBar().recordedNear(x, RecordedMargin);
+    return recorded < 0 ? -1 : seekTo(recorded);
 }
 
 void TestRecordsRoad::previousInterval()
@@ -291,22 +338,6 @@ int TestRecordsRoad::waitForClock(int timeoutMs, int differentFrom)
     return -1;
 }
 
-int TestRecordsRoad::recordedBarRow() const
-{
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QRect &window = m_window.geometry;
-    for (int y = window.bottom(); y > window.top(); --y) {
-        int green = 0;
-        for (int x = window.left(); x <= window.right(); ++x) {
-            const QRgb pixel = screen.pixel(x, y);
-            green += qGreen(pixel) > 150 && qRed(pixel) < 170 && qBlue(pixel) < 100 ? 1 : 0;
-        }
-        if (green > window.width() / 3)
-            return y - window.top();
-    }
-    return -1;
-}
-
 qint64 TestRecordsRoad::lastClientTime(const QString &marker) const
 {
     QFile file(QDir(m_home.path()).filePath(QStringLiteral("client-output.txt")));
@@ -325,7 +356,6 @@ void TestRecordsRoad::recordsRoad()
     openPlayer();
     if (QTest::currentTestFailed())
         return;
-    const QRect &window = m_window.geometry;
     const int still = waitForClock(PictureMs);
     QVERIFY2(still >= 0, "The records cell shows no recorded picture.");
 
@@ -349,15 +379,16 @@ void TestRecordsRoad::recordsRoad()
     QVERIFY2(std::abs(daySeconds(localDaySeconds(cursorSecond), second)) <= 1,
              "The cursor and the picture's clock disagree.");
 
-    // A click on the timeline, left of the cursor, seeks there: the picture's clock jumps to the
-    // time the client asked for.
+    // A click on recorded time of the timeline, left of the cursor, seeks there: the picture's
+    // clock jumps to the time the client asked for.
     const qint64 before = lastClientTime(QStringLiteral("Player output - timems"));
-    const int barRow = recordedBarRow();
-    if (barRow < 0) {
+    const TimelineStrip bar = recordedBar();
+    const int x = bar.recordedNear(bar.left + bar.width() / 8, RecordedMargin);
+    if (x < 0) {
         saveScreen(QStringLiteral("no-bar"));
         QFAIL("The timeline shows no bar of recorded spans.");
     }
-    QVERIFY(m_display.click(m_window.id, QPoint(window.width() / 8, barRow)));
+    QVERIFY(m_display.click(m_window.id, QPoint(x, bar.y)));
     QElapsedTimer seek;
     seek.start();
     qint64 target = -1;
@@ -411,6 +442,9 @@ void TestRecordsRoad::pausedPictureFollowsTheCursor()
         while (m_server.count(command) < before + 16 && clock.elapsed() < ClientMs)
             QTest::qWait(100);
         QVERIFY2(m_server.count(command) == before + 16, "The frame steps did not all reach the server.");
+        // The last step's picture comes with an ffmpeg start, later on a busy machine.
+        while (std::abs(lastStatusTime() - from) < 1000 && clock.elapsed() < PictureMs)
+            QTest::qWait(100);
         QTest::qWait(1000);
         const qint64 to = lastStatusTime();
         qInfo("16 steps moved the cursor %lld ms", to - from);
@@ -422,8 +456,8 @@ void TestRecordsRoad::pausedPictureFollowsTheCursor()
     }
 
     // A click on the timeline while paused shows the picture of the time clicked.
-    const Bar bar = recordedBar();
-    const qint64 target = seekTo(bar.left + (bar.right - bar.left) / 5);
+    const TimelineStrip bar = recordedBar();
+    const qint64 target = seekToRecorded(bar.left + bar.width() / 5);
     QVERIFY2(target > 0, "A click on the timeline did not move the player there.");
     const int seek = waitForCursorPicture(PictureMs);
     if (seek < 0 || std::abs(daySeconds(seek, localDaySeconds(target))) > 1) {
@@ -467,60 +501,63 @@ void TestRecordsRoad::playsAcrossGaps()
     if (QTest::currentTestFailed())
         return;
 
-    // The last gap of the camera's recordings before the last minutes; its end that playback
-    // meets first goes to the middle of the timeline, by previous intervals and a drag of the
-    // timeline. Two clicks on the timeline tell which times its pixels stand for.
+    // The latest gap of the camera's recordings that a timeline ending before the present can
+    // hold in its middle: the end of it that playback meets first goes to the middle of the
+    // timeline, by previous intervals and drags of the timeline.
+    Scale scale;
+    if (!calibrate(&scale)) {
+        saveScreen(QStringLiteral("calibration"));
+        QFAIL("Clicks on the timeline did not move the player there.");
+    }
     const DemoRecordings recordings({CameraId});
-    qint64 inGap = recordings.now() - 300000;
-    while (recordings.isRecorded(CameraId, inGap))
-        inGap -= 1000;
-    const qint64 gapStart = recordings.nextRecorded(CameraId, inGap, -1) + 1;
-    const qint64 gapEnd = recordings.nextRecorded(CameraId, gapStart, 1);
+    const qint64 latest = scale.begin + scale.span / 2 - PresentSlackMs;
+    qint64 gapStart = -1;
+    qint64 gapEnd = -1;
+    for (qint64 inGap = latest; gapStart < 0 || (direction > 0 ? gapStart : gapEnd) > latest;) {
+        while (recordings.isRecorded(CameraId, inGap))
+            inGap -= 1000;
+        gapStart = recordings.nextRecorded(CameraId, inGap, -1) + 1;
+        gapEnd = recordings.nextRecorded(CameraId, gapStart, 1);
+        inGap = gapStart - 1000;
+    }
     const qint64 meets = direction > 0 ? gapStart : gapEnd;
-    Bar bar;
-    qint64 begin = -1;
-    double msPerPixel = 0;
-    const auto calibrate = [&] {
-        bar = recordedBar();
-        const int quarter = (bar.right - bar.left) / 4;
-        const qint64 first = seekTo(bar.left + quarter);
-        const qint64 second = seekTo(bar.right - quarter);
-        if (first <= 0 || second <= first)
-            return false;
-        msPerPixel = double(second - first) / (bar.right - bar.left - 2 * quarter);
-        begin = first - qint64(quarter * msPerPixel);
-        return true;
-    };
-    QVERIFY2(calibrate(), "Clicks on the timeline did not move the player there.");
-    const qint64 span = qint64((bar.right - bar.left) * msPerPixel);
-    while (begin - (meets - span / 2) > span) {
+    const qint64 begin = meets - scale.span / 2;
+    qint64 shown = scale.begin;
+    while (shown - begin > scale.span) {
         previousInterval();
         if (QTest::currentTestFailed())
             return;
-        begin -= span;
+        shown -= scale.span;
     }
     QTest::qWait(1000);
-    // Dragged to the right, the timeline shows earlier times.
-    const int pixels = int((begin - (meets - span / 2)) / msPerPixel);
-    if (pixels > 0) {
+    // Dragged to the right, the timeline shows earlier times; half a strip at most at a time,
+    // from a press clear of the cursor's handle.
+    for (int pixels = int((shown - begin) / scale.msPerPixel); pixels > 0;) {
+        const TimelineStrip bar = recordedBar();
+        const int step = std::min(pixels, bar.width() / 2);
+        int from = bar.left + 5;
+        if (bar.cursor >= 0 && std::abs(bar.cursor - from) < 20)
+            from = bar.cursor + 20;
         const int inits = m_server.count(": init ");
-        bar = recordedBar();
-        QVERIFY(m_display.drag(m_window.id, QPoint(bar.left + 5, bar.y), QPoint(bar.left + 5 + pixels, bar.y), 20, 30));
+        QVERIFY(m_display.drag(m_window.id, QPoint(from, bar.y), QPoint(from + step, bar.y), 20, 30));
         QElapsedTimer clock;
         clock.start();
         while (m_server.count(": init ") == inits && clock.elapsed() < ClientMs)
             QTest::qWait(100);
+        QVERIFY2(m_server.count(": init ") > inits, "A drag of the timeline did not reach the server.");
         QTest::qWait(1000);
+        pixels -= step;
     }
-    if (!calibrate() || meets < begin + span / 4 || meets > begin + 3 * span / 4) {
+    if (!calibrate(&scale) || meets < scale.begin + scale.span / 4 || meets > scale.begin + 3 * scale.span / 4) {
         saveScreen(QStringLiteral("gap-search"));
         QFAIL("The timeline could not be brought to the gap.");
     }
 
     if (speed != 1) {
         // The speed slider takes the keys once its handle is clicked.
-        const Bar bar = recordedBar();
-        QVERIFY(m_display.click(m_window.id, QPoint(bar.centre() + SpeedSlider, bar.y + SpeedBelowBar)));
+        const TimelineStrip bar = recordedBar();
+        QVERIFY(m_display.click(m_window.id, QPoint((bar.left + bar.right) / 2 + SpeedSlider, bar.y + SpeedBelowBar)));
+        QTest::qWait(300);
         for (int step = 0; step < SpeedSteps; ++step)
             QVERIFY(m_display.typeKey(m_window.id, XDisplay::Key::Up));
         QVERIFY2(m_server.waitForOutput(": freq " + QByteArray::number(speed * 15), ClientMs),
@@ -528,9 +565,9 @@ void TestRecordsRoad::playsAcrossGaps()
     }
 
     // A click on the timeline near the gap, on the side playback comes from.
-    const qint64 approach = qint64(4 * speed * 1000 + 3 * msPerPixel);
+    const qint64 approach = qint64(4 * speed * 1000 + 3 * scale.msPerPixel);
     const qint64 start = direction > 0 ? gapStart - approach : gapEnd + approach;
-    const qint64 from = seekTo(bar.left + int((start - begin) / msPerPixel));
+    const qint64 from = seekTo(scale.xOf(start));
     QVERIFY2(from > 0, "A click on the timeline near the gap did not move the player there.");
     QVERIFY2(direction > 0 ? from < gapStart : from >= gapEnd, "The click did not land before the gap.");
 

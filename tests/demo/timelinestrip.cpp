@@ -1,0 +1,82 @@
+#include "timelinestrip.h"
+
+#include <cstdlib>
+
+namespace {
+
+const QRgb RegularBar = qRgb(0x7E, 0xD3, 0x21);
+const QRgb BarsArea = qRgb(0x36, 0x36, 0x36);
+const QRgb CursorHandle = qRgb(149, 195, 194);
+// The handle is a few pixels wide; a press this near its centre grabs it.
+constexpr int HandleReach = 10;
+
+bool near(QRgb pixel, QRgb colour, int tolerance)
+{
+    return std::abs(qRed(pixel) - qRed(colour)) < tolerance && std::abs(qGreen(pixel) - qGreen(colour)) < tolerance
+        && std::abs(qBlue(pixel) - qBlue(colour)) < tolerance;
+}
+
+} // namespace
+
+TimelineStrip TimelineStrip::read(const QImage &screen, const QRect &area)
+{
+    const QRect inside = area.intersected(screen.rect());
+    for (int y = inside.bottom(); y > inside.top(); --y) {
+        TimelineStrip found;
+        int green = 0;
+        int handleRun = 0;
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = screen.pixel(x, y);
+            if (near(pixel, RegularBar, 12)) {
+                ++green;
+                found.left = found.left < 0 ? x : found.left;
+                found.right = x;
+            }
+            // The focused cell's frame has the handle's colour too, one or two pixels wide.
+            if (near(pixel, CursorHandle, 25)) {
+                ++handleRun;
+            } else {
+                if (handleRun >= 4 && handleRun <= 20) {
+                    // It may cover an end of the bar.
+                    found.cursor = (x - handleRun + x) / 2;
+                    found.left = found.left < 0 ? x - handleRun : qMin(found.left, x - handleRun);
+                    found.right = qMax(found.right, x - 1);
+                }
+                handleRun = 0;
+            }
+        }
+        if (green <= inside.width() / 3)
+            continue;
+        while (found.left > inside.left() && near(screen.pixel(found.left - 1, y), BarsArea, 4))
+            --found.left;
+        while (found.right < inside.right() && near(screen.pixel(found.right + 1, y), BarsArea, 4))
+            ++found.right;
+        found.y = y;
+        for (int x = found.left; x <= found.right; ++x)
+            found.recorded.append(near(screen.pixel(x, y), RegularBar, 12));
+        return found;
+    }
+    return TimelineStrip();
+}
+
+int TimelineStrip::recordedNear(int x, int margin) const
+{
+    const auto fits = [&](int candidate) {
+        if (candidate - margin < left || candidate + margin > right)
+            return false;
+        if (cursor >= 0 && std::abs(candidate - cursor) <= HandleReach + margin)
+            return false;
+        for (int column = candidate - margin; column <= candidate + margin; ++column) {
+            if (!recorded.at(column - left))
+                return false;
+        }
+        return true;
+    };
+    for (int distance = 0; distance <= width(); ++distance) {
+        if (fits(x - distance))
+            return x - distance;
+        if (fits(x + distance))
+            return x + distance;
+    }
+    return -1;
+}

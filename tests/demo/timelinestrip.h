@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+// The records cell's strip of bars as the screen shows it: the lowest row of an area where the
+// bar of recorded spans runs across most of it, the strip's ends (the bars' ground counts, so a
+// gap of the recordings at an end moves neither end), the cursor's handle on it, and which of
+// its columns show recorded time. Screen coordinates.
+struct TimelineStrip
+{
+    int y = -1;
+    int left = -1;
+    int right = -1;
+    int cursor = -1; // the centre of the cursor's handle; -1 when none is seen
+    QList<bool> recorded; // from `left` to `right`
+
+    static TimelineStrip read(const QImage &screen, const QRect &area);
+
+    bool isValid() const { return y >= 0; }
+    int width() const { return right - left + 1; }
+    // The column nearest to `x` whose neighbours within `margin` all show recorded time and that
+    // lies clear of the cursor's handle (a press on the handle drags the cursor instead of
+    // seeking); -1 when there is none.
+    int recordedNear(int x, int margin) const;
+};
