@@ -36,6 +36,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -92,6 +93,11 @@ const QList<double> &RecordsControls::speedTable()
                                         1.5, 1.5, 1.75, 2,   2.5, 3,   4,   5,   6,   7,   8,
                                         9,   10,  15,  20,  25,  30,  35,  40,  60,  100, 150};
     return table;
+}
+
+QString RecordsControls::speedText(double speed)
+{
+    return QStringLiteral("x%1").arg(QString::number(speed));
 }
 
 const QStringList &RecordsControls::intervalLabels()
@@ -197,8 +203,7 @@ RecordsControls::RecordsControls(QWidget *parent)
              m_speedSlider, m_line, m_postIndexingButton, m_playModeMenu, m_secondPlayModeMenu})
         registerFont(widget);
     applyFontSizes();
-    m_speedButton->setFixedWidth(PlaybackSettings::scaled(34));
-    m_stepButton->setFixedWidth(PlaybackSettings::scaled(34));
+    fitSpeedAndStepButtons();
     setFocusPolicy(Qt::StrongFocus);
     applyDichotomicSetting();
     updatePlayModeButtons();
@@ -294,6 +299,8 @@ void RecordsControls::buildButtons()
     m_stepSlider = new QSlider(Qt::Horizontal, m_buttonsRow);
     m_stepSlider->setMinimumWidth(50);
     m_stepSlider->setRange(0, 8);
+    m_speedSlider->setToolTip(tr("Play speed"));
+    m_stepSlider->setToolTip(tr("Pictures played: all of them, or one in N (+NI)"));
 
     m_speedStepBox = new QWidget(m_buttonsRow);
     auto *box = new QVBoxLayout(m_speedStepBox);
@@ -397,8 +404,7 @@ void RecordsControls::applyFontSizes()
 void RecordsControls::onFontSizeChanged()
 {
     applyFontSizes();
-    m_speedButton->setFixedWidth(PlaybackSettings::scaled(34));
-    m_stepButton->setFixedWidth(PlaybackSettings::scaled(34));
+    fitSpeedAndStepButtons();
     applyRoom();
 }
 
@@ -535,6 +541,30 @@ QSize RecordsControls::sizeHint() const
     const int timeline = m_lowRoom ? PlaybackSettings::scaled(LowTimelineWidth) : 0;
     hint.setWidth(std::max(hint.width(), row + margins.left() + margins.right() + timeline));
     return hint;
+}
+
+// The speed and step buttons keep one width whatever they show: the scaled 34 px, widened to
+// the longest of their texts, so that "x1.75" or "+8I" is never cut at its sides.
+void RecordsControls::fitSpeedAndStepButtons()
+{
+    QStringList speeds;
+    for (double speed : speedTable())
+        speeds << speedText(speed);
+    QStringList steps{tr("All")};
+    for (int step = 1; step <= m_stepSlider->maximum(); ++step)
+        steps << tr("+%1I").arg(step);
+    for (const auto &[button, texts] : {std::pair{m_speedButton, speeds}, std::pair{m_stepButton, steps}}) {
+        const QString shown = button->text();
+        const int spaces = 2 * button->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        int width = PlaybackSettings::scaled(34);
+        // Each text's hint, without the spaces a tool button's hint adds on each side of its text.
+        for (const QString &text : texts) {
+            button->setText(text);
+            width = std::max(width, button->sizeHint().width() - spaces);
+        }
+        button->setText(shown);
+        button->setFixedWidth(width);
+    }
 }
 
 QToolButton *RecordsControls::button(const QString &name) const
@@ -942,7 +972,7 @@ void RecordsControls::onSpeedSlider()
             animateCursor(m_cursorAnimation->currentValue().toDateTime(), m_cursorAnimation->endValue().toDateTime());
         emit speedChanged(m_speed);
     }
-    m_speedButton->setText(QStringLiteral("x%1").arg(QString::number(m_speed)));
+    m_speedButton->setText(speedText(m_speed));
 }
 
 void RecordsControls::setRecordFreq(int recordFreq)

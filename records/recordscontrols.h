@@ -43,6 +43,8 @@ class RecordsControls : public QWidget
 
 public:
     static const QList<double> &speedTable();
+    // The speed button's text of a speed: "x" and the speed in its shortest decimal form.
+    static QString speedText(double speed);
     static const QStringList &intervalLabels();
 
     explicit RecordsControls(QWidget *parent = nullptr);
@@ -177,6 +179,7 @@ private:
     void showGroupsFrom(int first);
     int rowRoom() const;
     int endsRoom() const;
+    void fitSpeedAndStepButtons();
 
     Timeline *m_timeline = nullptr;
     QWidget *m_buttonsRow = nullptr;
