@@ -63,13 +63,14 @@ constexpr int ButtonsBelowBar = 37;
 constexpr int PreviousIntervalButton = -204;
 constexpr int PreviousFrameButton = -167;
 constexpr int PlayBackwardButton = -132;
-// The speed slider's handle at x1, on the row of the speed above the step's.
-constexpr int SpeedSlider = 20;
+// A point of the speed slider, on the row of the speed above the step's, clear of the speed
+// button whatever width its texts give it.
+constexpr int SpeedSlider = 40;
 constexpr int SpeedBelowBar = 26;
 constexpr int PlayForwardButton = 128;
 constexpr int NextFrameButton = 164;
-// Positions of the speed slider: x1 and x5.
-constexpr int SpeedSteps = 9;
+// The position of x5 on the speed slider, counted from its lowest speed.
+constexpr int SpeedSteps = 18;
 // Clicks on the timeline fall this many pixels inside recorded time, so that the player goes
 // to the time clicked and not to the end of a gap.
 constexpr int RecordedMargin = 4;
@@ -564,14 +565,18 @@ void TestRecordsRoad::playsAcrossGaps()
     }
 
     if (speed != 1) {
-        // The speed slider takes the keys once its handle is clicked.
+        // The speed slider takes the keys once it is clicked; a click beside its handle pages
+        // it, so the keys start from its lowest speed.
         const TimelineStrip bar = recordedBar();
         QVERIFY(m_display.click(m_window.id, QPoint((bar.left + bar.right) / 2 + SpeedSlider, bar.y + SpeedBelowBar)));
         QTest::qWait(300);
+        QVERIFY(m_display.typeKey(m_window.id, XDisplay::Key::Home));
         for (int step = 0; step < SpeedSteps; ++step)
             QVERIFY(m_display.typeKey(m_window.id, XDisplay::Key::Up));
-        QVERIFY2(m_server.waitForOutput(": freq " + QByteArray::number(speed * 15), ClientMs),
-                 "The speed did not reach the server.");
+        if (!m_server.waitForOutput(": freq " + QByteArray::number(speed * 15), ClientMs)) {
+            saveScreen(QStringLiteral("speed"));
+            QFAIL("The speed did not reach the server.");
+        }
     }
 
     // A click on the timeline near the gap, on the side playback comes from.

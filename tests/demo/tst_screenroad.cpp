@@ -124,9 +124,21 @@ bool TestScreenRoad::dropOnScreen(const QString &cameraName)
     // The tree fills the window's left part.
     const QRect tree(m_window.geometry.topLeft(), QSize(m_window.geometry.width() * 2 / 5, m_window.geometry.height()));
     QString error;
-    const QList<ScreenText::Word> words = ScreenText::words(grab(tree), ScreenText::Ink::Widgets, &error);
-    const QRect camera = ScreenText::find(words, cameraName);
-    const QRect screen = ScreenText::find(words, ScreenName);
+    QList<ScreenText::Word> words;
+    QRect camera;
+    QRect screen;
+    // A busy server lists its cameras after its mosaics and screens: the tree is read until it
+    // shows both names.
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        words = ScreenText::words(grab(tree), ScreenText::Ink::Widgets, &error);
+        camera = ScreenText::find(words, cameraName);
+        screen = ScreenText::find(words, ScreenName);
+        if ((!camera.isNull() && !screen.isNull()) || clock.elapsed() >= ClientMs)
+            break;
+        QTest::qWait(500);
+    }
     if (camera.isNull() || screen.isNull()) {
         qWarning("The tree reads no \"%s\" or no \"%s\" %s: %s", qPrintable(cameraName), qPrintable(ScreenName),
                  qPrintable(error), qPrintable(ScreenText::text(words)));

@@ -19,7 +19,7 @@ class XDisplay
 public:
     enum class Button : quint8 { Left = 1, Middle = 2, Right = 3 };
     // Keys without a character, by their X key symbols.
-    enum class Key : quint32 { Tab = 0xff09, Return = 0xff0d, Escape = 0xff1b, Left = 0xff51, Up = 0xff52, Right = 0xff53, Down = 0xff54 };
+    enum class Key : quint32 { Tab = 0xff09, Return = 0xff0d, Escape = 0xff1b, Home = 0xff50, Left = 0xff51, Up = 0xff52, Right = 0xff53, Down = 0xff54 };
 
     struct Window
     {
