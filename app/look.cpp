@@ -116,8 +116,9 @@ void loadTranslations(const QString &systemLocaleName)
     App *app = App::instance();
     app->removeTranslators();
     const QString code = languageCode(systemLocaleName, app->profileSettings());
-    // The help is written in French: an interface in any other language reads it in English,
-    // unless its own translation has it (the language's own file is searched first).
+    // The help is written in French, and some interface texts in French or misspelt English: an
+    // interface in any other language reads them in English, unless its own translation has them
+    // (the language's own file is searched first).
     if (code != QLatin1String("fr") && code != QLatin1String("en"))
         app->loadTranslator(QStringLiteral(":/translations/om_en.qm"));
     for (const char *prefix : {"om_", "qt_", "qtbase_"})

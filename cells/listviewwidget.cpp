@@ -17,9 +17,12 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ListViewWidget::ListViewWidget(const QString &title, bool checkable, QWidget *parent)
     : QWidget(parent), m_checkable(checkable)
 {
+    m_titleText = title;
     m_title = new QLabel(title, this);
     m_title->setAlignment(Qt::AlignCenter);
 
@@ -295,10 +298,56 @@ void ListViewWidget::applyFontSize()
     m_title->setFont(titleFont);
     // The list is 145 px wide under a title of 145 x 35; a title whose lines need more (the guard
     // tours' second line at any size, both titles at a larger font) widens both and heightens
-    // itself, so that it shows whole.
-    const QSize titleSize = QSize(145, 35).expandedTo(m_title->sizeHint());
-    m_title->setFixedSize(titleSize);
-    m_view->setFixedWidth(titleSize.width());
+    // itself, so that it shows whole. A cell that leaves less (a 3 x 3 mosaic) narrows the list,
+    // and the title wraps its words into more lines.
+    m_titleSize = QSize(145, 35).expandedTo(titleHint(m_titleText));
+    m_view->setMaximumWidth(m_titleSize.width());
+    m_view->setMinimumWidth(0);
+    fitTitle();
+}
+
+void ListViewWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTitle();
+}
+
+QSize ListViewWidget::titleHint(const QString &text)
+{
+    // A label widens its hint to its minimum size and keeps that hint until its text or font
+    // changes: the title's last fixed size is lifted, and the hint made again.
+    m_title->setMinimumSize(0, 0);
+    m_title->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_title->clear();
+    m_title->setText(text);
+    return m_title->sizeHint();
+}
+
+void ListViewWidget::fitTitle()
+{
+    const int width = std::min(m_titleSize.width(), std::max(this->width(), 1));
+    QString text = m_titleText;
+    if (width < m_titleSize.width()) {
+        QStringList lines;
+        for (const QString &line : m_titleText.split(QLatin1Char('\n'))) {
+            QString current;
+            for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+                // Measured as the label lays it out, margins and rounding included.
+                if (!current.isEmpty() && titleHint(longer).width() > width) {
+                    lines << current;
+                    current = word;
+                } else {
+                    current = longer;
+                }
+            }
+            lines << current;
+        }
+        text = lines.join(QLatin1Char('\n'));
+    }
+    // As wide as the list, as high as its lines.
+    const QSize hint = titleHint(text);
+    m_title->setFixedSize(width, std::max(m_titleSize.height(), hint.height()));
 }
 
 int ListViewWidget::rowCount() const

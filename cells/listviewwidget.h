@@ -72,7 +72,15 @@ public slots:
     void addToFavoris(const QString &id);
     void deleteFromFavoris(const QString &id);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The title's words wrapped into the list's width, where the cell leaves it less than the
+    // title's lines need.
+    void fitTitle();
+    // The room the title needs to show a text, whatever size it was last given.
+    QSize titleHint(const QString &text);
     QStandardItem *itemOf(const QString &id) const;
     QStandardItem *itemAt(const QModelIndex &viewIndex) const;
     QString displayText(const QString &id, const QString &name) const;
@@ -80,6 +88,9 @@ private:
     void setShortcut(const QString &id, const QString &key);
 
     QLabel *m_title = nullptr;
+    QString m_titleText;
+    // The room the title's own lines ask for, and its list's width.
+    QSize m_titleSize;
     QListView *m_view = nullptr;
     QStandardItemModel *m_model = nullptr;
     CustomSortModel *m_sortModel = nullptr;

@@ -36,6 +36,19 @@ Answer read(QNetworkReply *reply, int expectedStatus)
     return answer;
 }
 
+QJsonObject readObject(Answer &answer)
+{
+    if (!answer.ok())
+        return {};
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(answer.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        answer.error = QCoreApplication::translate("ServerReply", "The server's answer could not be read.");
+        return {};
+    }
+    return document.object();
+}
+
 QString errorText(const QNetworkReply *reply, const QByteArray &body)
 {
     const QJsonValue error = QJsonDocument::fromJson(body).object().value(QLatin1String("error"));

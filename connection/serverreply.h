@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <functional>
@@ -27,6 +28,11 @@ struct Answer
 // Reads a finished reply. A network error, or a status other than the expected one (any 2xx for
 // AnySuccess), is a failure, with errorText for its text.
 Answer read(QNetworkReply *reply, int expectedStatus = AnySuccess);
+
+// The body of a successful answer as a JSON object. A body that is none (a proxy's page, an
+// answer cut short, no body at all) makes the answer a failure, so that it never reads as an
+// empty result. A failed answer gives an empty object and keeps its error.
+QJsonObject readObject(Answer &answer);
 
 // The text of a failed reply, as an operator should read it: the server's own "error" text when
 // it is a non-empty string, else for a 404 the path the server does not offer, else for a network

@@ -123,8 +123,7 @@ FakeReply DemoExports::create(const FakeRequest &request)
         recordedEnd = span.start + span.length;
     }
     // The player's pictures, as fast as ffmpeg makes them, into a Matroska file.
-    QStringList arguments = DemoPlayerStream::arguments(segment);
-    arguments.removeAll(QStringLiteral("-re"));
+    QStringList arguments = DemoPlayerStream::arguments(segment, DemoPlayerStream::Pacing::AsMade);
     arguments.removeLast(); // "pipe:1"
     int output = int(arguments.lastIndexOf(QStringLiteral("-f")));
     arguments[output + 1] = QStringLiteral("matroska");

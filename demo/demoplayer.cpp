@@ -93,8 +93,10 @@ void DemoPlayer::onCommand(const QString &command)
     } else if (command == QLatin1String("play stop")) {
         play(0);
     } else if (command == QLatin1String("play next") || command == QLatin1String("play prev")) {
+        // To the start of the next or previous picture, whatever time within its own it stood at.
         m_direction = 0;
-        moveTo(m_position + (command == QLatin1String("play next") ? FrameMs : -FrameMs));
+        const qint64 picture = DemoPlayerStream::pictureOf(m_position) + (command == QLatin1String("play next") ? 1 : -1);
+        moveTo(DemoPlayerStream::pictureStart(picture));
     } else if (verb == QLatin1String("freq")) {
         m_freq = std::clamp(words.value(1).toInt(), 0, 64 * DemoClip::FramesPerSecond);
         if (m_direction != 0)

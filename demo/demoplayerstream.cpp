@@ -19,6 +19,53 @@ const QByteArray Delimiter("\0\0\1\x09", 4);
 constexpr int SubtypeOffset = 5;
 constexpr qint64 FrameMicros = 1000000 / DemoClip::FramesPerSecond;
 constexpr double StillSeconds = 60.0;
+// The pattern repeats every ten seconds of recorded time.
+constexpr int LoopPictures = 10 * DemoClip::FramesPerSecond;
+
+QString seconds(qint64 ms)
+{
+    return QString::number(ms / 1000.0, 'f', 3);
+}
+
+// The camera's pattern at the segment's recorded times. The loop holds the pattern's first ten
+// seconds, backward in reverse; the segment enters it at the picture of its start, leaves out
+// its skipped spans, and runs through it at its speed, the output's rate picking the picture of
+// each time shown. A still picture is the one picture of its time, repeated.
+QString patternFilters(const DemoPlayerStream::Segment &segment)
+{
+    const int first = int(DemoPlayerStream::pictureOf(segment.start) % LoopPictures);
+    QStringList filters{QStringLiteral("format=yuv420p")};
+    if (segment.direction == 0) {
+        filters << QStringLiteral("trim=start_frame=%1:end_frame=%2").arg(first).arg(first + 1)
+                << QStringLiteral("loop=loop=-1:size=1")
+                << QStringLiteral("setpts=N/(%1*TB)").arg(DemoClip::FramesPerSecond);
+        return filters.join(QLatin1Char(','));
+    }
+    filters << QStringLiteral("trim=end_frame=%1").arg(LoopPictures);
+    if (segment.direction < 0)
+        filters << QStringLiteral("reverse");
+    filters << QStringLiteral("loop=loop=-1:size=%1").arg(LoopPictures)
+            << QStringLiteral("trim=start_frame=%1").arg(segment.direction < 0 ? LoopPictures - 1 - first : first)
+            // A fine time base: the speed's division must not round pictures onto one another.
+            << QStringLiteral("settb=AVTB") << QStringLiteral("setpts=PTS-STARTPTS");
+    if (!segment.skips.isEmpty()) {
+        // The skipped spans, in recorded time from the start, go; the pictures after them close up.
+        QStringList inside;
+        QStringList before;
+        qint64 skippedMs = 0;
+        for (const DemoPlayerStream::Segment::Skip &skip : segment.skips) {
+            const qint64 from = skip.shownMs + skippedMs;
+            inside << QStringLiteral("gte(t,%1)*lt(t,%2)").arg(seconds(from), seconds(from + skip.skippedMs));
+            before << QStringLiteral("gte(T,%1)*%2").arg(seconds(from + skip.skippedMs), seconds(skip.skippedMs));
+            skippedMs += skip.skippedMs;
+        }
+        filters << QStringLiteral("select='not(%1)'").arg(inside.join(QLatin1Char('+')))
+                << QStringLiteral("setpts='PTS-(%1)/TB'").arg(before.join(QLatin1Char('+')));
+    }
+    filters << QStringLiteral("setpts=PTS/%1").arg(segment.speed, 0, 'g', 6)
+            << QStringLiteral("fps=%1:round=up").arg(DemoClip::FramesPerSecond);
+    return filters.join(QLatin1Char(','));
+}
 
 // The recorded time of the segment's picture at `t` seconds, as seconds of the local day.
 QString clockExpression(const DemoPlayerStream::Segment &segment)
@@ -85,27 +132,42 @@ DemoPlayerStream::~DemoPlayerStream()
     stopProcess();
 }
 
+qint64 DemoPlayerStream::pictureOf(qint64 time)
+{
+    return time * DemoClip::FramesPerSecond / 1000;
+}
+
+qint64 DemoPlayerStream::pictureStart(qint64 picture)
+{
+    return (picture * 1000 + DemoClip::FramesPerSecond - 1) / DemoClip::FramesPerSecond;
+}
+
 QStringList DemoPlayerStream::pictureArguments(const Segment &segment)
 {
-    QStringList arguments = DemoPlayerStream::arguments({segment.source, segment.title, segment.start, 0, 1.0, 0});
+    QStringList arguments =
+        DemoPlayerStream::arguments({segment.source, segment.title, segment.start, 0, 1.0, 0}, Pacing::AsMade);
     // The encoder's options follow the filters: the picture goes out as one JPEG instead.
     arguments = arguments.mid(0, arguments.indexOf(QStringLiteral("-vf")) + 2);
-    arguments.removeAll(QStringLiteral("-re"));
     return arguments + QStringList{"-frames:v", "1", "-f", "image2", "-c:v", "mjpeg", "-q:v", "4", "pipe:1"};
 }
 
-QStringList DemoPlayerStream::arguments(const Segment &segment)
+QStringList DemoPlayerStream::arguments(const Segment &segment, Pacing pacing)
 {
     const QString source = segment.source.section(QLatin1Char(','), 0, 0);
     QStringList filters;
     if (!segment.source.section(QLatin1Char(','), 1).isEmpty())
         filters << segment.source.section(QLatin1Char(','), 1);
+    filters << patternFilters(segment);
     const QString seconds = clockExpression(segment);
     filters << DemoClipMaker::label(DemoClipMaker::quoted(segment.title), QStringLiteral("x=16:y=16"), 30)
             << DemoClipMaker::label(clockText(seconds), QStringLiteral("x=16:y=h-th-16"), 30) << codeRow(seconds);
-    // Pictures are made as fast as they are shown. A still picture is shown as a stream of its
-    // own for a while: the viewer shows no picture of a stream that stops after a few.
-    QStringList arguments{"-hide_banner", "-loglevel", "error", "-re"};
+    // Paced after the pattern: the pictures before the segment's first go by at once. A still
+    // picture is shown as a stream of its own for a while: the viewer shows no picture of a
+    // stream that stops after a few.
+    if (pacing == Pacing::Shown)
+        filters << QStringLiteral("realtime");
+    // The generated input needs no probing: its first picture goes out at once.
+    QStringList arguments{"-hide_banner", "-loglevel", "error", "-probesize", "32", "-analyzeduration", "0"};
     arguments << "-f" << "lavfi" << "-i"
               << QStringLiteral("%1=size=%2x%3:rate=%4")
                      .arg(source).arg(DemoClip::Width).arg(DemoClip::Height).arg(DemoClip::FramesPerSecond);

@@ -10,9 +10,12 @@ class QTcpSocket;
 
 // The video of one player: the HTTP/1.0 answer, then pictures of the recorded time that ffmpeg
 // makes while they are shown, each followed by the status line that tells the viewer which
-// recorded time it shows (a still picture, repeated for the viewer, only the first time). A segment is a run of pictures from one time in one direction at one
-// speed; the picture carries the recorded clock, burnt in as text and as a row of bits that a
-// test can read (the seconds of the day, local time).
+// recorded time it shows (a still picture, repeated for the viewer, only the first time). A
+// segment is a run of pictures from one time in one direction at one speed. The picture is a
+// function of the recorded time: the camera's pattern, looped every ten seconds, at the picture
+// of that time, so that a paused player shows one still picture and a step shows the next; it
+// carries the recorded clock, burnt in as text and as a row of bits that a test can read (the
+// seconds of the day, local time).
 class DemoPlayerStream : public QObject
 {
     Q_OBJECT
@@ -49,9 +52,16 @@ public:
     // Ends the current segment; the last picture stays and the viewer is told playback stopped.
     void stop(qint64 time);
 
+    // The recorded pictures lie 1 / FramesPerSecond apart from the epoch on: the picture of a
+    // time, and the time at which a picture begins.
+    static qint64 pictureOf(qint64 time);
+    static qint64 pictureStart(qint64 picture);
+
+    // Pictures go out as they are shown, or as fast as ffmpeg makes them (into a file).
+    enum class Pacing { Shown, AsMade };
     // The ffmpeg arguments of a segment's pictures on the standard output, H.264; and of the
     // first picture of a segment as one JPEG.
-    static QStringList arguments(const Segment &segment);
+    static QStringList arguments(const Segment &segment, Pacing pacing = Pacing::Shown);
     static QStringList pictureArguments(const Segment &segment);
 
 signals:

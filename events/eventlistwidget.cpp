@@ -19,6 +19,8 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <utility>
+
 EventListWidget::EventListWidget(const QSharedPointer<Context> &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_historyEnd(QDateTime::currentDateTimeUtc())
 {
@@ -229,6 +231,11 @@ QString EventListWidget::acknowledgedText()
     return tr("Acknowledged");
 }
 
+QString EventListWidget::unacknowledgedText()
+{
+    return tr("Not acknowledged");
+}
+
 namespace {
 
 // A record's value in the words of the control channel's alarm lines: a number or a text.
@@ -261,10 +268,13 @@ QList<QStandardItem *> EventListWidget::historyRow(OmConnection *connection,
     const QString state = record.contains(QLatin1String("state"))
                               ? stateText(recordWord(record.value(QLatin1String("state"))))
                               : tr("Alarm");
-    const QString acknowledgement =
-        record.value(QLatin1String("acknowledged")).toBool()
-            ? acknowledgedText()
-            : acknowledgementText(recordWord(record.value(QLatin1String("acknowledgement"))));
+    const QString acknowledgementWord = recordWord(record.value(QLatin1String("acknowledgement")));
+    QString acknowledgement = acknowledgementText(acknowledgementWord);
+    if (record.value(QLatin1String("acknowledged")).toBool())
+        acknowledgement = acknowledgedText();
+    else if (record.contains(QLatin1String("acknowledged")) && acknowledgementWord == QLatin1String("1")
+             && recordWord(record.value(QLatin1String("state"))) == QLatin1String("0"))
+        acknowledgement = unacknowledgedText();
 
     const QList<QStandardItem *> row =
         newRow({alarmTimeText(alarmTime, connection), camera.name(), type, state, acknowledgement,
@@ -306,8 +316,21 @@ EventListItem *EventListWidget::selectedItem() const
 
 void EventListWidget::emitPreview(int cameraId, time_t timestamp, int nodeId)
 {
-    if (isVisible())
-        emit previewAlarm(cameraId, timestamp, nodeId);
+    if (!isVisible()) {
+        m_withheldPreview = PreviewRequest{cameraId, timestamp, nodeId};
+        return;
+    }
+    m_withheldPreview.reset();
+    emit previewAlarm(cameraId, timestamp, nodeId);
+}
+
+void EventListWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_withheldPreview)
+        return;
+    const PreviewRequest request = *std::exchange(m_withheldPreview, std::nullopt);
+    emit previewAlarm(request.cameraId, request.timestamp, request.nodeId);
 }
 
 void EventListWidget::onSelectedIndex(const QModelIndex &proxyIndex)

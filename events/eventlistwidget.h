@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <ctime>
+#include <optional>
 
 class Context;
 class EventFilterProxyModel;
@@ -65,6 +66,7 @@ signals:
 
 protected:
     void leaveEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
     // One request per connection of the tree that is connected and has none pending.
     void loadHistory(int limit, const QString &to);
@@ -89,9 +91,12 @@ protected:
     static QString acknowledgementText(const QString &word);
     // The acknowledgement cell of an alarm an operator has acknowledged.
     static QString acknowledgedText();
+    // The acknowledgement cell of an alarm to acknowledge by hand that ended without it.
+    static QString unacknowledgedText();
     // The column-0 item of the source row of a view index, null when it is no alarm cell.
     EventListItem *itemAt(const QModelIndex &proxyIndex) const;
-    // Previews are asked only while the list is shown.
+    // Previews are asked only while the list is shown; the last one asked while it was hidden
+    // (the alarm of another server's tab) is asked when it shows again.
     void emitPreview(int cameraId, time_t timestamp, int nodeId);
 
     QSharedPointer<Context> m_context;
@@ -109,6 +114,13 @@ protected:
     QMap<int, QString> m_cameraFilter;
 
 private:
+    struct PreviewRequest
+    {
+        int cameraId;
+        time_t timestamp;
+        int nodeId;
+    };
+
     // What the history of one node of the tree has given so far.
     struct HistoryCursor
     {
@@ -126,4 +138,5 @@ private:
     void dropPendingHistory();
 
     QMap<int, HistoryCursor> m_offsets;
+    std::optional<PreviewRequest> m_withheldPreview;
 };

@@ -158,8 +158,17 @@ void LiveEventListWidget::onEventReceived(OmConnection *connection, const QStrin
         // another operator.
         if (m_acknowledgements.contains(key) && acknowledgement != QLatin1String("1"))
             markAcknowledged(key);
-        if (state == QLatin1String("0"))
+        // An alarm that ends while it still waits says so: its button goes, and the row must
+        // not read as a plain manual acknowledgement. A row of the history, shown without a
+        // button, waits when the server's end line still asks for the acknowledgement, unless
+        // it was acknowledged here before that line came.
+        QStandardItem *acknowledgementItem = m_model->item(row, AcknowledgeColumn);
+        if (state == QLatin1String("0")
+            && (m_acknowledgements.contains(key)
+                || (acknowledgement == QLatin1String("1") && acknowledgementItem->text() != acknowledgedText()))) {
             removeAcknowledgeButton(key);
+            acknowledgementItem->setText(unacknowledgedText());
+        }
     } else {
         if (metadata)
             ref.setConnectorId(words.at(8));

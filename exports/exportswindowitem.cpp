@@ -50,7 +50,7 @@ void ExportsWindowItem::setupUi()
     cleanButton = GlyphButton::create(this, 0x93, 13, tr("Clean file"), "clean");
     generateMd5Button = GlyphButton::create(this, 0x86, 13, tr("Generate MD5Sum"), "generateMd5");
     showMd5Button = GlyphButton::create(this, 0x8C, 13, tr("Show MD5Sum"), "showMd5");
-    QToolButton *playButton = GlyphButton::create(this, 0x97, 13, QString(), "play");
+    QToolButton *playButton = GlyphButton::create(this, 0x97, 13, tr("Play"), "play");
     connect(downloadButton, &QToolButton::clicked, this, &ExportsWindowItem::download);
     connect(cleanButton, &QToolButton::clicked, this, &ExportsWindowItem::archive);
     connect(generateMd5Button, &QToolButton::clicked, this, &ExportsWindowItem::md5sum);

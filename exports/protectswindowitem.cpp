@@ -75,7 +75,7 @@ void ProtectsWindowItem::setupUi()
     infoLabel->setProperty(indexProperty, -1);
     infoLabel->installEventFilter(this);
 
-    QToolButton *playButton = GlyphButton::create(this, playGlyph, 13, QString(), "play");
+    QToolButton *playButton = GlyphButton::create(this, playGlyph, 13, tr("Play"), "play");
     connect(playButton, &QToolButton::clicked, this, [this] { play(from(), to()); });
     deprotectButton = GlyphButton::create(this, deprotectGlyph, 13, tr("deprotect"), "deprotect");
     deprotectButton->setVisible(mayRelease());
@@ -113,7 +113,7 @@ void ProtectsWindowItem::addPeriodRow(int index)
     row.label->setProperty(indexProperty, index);
     row.label->installEventFilter(this);
     QToolButton *playButton =
-        GlyphButton::create(this, playGlyph, 13, QString(), "playPeriod");
+        GlyphButton::create(this, playGlyph, 13, tr("Play"), "playPeriod");
     connect(playButton, &QToolButton::clicked, this, [this, period] {
         play(period.fromTime, period.toTime);
     });

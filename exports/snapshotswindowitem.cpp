@@ -106,7 +106,7 @@ void SnapshotsWindowItem::setupUi()
                                 commentText));
     textLabel->installEventFilter(this);
 
-    QToolButton *openButton = GlyphButton::create(this, 0x97, 13, QString(), "openRecording");
+    QToolButton *openButton = GlyphButton::create(this, 0x97, 13, tr("Play"), "openRecording");
     QToolButton *downloadButton =
         GlyphButton::create(this, 0x85, 18, tr("Download report"), "downloadReport");
     QToolButton *showButton = GlyphButton::create(this, 0x8C, 18, tr("Show report"), "showReport");
@@ -352,7 +352,7 @@ void SnapshotsWindowItem::openReport()
     if (!reportOpener()(QUrl::fromLocalFile(reportFile->fileName()))) {
         QMessageBox::warning(this, tr("Show report"),
                              tr("No application of this desktop opens %1 files, so the report cannot be "
-                                "shown; \"Download report\" saves it into a folder.")
+                                "shown; tick its box and click \"Download\" to save it into a folder.")
                                  .arg(QFileInfo(reportFile->fileName()).suffix().toUpper()),
                              QMessageBox::Ok);
     }

@@ -123,6 +123,7 @@ GroupWidget::GroupWidget(const QSharedPointer<Context> &context, QWidget *parent
     const PlaybackBar bar = playbackBarMaker() ? playbackBarMaker()(this) : PlaybackBar();
     m_controls = bar.widget ? bar.widget : new QWidget(this);
     m_resetControls = bar.reset;
+    m_followControls = bar.follow;
     m_controls->hide();
 
     auto *box = new QVBoxLayout(this);
@@ -338,6 +339,8 @@ void GroupWidget::applyCamera(GroupLayoutItem *slot, const QPointer<Cell> &cell,
         cell->refresh();
         return;
     }
+    if (m_content.playerMode())
+        followBar(cell, true);
     qobject_cast<CameraCell *>(cell)->setCamera(ref);
     place(slot, cell, false, reused);
 }
@@ -362,7 +365,7 @@ QList<int> GroupWidget::realTimeSlots() const
     return found;
 }
 
-Cell *GroupWidget::replaceByCamera(int slot, int type, const OmCameraRef &ref)
+Cell *GroupWidget::replaceByCamera(int slot, int type, const OmCameraRef &ref, bool synchronized)
 {
     Cell *made = Cell::create(type, m_context, this);
     auto *camera = qobject_cast<CameraCell *>(made);
@@ -370,6 +373,8 @@ Cell *GroupWidget::replaceByCamera(int slot, int type, const OmCameraRef &ref)
         delete made;
         return nullptr;
     }
+    if (synchronized)
+        followBar(camera, true);
     camera->setCamera(ref);
     // The slot stops, hides and deletes the cell it held.
     m_grid->item(slot)->setWidget(camera, true);
@@ -381,10 +386,11 @@ void GroupWidget::switchToRecordings()
     const QList<int> found = realTimeSlots();
     if (found.isEmpty())
         return;
-    for (int slot : found)
-        replaceByCamera(slot, int(CellType::Records), realTimeCell(cellAt(slot))->cameraRef());
     // One camera keeps its own controls; several play together under the shared bar.
-    if (found.size() >= 2)
+    const bool synchronized = found.size() >= 2;
+    for (int slot : found)
+        replaceByCamera(slot, int(CellType::Records), realTimeCell(cellAt(slot))->cameraRef(), synchronized);
+    if (synchronized)
         setSynchronized(true);
 }
 
@@ -740,6 +746,16 @@ void GroupWidget::setSynchronized(bool on)
     }
     for (QWidget *button : m_header->groupCommandButtons())
         button->setVisible(cells >= 2 && levels < 2);
+    // Every recordings cell plays under the shared bar while it shows, and with its own
+    // controls once it goes.
+    for (int slot = 0; slot < m_grid->count(); ++slot)
+        followBar(cellAt(slot), on);
+}
+
+void GroupWidget::followBar(Cell *cell, bool on)
+{
+    if (cell && m_followControls)
+        m_followControls(cell, on);
 }
 
 bool GroupWidget::isSynchronized() const

@@ -35,11 +35,13 @@ public:
 
     // The synchronized playback bar under the grid, which the recordings make (registerRecordsCells);
     // without a maker the bar is an empty widget. Its reset runs each time the mosaic turns
-    // synchronized, once the bar is shown.
+    // synchronized, once the bar is shown. Its follow puts a cell of the mosaic under the bar (on)
+    // or gives it its own controls back (off); it leaves alone the cells that play no recordings.
     struct PlaybackBar
     {
         QWidget *widget = nullptr;
         std::function<void()> reset;
+        std::function<void(Cell *cell, bool on)> follow;
     };
     using PlaybackBarMaker = std::function<PlaybackBar(QWidget *parent)>;
     static void setPlaybackBarMaker(const PlaybackBarMaker &maker);
@@ -129,7 +131,10 @@ private:
     void place(GroupLayoutItem *slot, const QPointer<Cell> &cell, bool notify, bool reused);
     // Puts a new camera cell of that type on the camera into the slot; null, nothing changed,
     // when no cell class of the type is part of the program.
-    Cell *replaceByCamera(int slot, int type, const OmCameraRef &ref);
+    // A synchronized one follows the shared bar before it takes its camera, so that its player
+    // opens in step with the others.
+    Cell *replaceByCamera(int slot, int type, const OmCameraRef &ref, bool synchronized = false);
+    void followBar(Cell *cell, bool on);
     QList<int> realTimeSlots() const;
     // Ends a build and runs what was asked meanwhile.
     void finishBuild();
@@ -142,6 +147,7 @@ private:
     GroupHeader *m_header = nullptr;
     QWidget *m_controls = nullptr;
     std::function<void()> m_resetControls;
+    std::function<void(Cell *, bool)> m_followControls;
     bool m_wasMaximized = false;
     bool m_locked = false;
     bool m_busy = false;

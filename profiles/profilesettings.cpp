@@ -285,13 +285,17 @@ QString ProfileSettings::cipherKey() const
 {
     const KeysFile *keys = KeysFile::instance();
     const QString key = keys->key(profileName(), password());
-    // The open profile's own password (or the master password) does not decipher its entry:
-    // the entry is damaged. Said once; the password stays out of the log.
-    if (key.isNull() && keys->contains(profileName()) && !m_keyUnreadableLogged) {
+    // Said once, without the password: the entry is missing, empty, or the open profile's own
+    // password (or the master password) does not decipher it.
+    if (key.isEmpty() && !m_keyUnreadableLogged) {
         m_keyUnreadableLogged = true;
-        qWarning("The key of the profile %s in the key store cannot be deciphered: the stored "
-                 "credentials of its servers cannot be read and are kept as they are",
-                 qPrintable(profileName()));
+        const char *problem = !keys->contains(profileName()) ? "has no entry"
+                              : key.isNull()                 ? "cannot be deciphered"
+                                                             : "is empty";
+        qWarning("The key of the profile %s in the key store %s: the stored credentials of its "
+                 "servers cannot be read and are kept as they are, and credentials typed now are "
+                 "not saved",
+                 qPrintable(profileName()), problem);
     }
     return key;
 }

@@ -44,7 +44,22 @@ void registerRecordsCells()
     GroupWidget::setPlaybackBarMaker([](QWidget *parent) {
         auto *controls = new RecordsControls(parent);
         controls->setDisplayMode(1);
-        return GroupWidget::PlaybackBar{controls, [controls] { controls->resetPlayback(); }};
+        const QPointer<RecordsControls> master(controls);
+        // The cell's bar shows its second row only and relays the master's requests, and the
+        // player is told that it plays in step; a cell already so is left as it is, so that its
+        // player is not told twice.
+        const auto follow = [master](Cell *cell, bool on) {
+            auto *records = qobject_cast<RecordsCell *>(cell);
+            if (!master || !records || records->type() != int(CellType::Records))
+                return;
+            RecordsControls *followed = on ? master.data() : nullptr;
+            const RecordsControls *own = records->controls();
+            if (records->isSynchronized() == on && (own ? own->master() : nullptr) == followed)
+                return;
+            records->setSynchronized(on);
+            records->followControls(followed);
+        };
+        return GroupWidget::PlaybackBar{controls, [controls] { controls->resetPlayback(); }, follow};
     });
 }
 

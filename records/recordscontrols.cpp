@@ -34,6 +34,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // The position of x20: above it a step of "All" is not offered.
@@ -84,6 +87,11 @@ const QList<double> &RecordsControls::speedTable()
                                         1.5, 1.5, 1.75, 2,   2.5, 3,   4,   5,   6,   7,   8,
                                         9,   10,  15,  20,  25,  30,  35,  40,  60,  100, 150};
     return table;
+}
+
+QString RecordsControls::speedText(double speed)
+{
+    return QStringLiteral("x%1").arg(QString::number(speed));
 }
 
 const QStringList &RecordsControls::intervalLabels()
@@ -184,8 +192,7 @@ RecordsControls::RecordsControls(QWidget *parent)
         registerFont(widget);
     applyFontSizes();
     reserveIntervalRoom();
-    m_speedButton->setFixedWidth(PlaybackSettings::scaled(34));
-    m_stepButton->setFixedWidth(PlaybackSettings::scaled(34));
+    fitSpeedAndStepButtons();
     setFocusPolicy(Qt::StrongFocus);
     applyDichotomicSetting();
     updatePlayModeButtons();
@@ -281,6 +288,8 @@ void RecordsControls::buildButtons()
     m_stepSlider = new QSlider(Qt::Horizontal, m_buttonsRow);
     m_stepSlider->setMinimumWidth(50);
     m_stepSlider->setRange(0, 8);
+    m_speedSlider->setToolTip(tr("Play speed"));
+    m_stepSlider->setToolTip(tr("Pictures played: all of them, or one in N (+NI)"));
 
     m_speedStepBox = new QWidget(m_buttonsRow);
     auto *box = new QVBoxLayout(m_speedStepBox);
@@ -390,8 +399,31 @@ void RecordsControls::onFontSizeChanged()
 {
     applyFontSizes();
     reserveIntervalRoom();
-    m_speedButton->setFixedWidth(PlaybackSettings::scaled(34));
-    m_stepButton->setFixedWidth(PlaybackSettings::scaled(34));
+    fitSpeedAndStepButtons();
+}
+
+// The speed and step buttons keep one width whatever they show: the scaled 34 px, widened to
+// the longest of their texts, so that "x1.75" or "+8I" is never cut at its sides.
+void RecordsControls::fitSpeedAndStepButtons()
+{
+    QStringList speeds;
+    for (double speed : speedTable())
+        speeds << speedText(speed);
+    QStringList steps{tr("All")};
+    for (int step = 1; step <= m_stepSlider->maximum(); ++step)
+        steps << tr("+%1I").arg(step);
+    for (const auto &[button, texts] : {std::pair{m_speedButton, speeds}, std::pair{m_stepButton, steps}}) {
+        const QString shown = button->text();
+        const int spaces = 2 * button->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        int width = PlaybackSettings::scaled(34);
+        // Each text's hint, without the spaces a tool button's hint adds on each side of its text.
+        for (const QString &text : texts) {
+            button->setText(text);
+            width = std::max(width, button->sizeHint().width() - spaces);
+        }
+        button->setText(shown);
+        button->setFixedWidth(width);
+    }
 }
 
 QToolButton *RecordsControls::button(const QString &name) const
@@ -790,7 +822,7 @@ void RecordsControls::onSpeedSlider()
             animateCursor(m_cursorAnimation->currentValue().toDateTime(), m_cursorAnimation->endValue().toDateTime());
         emit speedChanged(m_speed);
     }
-    m_speedButton->setText(QStringLiteral("x%1").arg(QString::number(m_speed)));
+    m_speedButton->setText(speedText(m_speed));
 }
 
 void RecordsControls::setRecordFreq(int recordFreq)

@@ -41,6 +41,8 @@ class RecordsControls : public QWidget
 
 public:
     static const QList<double> &speedTable();
+    // The speed button's text of a speed: "x" and the speed in its shortest decimal form.
+    static QString speedText(double speed);
     static const QStringList &intervalLabels();
 
     explicit RecordsControls(QWidget *parent = nullptr);
@@ -162,6 +164,7 @@ private:
     bool acceptsDrop(const QMimeData *mime) const;
     void onFontSizeChanged();
     void reserveIntervalRoom();
+    void fitSpeedAndStepButtons();
 
     Timeline *m_timeline = nullptr;
     QWidget *m_buttonsRow = nullptr;

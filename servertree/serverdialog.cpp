@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +35,22 @@ QLabel *boldLabel(const QString &text, const char *name, QWidget *parent)
     label->setObjectName(QString::fromLatin1(name));
     label->setStyleSheet(QStringLiteral("font-weight: bold;"));
     return label;
+}
+
+// While the profile's key cannot be had, typed credentials are not saved: the operator is told
+// once per profile, for as long as the client runs.
+void tellCredentialsAreNotSaved(QWidget *parent)
+{
+    static QSet<QString> told;
+    const ProfileSettings *profile = ProfileSettings::current();
+    if (!profile || !profile->cipherKey().isEmpty() || told.contains(profile->profileName()))
+        return;
+    told.insert(profile->profileName());
+    TreeMessageBox::warning(parent, ServerDialog::tr("Credentials not saved"),
+                            ServerDialog::tr("The key of the profile %1 cannot be read from the key store: "
+                                             "the user name and password are used for this session only "
+                                             "and are not saved.")
+                                .arg(profile->profileName()));
 }
 
 } // namespace
@@ -311,6 +328,7 @@ void ServerDialog::accept()
     const QString color = m_swatch->property("color").toString();
     if (serverColorInfos().contains(color))
         m_server.setColorInfo(serverColorInfos().value(color));
+    tellCredentialsAreNotSaved(this);
     done(Accepted);
 }
 

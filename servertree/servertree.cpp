@@ -393,10 +393,12 @@ void ServerTree::refreshStatus()
     bool red = false;
     if (const OmConnection *connection = m_context->connection()) {
         if (connection->hasError()) {
-            // Stored credentials that could not be deciphered are why such a login fails.
-            text = tr("Error: %1").arg(m_context->server().hasUnreadCredentials()
-                                           ? tr("The stored credentials could not be read")
-                                           : connection->errorString());
+            // Stored credentials that could not be deciphered are why a refused login failed;
+            // any other failure tells its own cause.
+            const bool unreadLogin = connection->error() == OmConnection::AuthenticationError
+                                  && m_context->server().hasUnreadCredentials();
+            text = tr("Error: %1").arg(unreadLogin ? tr("The stored credentials could not be read")
+                                                   : connection->errorString());
             red = true;
         } else {
             text = connection->stateString();

@@ -97,15 +97,13 @@ QNetworkReply *V11Exports::search(const QString &cameraId, const QDateTime &from
         return nullptr;
     }
     ExportsWire::whenFinished(reply, this, context,
-                              [this, done](const ServerReply::Answer &answer) {
+                              [this, done](ServerReply::Answer answer) {
         if (!done)
             return;
         QList<OmVideo> exports;
-        if (answer.ok()) {
-            for (const QJsonValue &value :
-                 jsonObject(answer.body).value(QLatin1String("exports")).toArray())
-                exports.append(readVideo(value.toObject()));
-        }
+        const QJsonObject body = ServerReply::readObject(answer);
+        for (const QJsonValue &value : body.value(QLatin1String("exports")).toArray())
+            exports.append(readVideo(value.toObject()));
         done(exports, answer.error);
     });
     return reply;

@@ -136,15 +136,13 @@ QNetworkReply *V11Protects::search(const QString &cameraId, const QDateTime &fro
     QPointer<V11Protects> self = this;
     QPointer<QObject> guard = context ? context : this;
     connect(reply, &QNetworkReply::finished, reply, [reply, self, guard, done] {
-        const ServerReply::Answer answer = ServerReply::read(reply);
+        ServerReply::Answer answer = ServerReply::read(reply);
         if (!self || !guard || !done)
             return;
         QList<OmVideo> records;
-        if (answer.ok()) {
-            for (const QJsonValue &value :
-                 jsonObject(answer.body).value(QLatin1String("precords")).toArray())
-                records.append(self->parseRecord(value.toObject()));
-        }
+        const QJsonObject body = ServerReply::readObject(answer);
+        for (const QJsonValue &value : body.value(QLatin1String("precords")).toArray())
+            records.append(self->parseRecord(value.toObject()));
         done(records, answer.error);
     });
     return reply;

@@ -75,6 +75,12 @@ bool credentialsFromUtf8(const QByteArray &plain, QString &text)
     return true;
 }
 
+bool decipheredCredentials(const QByteArray &cipherText, const QString &password, QString &text)
+{
+    QByteArray plain;
+    return decryptData(cipherText, password, plain) && credentialsFromUtf8(plain, text);
+}
+
 } // namespace
 
 OmServer::OmServer()
@@ -186,12 +192,16 @@ void OmServer::setCipherKeySource(std::function<QString()> source)
 
 QString OmServer::storedCredentials() const
 {
+    // Never under an empty key, which anyone holding the file could undo.
+    const QString key = cipherKey();
+    if (key.isEmpty())
+        return {};
     const QString credentials = m_url.userName(QUrl::FullyDecoded) + QLatin1Char(':')
                               + m_url.password(QUrl::FullyDecoded);
     const QByteArray prefix = Utils::randomString(PrefixLength).toLatin1();
     QByteArray cipherText;
     // UTF-8, so that names and passwords outside Latin-1 survive the round trip.
-    if (!encryptData(credentials.toUtf8(), cipherKey(), cipherText))
+    if (!encryptData(credentials.toUtf8(), key, cipherText))
         return {};
     return QString::fromLatin1((prefix + cipherText).toBase64());
 }
@@ -207,22 +217,25 @@ void OmServer::readStoredCredentials(const QString &logPass)
     const QByteArray prefix = bytes.left(PrefixLength);
     const QByteArray cipherText = bytes.mid(PrefixLength);
 
+    const QString key = cipherKey();
     QString credentials;
     QByteArray plain;
-    const bool underProfileKey = decryptData(cipherText, cipherKey(), plain);
-    if (!(underProfileKey && credentialsFromUtf8(plain, credentials))) {
+    const bool underProfileKey = !key.isEmpty() && decryptData(cipherText, key, plain);
+    if (!(underProfileKey && credentialsFromUtf8(plain, credentials))
         // The older form: the prefix itself is the cipher password.
-        QByteArray older;
-        if (!(decryptData(cipherText, QString::fromUtf8(prefix), older)
-              && credentialsFromUtf8(older, credentials))) {
-            // Values written as Latin-1 by earlier versions.
-            if (!underProfileKey || !plain.contains(':')) {
-                m_unreadLogPass = logPass;
-                return;
-            }
-            credentials = QString::fromLatin1(plain);
+        && !decipheredCredentials(cipherText, QString::fromUtf8(prefix), credentials)
+        // Written under the empty key by builds that went on without the profile's key.
+        && !decipheredCredentials(cipherText, QString(), credentials)) {
+        // Values written as Latin-1 by earlier versions.
+        if (!underProfileKey || !plain.contains(':')) {
+            m_unreadLogPass = logPass;
+            return;
         }
+        credentials = QString::fromLatin1(plain);
     }
+    // Without the key nothing can be written anew: the value goes back as it was read.
+    if (key.isEmpty())
+        m_unreadLogPass = logPass;
     const int colon = int(credentials.indexOf(':'));
     m_url.setUserName(credentials.left(colon), QUrl::DecodedMode);
     m_url.setPassword(credentials.mid(colon + 1), QUrl::DecodedMode);
@@ -251,9 +264,12 @@ QJsonValue OmServer::toJson() const
         object.insert("treeWidth", m_treeWidth);
     if (m_eventsHeight > 0)
         object.insert("eventsHeight", m_eventsHeight);
+    // Without the profile's key nothing is enciphered: what was read goes back as it was, and
+    // typed credentials serve this session only.
     const bool credentialsSet = !m_url.userName().isEmpty() || !m_url.password().isEmpty();
-    const QString logPass = !credentialsSet && !m_unreadLogPass.isEmpty() ? m_unreadLogPass
-                                                                           : storedCredentials();
+    const QString enciphered =
+        credentialsSet || m_unreadLogPass.isEmpty() ? storedCredentials() : QString();
+    const QString logPass = enciphered.isEmpty() ? m_unreadLogPass : enciphered;
     if (!logPass.isEmpty())
         object.insert("logPass", logPass);
     object.insert("sslCertificates", chainToJson(m_sslCertificates));

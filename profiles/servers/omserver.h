@@ -120,8 +120,8 @@ private:
     qint32 m_treeWidth = -1;
     qint32 m_eventsHeight = -1;
     QList<OmColumnInfo> m_defaultColumns;
-    // A "logPass" that could not be deciphered (the profile's key is not to be had): written back
-    // exactly as read while no credentials were set, so that the original key can still open it.
+    // A "logPass" kept as read: one that could not be deciphered (written back while no credentials
+    // were set, so that the original key can still open it), or any while the key is not to be had.
     QString m_unreadLogPass;
 };
 

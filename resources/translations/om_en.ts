@@ -180,4 +180,298 @@
         <translation>&amp;emsp;Right click ==&gt; Advanced interval options</translation>
     </message>
 </context>
+<context>
+    <name>AddActionDialog</name>
+    <message>
+        <source>This key has been assigned globally!
+Do you want to override it ?</source>
+        <translation>This key has been assigned globally!
+Do you want to override it?</translation>
+    </message>
+</context>
+<context>
+    <name>DeskDialog</name>
+    <message>
+        <source>Please enter the name of your desk bellow. If you choose an existing name then the new desk will replace the existing one.</source>
+        <translation>Please enter the name of your desk below. If you choose an existing name then the new desk will replace the existing one.</translation>
+    </message>
+</context>
+<context>
+    <name>DesksView</name>
+    <message>
+        <source>Are you sure that you want to permanently remove the %1 desk ?</source>
+        <translation>Are you sure that you want to permanently remove the %1 desk?</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadChooser</name>
+    <message>
+        <source>Download sequence on format :</source>
+        <translation>Download the sequence in the format:</translation>
+    </message>
+    <message>
+        <source>Mono-file</source>
+        <translation>Single file</translation>
+    </message>
+    <message>
+        <source>Multi-files Fixed size</source>
+        <translation>Several files of fixed size</translation>
+    </message>
+    <message>
+        <source>Multi-files Fixed duration</source>
+        <translation>Several files of fixed duration</translation>
+    </message>
+    <message>
+        <source>Mo</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>password must have minimum 8 characters and contain uppercase, lowercase and special character</source>
+        <translation>The password must have at least 8 characters, with uppercase and lowercase letters and a special character</translation>
+    </message>
+    <message>
+        <source>Protection achieved with success.</source>
+        <translation>The sequence is protected.</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadManager</name>
+    <message>
+        <source>No record exist</source>
+        <translation>No recording exists</translation>
+    </message>
+</context>
+<context>
+    <name>EditGroupCell</name>
+    <message>
+        <source>You can add only cameras of master server</source>
+        <translation>Only cameras of the master server can be added</translation>
+    </message>
+</context>
+<context>
+    <name>EventListWidget</name>
+    <message>
+        <source>Manual Acquitment</source>
+        <translation>Manual acknowledgement</translation>
+    </message>
+    <message>
+        <source>Automatic Acquitment</source>
+        <translation>Automatic acknowledgement</translation>
+    </message>
+</context>
+<context>
+    <name>GeneralView</name>
+    <message>
+        <source>Minimum delay Between two events(ms):</source>
+        <translation>Minimum delay between two events (ms):</translation>
+    </message>
+</context>
+<context>
+    <name>GroupDialog</name>
+    <message>
+        <source>empty name !</source>
+        <translation>Empty name!</translation>
+    </message>
+</context>
+<context>
+    <name>GroupHeader</name>
+    <message>
+        <source>Acknow</source>
+        <translation>Acknowledge</translation>
+    </message>
+    <message>
+        <source>Loop replay of lastest alarm (this is not a Live Video stream)</source>
+        <translation>Loop replay of latest alarm (this is not a Live Video stream)</translation>
+    </message>
+    <message>
+        <source>Display cameras objects</source>
+        <translation>Display cameras&apos; objects</translation>
+    </message>
+</context>
+<context>
+    <name>GroupWidgetWrapper</name>
+    <message>
+        <source>{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the passif screen   {/*}:show name</source>
+        <translation>{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the passive screen   {/*}:show name</translation>
+    </message>
+</context>
+<context>
+    <name>InterfaceView</name>
+    <message>
+        <source>Without backgroud color</source>
+        <translation>Without background color</translation>
+    </message>
+    <message>
+        <source>Stay the window on top</source>
+        <translation>Keep the window on top</translation>
+    </message>
+</context>
+<context>
+    <name>ListViewWidget</name>
+    <message>
+        <source>ShortCut :  </source>
+        <translation>Shortcut:  </translation>
+    </message>
+</context>
+<context>
+    <name>LiveCell</name>
+    <message>
+        <source>Flux</source>
+        <translation>Stream</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Edit sorting criterias</source>
+        <translation>Edit sorting criteria</translation>
+    </message>
+    <message>
+        <source>Do you want to quit the application ?</source>
+        <translation>Do you want to quit the application?</translation>
+    </message>
+    <message>
+        <source>Restart necessary to take into account the changes.
+Do you want to restart the application ?</source>
+        <translation>A restart is needed for the changes to take effect.
+Do you want to restart the application?</translation>
+    </message>
+</context>
+<context>
+    <name>MapCell</name>
+    <message>
+        <source>An error occured while updating the map (error code %1)</source>
+        <translation>An error occurred while updating the map (error code %1)</translation>
+    </message>
+    <message>
+        <source>An error occured while reading the image file</source>
+        <translation>An error occurred while reading the image file</translation>
+    </message>
+</context>
+<context>
+    <name>MasterDialog</name>
+    <message>
+        <source>Password doest not match the confirmation.</source>
+        <translation>Password does not match the confirmation.</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileManagerDialog</name>
+    <message>
+        <source>%1 stores information about your settings, servers, desks, and other user items in your user  profile.</source>
+        <translation>%1 stores information about your settings, servers, desks, and other user items in your user profile.</translation>
+    </message>
+</context>
+<context>
+    <name>ProtectsWindowItem</name>
+    <message>
+        <source>deprotect</source>
+        <translation>Remove protection</translation>
+    </message>
+</context>
+<context>
+    <name>RealTimeCell</name>
+    <message>
+        <source>Loop replay of lastest alarm (this is not a Live Video stream)</source>
+        <translation>Loop replay of latest alarm (this is not a Live Video stream)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordsControls</name>
+    <message>
+        <source>Indexations</source>
+        <translation>Indexing</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Indexations&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Indexing&lt;/b&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenWindow</name>
+    <message>
+        <source>{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the passif screen   {/*}:show name</source>
+        <translation>{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the passive screen   {/*}:show name</translation>
+    </message>
+</context>
+<context>
+    <name>SearchDialog</name>
+    <message>
+        <source>&lt;i&gt;No search field. Add one by hiting the button bellow.&lt;/i&gt;</source>
+        <translation>&lt;i&gt;No search field. Add one with the button below.&lt;/i&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>ServerDialog</name>
+    <message>
+        <source>Do you want to delete the server ?</source>
+        <translation>Do you want to delete the server?</translation>
+    </message>
+</context>
+<context>
+    <name>ServerTree</name>
+    <message>
+        <source>Exploitation Server Menu</source>
+        <translation>Server Menu</translation>
+    </message>
+</context>
+<context>
+    <name>SnapshotEditDialog</name>
+    <message>
+        <source>faild to create snapshot (Request timeout). Retry again.</source>
+        <translation>The snapshot could not be created (the request timed out). Try again.</translation>
+    </message>
+</context>
+<context>
+    <name>SnapshotsWindow</name>
+    <message>
+        <source>No selected report !</source>
+        <translation>No report is selected.</translation>
+    </message>
+</context>
+<context>
+    <name>SslErrorsDialog</name>
+    <message>
+        <source>&lt;b&gt;Ormelian Client can&apos;t verify the identity of server &quot;%1&quot;.&lt;/b&gt;&lt;br&gt;&lt;br&gt;You can show certificate informations by clicking Show Details. Click Accept if you want to accept this certificate, Refuse if you want to disconnect.</source>
+        <translation>&lt;b&gt;Ormelian Client can&apos;t verify the identity of server &quot;%1&quot;.&lt;/b&gt;&lt;br&gt;&lt;br&gt;You can show certificate information by clicking Show Details. Click Accept if you want to accept this certificate, Refuse if you want to disconnect.</translation>
+    </message>
+</context>
+<context>
+    <name>Timeline</name>
+    <message>
+        <source>Tripler the current interval</source>
+        <translation>Triple the current interval</translation>
+    </message>
+</context>
+<context>
+    <name>VideoCell</name>
+    <message>
+        <source>Error decoding &lt;b&gt;%1&lt;/b&gt;. Please check if a valid decoder is installed. Otherwise, consider installing additionnal codecs: </source>
+        <translation>Error decoding &lt;b&gt;%1&lt;/b&gt;. Please check if a valid decoder is installed. Otherwise, consider installing additional codecs: </translation>
+    </message>
+</context>
+<context>
+    <name>WebView</name>
+    <message>
+        <source>Render process exited with code: %1
+Do you want to reload the page ?</source>
+        <translation>Render process exited with code: %1
+Do you want to reload the page?</translation>
+    </message>
+</context>
+<context>
+    <name>XXXTreeContentShow</name>
+    <message>
+        <source>An error occured while deleting maps and Mosaic</source>
+        <translation>An error occurred while deleting maps and Mosaic</translation>
+    </message>
+    <message>
+        <source>An error occured while deleting maps</source>
+        <translation>An error occurred while deleting maps</translation>
+    </message>
+    <message>
+        <source>An error occured while deleting Mosaic</source>
+        <translation>An error occurred while deleting Mosaic</translation>
+    </message>
+</context>
 </TS>

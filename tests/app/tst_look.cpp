@@ -1,7 +1,39 @@
 #include "app/look.h"
 
 #include "app/app.h"
+#include "cells/editgroupcell.h"
+#include "cells/listviewwidget.h"
+#include "cells/livecell.h"
+#include "cells/realtimecell.h"
+#include "cells/videocell.h"
+#include "events/eventlistwidget.h"
+#include "events/searchdialog.h"
+#include "exports/downloadchooser.h"
+#include "exports/downloadmanager.h"
+#include "exports/protectswindowitem.h"
+#include "exports/snapshoteditdialog.h"
+#include "exports/snapshotswindow.h"
+#include "maps/mapcell.h"
+#include "mosaic/groupdialog.h"
+#include "mosaic/groupheader.h"
+#include "mosaic/groupwidgetwrapper.h"
+#include "profiles/masterdialog.h"
+#include "profiles/profilemanagerdialog.h"
+#include "records/recordscontrols.h"
+#include "records/timeline.h"
+#include "servertree/serverdialog.h"
+#include "servertree/servertree.h"
+#include "servertree/xxxtreecontentshow.h"
+#include "session/sslerrorsdialog.h"
+#include "session/webview.h"
+#include "settingsdialog/addactiondialog.h"
+#include "settingsdialog/desksview.h"
+#include "settingsdialog/generalview.h"
+#include "settingsdialog/interfaceview.h"
+#include "windows/deskdialog.h"
 #include "windows/helpwindow.h"
+#include "windows/mainwindow.h"
+#include "windows/screenwindow.h"
 #include "omapptest.h"
 #include "profiles/languagecode.h"
 #include "profiles/profilesettings.h"
@@ -80,6 +112,7 @@ private slots:
     void translationsFollowLanguage_data();
     void translationsFollowLanguage();
     void translationsAreReplacedOnEachRun();
+    void englishRewordsFrenchAndMisspeltTexts();
 
     void iconFontHasTheInterfaceGlyphs();
     void profileManagerModeReturnsZero();
@@ -271,6 +304,101 @@ void TestLook::translationsAreReplacedOnEachRun()
     QCOMPARE(texts.own, QStringLiteral("Predeterminado"));
     QCOMPARE(texts.base, QStringLiteral("&Yes"));
     QCOMPARE(App::instance()->language(), QStringLiteral("es"));
+}
+
+// The interface's texts written in French or misspelt read in English wherever the English
+// catalogue is loaded: each is looked up under the class whose tr() the interface calls.
+void TestLook::englishRewordsFrenchAndMisspeltTexts()
+{
+    loadTranslations(QStringLiteral("C"));
+    const QList<std::pair<QString, QString>> texts{
+        {GroupHeader::tr("Acknow"), QStringLiteral("Acknowledge")},
+        {GroupHeader::tr("Loop replay of lastest alarm (this is not a Live Video stream)"),
+         QStringLiteral("Loop replay of latest alarm (this is not a Live Video stream)")},
+        {GroupHeader::tr("Display cameras objects"), QStringLiteral("Display cameras' objects")},
+        {RealTimeCell::tr("Loop replay of lastest alarm (this is not a Live Video stream)"),
+         QStringLiteral("Loop replay of latest alarm (this is not a Live Video stream)")},
+        {Timeline::tr("Tripler the current interval"), QStringLiteral("Triple the current interval")},
+        {EventListWidget::tr("Manual Acquitment"), QStringLiteral("Manual acknowledgement")},
+        {EventListWidget::tr("Automatic Acquitment"), QStringLiteral("Automatic acknowledgement")},
+        {InterfaceView::tr("Without backgroud color"), QStringLiteral("Without background color")},
+        {InterfaceView::tr("Stay the window on top"), QStringLiteral("Keep the window on top")},
+        {GeneralView::tr("Minimum delay Between two events(ms):"), QStringLiteral("Minimum delay between two events (ms):")},
+        {RecordsControls::tr("Indexations"), QStringLiteral("Indexing")},
+        {RecordsControls::tr("<b>Indexations</b>"), QStringLiteral("<b>Indexing</b>")},
+        {LiveCell::tr("Flux"), QStringLiteral("Stream")},
+        {DownloadChooser::tr("Mo"), QStringLiteral("MB")},
+        {DownloadChooser::tr("Mono-file"), QStringLiteral("Single file")},
+        {DownloadChooser::tr("Multi-files Fixed size"), QStringLiteral("Several files of fixed size")},
+        {DownloadChooser::tr("Multi-files Fixed duration"), QStringLiteral("Several files of fixed duration")},
+        {DownloadChooser::tr("Download sequence on format :"), QStringLiteral("Download the sequence in the format:")},
+        {DownloadChooser::tr("Protection achieved with success."), QStringLiteral("The sequence is protected.")},
+        {DownloadChooser::tr("password must have minimum 8 characters and contain uppercase, lowercase and special character"),
+         QStringLiteral("The password must have at least 8 characters, with uppercase and lowercase letters and a special character")},
+        {DownloadManager::tr("No record exist"), QStringLiteral("No recording exists")},
+        {ProtectsWindowItem::tr("deprotect"), QStringLiteral("Remove protection")},
+        {SnapshotEditDialog::tr("faild to create snapshot (Request timeout). Retry again."),
+         QStringLiteral("The snapshot could not be created (the request timed out). Try again.")},
+        {EditGroupCell::tr("You can add only cameras of master server"), QStringLiteral("Only cameras of the master server can be added")},
+        {ListViewWidget::tr("ShortCut :  "), QStringLiteral("Shortcut:  ")},
+        {MainWindow::tr("Edit sorting criterias"), QStringLiteral("Edit sorting criteria")},
+        {ServerTree::tr("Exploitation Server Menu"), QStringLiteral("Server Menu")},
+        {MapCell::tr("An error occured while reading the image file"), QStringLiteral("An error occurred while reading the image file")},
+        {MapCell::tr("An error occured while updating the map (error code %1)"),
+         QStringLiteral("An error occurred while updating the map (error code %1)")},
+        {XXXTreeContentShow::tr("An error occured while deleting maps and Mosaic"),
+         QStringLiteral("An error occurred while deleting maps and Mosaic")},
+        {XXXTreeContentShow::tr("An error occured while deleting maps"), QStringLiteral("An error occurred while deleting maps")},
+        {XXXTreeContentShow::tr("An error occured while deleting Mosaic"), QStringLiteral("An error occurred while deleting Mosaic")},
+        {MasterDialog::tr("Password doest not match the confirmation."), QStringLiteral("Password does not match the confirmation.")},
+        {SearchDialog::tr("<i>No search field. Add one by hiting the button bellow.</i>"),
+         QStringLiteral("<i>No search field. Add one with the button below.</i>")},
+        {DeskDialog::tr("Please enter the name of your desk bellow. If you choose an existing name then the "
+                        "new desk will replace the existing one."),
+         QStringLiteral("Please enter the name of your desk below. If you choose an existing name then the new desk "
+                        "will replace the existing one.")},
+        {ProfileManagerDialog::tr("%1 stores information about your settings, servers, desks, and other user items "
+                                  "in your user  profile."),
+         QStringLiteral("%1 stores information about your settings, servers, desks, and other user items in your "
+                        "user profile.")},
+        {VideoCell::tr("Error decoding <b>%1</b>. Please check if a valid decoder is installed. Otherwise, consider "
+                       "installing additionnal codecs: "),
+         QStringLiteral("Error decoding <b>%1</b>. Please check if a valid decoder is installed. Otherwise, consider "
+                        "installing additional codecs: ")},
+        {GroupWidgetWrapper::tr("{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the "
+                                "passif screen   {/*}:show name"),
+         QStringLiteral("{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the passive "
+                        "screen   {/*}:show name")},
+        {ScreenWindow::tr("{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the "
+                          "passif screen   {/*}:show name"),
+         QStringLiteral("{/(num)/}:change cell   {/+(num)/}:change window   {/(num)-(num)/}:show cell in the passive "
+                        "screen   {/*}:show name")},
+        {SslErrorsDialog::tr("<b>Ormelian Client can't verify the identity of server \"%1\".</b><br><br>You can show "
+                             "certificate informations by clicking Show Details. Click Accept if you want to accept this "
+                             "certificate, Refuse if you want to disconnect."),
+         QStringLiteral("<b>Ormelian Client can't verify the identity of server \"%1\".</b><br><br>You can show "
+                        "certificate information by clicking Show Details. Click Accept if you want to accept this "
+                        "certificate, Refuse if you want to disconnect.")},
+        // A French space before the question and exclamation marks.
+        {ServerDialog::tr("Do you want to delete the server ?"), QStringLiteral("Do you want to delete the server?")},
+        {MainWindow::tr("Do you want to quit the application ?"), QStringLiteral("Do you want to quit the application?")},
+        {MainWindow::tr("Restart necessary to take into account the changes.\nDo you want to restart the application ?"),
+         QStringLiteral("A restart is needed for the changes to take effect.\nDo you want to restart the application?")},
+        {DesksView::tr("Are you sure that you want to permanently remove the %1 desk ?"),
+         QStringLiteral("Are you sure that you want to permanently remove the %1 desk?")},
+        {AddActionDialog::tr("This key has been assigned globally!\nDo you want to override it ?"),
+         QStringLiteral("This key has been assigned globally!\nDo you want to override it?")},
+        {WebView::tr("Render process exited with code: %1\nDo you want to reload the page ?"),
+         QStringLiteral("Render process exited with code: %1\nDo you want to reload the page?")},
+        {SnapshotsWindow::tr("No selected report !"), QStringLiteral("No report is selected.")},
+        {GroupDialog::tr("empty name !"), QStringLiteral("Empty name!")},
+    };
+    QStringList wrong;
+    for (const auto &[shown, english] : texts) {
+        if (shown != english)
+            wrong << QStringLiteral("\"%1\" instead of \"%2\"").arg(shown, english);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
 void TestLook::iconFontHasTheInterfaceGlyphs()

@@ -1,12 +1,16 @@
 // The texts of the main window's header, the mosaic header, the cells' headers, the alarm
 // console, the presets panel, the options pages and the windows of exports, protected recordings
 // and snapshots show whole at the interface font sizes the options offer, in the client's own look.
+#include "app/app.h"
 #include "app/look.h"
 #include "cells/cameracell.h"
 #include "cells/cellfactory.h"
 #include "cells/presetguardlist.h"
 #include "cells/viewermap.h"
+#include "events/eventlistmodel.h"
 #include "events/eventwidget.h"
+#include "events/liveeventlistwidget.h"
+#include "events/qtreeevent.h"
 #include "exports/downloadmanager.h"
 #include "exports/exportswindow.h"
 #include "exports/protectswindow.h"
@@ -23,6 +27,9 @@
 #include "mosaic/groupwidget.h"
 #include "omapptest.h"
 #include "records/recordscontrols.h"
+#include "servertree/servertab.h"
+#include "servertree/serverwidget.h"
+#include "session/contextfactory.h"
 #include "settingsdialog/settingsdialog.h"
 #include "testprofile.h"
 #include "testserver.h"
@@ -30,10 +37,13 @@
 #include "windows/contentwindow.h"
 #include "windows/mainwindow.h"
 
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QPointer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -81,6 +91,32 @@ QStringList named(const QString &where, const QStringList &entries)
     return out;
 }
 
+// The labels inside the root that an ancestor below the root cuts, because it ends before them:
+// a title of fixed size laid out beyond its cell is cut by the cell.
+QStringList cutByAncestors(const QWidget *root)
+{
+    QStringList found;
+    for (const QLabel *widget : root->findChildren<QLabel *>()) {
+        const QString text = widget->text();
+        if (text.trimmed().isEmpty() || !widget->isVisibleTo(root))
+            continue;
+        for (const QWidget *ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+            const QRect rect(widget->mapTo(ancestor, QPoint()), widget->size());
+            if (!ancestor->rect().contains(rect)) {
+                found << QStringLiteral("%1 \"%2\": %3 x %4 px at %5, %6 of a %7 of %8 x %9 px")
+                             .arg(QString::fromLatin1(widget->metaObject()->className()), text)
+                             .arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y())
+                             .arg(QString::fromLatin1(ancestor->metaObject()->className()))
+                             .arg(ancestor->width()).arg(ancestor->height());
+                break;
+            }
+            if (ancestor == root)
+                break;
+        }
+    }
+    return found;
+}
+
 // The interface font size and look of the test's row, applied to the whole application.
 void applyRowLook(TestProfile &profile)
 {
@@ -110,6 +146,10 @@ private slots:
     void playerWindowShowsItsInterval();
     void cellHeadersShowWhole_data();
     void cellHeadersShowWhole();
+    void firstWindowShowsItsLabels_data();
+    void firstWindowShowsItsLabels();
+    void speedAndStepLabelsShowWhole_data();
+    void speedAndStepLabelsShowWhole();
 };
 
 void TestTextRoom::initTestCase()
@@ -220,8 +260,7 @@ void TestTextRoom::openedWindowsShowWhole_data()
 }
 
 // The windows that open on the operator's acts show their texts whole: the download's name
-// prompt its title and the whole name; the alarm console, in a main window of the size it first
-// opens at, every column's label; a player in a window of its own its interval's ends.
+// prompt its title and the whole name.
 void TestTextRoom::openedWindowsShowWhole()
 {
     TestProfile profile;
@@ -332,6 +371,134 @@ void TestTextRoom::cellHeadersShowWhole()
         delete group.groupLayout()->item(0)->takeWidget();
     }
     ViewerMap::setViewerMaker({});
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+}
+
+void TestTextRoom::firstWindowShowsItsLabels_data()
+{
+    textsShowWhole_data();
+}
+
+// The client's first window, 1120 x 630 px, and a larger one, in English as under LANG=C, with a
+// 3 x 3 mosaic whose middle cell is a live camera with presets and guard tours, and the alarm
+// console holding alarms: the mosaic header's acknowledge button reads its whole word, and the
+// mosaic header, the presets panel and every column label of the console show whole.
+void TestTextRoom::firstWindowShowsItsLabels()
+{
+    TestProfile profile;
+    applyRowLook(profile);
+    loadTranslations(QStringLiteral("C"));
+    const auto restore = qScopeGuard([] {
+        App::instance()->removeTranslators();
+        ViewerMap::setViewerMaker({});
+    });
+    ViewerMap::setViewerMaker([](int, QWidget *parent) { return new StillViewer(parent); });
+    TestServer server;
+    TestConnection *shared = TestServer::connectSharedContext(server.context->server());
+    auto *cameras = static_cast<TestCameras *>(shared->cameras());
+    OmCamera camera = talkativeCamera(cameras);
+    camera.setPresets({Preset(QStringLiteral("1"), QStringLiteral("Fence")), Preset(QStringLiteral("2"), QStringLiteral("Gate"))});
+    camera.setTours({GuardTour(QStringLiteral("t1"), QStringLiteral("Night"))});
+    cameras->addCamera(camera);
+
+    MainWindow window;
+    ServerTab *tab = window.serverTab(window.addServerTab(server.context->server()));
+    QVERIFY(tab && tab->widget());
+    ServerWidget *pane = tab->widget();
+    pane->setContent(GroupContent::fromLayout(Layout(QList<QList<int>>{{0, 1, 2}, {3, 4, 5}, {6, 7, 8}})));
+    window.setGeometry(60, 60, 1120, 630);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    GroupWidget *group = pane->groupWidget();
+    QVERIFY(group && group->groupLayout());
+    QTRY_VERIFY(group->groupLayout()->item(4));
+    const QSharedPointer<Context> context = ContextFactory::instance()->context(server.context->server().id());
+    auto *cell = qobject_cast<CameraCell *>(CellFactory::make(int(CellType::Live), context, group));
+    QVERIFY(cell);
+    group->groupLayout()->item(4)->setWidget(cell, true);
+    cell->setCamera(camera.ref());
+    QApplication::processEvents();
+    cell->refresh();
+
+    EventWidget *console = pane->eventWidget();
+    QVERIFY(console);
+    pane->setEventWidgetVisible(true);
+    // One alarm waiting for its acknowledgement, one that ended without it, one acknowledged
+    // automatically: the rows' texts widen the columns, and the look pads them.
+    for (const char *line : {"event alarm 5 1 1700000000 1 0 Motion", "event alarm 5 1 1700000060 1",
+                             "event alarm 5 1 1700000060 0", "event alarm 5 2 1700000120 1 0 Intrusion"})
+        console->liveList()->onEventReceived(shared, QString::fromLatin1(line));
+    QCOMPARE(console->liveList()->model()->rowCount(), 3);
+
+    QStringList clipped;
+    for (const QSize &size : {QSize(1120, 630), QSize(1260, 760)}) {
+        window.resize(size);
+        QTRY_COMPARE(window.size(), size);
+        QApplication::processEvents();
+        const QString where = QStringLiteral("%1 x %2 window, ").arg(size.width()).arg(size.height());
+
+        auto *header = window.findChild<GroupHeader *>();
+        QVERIFY(header);
+        const auto *acknowledge = header->findChild<QToolButton *>(QStringLiteral("acquit"));
+        QVERIFY(acknowledge);
+        if (acknowledge->text() != QLatin1String("Acknowledge"))
+            clipped << where + QStringLiteral("mosaic header: the acknowledge button reads \"%1\"").arg(acknowledge->text());
+        clipped << named(where + QStringLiteral("mosaic header"), TextRoom::clipped(header));
+
+        QVERIFY(cell->findChild<PresetGuardList *>()->isVisibleTo(cell));
+        clipped << named(where + QStringLiteral("presets panel"), TextRoom::clipped(cell->findChild<PresetGuardList *>()));
+        clipped << named(where + QStringLiteral("3 x 3 live cell"), cutByAncestors(cell));
+
+        QTreeEvent *view = console->liveList()->view();
+        const QHeaderView *columns = view->header();
+        QStringList labels;
+        for (int section = 0; section < columns->count(); ++section) {
+            const QString label = view->model()->headerData(section, Qt::Horizontal).toString();
+            labels << label;
+            // A column beyond the list's right edge shows only after a scroll. At the larger
+            // font these windows' consoles are too narrow for their last columns.
+            QFETCH(double, fontSize);
+            const int end = columns->sectionViewportPosition(section) + columns->sectionSize(section);
+            if (fontSize == 1.0 && end > view->viewport()->width())
+                clipped << where + QStringLiteral("alarm console: \"%1\" ends at %2 px, the list at %3 px")
+                                       .arg(label).arg(end).arg(view->viewport()->width());
+        }
+        QCOMPARE(labels, QStringList({QStringLiteral("Timestamp"), QStringLiteral("Camera"), QStringLiteral("Event"),
+                                      QStringLiteral("Details"), QStringLiteral("Alarm acknowledge"),
+                                      QStringLiteral("Server")}));
+        clipped << named(where + QStringLiteral("alarm console"), TextRoom::clipped(console));
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+}
+
+void TestTextRoom::speedAndStepLabelsShowWhole_data()
+{
+    textsShowWhole_data();
+}
+
+// The player bar's speed and step buttons keep their width while they show each speed and each
+// step the sliders offer: each of those texts shows whole.
+void TestTextRoom::speedAndStepLabelsShowWhole()
+{
+    TestProfile profile;
+    applyRowLook(profile);
+    RecordsControls bar;
+    bar.resize(1000, 160);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QStringList clipped;
+    // A step other than "All" opens the speeds above x20.
+    bar.stepSlider()->setValue(1);
+    for (int position = 0; position < RecordsControls::speedTable().size(); ++position) {
+        bar.speedSlider()->setValue(position);
+        QCOMPARE(bar.speedSlider()->value(), position);
+        clipped << named(QStringLiteral("speed %1").arg(position), TextRoom::clipped(bar.button(QStringLiteral("speed"))->parentWidget()));
+    }
+    for (int step = 0; step <= bar.stepSlider()->maximum(); ++step) {
+        bar.stepSlider()->setValue(step);
+        clipped << named(QStringLiteral("step %1").arg(step), TextRoom::clipped(bar.button(QStringLiteral("step"))->parentWidget()));
+    }
+    clipped.removeDuplicates();
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 

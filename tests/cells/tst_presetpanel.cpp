@@ -335,6 +335,13 @@ void TestPresetPanel::fontFollowsTheSetting()
     emit m_profile->settings()->fontSizeChanged();
     QCOMPARE(list.view()->iconSize(), QSize(40, 40));
     QCOMPARE(list.titleLabel()->font().pixelSize(), 22);
+    QVERIFY(list.titleLabel()->width() > 145);
+    // Back at a smaller font, the title and its list narrow again to their own width.
+    m_profile->set(ProfileSettings::InterfaceFontSize, 1.0);
+    emit m_profile->settings()->fontSizeChanged();
+    QCOMPARE(list.titleLabel()->font().pixelSize(), 11);
+    QCOMPARE(list.titleLabel()->size(), QSize(145, 35));
+    QCOMPARE(list.view()->maximumWidth(), 145);
 }
 
 CELL_SUITE(TestPresetPanel);

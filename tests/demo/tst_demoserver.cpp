@@ -109,6 +109,89 @@ private:
     QByteArray m_buffer;
 };
 
+// The pictures of a player's video as an H.264 stream that the ffmpeg tool decodes, with the
+// status lines between them.
+class PlayerVideo
+{
+public:
+    explicit PlayerVideo(LiveReader &reader) : m_reader(reader) {}
+
+    // Reads on until a status line starting so comes; false without one in time.
+    bool waitForStatus(const QByteArray &prefix, int timeoutMs = 20000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        Packet packet;
+        while (clock.elapsed() < timeoutMs && m_reader.next(packet, timeoutMs)) {
+            if (take(packet) && packet.payload.startsWith(prefix))
+                return true;
+        }
+        return false;
+    }
+    // Reads on for that long.
+    void readFor(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        Packet packet;
+        while (clock.elapsed() < ms && m_reader.next(packet, ms))
+            take(packet);
+    }
+    int pictures() const { return m_pictures; }
+    // The pictures read so far, one grey byte per pixel; empty when ffmpeg cannot decode them.
+    QList<QByteArray> decoded(int width, int height) const
+    {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "h264", "-i", "pipe:0", "-fps_mode", "passthrough",
+                                               "-f", "rawvideo", "-pix_fmt", "gray", "pipe:1"});
+        if (!ffmpeg.waitForStarted(5000))
+            return {};
+        ffmpeg.write(m_stream);
+        ffmpeg.closeWriteChannel();
+        if (!ffmpeg.waitForFinished(30000))
+            return {};
+        const QByteArray raw = ffmpeg.readAllStandardOutput();
+        const qsizetype size = qsizetype(width) * height;
+        QList<QByteArray> frames;
+        for (qsizetype at = 0; at + size <= raw.size(); at += size)
+            frames << raw.mid(at, size);
+        return frames;
+    }
+
+private:
+    // Keeps a picture or the parameter sets; true for a status line.
+    bool take(const Packet &packet)
+    {
+        if (packet.type == 'S')
+            return true;
+        if (packet.type != 'H')
+            return false;
+        if (packet.subtype == 'S') {
+            for (const QByteArray &set : packet.payload.mid(1).split(','))
+                m_stream += QByteArray("\0\0\0\1", 4) + QByteArray::fromBase64(set);
+        } else if ((packet.subtype == 'I' || packet.subtype == 'P') && packet.payload.size() > 9) {
+            m_stream += packet.payload.mid(9);
+            ++m_pictures;
+        }
+        return false;
+    }
+
+    LiveReader &m_reader;
+    QByteArray m_stream;
+    int m_pictures = 0;
+};
+
+// The share of the pixels of two grey pictures that differ by more than the coding's noise.
+double changedShare(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return 1.0;
+    qsizetype changed = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        changed += std::abs(int(quint8(a.at(i))) - int(quint8(b.at(i)))) > 24 ? 1 : 0;
+    return double(changed) / a.size();
+}
+
 // A clock standing still for the recordings: 2026-12-16 12:00 UTC.
 constexpr qint64 FixedNow = 1797422400000LL;
 qint64 fixedNow()
@@ -155,6 +238,7 @@ private slots:
     void recordings();
     void alarmCameraRecordsWithoutGaps();
     void playbackChannel();
+    void stillPictureOfItsTime();
     void exportJob();
     void exportsRefused_data();
     void exportsRefused();
@@ -476,6 +560,52 @@ void TestDemoServer::playbackChannel()
     }
     QVERIFY(picture);
     QCOMPARE(status, "image 0 " + QByteArray::number(asked.toMSecsSinceEpoch()));
+    delete player;
+    delete connection;
+}
+
+// A paused player shows the one picture of its time: repeated for seconds, it stays still, and a
+// step to the next picture changes it.
+void TestDemoServer::stillPictureOfItsTime()
+{
+    V12Connection *connection = connect(DemoCatalogue::Password);
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 10000);
+    QTRY_VERIFY(connection->cameras()->count() > 0);
+    const DemoRecordings recordings({1});
+    const qint64 asked = recordings.nextRecorded(1, recordings.now() - 1800000, 1);
+    PlayerConnection *player = connection->newPlayerConnection(this);
+    QVERIFY(player);
+    QSignalSpy url(player, &PlayerConnection::streamUrlAvailable);
+    player->setCameraRef(OmCameraRef(connection->rootId(), 0, 1));
+    player->setInterval(QDateTime::fromMSecsSinceEpoch(asked - 600000), QDateTime::fromMSecsSinceEpoch(asked + 600000),
+                        QDateTime());
+    player->setCurrentTime(QDateTime::fromMSecsSinceEpoch(asked));
+    player->setBarLength(60);
+    player->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(player->isReady() && !url.isEmpty(), 10000);
+
+    const QUrl video(url.last().value(0).toString());
+    LiveReader reader;
+    QVERIFY(reader.open(quint16(video.port()), (video.path() + QLatin1Char('?') + video.query()).toLatin1()));
+    QCOMPARE(reader.statusLine(), QByteArray("HTTP/1.0 200 OK"));
+    PlayerVideo pictures(reader);
+    QVERIFY2(pictures.waitForStatus("image 0 " + QByteArray::number(asked)), "The player showed no picture of its time.");
+    const int still = pictures.pictures() - 1;
+    pictures.readFor(2000);
+    const int later = pictures.pictures() - 1;
+    QVERIFY2(later - still >= 15, "The still picture was not repeated for two seconds.");
+
+    player->playNext();
+    QVERIFY2(pictures.waitForStatus("image 0 "), "A step showed no picture.");
+    const int stepped = pictures.pictures() - 1;
+    const QList<QByteArray> frames = pictures.decoded(640, 360);
+    QVERIFY2(frames.size() == pictures.pictures(), qPrintable(QStringLiteral("%1 pictures decoded of %2")
+                                                                  .arg(frames.size()).arg(pictures.pictures())));
+    const double kept = changedShare(frames.at(still), frames.at(later));
+    const double stepChange = changedShare(frames.at(later), frames.at(stepped));
+    qInfo("Still for %d pictures: %.2f %% changed; a step changed %.2f %%", later - still, kept * 100, stepChange * 100);
+    QVERIFY2(kept < 0.01, "The still picture moved.");
+    QVERIFY2(stepChange > 0.02, "A step to the next picture left the picture as it was.");
     delete player;
     delete connection;
 }

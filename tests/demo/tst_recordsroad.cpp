@@ -3,7 +3,8 @@
 // recorded clock burnt into the picture advancing together, and a click on the timeline moves
 // the picture's clock to the time the client asked for. Paused, the picture follows the cursor
 // (frame steps, a click on the timeline, the previous interval), and playback runs across the
-// recordings' gaps in both directions at x1 and x5.
+// recordings' gaps in both directions at x1 and x5. The 3 x 3 mosaic goes to synchronized
+// playback by Shift+P, and its shared bar moves, plays and stops all nine cameras at once.
 #include "democatalogue.h"
 #include "demorecordings.h"
 #include "demoroad.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMap>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -28,6 +30,9 @@
 namespace {
 
 constexpr int GroupId = 1;
+// The 3 x 3 mosaic "Whole site".
+constexpr int WholeSiteId = 2;
+constexpr int WholeSiteCells = 9;
 const QSize ScreenSize(1280, 800);
 constexpr int ClientMs = 20000;
 // A player's first picture waits for the channel, the stream and an ffmpeg start.
@@ -84,6 +89,7 @@ private slots:
     void pausedPictureFollowsTheCursor();
     void playsAcrossGaps_data();
     void playsAcrossGaps();
+    void synchronizedMosaic();
 
 private:
     // Starts the server and the client, and takes the mosaic's first camera to player mode
@@ -122,6 +128,10 @@ private:
     int waitForClock(int timeoutMs, int differentFrom = -1);
     // The last time in milliseconds that the client logged after `marker`, or -1.
     qint64 lastClientTime(const QString &marker) const;
+    // The server's players that got the command (its first word or words) since the server's
+    // output had `mark` bytes, with the rest of their last such line; waits until `players` of
+    // them have it.
+    QMap<int, QString> waitForPlayers(qsizetype mark, const QString &command, int players, int timeoutMs);
 
     QTemporaryDir m_home;
     XDisplay m_display;
@@ -589,6 +599,111 @@ void TestRecordsRoad::playsAcrossGaps()
     if (!crossed) {
         saveScreen(QStringLiteral("gap-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
         QFAIL("Playback did not go on across the gap.");
+    }
+}
+
+QMap<int, QString> TestRecordsRoad::waitForPlayers(qsizetype mark, const QString &command, int players, int timeoutMs)
+{
+    const QRegularExpression line(QStringLiteral("player (\\d+): %1( [^\\n]*)?\\n").arg(QRegularExpression::escape(command)));
+    QMap<int, QString> found;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const QString output = QString::fromLocal8Bit(m_server.output().mid(mark));
+        found.clear();
+        for (auto it = line.globalMatch(output); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            found.insert(match.captured(1).toInt(), match.captured(2).trimmed());
+        }
+        if (found.size() >= players)
+            return found;
+        QTest::qWait(200);
+    } while (clock.elapsed() < timeoutMs && m_client.state() == QProcess::Running);
+    return found;
+}
+
+// The operator takes the 3 x 3 mosaic to synchronized playback with Shift+P: each of the nine
+// cells opens a player under the mosaic's shared bar. A click on the shared timeline sends all
+// nine to the time clicked, and its play (the space key acts on the shared bar) plays all nine,
+// and stops all nine.
+void TestRecordsRoad::synchronizedMosaic()
+{
+    // A home of its own: the windows the other roads' clients left saved open no mosaic here.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const auto saveScreen = [&](const QString &name) {
+        DemoRoad::saveScreen(QStringLiteral("recordsroad"), name, m_server, home.path());
+    };
+    QString url;
+    QString error;
+    QVERIFY2(m_server.start(0, &url, &error), qPrintable(error));
+    QVERIFY2(DemoRoad::writeProfile(home.path(), url, WholeSiteId, &error), qPrintable(error));
+    QVERIFY(DemoRoad::startClient(m_client, home.path()));
+    if (!waitForMainWindow(m_window)) {
+        saveScreen(QStringLiteral("sync-no-window"));
+        QFAIL("The client showed no window of the demo server.");
+    }
+    QElapsedTimer live;
+    live.start();
+    while (m_server.count(" streaming to a viewer") < WholeSiteCells && live.elapsed() < PictureMs)
+        QTest::qWait(200);
+    if (m_server.count(" streaming to a viewer") < WholeSiteCells) {
+        saveScreen(QStringLiteral("sync-live"));
+        QFAIL("The mosaic's nine cells do not all play.");
+    }
+
+    // A click in a cell gives the mosaic the keys; a Shift+P typed before the window took them
+    // is typed again.
+    const QRect &window = m_window.geometry;
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        QVERIFY(m_display.click(m_window.id, QPoint(window.width() / 6, window.height() / 6)));
+        QVERIFY(m_display.focus(m_window.id));
+        QVERIFY(m_display.typeText(m_window.id, QStringLiteral("P")));
+        opened = m_server.waitForOutput("plays the recordings of camera", ClientMs / 2);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (m_server.count("plays the recordings of camera") < WholeSiteCells && clock.elapsed() < ClientMs)
+        QTest::qWait(200);
+    if (m_server.count("plays the recordings of camera") != WholeSiteCells) {
+        saveScreen(QStringLiteral("sync-players"));
+        QFAIL("Shift+P did not open a player for each of the nine cells.");
+    }
+    while (m_server.count(": streaming to a viewer") < WholeSiteCells && clock.elapsed() < PictureMs)
+        QTest::qWait(200);
+    QVERIFY2(m_server.count(": streaming to a viewer") == WholeSiteCells, "The nine players do not all stream.");
+    // The shared bar shows the union of the nine cameras' recorded spans.
+    const TimelineStrip bar = recordedBar();
+    if (!bar.isValid()) {
+        saveScreen(QStringLiteral("sync-no-bar"));
+        QFAIL("The shared bar shows no recorded spans.");
+    }
+
+    // A click on recorded time of the shared timeline: every player is asked for the same time.
+    const int seekX = bar.recordedNear(bar.left + bar.width() / 3, RecordedMargin);
+    QVERIFY2(seekX >= 0, "The shared bar shows no recorded time to click.");
+    const qsizetype beforeSeek = m_server.output().size();
+    QVERIFY(m_display.click(m_window.id, QPoint(seekX, bar.y)));
+    const QMap<int, QString> seeks = waitForPlayers(beforeSeek, QStringLiteral("timems"), WholeSiteCells, ClientMs);
+    if (seeks.size() != WholeSiteCells) {
+        saveScreen(QStringLiteral("sync-seek"));
+        QFAIL(qPrintable(QStringLiteral("A click on the shared timeline moved %1 of the nine players.").arg(seeks.size())));
+    }
+    const QStringList times = seeks.values();
+    QVERIFY2(times.count(times.first()) == WholeSiteCells, qPrintable(times.join(QLatin1Char(' '))));
+
+    // Play, then pause, on the shared bar: the keys of the cell clicked act on it.
+    QVERIFY(m_display.click(m_window.id, QPoint(window.width() / 6, bar.y / 6)));
+    QVERIFY(m_display.focus(m_window.id));
+    for (const QString &command : {QStringLiteral("play forw"), QStringLiteral("play stop")}) {
+        const qsizetype before = m_server.output().size();
+        QVERIFY(m_display.typeKey(m_window.id, ' '));
+        const int reached = int(waitForPlayers(before, command, WholeSiteCells, ClientMs).size());
+        if (reached != WholeSiteCells) {
+            saveScreen(QStringLiteral("sync-") + QString(command).replace(QLatin1Char(' '), QLatin1Char('-')));
+            QFAIL(qPrintable(QStringLiteral("\"%1\" reached %2 of the nine players.").arg(command).arg(reached)));
+        }
     }
 }
 

@@ -404,6 +404,8 @@ void TestAlarmConsole::fontsFollowTheSetting()
 void TestAlarmConsole::heightIsSavedOnceAtRest()
 {
     ProfileSettings *settings = ProfileSettings::current();
+    // Earlier consoles of this server left a height: the saved record starts without one.
+    m_server->context->server().setEventsHeight(-1);
     OmServer before;
     before.setName(QStringLiteral("Before"));
     OmServer after;

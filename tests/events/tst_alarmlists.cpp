@@ -97,6 +97,7 @@ private slots:
     void acknowledgementNeedsTheChannel();
     void historyRowsTellStateAndAcknowledgement_data();
     void historyRowsTellStateAndAcknowledgement();
+    void historyAlarmEndingUnacknowledgedSaysSo();
     void capEvictsOldestFirst();
     void livePreviewFollowsTheLastAlarm();
     void liveModeOff();
@@ -305,6 +306,14 @@ void TestAlarmLists::repeatedAlarmUpdatesItsRow()
     QCOMPARE(cell(*list, row, 2), QStringLiteral("Intrusion"));
     QTRY_VERIFY(!acknowledgeButton(*list, row));
     QCOMPARE(list->selectedItem(), list->model()->item(row, 0));
+
+    // An alarm that ends while it still waits for its acknowledgement says it was not acknowledged.
+    pushAndSettle(*list, "event alarm 12 1 1700000300 1");
+    pushAndSettle(*list, "event alarm 12 1 1700000300 0");
+    row = rowOf(*list, 12, 1700000300);
+    QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm (ended)"));
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Not acknowledged"));
+    QTRY_VERIFY(!acknowledgeButton(*list, row));
 }
 
 void TestAlarmLists::acknowledgementGoesToTheReportingNode()
@@ -366,12 +375,12 @@ void TestAlarmLists::acknowledgementShowsAtOnce()
     QTRY_VERIFY(!acknowledgeButton(*list, row));
     QCOMPARE(cell(*list, row, 4), QStringLiteral("Acknowledged"));
 
-    // Ended without an acknowledgement: it reads otherwise.
+    // Ended without an acknowledgement: it says so.
     pushAndSettle(*list, "event alarm 12 1 1700000100 0");
     row = rowOf(*list, 12, 1700000100);
     QTRY_VERIFY(!acknowledgeButton(*list, row));
     QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm (ended)"));
-    QCOMPARE(cell(*list, row, 4), QStringLiteral("Manual Acquitment"));
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Not acknowledged"));
 }
 
 // While a lost channel is being replaced the connection may still read Connected, and a line
@@ -418,7 +427,12 @@ void TestAlarmLists::historyRowsTellStateAndAcknowledgement_data()
     QTest::newRow("a server that tells neither") << QJsonObject() << "Alarm" << QString();
     QTest::newRow("ended, never acknowledged")
         << QJsonObject{{"state", 0}, {"acknowledgement", 1}, {"acknowledged", false}} << "Alarm (ended)"
+        << "Not acknowledged";
+    QTest::newRow("going on, waiting for its acknowledgement")
+        << QJsonObject{{"state", 1}, {"acknowledgement", 1}, {"acknowledged", false}} << "Alarm"
         << "Manual Acquitment";
+    QTest::newRow("ended, by a server that tells no acknowledgement")
+        << QJsonObject{{"state", 0}, {"acknowledgement", 1}} << "Alarm (ended)" << "Manual Acquitment";
     QTest::newRow("ended, acknowledged")
         << QJsonObject{{"state", 0}, {"acknowledgement", 1}, {"acknowledged", true}} << "Alarm (ended)"
         << "Acknowledged";
@@ -451,6 +465,26 @@ void TestAlarmLists::historyRowsTellStateAndAcknowledgement()
         QCOMPARE(cell(*list, row, 3), state);
         QCOMPARE(cell(*list, row, 4), acknowledgement);
     }
+}
+
+// An alarm of the history that still waits for its acknowledgement, then ends without it while
+// the list is open, says it was not acknowledged.
+void TestAlarmLists::historyAlarmEndingUnacknowledgedSaysSo()
+{
+    QJsonObject record = AlarmServer::alarm(12, QDateTime::fromSecsSinceEpoch(1700000000));
+    record.insert("state", 1);
+    record.insert("acknowledgement", 1);
+    record.insert("acknowledged", false);
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200,
+                           AlarmServer::page({record}));
+    const auto list = liveList();
+    QTRY_VERIFY(rowOf(*list, 12, 1700000000) >= 0);
+    QCOMPARE(cell(*list, rowOf(*list, 12, 1700000000), 4), QStringLiteral("Manual Acquitment"));
+    pushAndSettle(*list, "event alarm 12 1 1700000000 0");
+    const int row = rowOf(*list, 12, 1700000000);
+    QCOMPARE(cell(*list, row, 3), QStringLiteral("Alarm (ended)"));
+    QCOMPARE(cell(*list, row, 4), QStringLiteral("Not acknowledged"));
+    QVERIFY(!acknowledgeButton(*list, row));
 }
 
 void TestAlarmLists::capEvictsOldestFirst()

@@ -1,11 +1,16 @@
 #include "eventsuites.h"
 
 #include "alarmserver.h"
+#include "events/eventlistitem.h"
+#include "events/eventlistmodel.h"
 #include "events/eventpreviewwidget.h"
+#include "events/eventwidget.h"
 #include "events/imagelabel.h"
+#include "events/liveeventlistwidget.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <memory>
@@ -47,6 +52,7 @@ private slots:
     void clearingDropsThePendingRequest();
     void unknownNodeAsksNothing();
     void rescalesFromTheFullPicture();
+    void alarmOfAnotherTabIsPreviewedOnReturn();
 
 private:
     std::unique_ptr<EventPreviewWidget> preview();
@@ -199,6 +205,39 @@ void TestAlarmPreview::rescalesFromTheFullPicture()
     // A null picture leaves the display as it is.
     label.setImage(QPixmap());
     QCOMPARE(label.pixmap().size(), QSize(200, 100));
+}
+
+// An alarm that comes while another server's tab is shown is selected on top of its list; back on
+// its tab, the preview asks for that alarm's picture and shows it, not the one of the alarm before.
+void TestAlarmPreview::alarmOfAnotherTabIsPreviewedOnReturn()
+{
+    AlarmServer other;
+    QVERIFY(other.start());
+    QTabWidget tabs;
+    auto *console = new EventWidget(m_server->context);
+    tabs.addTab(console, QStringLiteral("Srv"));
+    tabs.addTab(new EventWidget(other.context), QStringLiteral("Other"));
+    tabs.resize(910, 250);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    console->liveList()->setPreviewDelay(50);
+    m_server->master.route("GET", picturePath(12, 1700000100), 200, png(QSize(40, 20), Qt::red));
+    m_server->master.route("GET", picturePath(5, 1700000160), 200, png(QSize(10, 10), Qt::green));
+    m_server->masterControl.push("event alarm 12 0 1700000100 1");
+    QTRY_COMPARE(console->preview()->imageLabel()->image().size(), QSize(40, 20));
+
+    tabs.setCurrentIndex(1);
+    m_server->masterControl.push("event alarm 5 0 1700000160 1");
+    QTRY_VERIFY(console->liveList()->selectedItem()
+                && console->liveList()->selectedItem()->data(EventListItem::CameraIdRole).toInt() == 5);
+    // The preview's delay runs out while the tab is hidden.
+    QTest::qWait(200);
+    QCOMPARE(m_server->master.count(picturePath(5, 1700000160)), 0);
+
+    tabs.setCurrentIndex(0);
+    QTRY_COMPARE(console->preview()->imageLabel()->image().size(), QSize(10, 10));
+    QCOMPARE(m_server->master.count(picturePath(5, 1700000160)), 1);
+    QCOMPARE(m_server->master.count(picturePath(12, 1700000100)), 1);
 }
 
 EVENT_SUITE(TestAlarmPreview);

@@ -250,12 +250,28 @@ private slots:
         QCOMPARE(window.items().size(), 1);
     }
 
+    void aFailedSearchIsNamedUntilTheNextSearch_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason");
+        const QString unreadable = QStringLiteral("The server's answer could not be read.");
+        QTest::newRow("HTTP error") << 500 << QByteArray(R"({"error":"disk offline"})") << "disk offline";
+        // Answers that say nothing about the exports are no "no exports" either.
+        QTest::newRow("proxy page") << 200 << QByteArray("<html><body>Gateway login</body></html>") << unreadable;
+        QTest::newRow("cut body") << 200 << QByteArray("{\"exports\":[{\"id\":1,\"came") << unreadable;
+        QTest::newRow("empty body") << 200 << QByteArray() << unreadable;
+        QTest::newRow("not an object") << 200 << QByteArray("[]") << unreadable;
+    }
+
     void aFailedSearchIsNamedUntilTheNextSearch()
     {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
         ClusterFixture fixture;
         fixture.routes.setExports({exportWith(1, {})});
-        fixture.nodeRoutes.answer("GET", FakeExportRoutes::exportsPath(), 500,
-                                  R"({"error":"disk offline"})");
+        fixture.nodeRoutes.answer("GET", FakeExportRoutes::exportsPath(), status, body);
         ExportsWindow window(&fixture.connection, true);
         QSignalSpy loaded(&window, &ExportsWindow::loaded);
         window.show();
@@ -265,7 +281,7 @@ private slots:
         auto *error = window.findChild<QLabel *>("searchError");
         QVERIFY(error);
         QVERIFY(error->isVisible());
-        QCOMPARE(error->text(), QStringLiteral("The search on Annex failed: disk offline"));
+        QCOMPARE(error->text(), QStringLiteral("The search on Annex failed: %1").arg(reason));
 
         fixture.nodeRoutes.setExports({});
         window.doSearch();
@@ -360,6 +376,9 @@ private slots:
         QCOMPARE(row.findChild<QToolButton *>("generateMd5")->isEnabled(), generate);
         QCOMPARE(row.findChild<QToolButton *>("showMd5")->isEnabled(), show);
         QVERIFY(row.findChild<QToolButton *>("play")->isEnabled());
+        // Each button shows a glyph only: its tooltip says what it does.
+        for (const QToolButton *button : row.findChildren<QToolButton *>())
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
         if (extra.contains("type"))
             QVERIFY(!row.labelText().contains("Regular"));
     }

@@ -195,6 +195,26 @@ private slots:
         QCOMPARE(window.items().size(), 1);
     }
 
+    void unreadableSearchAnswer_data() { versions_data(); }
+    void unreadableSearchAnswer()
+    {
+        QFETCH(int, version);
+        ProtectsCluster fixture(version);
+        fixture.routes.setPrecords(version, {precord(3)});
+        fixture.nodeRoutes.answer("GET", FakeExportRoutes::precordsPath(version), 200,
+                                  "<html><body>Gateway login</body></html>");
+        ProtectsWindow window(&fixture.connection, true);
+        QSignalSpy loaded(&window, &ProtectsWindow::loaded);
+        window.show();
+        QTRY_COMPARE(loaded.count(), 1);
+        // The master's record stays; the node's page is told, not taken for "nothing protected".
+        QCOMPARE(window.items().size(), 1);
+        auto *error = window.findChild<QLabel *>("searchError");
+        QVERIFY(error);
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("The search on Annex failed: The server's answer could not be read."));
+    }
+
     void releaseIsConfirmedAndHidesTheRow_data() { versions_data(); }
     void releaseIsConfirmedAndHidesTheRow()
     {
@@ -253,6 +273,9 @@ private slots:
         QList<QToolButton *> releases = row->findChildren<QToolButton *>("deprotectPeriod");
         QCOMPARE(releases.size(), 2);
         QCOMPARE(row->findChildren<QToolButton *>("playPeriod").size(), 2);
+        // Each button shows a glyph only: its tooltip says what it does.
+        for (const QToolButton *button : row->findChildren<QToolButton *>())
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
         QLabel *periodLabel = dragLabels(*row).at(1);
         QVERIFY(periodLabel->text().contains("broken &lt;b&gt;fence&lt;/b&gt;"));
 

@@ -271,6 +271,9 @@ private slots:
         snapshot.setComment(comment);
         SnapshotsWindowItem row(snapshot);
         QCOMPARE(row.labelText(), "<b>Gate &lt;i&gt;</b><br/>01/03/2024 10:10<br>" + shown);
+        // Each button shows a glyph only: its tooltip says what it does.
+        for (const QToolButton *button : row.findChildren<QToolButton *>())
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
     }
 
     void reports_data()
@@ -332,6 +335,16 @@ private slots:
                 QCOMPARE(desktop.opened.first(), QUrl::fromLocalFile(temporary));
             else
                 QVERIFY2(warnings.value(0).contains(warning), qPrintable(warnings.value(0)));
+            // A button the warning names is one of the window's, under the name it reads.
+            const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+            const QRegularExpressionMatch named = quoted.match(warnings.value(0));
+            if (named.hasMatch()) {
+                SnapshotsWindow window(&fixture.connection, false);
+                QStringList buttons;
+                for (const QPushButton *button : window.findChildren<QPushButton *>())
+                    buttons << button->text();
+                QVERIFY2(buttons.contains(named.captured(1)), qPrintable(named.captured(1)));
+            }
         }
         // The temporary copy goes with its row.
         if (!temporary.isEmpty())

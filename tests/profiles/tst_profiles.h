@@ -37,6 +37,9 @@ private slots:
     void lockSurvivesOwnReopening();
     void savedServerCredentialsUseTheStoreKey();
     void damagedKeyEntryKeepsTheCredentials();
+    void credentialsTypedWithoutTheKey_data();
+    void credentialsTypedWithoutTheKey();
+    void credentialsOfTheEmptyKeyMoveToTheKey();
     void scaledFont();
 
     // Global settings file.

@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryFile>
@@ -529,6 +530,32 @@ private:
     QtMessageHandler m_previousHandler = nullptr;
 };
 
+// The key store on disk with the profile's copy of its key cut short, read anew.
+void damageKeyEntry(const QString &name, const QString &password, const QString &key)
+{
+    KeysFile::destroyInstance();
+    QByteArray underMaster;
+    QByteArray underProfile;
+    QVERIFY(encryptData(key.toLatin1(), QString(), underMaster));
+    QVERIFY(encryptData(key.toLatin1(), password, underProfile));
+    QByteArray bytes;
+    {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << KeysFile::Magic << KeysFile::Version << qint32(1) << name << underMaster
+               << underProfile.left(underProfile.size() - 5) << name << false;
+    }
+    QFile keys(ConfigFolders::keysFilePath());
+    QVERIFY(keys.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(keys.write(bytes), bytes.size());
+}
+
+// A stored "logPass" that the key text opens into credentials.
+bool opensUnder(const QString &logPass, const QString &key)
+{
+    QByteArray plain;
+    return decryptData(QByteArray::fromBase64(logPass.toLatin1()).mid(20), key, plain) && plain.contains(':');
+}
+
 } // namespace
 
 void TestProfiles::damagedKeyEntryKeepsTheCredentials()
@@ -554,22 +581,7 @@ void TestProfiles::damagedKeyEntryKeepsTheCredentials()
     const QString stored = logPass();
     QVERIFY(!stored.isEmpty());
 
-    // The store on disk with the profile's copy of its key cut short.
-    KeysFile::destroyInstance();
-    QByteArray underMaster;
-    QByteArray underProfile;
-    QVERIFY(encryptData(key.toLatin1(), QString(), underMaster));
-    QVERIFY(encryptData(key.toLatin1(), password, underProfile));
-    QByteArray bytes;
-    {
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream << KeysFile::Magic << KeysFile::Version << qint32(1) << name << underMaster
-               << underProfile.left(underProfile.size() - 5) << name << false;
-    }
-    QFile keys(ConfigFolders::keysFilePath());
-    QVERIFY(keys.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    keys.write(bytes);
-    keys.close();
+    damageKeyEntry(name, password, key);
 
     StderrCapture capture;
     {
@@ -593,6 +605,144 @@ void TestProfiles::damagedKeyEntryKeepsTheCredentials()
         QVERIFY(!StderrCapture::messages().join('\n').contains(secret));
     // The stored credentials are written back as they were.
     QCOMPARE(logPass(), stored);
+}
+
+void TestProfiles::credentialsTypedWithoutTheKey_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("damaged entry") << true << "cannot be deciphered";
+    QTest::newRow("missing entry") << false << "has no entry";
+}
+
+void TestProfiles::credentialsTypedWithoutTheKey()
+{
+    QFETCH(bool, damaged);
+    QFETCH(QString, problem);
+    const QString name = QStringLiteral("dayshift");
+    const QString password = QStringLiteral("Secret-9");
+    const QString key = QStringLiteral("profile-key-of-thirty-two-chars!");
+    const QString path = profilePath(name);
+    QVERIFY(KeysFile::instance()->setKey(name, password, key));
+    QVERIFY(KeysFile::instance()->save());
+    OmServer kept;
+    kept.setName(QStringLiteral("kept"));
+    kept.setUrl(QUrl(QStringLiteral("http://operator:s3cret@10.0.0.1")));
+    {
+        ProfileSettings store(path);
+        store.setPassword(password);
+        store.addServer(kept);
+        QVERIFY(store.save());
+    }
+    const auto servers = [&path] { return readProfile(path).value("Servers").toArray(); };
+    const QString stored = servers().first().toObject().value("logPass").toString();
+    QVERIFY(opensUnder(stored, key));
+
+    if (damaged) {
+        damageKeyEntry(name, password, key);
+    } else {
+        KeysFile::instance()->removeKey(name);
+        QVERIFY(KeysFile::instance()->save());
+        KeysFile::destroyInstance();
+    }
+    StderrCapture capture;
+    {
+        ProfileSettings store(path);
+        store.setPassword(password);
+        QVERIFY(store.load());
+        QVERIFY(store.cipherKey().isEmpty());
+        OmServerList list = store.valueAs<OmServerList>(ProfileSettings::Servers);
+        QVERIFY(list.first().hasUnreadCredentials());
+        // Typed while the key cannot be had: new credentials for the stored server, and a new one.
+        list.first().setUrl(QUrl(QStringLiteral("http://operator:typed-1@10.0.0.1")));
+        OmServer added;
+        added.setName(QStringLiteral("added"));
+        added.setUrl(QUrl(QStringLiteral("http://guest:typed-2@10.0.0.2")));
+        list.append(added);
+        store.setValue(ProfileSettings::Servers, QVariant::fromValue(list));
+        QVERIFY(store.save());
+        // They serve this session.
+        list = store.valueAs<OmServerList>(ProfileSettings::Servers);
+        QCOMPARE(list.first().url().password(), QStringLiteral("typed-1"));
+        QCOMPARE(list.last().url().password(), QStringLiteral("typed-2"));
+    }
+    capture.restore();
+    const QStringList warnings = StderrCapture::messages().filter(QStringLiteral("key store"));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.first().contains(name));
+    QVERIFY2(warnings.first().contains(problem), qPrintable(warnings.first()));
+    for (const QString &secret : {password, key, QStringLiteral("s3cret"), QStringLiteral("typed-")})
+        QVERIFY(!StderrCapture::messages().join('\n').contains(secret));
+
+    // The file holds what was stored, as it was, and nothing enciphered under an empty key.
+    const QJsonArray written = servers();
+    QCOMPARE(written.size(), 2);
+    QCOMPARE(written.at(0).toObject().value("logPass").toString(), stored);
+    QVERIFY(!written.at(1).toObject().contains("logPass"));
+    QVERIFY(!fileBytes(path).contains("typed-"));
+    for (const QJsonValue &server : written)
+        QVERIFY(!opensUnder(server.toObject().value("logPass").toString(), QString()));
+
+    // With the key back, the stored credentials open as before.
+    KeysFile::destroyInstance();
+    QVERIFY(KeysFile::instance()->setKey(name, password, key));
+    ProfileSettings store(path);
+    store.setPassword(password);
+    QVERIFY(store.load());
+    QCOMPARE(store.valueAs<OmServerList>(ProfileSettings::Servers).first().url().password(),
+             QStringLiteral("s3cret"));
+}
+
+void TestProfiles::credentialsOfTheEmptyKeyMoveToTheKey()
+{
+    // Written by a build that went on without the profile's key.
+    const QString name = QStringLiteral("older");
+    const QString password = QStringLiteral("pw");
+    const QString key = QStringLiteral("the-profile-key");
+    const QString path = profilePath(name);
+    QByteArray cipherText;
+    QVERIFY(encryptData("operator:s3cret", QString(), cipherText));
+    const QString underEmptyKey = QString::fromLatin1((Utils::randomString(20).toLatin1() + cipherText).toBase64());
+    OmServer server;
+    server.setName(QStringLiteral("site"));
+    QJsonObject record = server.toJson().toObject();
+    record.insert(QStringLiteral("logPass"), underEmptyKey);
+    {
+        ProfileSettings store(path);
+        store.setPassword(password);
+        QVERIFY(store.save());
+    }
+    QJsonObject profile = readProfile(path);
+    profile.insert(QStringLiteral("Servers"), QJsonArray{record});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(profile).toJson());
+    file.close();
+    const auto logPass = [&path] {
+        return readProfile(path).value("Servers").toArray().first().toObject().value("logPass").toString();
+    };
+    const auto saveAgain = [&] {
+        ProfileSettings store(path);
+        store.setPassword(password);
+        QVERIFY(store.load());
+        const QUrl url = store.valueAs<OmServerList>(ProfileSettings::Servers).first().url();
+        QCOMPARE(url.userName(), QStringLiteral("operator"));
+        QCOMPARE(url.password(), QStringLiteral("s3cret"));
+        store.setValue(ProfileSettings::ViewerType, 1);
+        QVERIFY(store.save());
+    };
+
+    // Still without the key: read, and written back as they were.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The key of the profile older in the key store has no entry")));
+    saveAgain();
+    QCOMPARE(logPass(), underEmptyKey);
+
+    // With a key: written under it.
+    QVERIFY(KeysFile::instance()->setKey(name, password, key));
+    saveAgain();
+    QVERIFY(opensUnder(logPass(), key));
+    QVERIFY(!opensUnder(logPass(), QString()));
+    saveAgain();
 }
 
 void TestProfiles::scaledFont()

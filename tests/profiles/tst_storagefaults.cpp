@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -412,7 +413,8 @@ void TestProfiles::unreadableCredentialsAreKept()
     QCOMPARE(url.userName(), QStringLiteral("operator"));
     QCOMPARE(url.password(), QStringLiteral("se:cret"));
 
-    // Credentials entered anew replace what could not be read.
+    // Credentials entered anew while the key is lost serve this session only: what was stored
+    // is written back, never credentials enciphered under an empty key.
     KeysFile::instance()->removeKey(QStringLiteral("creds"));
     OmServer server;
     server.fromJson(again.value("Servers").toArray().at(0));
@@ -421,7 +423,17 @@ void TestProfiles::unreadableCredentialsAreKept()
     entered.setUserName(QStringLiteral("new"));
     entered.setPassword(QStringLiteral("pass"));
     server.setUrl(entered);
-    QVERIFY(server.toJson().toObject().value("logPass").toString() != logPass);
+    QCOMPARE(server.toJson().toObject().value("logPass").toString(), logPass);
+
+    // Once a key is to be had, they replace what could not be read.
+    OmServer::setCipherKeySource([] { return QStringLiteral("the-original-key"); });
+    const auto restoreKeySource = qScopeGuard([] { OmServer::setCipherKeySource({}); });
+    const QJsonValue replaced = server.toJson();
+    QVERIFY(replaced.toObject().value("logPass").toString() != logPass);
+    OmServer reread;
+    reread.fromJson(replaced);
+    QCOMPARE(reread.url().userName(), QStringLiteral("new"));
+    QCOMPARE(reread.url().password(), QStringLiteral("pass"));
 }
 
 void TestProfiles::createRefusesAnExistingFile()

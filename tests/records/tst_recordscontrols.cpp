@@ -114,6 +114,9 @@ void TestRecordsControls::construction()
     QCOMPARE(bar.intervalCombo()->count(), 12);
     QCOMPARE(bar.intervalCombo()->itemText(10), QStringLiteral("Current day"));
     QCOMPARE(bar.postIndexingButton()->text(), QStringLiteral("Start\npost-indexing"));
+    // The sliders show no word of their own: their tooltips say what they set.
+    QVERIFY(!bar.speedSlider()->toolTip().isEmpty());
+    QVERIFY(!bar.stepSlider()->toolTip().isEmpty());
     QCOMPARE(RecordsControls::speedTable().size(), 33);
     QCOMPARE(RecordsControls::speedTable().at(11), RecordsControls::speedTable().at(12));
 }
@@ -750,8 +753,9 @@ void TestRecordsControls::fontsAndDichotomicButtons()
     window.resize(1200, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(bar.button(QStringLiteral("speed"))->width(), 51);
-    QCOMPARE(bar.button(QStringLiteral("step"))->width(), 51);
+    // At least 34 px scaled, wider where their longest text needs it ("x1.75" in bold).
+    QVERIFY(bar.button(QStringLiteral("speed"))->width() >= 51);
+    QVERIFY(bar.button(QStringLiteral("step"))->width() >= 51);
     QCOMPARE(bar.button(QStringLiteral("playForw"))->font().pixelSize(), 16);
     QCOMPARE(bar.intervalCombo()->font().pixelSize(), 16);
     QVERIFY(bar.button(QStringLiteral("dicho"))->isVisibleTo(&bar));
@@ -765,7 +769,8 @@ void TestRecordsControls::fontsAndDichotomicButtons()
     QVERIFY(!bar.button(QStringLiteral("searchAfter"))->isVisibleTo(&bar));
 
     profile.set(ProfileSettings::InterfaceFontSize, 1.0);
-    QCOMPARE(bar.button(QStringLiteral("speed"))->width(), 34);
+    QVERIFY(bar.button(QStringLiteral("speed"))->width() >= 34);
+    QVERIFY(bar.button(QStringLiteral("speed"))->width() < 51);
     QCOMPARE(bar.button(QStringLiteral("playForw"))->font().pixelSize(), 11);
 }
 

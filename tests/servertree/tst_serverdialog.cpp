@@ -1,3 +1,5 @@
+#include "core/configfolders.h"
+#include "profiles/keysfile.h"
 #include "profiles/servers/omserverlist.h"
 #include "servertree/serverdialog.h"
 #include "servertree/treemessagebox.h"
@@ -7,9 +9,11 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -61,6 +65,8 @@ private slots:
     void init()
     {
         m_profile.reset(new TreeProfile);
+        // The test profile has its key, as every profile made by the client has.
+        KeysFile::instance()->setKey(m_profile->profile->profileName(), QString(), QStringLiteral("dialog-key"));
         m_boxes.clear();
         TreeMessageBox::setHandler([this](QMessageBox::Icon, const QString &, const QString &text) {
             m_boxes.append(text);
@@ -82,6 +88,7 @@ private slots:
     void existingServerForm();
     void paletteAndColours();
     void deleteAsks();
+    void credentialsWithoutTheKey();
 
 private:
     std::unique_ptr<TreeProfile> m_profile;
@@ -267,6 +274,36 @@ void TestServerDialog::deleteAsks()
     // A profile this process does not hold the lock of may not delete servers.
     ServerDialog other(existing, nullptr);
     QCOMPARE(Form{other}.button("deleteBtn")->isEnabled(), m_profile->profile->file().holdsLock());
+}
+
+void TestServerDialog::credentialsWithoutTheKey()
+{
+    const auto accepted = [this](const QString &name) {
+        ServerDialog dialog(OmServer(), nullptr);
+        Form{dialog}.fill(name, QStringLiteral("http"), name + QStringLiteral(".site"), 80, QStringLiteral("op"),
+                          QStringLiteral("typed"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(ServerDialog::Accepted));
+        // The session keeps what was typed.
+        QCOMPARE(dialog.server().url().password(), QStringLiteral("typed"));
+    };
+    const QString expected =
+        QStringLiteral("The key of the profile Nokey cannot be read from the key store: the user name and "
+                       "password are used for this session only and are not saved.");
+    m_profile->profile->setFileName(QDir(ConfigFolders::profilesDir()).filePath(QStringLiteral("Nokey.omjs")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The key of the profile Nokey ")));
+    accepted(QStringLiteral("First"));
+    QCOMPARE(m_boxes, QStringList{expected});
+    // Told once per profile.
+    accepted(QStringLiteral("Second"));
+    QCOMPARE(m_boxes.size(), 1);
+
+    // A profile with its key has nothing to tell.
+    m_boxes.clear();
+    m_profile->profile->setFileName(QDir(ConfigFolders::profilesDir()).filePath(QStringLiteral("Keyed.omjs")));
+    KeysFile::instance()->setKey(QStringLiteral("Keyed"), QString(), QStringLiteral("k"));
+    accepted(QStringLiteral("Third"));
+    QVERIFY(m_boxes.isEmpty());
 }
 
 TREE_SUITE(TestServerDialog);

@@ -138,6 +138,7 @@ private slots:
 
     void statusLine_data();
     void statusLine();
+    void statusOfUnreadCredentials_data();
     void statusOfUnreadCredentials();
     void statusBeforeTheConnection();
     void padlock();
@@ -192,8 +193,21 @@ void TestTreeWidget::statusLine()
     QVERIFY(!tree.statusButton()->isHidden());
 }
 
+void TestTreeWidget::statusOfUnreadCredentials_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("line");
+    // A refused login fails for want of them, and the line says why.
+    QTest::newRow("refused login") << int(OmConnection::AuthenticationError)
+                                   << "Error: The stored credentials could not be read";
+    // Any other failure tells its own cause.
+    QTest::newRow("host not found") << int(OmConnection::HostNotFoundError) << "Error: Host not found";
+}
+
 void TestTreeWidget::statusOfUnreadCredentials()
 {
+    QFETCH(int, error);
+    QFETCH(QString, line);
     // A saved record whose stored credentials the profile's key does not decipher.
     TreeServer server;
     QJsonObject saved = server.record.toJson().toObject();
@@ -211,10 +225,9 @@ void TestTreeWidget::statusOfUnreadCredentials()
     connection->setUsable(OmConnection::Connecting);
     tree.refreshStatus();
     QCOMPARE(tree.statusLabel()->text(), QStringLiteral("Connecting"));
-    // The login fails for want of them, and the line says why.
-    connection->setUsable(OmConnection::Disconnected, OmConnection::AuthenticationError);
+    connection->setUsable(OmConnection::Disconnected, OmConnection::Error(error));
     tree.refreshStatus();
-    QCOMPARE(tree.statusLabel()->text(), QStringLiteral("Error: The stored credentials could not be read"));
+    QCOMPARE(tree.statusLabel()->text(), line);
     QCOMPARE(tree.statusLabel()->styleSheet(), QStringLiteral("QLabel { color : red; }"));
 }
 

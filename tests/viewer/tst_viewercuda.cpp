@@ -433,7 +433,12 @@ void TestViewerCuda::copyFailures_data()
                           << "cuMemcpy() (205) : CUDA_ERROR_MAP_FAILED";
     QTest::newRow("fill") << QByteArray("cuMemsetD8_v2") << 0 << false << true << true << QString();
     QTest::newRow("registration") << QByteArray("cuGraphicsGLRegisterBuffer") << 0 << true << false << false
-                                  << "Échec de l'enregistrement CUDA du PBO : cuGraphicsGLRegisterBuffer() error (205)";
+                                  << "CUDA registration of the pixel buffer failed: cuGraphicsGLRegisterBuffer() error (205)";
+    QTest::newRow("unmap") << QByteArray("cuGraphicsUnmapResources") << 2 << true << false << true
+                           << "Unmapping of the CUDA resource failed: cuGraphicsUnmapResources() error (205)";
+    // Told once the display lets its pictures go.
+    QTest::newRow("release") << QByteArray("cuGraphicsUnregisterResource") << 0 << true << false << true
+                             << "Release of the CUDA resource failed: cuGraphicsUnregisterResource() error (205)";
 }
 
 void TestViewerCuda::copyFailures()
@@ -454,12 +459,13 @@ void TestViewerCuda::copyFailures()
     QCOMPARE(bench.display->CudaFailed(), failed);
     QCOMPARE(bench.display->CudaResourcesReady(), ready);
     QCOMPARE(backend.displayFailed(bench.display.get()), failed || !ready);
-    if (!line.isEmpty())
-        QVERIFY2(capture.count(line) >= 1, qPrintable(capture.lines().join('\n')));
     // A taken frame is consumed and its device memory freed; one that was not stays held.
     QCOMPARE(fake.liveAllocations(), rendered ? 0 : 1);
     QCOMPARE(fake.freesOutsideOwnContext(), 0);
     QCOMPARE(fake.currentContextId(), 0);
+    bench.display.reset();
+    if (!line.isEmpty())
+        QVERIFY2(capture.count(line) >= 1, qPrintable(capture.lines().join('\n')));
 }
 
 void TestViewerCuda::streamCreationFailure()
@@ -514,23 +520,25 @@ void TestViewerCuda::snapshotOfDisplayArea()
 void TestViewerCuda::releasedWithContextCurrent()
 {
     const int allocationsBefore = fake.liveAllocations();
+    // Those whose release the driver refused in an earlier case stay with it.
+    const int resourcesBefore = fake.liveResources();
     {
         CudaBench bench;
         QVERIFY(bench.open());
         QVERIFY(bench.step());
-        QCOMPARE(fake.liveResources(), 2);
+        QCOMPARE(fake.liveResources(), resourcesBefore + 2);
         // The engine releases the ring on its own when it restarts the source.
         bench.display->ReleaseImages();
-        QCOMPARE(fake.liveResources(), 0);
+        QCOMPARE(fake.liveResources(), resourcesBefore);
         QVERIFY(bench.step());
         bench.display->Stop();
-        QCOMPARE(fake.liveResources(), 0);
+        QCOMPARE(fake.liveResources(), resourcesBefore);
         QVERIFY(bench.step());
         bench.enqueue(64, 48, 0, 48);
         QVERIFY(!bench.display->Render()); // held at destruction
         QCOMPARE(fake.currentContextId(), 0);
     }
-    QCOMPARE(fake.liveResources(), 0);
+    QCOMPARE(fake.liveResources(), resourcesBefore);
     QCOMPARE(fake.liveStreams(), 0);
     QCOMPARE(fake.liveAllocations(), allocationsBefore);
     QCOMPARE(fake.freesOutsideOwnContext(), 0);

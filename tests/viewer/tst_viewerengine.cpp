@@ -220,6 +220,8 @@ private slots:
     void unreadableJpegKeepsDecoding();
     void stalledAndSlowDisplayStayCurrent();
     void hardwareFallback();
+    void memoryFallbackLines_data();
+    void memoryFallbackLines();
     void hardwareWithoutColorKernels();
 
 private:
@@ -662,6 +664,51 @@ void TestViewerEngine::hardwareFallback()
     QVERIFY(!engine.isUsingCuda());
     QVERIFY(engine.isRunning());
     QVERIFY(dynamic_cast<FfmpegVideoDecoder *>(engine.videoDecoder()));
+    engine.Stop();
+}
+
+void TestViewerEngine::memoryFallbackLines_data()
+{
+    QTest::addColumn<quint64>("freeMiB");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("memory");
+    QTest::newRow("persistent") << quint64(60) << 100
+                                << "CUDA memory low (60MB free) for 100 frames - fallback to CPU for http://127.0.0.1:1/hw"
+                                << "HwViewer::RenderFrame [PERSISTENT] Free memory:  62914560  Bytes,  Total memory:  "
+                                   "8589934592  Bytes";
+    QTest::newRow("critical") << quint64(40) << 1
+                              << "CUDA memory CRITICAL (40MB free) - IMMEDIATE fallback to CPU for http://127.0.0.1:1/hw"
+                              << "HwViewer::RenderFrame [CRITICAL] Free memory:  41943040  Bytes,  Total memory:  "
+                                 "8589934592  Bytes";
+}
+
+void TestViewerEngine::memoryFallbackLines()
+{
+    QFETCH(quint64, freeMiB);
+    QFETCH(int, steps);
+    QFETCH(QString, fallback);
+    QFETCH(QString, memory);
+    GpuBackend::install(std::make_unique<HardwareGpu>());
+    HwViewer::resetProcessState();
+    if (!HwViewer::isOpenGLUsable())
+        QSKIP("needs OpenGL (runs under Xvfb as tst_viewerengine_gl)");
+    ScriptedGpu::freeMemory = 1ull << 30;
+    LogCapture capture;
+    HwViewer engine(nullptr);
+    engine.setWindowSize(320, 240);
+    QVERIFY(engine.Start("http://127.0.0.1:1/hw", true, true));
+    Painter painter;
+    painter.step(engine);
+    // Short of memory a minute after the last fall-back: the picture goes to the CPU, and the
+    // lines that say so are written in English like the rest of the log.
+    ScriptedGpu::freeMemory = freeMiB << 20;
+    HwViewer::backdateFallbacks(HwViewer::FallbackSpacing);
+    for (int step = 0; step < steps; ++step)
+        painter.step(engine);
+    QVERIFY2(capture.count(fallback) == 1, qPrintable(capture.lines().join('\n')));
+    QVERIFY2(capture.count(memory) == 1, qPrintable(capture.lines().join('\n')));
+    QVERIFY(!engine.isUsingCuda());
     engine.Stop();
 }
 

@@ -212,7 +212,8 @@ void ImageGL::RegisterAsCudaResource()
     m_cudaRegistered = result == CUDA_SUCCESS;
     if (!m_cudaRegistered) {
         m_cudaResource = nullptr;
-        OMV_LOG(3, CudaError::text("Échec de l'enregistrement CUDA du PBO : cuGraphicsGLRegisterBuffer() error",
+        OMV_LOG(3, CudaError::text("CUDA registration of the pixel buffer failed: "
+                                   "cuGraphicsGLRegisterBuffer() error",
                                    result));
     }
 }
@@ -223,7 +224,7 @@ void ImageGL::UnregisterAsCudaResource()
         return;
     const CUresult result = cuGraphicsUnregisterResource(m_cudaResource);
     if (result != CUDA_SUCCESS) {
-        OMV_LOG(3, CudaError::text("Échec de la libération de la ressource CUDA : "
+        OMV_LOG(3, CudaError::text("Release of the CUDA resource failed: "
                                    "cuGraphicsUnregisterResource() error",
                                    result));
         return;
@@ -310,7 +311,7 @@ void ImageGL::Unmap()
             return;
         const CUresult result = cuGraphicsUnmapResources(1, &m_cudaResource, m_cudaStream);
         if (result != CUDA_SUCCESS)
-            OMV_LOG(3, CudaError::text("Échec du démmapage de la ressource CUDA", result));
+            OMV_LOG(3, CudaError::text("Unmapping of the CUDA resource failed: cuGraphicsUnmapResources() error", result));
         // The copies queued on the stream must have landed before OpenGL uploads the buffer.
         cuStreamSynchronize(m_cudaStream);
         m_needsUpload = true;

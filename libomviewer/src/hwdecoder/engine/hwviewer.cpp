@@ -103,6 +103,14 @@ void HwViewer::resetProcessState()
     memoryQueryFailureLogged = false;
 }
 
+void HwViewer::backdateFallbacks(std::chrono::seconds by)
+{
+    for (std::optional<SteadyClock::time_point> *time : {&startFallbackTime, &renderFallbackTime}) {
+        if (*time)
+            **time -= by;
+    }
+}
+
 void HwViewer::CudaInitOnce()
 {
     if (cudaProbed)
@@ -478,8 +486,8 @@ bool HwViewer::checkGpuMemory()
             Logger::log(__FILE__, __LINE__, "RenderFrame", 3,
                         "CUDA memory low (" + std::to_string(mebibytes(freeBytes)) + "MB free) for "
                             + std::to_string(lowMemoryCount) + " frames - fallback to CPU for " + logUrl());
-            qDebug() << "HwViewer::RenderFrame [PERSISTENT] Mémoire libre : " << freeBytes << " Bytes, "
-                     << "Mémoire totale : " << totalBytes << " Bytes";
+            qDebug() << "HwViewer::RenderFrame [PERSISTENT] Free memory: " << freeBytes << " Bytes, "
+                     << "Total memory: " << totalBytes << " Bytes";
             lowMemoryCount = 0;
             renderFallbackTime = now;
             return false;
@@ -492,8 +500,8 @@ bool HwViewer::checkGpuMemory()
         Logger::log(__FILE__, __LINE__, "RenderFrame", 3,
                     "CUDA memory CRITICAL (" + std::to_string(mebibytes(freeBytes))
                         + "MB free) - IMMEDIATE fallback to CPU for " + logUrl());
-        qDebug() << "HwViewer::RenderFrame [CRITICAL] Mémoire libre : " << freeBytes << " Bytes, "
-                 << "Mémoire totale : " << totalBytes << " Bytes";
+        qDebug() << "HwViewer::RenderFrame [CRITICAL] Free memory: " << freeBytes << " Bytes, "
+                 << "Total memory: " << totalBytes << " Bytes";
         lowMemoryCount = 0;
         renderFallbackTime = now;
         return false;

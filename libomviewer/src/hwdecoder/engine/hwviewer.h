@@ -126,6 +126,8 @@ public:
 
     // Forgets the process-wide probes and fall-back clocks (tests).
     static void resetProcessState();
+    // Moves the last fall-backs back by that much, as if that time had passed (tests).
+    static void backdateFallbacks(std::chrono::seconds by);
 
 private:
     void CudaInit();
