@@ -24,6 +24,7 @@ TimelineStrip TimelineStrip::read(const QImage &screen, const QRect &area)
     for (int y = inside.bottom(); y > inside.top(); --y) {
         TimelineStrip found;
         int green = 0;
+        int ground = 0;
         int handleRun = 0;
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const QRgb pixel = screen.pixel(x, y);
@@ -31,6 +32,8 @@ TimelineStrip TimelineStrip::read(const QImage &screen, const QRect &area)
                 ++green;
                 found.left = found.left < 0 ? x : found.left;
                 found.right = x;
+            } else if (near(pixel, BarsArea, 4)) {
+                ++ground;
             }
             // The focused cell's frame has the handle's colour too, one or two pixels wide.
             if (near(pixel, CursorHandle, 25)) {
@@ -45,7 +48,8 @@ TimelineStrip TimelineStrip::read(const QImage &screen, const QRect &area)
                 handleRun = 0;
             }
         }
-        if (green <= inside.width() / 3)
+        // The bar's row: some recorded time on the bars' ground, which only the timeline paints.
+        if (green == 0 || green + ground <= inside.width() / 3)
             continue;
         while (found.left > inside.left() && near(screen.pixel(found.left - 1, y), BarsArea, 4))
             --found.left;

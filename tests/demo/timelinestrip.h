@@ -5,7 +5,8 @@
 #include <QRect>
 
 // The records cell's strip of bars as the screen shows it: the lowest row of an area where the
-// bar of recorded spans runs across most of it, the strip's ends (the bars' ground counts, so a
+// bar of recorded spans shows on the bars' ground, whatever share of it is recorded (a strip
+// without any recorded time is not found), the strip's ends (the bars' ground counts, so a
 // gap of the recordings at an end moves neither end), the cursor's handle on it, and which of
 // its columns show recorded time. Screen coordinates.
 struct TimelineStrip

@@ -42,6 +42,10 @@ constexpr int SnapshotButton = 2;
 constexpr int ExportButton = 4;
 // The server tree's menu button, in the window.
 const QPoint ServerMenuButton(15, 37);
+// A selection keeps this far from the strip's ends.
+constexpr int Margin = 8;
+// The cursor's handle and its line hide the bar this far right of the cursor.
+constexpr int HandleWidth = 6;
 
 bool near(QRgb pixel, QRgb colour, int tolerance = 12)
 {
@@ -86,7 +90,7 @@ private:
     bool clickHeaderButton(int fromRight);
     // Opens a browse window from the server tree's server menu: entry `entry` (from 0).
     bool openBrowseWindow(int entry, const QString &title, XDisplay::Window *window);
-    // Waits for a picture with its recorded clock in the main window.
+    // Waits for a picture with its recorded clock in the records cell.
     bool waitForPicture();
     // Opens a browse window and waits for its list to read each of `phrases`.
     bool lists(int entry, const QString &title, const QStringList &phrases);
@@ -196,15 +200,24 @@ bool TestExportRoad::zoomIn(qint64 seconds)
     if (interval.length() <= 0 || bars.y < 0)
         return false;
     // At an end of the strip the cursor's handle is drawn off its time, and the selection needs
-    // room on its right: the cursor goes to the middle first, or past it to the end of a gap in
-    // the recordings there.
+    // room on its right; the selected time is to be recorded (a gap of the camera's recordings
+    // may fill a whole zoomed interval). Otherwise the cursor goes to recorded time near the
+    // middle first, with the selection's pixels recorded after it.
     const QPoint origin = m_window.geometry.topLeft();
     const auto placed = [](const TimelineStrip &strip, int pixels) {
-        return strip.cursor >= strip.left + 8 && strip.cursor + pixels <= strip.right - 8;
+        if (strip.cursor < strip.left + Margin || strip.cursor + pixels > strip.right - Margin)
+            return false;
+        // The handle covers the bar where it stands.
+        for (int x = strip.cursor + HandleWidth; x <= strip.cursor + pixels; ++x) {
+            if (!strip.recorded.at(x - strip.left))
+                return false;
+        }
+        return true;
     };
     int pixels = int((seconds * bars.width() + interval.length() / 2) / interval.length());
     if (!placed(bars, pixels)) {
-        if (!m_display.click(m_window.id, QPoint(bars.left + bars.width() / 2, bars.y) - origin))
+        const int centre = bars.recordedNear(bars.left + bars.width() / 2 + pixels / 2, pixels / 2 + Margin);
+        if (centre < 0 || !m_display.click(m_window.id, QPoint(centre - pixels / 2, bars.y) - origin))
             return false;
         QElapsedTimer clock;
         clock.start();
@@ -328,7 +341,12 @@ bool TestExportRoad::waitForPicture()
 {
     QElapsedTimer clock;
     clock.start();
-    while (PictureClock::read(grab(), m_window.geometry) < 0) {
+    // Above the records cell's strip: the alarms console below it shows pictures with a clock too.
+    const auto above = [this](const TimelineStrip &bars) {
+        return QRect(QPoint(bars.left, m_window.geometry.top()), QPoint(bars.right, bars.y - 1));
+    };
+    TimelineStrip bars;
+    while (!(bars = strip()).isValid() || PictureClock::read(grab(), above(bars)) < 0) {
         if (clock.elapsed() > PictureMs || m_client.state() != QProcess::Running)
             return false;
         QTest::qWait(200);
