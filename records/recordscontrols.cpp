@@ -44,9 +44,6 @@ namespace {
 constexpr double StepAllSpeedLimit = 20.0;
 // The least width of a low bar's timeline beside its buttons, before the interface font scale.
 constexpr int LowTimelineWidth = 120;
-// A mosaic lower than this, before the interface font scale, has low cells: its master bar
-// takes one row too.
-constexpr int LowMosaicHeight = 600;
 
 const int intervalHalfWidths[] = {30, 150, 450, 900, 1800, 5400, 10800, 21600, 43200};
 
@@ -617,8 +614,6 @@ void RecordsControls::setDisplayMode(int mode)
         for (QWidget *widget : std::initializer_list<QWidget *>{m_stepRow, m_prevFrameButton, m_nextFrameButton,
                                                                  m_playModeButton})
             want(widget, false);
-        if (parentWidget())
-            parentWidget()->installEventFilter(this);
         applyRoom();
         return;
     case 2:
@@ -1313,13 +1308,6 @@ void RecordsControls::resizeEvent(QResizeEvent *event)
 }
 
 // The master bar under a mosaic follows the mosaic's height.
-bool RecordsControls::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize && m_displayMode == 1)
-        setLowRoom(parentWidget()->height() < PlaybackSettings::scaled(LowMosaicHeight));
-    return QWidget::eventFilter(watched, event);
-}
-
 bool RecordsControls::acceptsDrop(const QMimeData *mime) const
 {
     const QString format = QString::fromLatin1(OmCameraRef::mimeType);
