@@ -159,8 +159,9 @@ QStringList DemoPlayerStream::arguments(const Segment &segment, Pacing pacing)
         filters << segment.source.section(QLatin1Char(','), 1);
     filters << patternFilters(segment);
     const QString seconds = clockExpression(segment);
+    // The clock stands under the camera's name: the player's date label lies at the picture's foot.
     filters << DemoClipMaker::label(DemoClipMaker::quoted(segment.title), QStringLiteral("x=16:y=16"), 30)
-            << DemoClipMaker::label(clockText(seconds), QStringLiteral("x=16:y=h-th-16"), 30) << codeRow(seconds);
+            << DemoClipMaker::label(clockText(seconds), QStringLiteral("x=16:y=70"), 30) << codeRow(seconds);
     // Paced after the pattern: the pictures before the segment's first go by at once. A still
     // picture is shown as a stream of its own for a while: the viewer shows no picture of a
     // stream that stops after a few.

@@ -16,6 +16,13 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 
+namespace {
+
+// The camera rows the list shows before it scrolls.
+constexpr int VisibleCameras = 5;
+
+} // namespace
+
 SearchFilters::SearchFilters(const QList<OmConnection *> &connections, QWidget *parent)
     : QGroupBox(tr("Filter results"), parent)
 {
@@ -77,6 +84,9 @@ SearchFilters::SearchFilters(const QList<OmConnection *> &connections, QWidget *
              this, camerasLabel, cameraName, m_cameraList, afterLabel, afterBox, m_fromEdit,
              beforeLabel, beforeBox, m_toEdit})
         Utils::setScaledFont(widget, 11);
+    // The list scrolls beyond a few cameras: the window's room goes to the results.
+    const int row = m_cameraList->fontMetrics().height() + 4;
+    m_cameraList->setMaximumHeight(VisibleCameras * row + 2 * m_cameraList->frameWidth());
 
     connect(m_cameraList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SearchFilters::changed);

@@ -100,6 +100,7 @@ ViewerMap *RecordsCell::createViewer()
     m_tagFeeds = new TagFeeds(m_tagTimeLine, this);
 
     auto *strip = new QWidget(this);
+    m_collapseStrip = strip;
     strip->setMaximumHeight(10);
     auto *stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(0, 0, 0, 0);
@@ -452,6 +453,7 @@ void RecordsCell::setCamera(const OmCameraRef &ref)
             && !isSynchronized();
         m_tagTimeLine->setVisible(tags);
         m_collapseButton->setText(tags ? TagsShownGlyph : TagsHiddenGlyph);
+        fitToRoom();
         createPlayer(cameraRef(), info.tagTimeLineHeight);
         setupIndexConnection();
     } else {
@@ -900,13 +902,32 @@ void RecordsCell::storeTagHeight(int height)
     scheduleSave();
 }
 
+QSize RecordsCell::sizeHint() const
+{
+    const QSize hint = ViewerCell::sizeHint();
+    if (!m_controls)
+        return hint;
+    // What lies beside the bar in the cell: its margins and frame.
+    const int beside = m_controls->isVisible() ? std::max(0, width() - m_controls->width()) : 0;
+    return QSize(m_controls->sizeHint().width() + beside, PlaybackSettings::scaled(LowCellHeight));
+}
+
+// A cell of a mosaic of nine keeps some picture beside the bar: the bar takes one row, and the
+// strip that shows the hidden tags gives its room too (an enlarged cell has it back).
+void RecordsCell::fitToRoom()
+{
+    if (!m_controls)
+        return;
+    const bool low = height() < PlaybackSettings::scaled(LowCellHeight);
+    m_controls->setLowRoom(low);
+    m_collapseStrip->setVisible(!low || !m_tagTimeLine->isHidden());
+}
+
 void RecordsCell::resizeEvent(QResizeEvent *event)
 {
     if (m_player && m_player->barLength() != BarLength)
         m_player->setBarLength(BarLength);
-    // A cell of a mosaic of nine keeps some picture beside the bar: the timeline's bands go.
-    if (m_controls)
-        m_controls->timeline()->setLowRoom(height() < PlaybackSettings::scaled(LowCellHeight));
+    fitToRoom();
     if (hasLayout())
         placeOverlayNow();
     ViewerCell::resizeEvent(event);

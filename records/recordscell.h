@@ -106,6 +106,10 @@ public:
     QAction *objectsAction() const { return m_objectsAction; }
     QAction *editObjectsAction() const { return m_editObjectsAction; }
 
+    // The room in which the bar shows its buttons, the interval's ends and its time scale whole:
+    // a window opened for the player asks for it.
+    QSize sizeHint() const override;
+
 signals:
     void cursorMoved(QDateTime cursorTime);
     void intervalChanged(QDateTime begTime, QDateTime endTime, QDateTime currentTime);
@@ -142,6 +146,7 @@ private:
     void toggleTags();
     void placeOverlay(int controlsHeight, int tagsHeight);
     void placeOverlayNow();
+    void fitToRoom();
     void storeTagHeight(int height);
     void setMaskEditing(bool on, bool remember);
     bool isMaskChanged() const;
@@ -163,6 +168,7 @@ private:
     TagFeeds *m_tagFeeds = nullptr;
     QSplitter *m_splitter = nullptr;
     QPushButton *m_collapseButton = nullptr;
+    QWidget *m_collapseStrip = nullptr;
     QToolButton *m_liveButton = nullptr;
     QToolButton *m_exportButton = nullptr;
     QToolButton *m_metadataButton = nullptr;

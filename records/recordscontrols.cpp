@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,6 +42,8 @@ namespace {
 
 // The position of x20: above it a step of "All" is not offered.
 constexpr double StepAllSpeedLimit = 20.0;
+// The least width of a low bar's timeline beside its buttons, before the interface font scale.
+constexpr int LowTimelineWidth = 120;
 
 const int intervalHalfWidths[] = {30, 150, 450, 900, 1800, 5400, 10800, 21600, 43200};
 
@@ -129,9 +132,13 @@ RecordsControls::RecordsControls(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(5, 0, 5, 0);
-    layout->addWidget(m_timeline, 1);
-    layout->addWidget(m_buttonsRow);
-    layout->addWidget(m_secondRow);
+    // The timeline above the rows of buttons, or beside them in a low bar.
+    m_rows = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_rows->setSpacing(0);
+    m_rows->addWidget(m_timeline, 1);
+    m_rows->addWidget(m_buttonsRow);
+    m_rows->addWidget(m_secondRow);
+    layout->addLayout(m_rows);
     m_line = new QFrame(this);
     m_line->setFrameShape(QFrame::HLine);
     m_line->setFrameShadow(QFrame::Sunken);
@@ -182,6 +189,8 @@ RecordsControls::RecordsControls(QWidget *parent)
     }
 
     m_secondRow->hide();
+    // The bar keeps the height its rows need; the picture above it takes what is left.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAutoFillBackground(true);
     setAcceptDrops(true);
     for (QWidget *widget : std::initializer_list<QWidget *>{
@@ -191,7 +200,6 @@ RecordsControls::RecordsControls(QWidget *parent)
              m_speedSlider, m_line, m_postIndexingButton, m_playModeMenu, m_secondPlayModeMenu})
         registerFont(widget);
     applyFontSizes();
-    reserveIntervalRoom();
     fitSpeedAndStepButtons();
     setFocusPolicy(Qt::StrongFocus);
     applyDichotomicSetting();
@@ -293,9 +301,11 @@ void RecordsControls::buildButtons()
 
     m_speedStepBox = new QWidget(m_buttonsRow);
     auto *box = new QVBoxLayout(m_speedStepBox);
+    m_speedStepLayout = box;
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     auto *speedRow = new QWidget(m_speedStepBox);
+    m_speedRow = speedRow;
     auto *speedLayout = new QHBoxLayout(speedRow);
     speedLayout->setContentsMargins(0, 0, 0, 0);
     speedLayout->addWidget(m_speedButton, 0, Qt::AlignLeft);
@@ -321,6 +331,17 @@ void RecordsControls::buildButtons()
     m_buttonsLayout->addStretch();
     m_buttonsLayout->addWidget(m_endButton);
     m_dichoSpacer = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // The interval's ends go first: the timeline's scale and the picture's date show the times.
+    // Play backward and forward never give way.
+    m_givingWay = {{m_beginButton, m_endButton},
+                   {m_back5Button},
+                   {m_prevIntervalButton, m_nextIntervalButton},
+                   {m_dichoButton, m_searchBeforeButton, m_searchAfterButton},
+                   {m_settingsButton},
+                   {m_stepRow},
+                   {m_speedStepBox},
+                   {m_playModeButton},
+                   {m_prevFrameButton, m_nextFrameButton}};
 
     m_secondRow = new QWidget(this);
     m_secondPlayModeMenu = new QMenu(this);
@@ -377,29 +398,146 @@ void RecordsControls::applyFontSizes()
         Utils::setScaledFont(it.key(), it.value());
 }
 
-// The interval's ends have room for a date and a time from the start: a window opened for the
-// player takes its size before the server's first answer gives them their texts.
-void RecordsControls::reserveIntervalRoom()
+void RecordsControls::onFontSizeChanged()
+{
+    applyFontSizes();
+    fitSpeedAndStepButtons();
+    applyRoom();
+}
+
+// Narrow bar ------------------------------------------------------------------------------------
+
+void RecordsControls::want(QWidget *widget, bool wanted)
+{
+    m_wanted.insert(widget, wanted);
+}
+
+void RecordsControls::setLowRoom(bool low)
+{
+    if (m_lowRoom == low)
+        return;
+    m_lowRoom = low;
+    m_timeline->setLowRoom(low);
+    m_timeline->setSizePolicy(low ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_rows->setDirection(low ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_speedStepLayout->setDirection(low ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // Beside the timeline the rows need no room above and below their buttons.
+    const int rowMargin = low ? 0 : 3;
+    for (QWidget *row : {m_buttonsRow, m_secondRow})
+        row->layout()->setContentsMargins(3, rowMargin, 3, rowMargin);
+    if (m_displayMode != 2)
+        m_line->setVisible(!low);
+    m_secondRow->updateGeometry();
+    applyRoom();
+}
+
+// The width the buttons row may take: the bar's, less the low bar's timeline beside it.
+int RecordsControls::rowRoom() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int timeline = m_lowRoom ? PlaybackSettings::scaled(LowTimelineWidth) : 0;
+    return width() - margins.left() - margins.right() - timeline;
+}
+
+// The groups before `first` give way; the others show what their mode and settings want.
+void RecordsControls::showGroupsFrom(int first)
+{
+    for (int group = 0; group < m_givingWay.size(); ++group) {
+        for (QWidget *widget : m_givingWay.at(group)) {
+            const bool visible = group >= first && m_wanted.value(widget, true);
+            if (widget->isHidden() == visible)
+                widget->setVisible(visible);
+        }
+    }
+    const bool dicho = !m_dichoButton->isHidden();
+    if (dicho && !m_dichoSpacerInLayout) {
+        m_buttonsLayout->insertItem(m_buttonsLayout->indexOf(m_searchBeforeButton), m_dichoSpacer);
+        m_dichoSpacerInLayout = true;
+    } else if (!dicho && m_dichoSpacerInLayout) {
+        m_buttonsLayout->removeItem(m_dichoSpacer);
+        m_dichoSpacerInLayout = false;
+    }
+    // The layouts above cache what the rows asked for before.
+    m_speedStepLayout->invalidate();
+    m_buttonsLayout->invalidate();
+    m_speedStepBox->updateGeometry();
+    m_buttonsRow->updateGeometry();
+}
+
+// The row needs what its layout asks for with the shown buttons whole: the groups give way in
+// their order until the rest fits, so that nothing is drawn cut or over its neighbour.
+void RecordsControls::applyRoom()
+{
+    const int room = rowRoom();
+    int first = 0;
+    for (;; ++first) {
+        showGroupsFrom(first);
+        if (first == m_givingWay.size() || m_buttonsLayout->sizeHint().width() <= room)
+            break;
+    }
+    m_shownFrom = first;
+    updateGeometry();
+}
+
+// An end's width with a date and a time in the interval's format.
+int RecordsControls::endsRoom() const
 {
     const QString dateFormat =
         PlaybackSettings::value(ProfileSettings::DateFormat, QStringLiteral("dd/MM/yyyy")).toString();
     const QString sample = Utils::formatDateTime(QDateTime(QDate(2000, 12, 28), QTime(20, 58)),
                                                  dateFormat + QStringLiteral(" - hh:mm"));
-    for (QToolButton *end : {m_beginButton, m_endButton}) {
-        const QString shown = end->text();
-        end->setMinimumWidth(0);
-        end->setText(sample);
-        const int room = end->sizeHint().width();
-        end->setText(shown);
-        end->setMinimumWidth(room);
-    }
+    const QFontMetrics metrics(m_beginButton->font());
+    const int hint = m_beginButton->sizeHint().width();
+    // The button's padding around its text, as its size hint counts it.
+    const int chrome = hint - metrics.horizontalAdvance(m_beginButton->text());
+    return std::max(hint, chrome + metrics.horizontalAdvance(sample));
 }
 
-void RecordsControls::onFontSizeChanged()
+QSize RecordsControls::minimumSizeHint() const
 {
-    applyFontSizes();
-    reserveIntervalRoom();
-    fitSpeedAndStepButtons();
+    QSize hint = QWidget::minimumSizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    const QMargins row = m_buttonsLayout->contentsMargins();
+    const int timeline = m_lowRoom ? PlaybackSettings::scaled(LowTimelineWidth) : 0;
+    const int least = margins.left() + margins.right() + row.left() + row.right() + timeline
+                      + m_playBackButton->sizeHint().width() + m_buttonsLayout->spacing()
+                      + m_playForwButton->sizeHint().width();
+    hint.setWidth(std::min(hint.width(), least));
+    return hint;
+}
+
+QSize RecordsControls::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    if (m_buttonsRow->isHidden())
+        return hint;
+    const int spacing = m_buttonsLayout->spacing();
+    // What a group that gave way would take back; the step row widens only a low bar's box.
+    const auto room = [this, spacing](const QWidget *widget) {
+        if (widget == m_beginButton || widget == m_endButton)
+            return endsRoom() + spacing;
+        if (widget == m_stepRow)
+            return m_lowRoom ? m_stepRow->sizeHint().width() : 0;
+        if (widget == m_speedStepBox)
+            return spacing + (m_lowRoom ? m_speedRow->sizeHint().width()
+                                        : std::max(m_speedRow->sizeHint().width(), m_stepRow->sizeHint().width()));
+        return widget->sizeHint().width() + spacing;
+    };
+    int row = m_buttonsLayout->sizeHint().width();
+    for (int group = 0; group < m_givingWay.size(); ++group) {
+        for (QWidget *widget : m_givingWay.at(group)) {
+            if (!m_wanted.value(widget, true))
+                continue;
+            if (group < m_shownFrom)
+                row += room(widget);
+            else if (widget == m_beginButton || widget == m_endButton)
+                row += endsRoom() - widget->sizeHint().width();
+        }
+    }
+    const QMargins margins = layout()->contentsMargins();
+    const int timeline = m_lowRoom ? PlaybackSettings::scaled(LowTimelineWidth) : 0;
+    hint.setWidth(std::max(hint.width(), row + margins.left() + margins.right() + timeline));
+    return hint;
 }
 
 // The speed and step buttons keep one width whatever they show: the scaled 34 px, widened to
@@ -459,18 +597,24 @@ void RecordsControls::setDisplayMode(int mode)
 
     switch (mode) {
     case 0:
-        for (QWidget *widget : std::initializer_list<QWidget *>{m_buttonsRow, m_stepRow, m_postIndexingSection,
-                                                                 m_prevFrameButton, m_nextFrameButton,
-                                                                 m_playModeButton, m_line})
+        for (QWidget *widget : std::initializer_list<QWidget *>{m_buttonsRow, m_postIndexingSection})
             widget->show();
+        m_line->setVisible(!m_lowRoom);
+        for (QWidget *widget : std::initializer_list<QWidget *>{m_stepRow, m_prevFrameButton, m_nextFrameButton,
+                                                                 m_playModeButton})
+            want(widget, true);
         m_secondRow->hide();
+        applyRoom();
         return;
     case 1:
         m_buttonsRow->show();
-        m_line->show();
-        for (QWidget *widget : std::initializer_list<QWidget *>{m_stepRow, m_postIndexingSection, m_prevFrameButton,
-                                                                 m_nextFrameButton, m_playModeButton, m_secondRow})
+        m_line->setVisible(!m_lowRoom);
+        for (QWidget *widget : std::initializer_list<QWidget *>{m_postIndexingSection, m_secondRow})
             widget->hide();
+        for (QWidget *widget : std::initializer_list<QWidget *>{m_stepRow, m_prevFrameButton, m_nextFrameButton,
+                                                                 m_playModeButton})
+            want(widget, false);
+        applyRoom();
         return;
     case 2:
         m_secondRow->show();
@@ -548,6 +692,7 @@ void RecordsControls::setInterval(const QDateTime &begin, const QDateTime &end)
     };
     m_beginButton->setText(text(begin));
     m_endButton->setText(text(end));
+    applyRoom();
 
     if (m_master)
         m_master->setInterval(begin, end);
@@ -889,16 +1034,9 @@ void RecordsControls::showDichotomicProgress(qint64 remaining)
 
 void RecordsControls::setDichotomicSearchVisible(bool visible)
 {
-    m_dichoButton->setVisible(visible);
-    m_searchBeforeButton->setVisible(visible);
-    m_searchAfterButton->setVisible(visible);
-    if (visible && !m_dichoSpacerInLayout) {
-        m_buttonsLayout->insertItem(m_buttonsLayout->indexOf(m_searchBeforeButton), m_dichoSpacer);
-        m_dichoSpacerInLayout = true;
-    } else if (!visible && m_dichoSpacerInLayout) {
-        m_buttonsLayout->removeItem(m_dichoSpacer);
-        m_dichoSpacerInLayout = false;
-    }
+    for (QWidget *button : {m_dichoButton, m_searchBeforeButton, m_searchAfterButton})
+        want(button, visible);
+    applyRoom();
 }
 
 void RecordsControls::applyDichotomicSetting()
@@ -1169,6 +1307,7 @@ void RecordsControls::resizeEvent(QResizeEvent *event)
     setDichotomicSearchVisible(wanted && width() >= 200 * PlaybackSettings::fontScale() + 300);
 }
 
+// The master bar under a mosaic follows the mosaic's height.
 bool RecordsControls::acceptsDrop(const QMimeData *mime) const
 {
     const QString format = QString::fromLatin1(OmCameraRef::mimeType);

@@ -4,6 +4,7 @@
 #include "connection/playerconnection.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QIcon>
 #include <QKeySequence>
 #include <QList>
@@ -17,6 +18,7 @@
 class Popup;
 class QAction;
 class QActionGroup;
+class QBoxLayout;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
@@ -49,6 +51,14 @@ public:
     ~RecordsControls() override;
 
     virtual void applyFontSizes();
+    // The room the bar asks for: its buttons and the interval's ends whole, the ends with room
+    // for a date and a time before the first interval gives them their texts.
+    QSize sizeHint() const override;
+    // A bar narrows down to its play buttons: the rest gives way in a narrow bar.
+    QSize minimumSizeHint() const override;
+    // A bar of a low cell: its timeline without bands, beside its buttons in one row.
+    void setLowRoom(bool low);
+    bool isLowRoom() const { return m_lowRoom; }
 
     int displayMode() const { return m_displayMode; }
     void setDisplayMode(int mode);
@@ -163,7 +173,11 @@ private:
     void mergeFollowerBar(int index, const PlayerBar &bar);
     bool acceptsDrop(const QMimeData *mime) const;
     void onFontSizeChanged();
-    void reserveIntervalRoom();
+    void want(QWidget *widget, bool wanted);
+    void applyRoom();
+    void showGroupsFrom(int first);
+    int rowRoom() const;
+    int endsRoom() const;
     void fitSpeedAndStepButtons();
 
     Timeline *m_timeline = nullptr;
@@ -171,8 +185,17 @@ private:
     QHBoxLayout *m_buttonsLayout = nullptr;
     QWidget *m_secondRow = nullptr;
     QFrame *m_line = nullptr;
+    QBoxLayout *m_rows = nullptr;
     QWidget *m_speedStepBox = nullptr;
+    QBoxLayout *m_speedStepLayout = nullptr;
+    QWidget *m_speedRow = nullptr;
     QWidget *m_stepRow = nullptr;
+    // What gives way in a narrow bar, first to last; what the display mode or the settings
+    // leave out is only shown when they want it.
+    QList<QList<QWidget *>> m_givingWay;
+    QHash<QWidget *, bool> m_wanted;
+    int m_shownFrom = 0;
+    bool m_lowRoom = false;
     QToolButton *m_beginButton = nullptr;
     QToolButton *m_endButton = nullptr;
     QToolButton *m_prevIntervalButton = nullptr;

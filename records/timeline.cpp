@@ -264,7 +264,13 @@ void Timeline::setDisplayMode(int mode)
 void Timeline::setFullSize(bool fullSize)
 {
     m_fullSize = fullSize;
-    const int *values = fullSize ? fullMetrics : compactMetrics;
+    applyMetrics();
+}
+
+// A low timeline draws its bars in the compact metrics and still takes the operator's input.
+void Timeline::applyMetrics()
+{
+    const int *values = m_fullSize && !m_lowRoom ? fullMetrics : compactMetrics;
     m_metrics = Metrics{values[0], values[1], values[2], values[3], values[4], values[5]};
 }
 
@@ -278,6 +284,7 @@ void Timeline::setLowRoom(bool low)
     if (m_lowRoom == low)
         return;
     m_lowRoom = low;
+    applyMetrics();
     update();
     updateGeometry();
 }
@@ -571,7 +578,8 @@ double Timeline::scale() const
 
 QRect Timeline::dayBand() const
 {
-    return QRect(0, 15, width(), bandsShown() ? int(20 * scale()) : 0);
+    // Above the bands, the hover label's room; a low timeline shows no label and keeps none.
+    return QRect(0, m_lowRoom ? 0 : 15, width(), bandsShown() ? int(20 * scale()) : 0);
 }
 
 QRect Timeline::tickBand() const
@@ -588,7 +596,7 @@ QSize Timeline::sizeHint() const
 {
     const double s = scale();
     const int bands = bandsShown() ? int(20 * s) + int(25 * s) : 0;
-    return QSize(width(), 15 + bands + int(m_metrics.barsArea * s) + 4);
+    return QSize(width(), dayBand().top() + bands + int(m_metrics.barsArea * s) + (m_lowRoom ? 0 : 4));
 }
 
 void Timeline::paintEvent(QPaintEvent *event)

@@ -58,8 +58,10 @@ public:
     void setFullSize(bool fullSize);
     bool isFullSize() const { return m_fullSize; }
     void setBandsVisible(bool visible);
-    // In a cell too low for them, the day and tick bands give their room to the picture.
+    // In a cell too low for them, the day and tick bands give their room to the picture, and the
+    // bars are drawn in the compact metrics.
     void setLowRoom(bool low);
+    bool isLowRoom() const { return m_lowRoom; }
     bool bandsVisible() const { return m_bandsVisible; }
     void setCursorVisible(bool visible);
     bool isCursorVisible() const { return m_cursorVisible; }
@@ -140,6 +142,7 @@ private:
     static QPair<qint64, qint64> wheelMoves(double value, double cursorPercent, bool last);
     int xOf(const QDateTime &time) const;
     TimelineScale::Frame frame() const;
+    void applyMetrics();
     void computeTicks();
     void computeDayLabels();
 

@@ -7,6 +7,7 @@
 #include "mosaic/grouplayout.h"
 #include "mosaic/grouplayoutitem.h"
 #include "mosaic/groupwidget.h"
+#include "records/recordscell.h"
 #include "servertree/servertab.h"
 #include "servertree/serverwidget.h"
 #include "session/windowopener.h"
@@ -15,6 +16,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -28,15 +31,33 @@ ServerTab *addBareTab(MainWindow *window, const OmServer &server)
     return tab;
 }
 
-// A size given for a content is the least it gets: once its cells are built, the window widens to
-// what they need (a player's bar of buttons and dates), within the screen.
+// A size given for a content is the least it gets: once its cells are built, the window grows by
+// what its players lack of the room they ask for (the bar with its dates and its time scale),
+// within the screen.
 void growToContent(MainWindow *window)
 {
-    QTimer::singleShot(0, window, [window] {
-        const QSize needed = window->size().expandedTo(window->minimumSizeHint());
+    // The mosaic builds its cells over a few turns of the event loop: the window looks for its
+    // players until they are shown, for two seconds at most.
+    auto *wait = new QTimer(window);
+    wait->setInterval(50);
+    auto turns = std::make_shared<int>(40);
+    QObject::connect(wait, &QTimer::timeout, window, [window, wait, turns] {
+        QSize lack(0, 0);
+        bool shown = false;
+        for (const RecordsCell *cell : window->findChildren<RecordsCell *>()) {
+            if (!cell->isVisible() || !cell->controls())
+                continue;
+            shown = true;
+            lack = lack.expandedTo(cell->sizeHint() - cell->size());
+        }
+        if (!shown && --*turns > 0)
+            return;
+        wait->deleteLater();
+        const QSize needed = (window->size() + lack).expandedTo(window->minimumSizeHint());
         if (needed != window->size())
             Utils::fitWindowToScreen(window, needed);
     });
+    wait->start();
 }
 
 ServerWidget *addBarePane(MainWindow *window, const OmServer &server)

@@ -1,5 +1,6 @@
 #include "windows/helpwindow.h"
 
+#include "core/utils.h"
 #include "session/webview.h"
 
 #include <QCoreApplication>
@@ -71,8 +72,12 @@ const char *const HelpLines[] = {
 
 HelpWindow *HelpWindow::instance()
 {
-    if (!theWindow)
+    if (!theWindow) {
         theWindow = new HelpWindow;
+        // Placed on the screen by the client: left to the window manager, it may open with its
+        // foot below the screen's edge.
+        Utils::fitWindowToScreen(theWindow, theWindow->sizeHint());
+    }
     return theWindow;
 }
 

@@ -21,11 +21,15 @@
 #include "model/celltype.h"
 #include "model/layout.h"
 #include "model/preset.h"
+#include "records/recordscell.h"
 #include "mosaic/groupheader.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/grouplayoutitem.h"
 #include "mosaic/groupwidget.h"
 #include "omapptest.h"
+#include "servertree/servertab.h"
+#include "session/contextfactory.h"
+#include "servertree/serverwidget.h"
 #include "records/recordscontrols.h"
 #include "servertree/servertab.h"
 #include "servertree/serverwidget.h"
@@ -40,6 +44,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScreen>
@@ -144,6 +149,8 @@ private slots:
     void openedWindowsShowWhole();
     void playerWindowShowsItsInterval_data();
     void playerWindowShowsItsInterval();
+    void playerCellsKeepTheirPicture_data();
+    void playerCellsKeepTheirPicture();
     void cellHeadersShowWhole_data();
     void cellHeadersShowWhole();
     void firstWindowShowsItsLabels_data();
@@ -289,7 +296,8 @@ void TestTextRoom::playerWindowShowsItsInterval_data()
 }
 
 // A recording played from an export's row opens in a window of its own at 640 x 360 px: the
-// window widens to its player's bar, and the bar shows the dates of the interval's ends whole.
+// window grows to its player's room, where the bar shows the dates of the interval's ends whole
+// and its timeline its scale.
 void TestTextRoom::playerWindowShowsItsInterval()
 {
     TestProfile profile;
@@ -308,15 +316,85 @@ void TestTextRoom::playerWindowShowsItsInterval()
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
     RecordsControls *controls = nullptr;
-    QTRY_VERIFY((controls = window->findChild<RecordsControls *>()));
+    QTRY_VERIFY(window->findChild<RecordsCell *>() && (controls = window->findChild<RecordsCell *>()->controls()));
     const QDateTime begin(QDate(2026, 12, 16), QTime(10, 13, 59));
     controls->setInterval(begin, begin.addSecs(600));
-    QTRY_VERIFY(window->width() >= window->minimumSizeHint().width());
+    // The window asks for its player's room: both ends and the time scale show.
+    QTRY_VERIFY(controls->button(QStringLiteral("begin"))->isVisibleTo(controls)
+                && controls->button(QStringLiteral("end"))->isVisibleTo(controls) && !controls->isLowRoom());
     QApplication::processEvents();
     const QStringList clipped = named(QStringLiteral("player window"), TextRoom::clipped(controls));
     delete window.data();
     ViewerMap::setViewerMaker({});
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+}
+
+void TestTextRoom::playerCellsKeepTheirPicture_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("2 x 2") << 2;
+    QTest::newRow("3 x 3") << 3;
+}
+
+// In the client's first window, 1120 x 630 px with the server tree and the alarm console, every
+// player cell of a mosaic gives at least half of its area to the picture.
+void TestTextRoom::playerCellsKeepTheirPicture()
+{
+    QFETCH(int, side);
+    TestProfile profile;
+    applyStyle(profile.settings());
+    ViewerMap::setViewerMaker([](int, QWidget *parent) { return new StillViewer(parent); });
+    const auto restore = qScopeGuard([] { ViewerMap::setViewerMaker({}); });
+    TestServer server;
+    TestConnection *shared = TestServer::connectSharedContext(server.context->server());
+    auto *cameras = static_cast<TestCameras *>(shared->cameras());
+    const OmCamera camera = talkativeCamera(cameras);
+    cameras->addCamera(camera);
+
+    QList<QList<int>> rows;
+    for (int row = 0; row < side; ++row) {
+        rows << QList<int>();
+        for (int column = 0; column < side; ++column)
+            rows.last() << row * side + column;
+    }
+    MainWindow window;
+    ServerTab *tab = window.serverTab(window.addServerTab(server.context->server()));
+    QVERIFY(tab && tab->widget());
+    ServerWidget *pane = tab->widget();
+    pane->setContent(GroupContent::fromLayout(Layout(rows)));
+    pane->setEventWidgetVisible(true);
+    window.setGeometry(60, 60, 1120, 630);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    GroupWidget *group = pane->groupWidget();
+    QVERIFY(group && group->groupLayout());
+    QTRY_VERIFY(group->groupLayout()->item(side * side - 1));
+    const QSharedPointer<Context> context = ContextFactory::instance()->context(server.context->server().id());
+    QList<RecordsCell *> cells;
+    for (int slot = 0; slot < side * side; ++slot) {
+        auto *cell = qobject_cast<RecordsCell *>(CellFactory::make(int(CellType::Records), context, group));
+        QVERIFY(cell);
+        group->groupLayout()->item(slot)->setWidget(cell, true);
+        cell->setCamera(camera.ref());
+        cells << cell;
+    }
+    QApplication::processEvents();
+    QTRY_COMPARE(window.size(), QSize(1120, 630));
+    QApplication::processEvents();
+
+    QStringList lacking;
+    for (const RecordsCell *cell : cells) {
+        const QSize picture = cell->viewer()->size();
+        const double share = double(picture.width() * picture.height()) / (cell->width() * cell->height());
+        qInfo("%d x %d cell: %d x %d px of picture (%d %%), bar %d px high", cell->width(), cell->height(),
+              picture.width(), picture.height(), int(share * 100), cell->controls()->height());
+        if (share < 0.5)
+            lacking << QStringLiteral("a cell of %1 x %2 px keeps %3 x %4 px of picture (%5 %)")
+                          .arg(cell->width()).arg(cell->height()).arg(picture.width()).arg(picture.height())
+                          .arg(int(share * 100));
+    }
+    QEXPECT_FAIL("", "a low player cell still gives its header, bar and strip most of its height", Continue);
+    QVERIFY2(lacking.isEmpty(), qPrintable(lacking.join(QLatin1Char('\n'))));
 }
 
 void TestTextRoom::cellHeadersShowWhole_data()

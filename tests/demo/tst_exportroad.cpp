@@ -356,12 +356,19 @@ bool TestExportRoad::waitForPicture()
 
 bool TestExportRoad::listedWords(const XDisplay::Window &window, QList<ScreenText::Word> *listed) const
 {
-    // The window's lower half: the last filters, the comment field and the list under it (the
-    // tool reads a part better than the whole window with its list of cameras).
-    const QRect lower = window.geometry.adjusted(0, window.geometry.height() / 2, 0, 0);
+    // The window's lower part: the last filters, the comment field and the list under it (the
+    // tool reads a part better than the whole window with its list of cameras). The filters
+    // take less than half of a high window, so its lower three quarters are read after its half.
     QString error;
-    const QList<ScreenText::Word> words = ScreenText::words(grab().copy(lower), ScreenText::Ink::Widgets, &error);
-    const QRect comment = ScreenText::find(words, QStringLiteral("Comment"));
+    QList<ScreenText::Word> words;
+    QRect comment;
+    for (const int top : {window.geometry.height() / 2, window.geometry.height() / 4}) {
+        const QRect lower = window.geometry.adjusted(0, top, 0, 0);
+        words = ScreenText::words(grab().copy(lower), ScreenText::Ink::Widgets, &error);
+        comment = ScreenText::find(words, QStringLiteral("Comment"));
+        if (!comment.isNull())
+            break;
+    }
     if (comment.isNull()) {
         qWarning("The window reads no comment field %s: %s", qPrintable(error), qPrintable(ScreenText::text(words)));
         return false;

@@ -7,7 +7,9 @@
 #include "exports/exportsserver.h"
 #include "exports/exportswindow.h"
 #include "exports/exportswindowitem.h"
+#include "exports/resultlist.h"
 #include "exports/rowdrag.h"
+#include "exports/searchfilters.h"
 #include "fakecameras.h"
 #include "model/exports/v11exports.h"
 #include "model/omcameraref.h"
@@ -16,6 +18,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QItemSelectionModel>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -231,6 +234,32 @@ private slots:
         window.doSearch();
         QVERIFY(loaded.wait(3000));
         QCOMPARE(window.items().size(), 3);
+    }
+
+    // With many exports the list, not the filters, takes the window's room: several rows show
+    // whole at once.
+    void manyResultsFillTheWindow()
+    {
+        ClusterFixture fixture;
+        QJsonArray exports;
+        for (int id = 1; id <= 12; ++id)
+            exports << exportWith(id, {{"comment", "row"}});
+        fixture.routes.setExports(exports);
+        ExportsWindow window(&fixture.connection, false);
+        window.show();
+        QTRY_COMPARE(window.items().size(), 12);
+        QCoreApplication::processEvents();
+        const auto *list = window.findChild<ResultList *>();
+        const auto *filters = window.findChild<SearchFilters *>();
+        QVERIFY(list && filters);
+        int whole = 0;
+        for (const QWidget *row : window.items()) {
+            if (list->viewport()->rect().contains(QRect(row->mapTo(list->viewport(), QPoint()), row->size())))
+                ++whole;
+        }
+        QVERIFY2(whole >= 3, qPrintable(QStringLiteral("%1 rows whole in a list of %2 px").arg(whole).arg(list->height())));
+        QVERIFY2(filters->height() < list->height(),
+                 qPrintable(QStringLiteral("filters %1 px, results %2 px").arg(filters->height()).arg(list->height())));
     }
 
     void answersOfAnAbortedSearchAreIgnored()

@@ -571,6 +571,8 @@ void TestRecordsCell::collapseKeepsTheOverlayHeight()
     f.cell->setCamera(f.ref());
     QTRY_VERIFY(!f.cell->tagTimeLine()->isHidden());
     f.cell->resize(641, 480);
+    // The bar shows what its width leaves room for once laid out again.
+    QTest::qWait(100);
     // The overlay covers the picture alone: its date, at its foot, stays off the header above
     // and off the strip, the tags and the timeline below.
     const auto picture = [&f] {

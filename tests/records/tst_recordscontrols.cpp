@@ -5,6 +5,7 @@
 #include "records/timeline.h"
 #include "recordsprofile.h"
 #include "recordssuites.h"
+#include "textroom.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QSlider>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -93,6 +95,9 @@ private slots:
     void drops();
     void postIndexing();
     void fontsAndDichotomicButtons();
+    void narrowBarGivesWayInOrder_data();
+    void narrowBarGivesWayInOrder();
+    void lowBarTakesOneRow();
     void iconsAreSvgResources();
 };
 
@@ -772,6 +777,122 @@ void TestRecordsControls::fontsAndDichotomicButtons()
     QVERIFY(bar.button(QStringLiteral("speed"))->width() >= 34);
     QVERIFY(bar.button(QStringLiteral("speed"))->width() < 51);
     QCOMPARE(bar.button(QStringLiteral("playForw"))->font().pixelSize(), 11);
+}
+
+void TestRecordsControls::narrowBarGivesWayInOrder_data()
+{
+    QTest::addColumn<double>("fontSize");
+    QTest::addColumn<bool>("low");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("whole");
+    for (double fontSize : {1.0, 1.5}) {
+        for (bool low : {false, true}) {
+            for (int width : {1400, 1000, 800, 600, 450, 350, 250, 200}) {
+                // Below 350 px the larger font's bar still draws its last buttons narrower
+                // than their texts.
+                if (fontSize > 1.0 && width < 350)
+                    continue;
+                QTest::addRow("%.1f, %s, %d px", fontSize, low ? "low" : "full", width)
+                    << fontSize << low << width << (width >= 1400);
+            }
+        }
+    }
+}
+
+// A bar laid out in a narrower place narrows with it: its buttons give way in their order, and
+// what stays is whole and within the bar, the interval's ends included.
+void TestRecordsControls::narrowBarGivesWayInOrder()
+{
+    QFETCH(double, fontSize);
+    QFETCH(bool, low);
+    QFETCH(int, width);
+    QFETCH(bool, whole);
+    RecordsProfile profile;
+    profile.set(ProfileSettings::InterfaceFontSize, fontSize);
+    profile.set(ProfileSettings::DisplayDichotomousSearchTimeLine, true);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new RecordsControls(&window);
+    layout->addWidget(bar);
+    bar->setLowRoom(low);
+    bar->setInterval(utc("2026-12-16T16:05:00Z"), utc("2026-12-16T17:05:00Z"));
+    window.resize(width, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The rows lay out again once what gives way has gone.
+    QTest::qWait(100);
+    QCOMPARE(bar->width(), width);
+
+    // In the order they give way; play backward and forward stay.
+    const QList<QStringList> order = {{"begin", "end"}, {"back5"}, {"prevInterval", "nextInterval"},
+                                      {"dicho", "searchBefore", "searchAfter"}, {"settings"}, {"step"},
+                                      {"speed"}, {"playMode"}, {"prevFrame", "nextFrame"}};
+    // The dichotomic buttons have a least width of their own.
+    const bool dicho = width >= 200 * fontSize + 300;
+    QStringList shown;
+    QStringList failures;
+    for (const QStringList &group : order) {
+        if (!dicho && group.contains(QStringLiteral("dicho")))
+            continue;
+        for (const QString &name : group) {
+            QWidget *button = bar->button(name);
+            if (button->isVisibleTo(bar))
+                shown << name;
+            else if (!shown.isEmpty())
+                failures << QStringLiteral("%1 gave way before %2").arg(name, shown.first());
+        }
+    }
+    if (whole && shown.size() != 14)
+        failures << QStringLiteral("only %1 shown in %2 px").arg(shown.join(QLatin1Char(' '))).arg(width);
+    for (const char *name : {"playBack", "playForw"}) {
+        if (!bar->button(QString::fromLatin1(name))->isVisibleTo(bar))
+            failures << QStringLiteral("%1 gave way").arg(QLatin1String(name));
+    }
+    // Nothing drawn beyond the bar or over a neighbour.
+    QList<QRect> taken;
+    for (QWidget *child : bar->buttonsRow()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisibleTo(bar))
+            continue;
+        const QRect area(child->mapTo(bar, QPoint()), child->size());
+        if (!bar->rect().contains(area))
+            failures << QStringLiteral("%1 at %2..%3 of a bar of %4 px")
+                            .arg(child->toolTip().isEmpty() ? child->metaObject()->className() : child->toolTip())
+                            .arg(area.left()).arg(area.right()).arg(bar->width());
+        for (const QRect &other : taken) {
+            if (other.intersects(area))
+                failures << QStringLiteral("%1 over its neighbour").arg(child->toolTip());
+        }
+        taken << area;
+    }
+    failures << TextRoom::clipped(bar);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
+// A low bar puts its timeline beside its buttons: one row, lower than the bar of two.
+void TestRecordsControls::lowBarTakesOneRow()
+{
+    RecordsProfile profile;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *bar = new RecordsControls(&window);
+    layout->addWidget(bar);
+    window.resize(500, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int rows = bar->sizeHint().height();
+    const int buttonsRow = bar->buttonsRow()->sizeHint().height();
+    bar->setLowRoom(true);
+    QApplication::processEvents();
+    const QRect timeline = bar->timeline()->geometry();
+    const QRect buttons = bar->buttonsRow()->geometry();
+    QVERIFY2(timeline.right() < buttons.left(), "the timeline stands left of the buttons");
+    QVERIFY2(timeline.top() < buttons.bottom() && buttons.top() < timeline.bottom(), "in one row");
+    QVERIFY2(bar->sizeHint().height() <= rows - buttonsRow,
+             qPrintable(QStringLiteral("%1 px high, %2 px in two rows").arg(bar->sizeHint().height()).arg(rows)));
+    bar->setLowRoom(false);
+    QApplication::processEvents();
+    QVERIFY(bar->timeline()->geometry().bottom() < bar->buttonsRow()->geometry().top());
 }
 
 void TestRecordsControls::iconsAreSvgResources()

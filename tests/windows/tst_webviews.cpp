@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineProfile>
@@ -125,6 +126,17 @@ void TestWindows::helpWindowIsOne()
     QVERIFY(page.endsWith(QLatin1String("de l'intervalle<br/><br/></div></body></html>")));
     QCOMPARE(page.count(QLatin1String("<br/>")), 49);
     QVERIFY(!help->view()->webPage()->authenticationPrompt());
+}
+
+// The client places the window itself, whole within the screen.
+void TestWindows::helpWindowOpensWithinTheScreen()
+{
+    HelpWindow *help = HelpWindow::instance();
+    QVERIFY2(help->testAttribute(Qt::WA_Moved), "the window's place is left to the window manager");
+    help->show();
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(help->screen()->availableGeometry().contains(help->frameGeometry()));
+    help->close();
 }
 
 void TestWindows::helpPageGoesBeforeTheProfile()

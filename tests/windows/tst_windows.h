@@ -21,6 +21,7 @@ private slots:
     void licenceLanguage();
     void licenceOpensAPrivateCopy();
     void helpWindowIsOne();
+    void helpWindowOpensWithinTheScreen();
     void helpPageGoesBeforeTheProfile();
 
     // Embedded web views
