@@ -98,7 +98,8 @@ private:
     void openPlayer();
     // The timeline's strip of bars, in window coordinates; after a change of the interval it
     // waits for the new bars.
-    TimelineStrip recordedBar() const;
+    // The strip in the window's part below `fromTop` (a share of its height).
+    TimelineStrip recordedBar(double fromTop = 0) const;
     // Which times the timeline's pixels stand for, told by two clicks on recorded time.
     struct Scale
     {
@@ -198,13 +199,13 @@ void TestRecordsRoad::openPlayer()
     }
 }
 
-TimelineStrip TestRecordsRoad::recordedBar() const
+TimelineStrip TestRecordsRoad::recordedBar(double fromTop) const
 {
     QElapsedTimer clock;
     clock.start();
     TimelineStrip bar;
-    while (!(bar = TimelineStrip::read(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), m_window.geometry))
-                .isValid()
+    const QRect area = m_window.geometry.adjusted(0, int(m_window.geometry.height() * fromTop), 0, 0);
+    while (!(bar = TimelineStrip::read(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), area)).isValid()
            && clock.elapsed() < ClientMs && m_client.state() == QProcess::Running)
         QTest::qWait(200);
     if (!bar.isValid())
@@ -678,8 +679,9 @@ void TestRecordsRoad::synchronizedMosaic()
     while (m_server.count(": streaming to a viewer") < WholeSiteCells && clock.elapsed() < PictureMs)
         QTest::qWait(200);
     QVERIFY2(m_server.count(": streaming to a viewer") == WholeSiteCells, "The nine players do not all stream.");
-    // The shared bar shows the union of the nine cameras' recorded spans.
-    const TimelineStrip bar = recordedBar();
+    // The shared bar shows the union of the nine cameras' recorded spans. It lies under the
+    // cells, whose own strips show sooner: only the window's lowest quarter is read.
+    const TimelineStrip bar = recordedBar(0.75);
     if (!bar.isValid()) {
         saveScreen(QStringLiteral("sync-no-bar"));
         QFAIL("The shared bar shows no recorded spans.");
