@@ -416,7 +416,9 @@ void GroupWidget::replaceKeepingFocus(int slot, int type, bool synchronized)
 {
     auto *old = qobject_cast<CameraCell *>(cellAt(slot));
     const bool focus = old->omFocus();
-    if (Cell *made = replaceByCamera(slot, type, old->cameraRef(), synchronized))
+    // A copy: the old cell goes with the replacement.
+    const OmCameraRef ref = old->cameraRef();
+    if (Cell *made = replaceByCamera(slot, type, ref, synchronized))
         made->setOmFocus(focus);
 }
 
