@@ -389,7 +389,7 @@ void GroupWidget::switchToRecordings()
     // One camera keeps its own controls; several play together under the shared bar.
     const bool synchronized = found.size() >= 2;
     for (int slot : found)
-        replaceByCamera(slot, int(CellType::Records), realTimeCell(cellAt(slot))->cameraRef(), synchronized);
+        replaceKeepingFocus(slot, int(CellType::Records), synchronized);
     if (synchronized)
         setSynchronized(true);
 }
@@ -399,7 +399,7 @@ void GroupWidget::switchToRealTime()
     for (int slot = 0; slot < m_grid->count(); ++slot) {
         auto *camera = qobject_cast<CameraCell *>(cellAt(slot));
         if (camera && camera->type() == int(CellType::Records))
-            replaceByCamera(slot, int(CellType::Live), camera->cameraRef());
+            replaceKeepingFocus(slot, int(CellType::Live));
     }
     setSynchronized(false);
 }
@@ -407,14 +407,19 @@ void GroupWidget::switchToRealTime()
 void GroupWidget::setStreamType(int type)
 {
     for (int slot : realTimeSlots()) {
-        CameraCell *old = realTimeCell(cellAt(slot));
-        if (old->type() == type)
-            continue;
-        const bool focus = old->omFocus();
-        const OmCameraRef ref = old->cameraRef();
-        if (Cell *made = replaceByCamera(slot, type, ref))
-            made->setOmFocus(focus);
+        if (realTimeCell(cellAt(slot))->type() != type)
+            replaceKeepingFocus(slot, type);
     }
+}
+
+void GroupWidget::replaceKeepingFocus(int slot, int type, bool synchronized)
+{
+    auto *old = qobject_cast<CameraCell *>(cellAt(slot));
+    const bool focus = old->omFocus();
+    // A copy: the old cell goes with the replacement.
+    const OmCameraRef ref = old->cameraRef();
+    if (Cell *made = replaceByCamera(slot, type, ref, synchronized))
+        made->setOmFocus(focus);
 }
 
 void GroupWidget::forceRecording(bool on)

@@ -134,6 +134,9 @@ private:
     // A synchronized one follows the shared bar before it takes its camera, so that its player
     // opens in step with the others.
     Cell *replaceByCamera(int slot, int type, const OmCameraRef &ref, bool synchronized = false);
+    // The same, on the camera of the slot's camera cell: the new cell keeps the slot's focus, so
+    // that the keys still reach the cell the operator chose.
+    void replaceKeepingFocus(int slot, int type, bool synchronized = false);
     void followBar(Cell *cell, bool on);
     QList<int> realTimeSlots() const;
     // Ends a build and runs what was asked meanwhile.

@@ -40,6 +40,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QChar LiveGlyph(0x0096);
@@ -440,6 +442,7 @@ void RecordsCell::setCamera(const OmCameraRef &ref)
     m_playerError->hide();
     m_tagFeeds->cancel();
     m_controls->setEnabled(false);
+    m_tagsHeldBack = false;
 
     const OmCamera shown = camera();
     OmConnection *node = connection();
@@ -449,8 +452,9 @@ void RecordsCell::setCamera(const OmCameraRef &ref)
         m_tagTimeLine->resize(width(), info.tagTimeLineHeight);
         // The splitter decides the toolbar's height: the viewer gives way to the stored one.
         m_splitter->setSizes({qMax(1, m_splitter->height() - 10 - info.tagTimeLineHeight), 10, info.tagTimeLineHeight});
-        const bool tags = PlaybackSettings::value(ProfileSettings::CellTagsRecordShow, false).toBool()
-            && !isSynchronized();
+        const bool wanted = PlaybackSettings::value(ProfileSettings::CellTagsRecordShow, false).toBool();
+        const bool tags = wanted && !isSynchronized();
+        m_tagsHeldBack = wanted && !tags;
         m_tagTimeLine->setVisible(tags);
         m_collapseButton->setText(tags ? TagsShownGlyph : TagsHiddenGlyph);
         fitToRoom();
@@ -814,6 +818,10 @@ void RecordsCell::setSynchronized(bool on)
     }
     if (m_player)
         m_player->setSynchronized(on);
+    if (!on && std::exchange(m_tagsHeldBack, false)) {
+        setTagsShown(true);
+        fitToRoom();
+    }
 }
 
 bool RecordsCell::isSynchronized() const
@@ -848,12 +856,16 @@ bool RecordsCell::isMetadataCell() const
 
 void RecordsCell::toggleTags()
 {
-    const bool wasShown = !m_tagTimeLine->isHidden();
-    if (wasShown)
+    m_tagsHeldBack = false;
+    setTagsShown(m_tagTimeLine->isHidden());
+}
+
+void RecordsCell::setTagsShown(bool shown)
+{
+    if (!shown)
         m_tagTimeLine->setProperty("mysize", m_tagTimeLine->height());
-    m_tagTimeLine->setVisible(!wasShown);
-    const bool visible = !wasShown;
-    m_collapseButton->setText(visible ? TagsShownGlyph : TagsHiddenGlyph);
+    m_tagTimeLine->setVisible(shown);
+    m_collapseButton->setText(shown ? TagsShownGlyph : TagsHiddenGlyph);
     placeOverlayNow();
 }
 

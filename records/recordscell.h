@@ -144,6 +144,7 @@ private:
     void onControlsPlay(bool on, bool forward);
     void play(bool on, bool forward);
     void toggleTags();
+    void setTagsShown(bool shown);
     void placeOverlay(int controlsHeight, int tagsHeight);
     void placeOverlayNow();
     void fitToRoom();
@@ -158,6 +159,8 @@ private:
     int cellsInMosaic() const;
 
     bool m_maskEditingWanted = false;
+    // The profile shows the tag toolbar, which synchronized playback holds back until it ends.
+    bool m_tagsHeldBack = false;
     QString m_lastMask;
     bool m_startedFromControls = true;
     QPointer<PlayerConnection> m_player;

@@ -8,18 +8,22 @@
 #include "model/groupcontent.h"
 #include "model/layout.h"
 #include "model/level.h"
+#include "profiles/profilesettings.h"
 #include "mosaic/groupheader.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/groupwidget.h"
+#include "mosaic/viewcodekeys.h"
 #include "records/recordscell.h"
 #include "records/recordscells.h"
 #include "records/recordscontrols.h"
+#include "records/tagtimeline.h"
 #include "records/timeline.h"
 #include "recordssuites.h"
 #include "testprofile.h"
 #include "testserver.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -57,7 +61,8 @@ struct Mosaic
         ViewerMap::setViewerMaker({});
     }
 
-    GroupContent content(bool playerMode) const
+    // Cameras 1 to 9 in cells of that type.
+    GroupContent content(bool playerMode, CellType type = CellType::Live) const
     {
         GroupContent made = GroupContent::fromLayout(Layout(QList<QList<int>>{{0, 1, 2}, {3, 4, 5}, {6, 7, 8}}));
         made.setName(QStringLiteral("Whole site"));
@@ -66,7 +71,7 @@ struct Mosaic
         for (int slot = 0; slot < Cameras; ++slot) {
             LevelItem item;
             item.setPos(slot);
-            item.setOption(CellOption::Type, int(CellType::Live));
+            item.setOption(CellOption::Type, int(type));
             item.setOption(CellOption::Content,
                            QVariant::fromValue(OmCameraRef(server.context->server().id(), 0, slot + 1)));
             level.addItem(item);
@@ -122,6 +127,10 @@ private slots:
     void masterTimelineMovesEveryCell();
     void masterShowsTheUnionOfTheBars();
     void leavingGivesEachCellItsOwnBar();
+    void leavingShowsTheTagsAgain_data();
+    void leavingShowsTheTagsAgain();
+    void spaceDrivesEveryCell_data();
+    void spaceDrivesEveryCell();
 
 private:
     // The mosaic in synchronized playback, reached by the mosaic's recordings button.
@@ -252,6 +261,90 @@ void TestSynchronizedMosaic::leavingGivesEachCellItsOwnBar()
     emit mosaic.players.first()->isLoadingChanged(false);
     cells.first()->controls()->button(QStringLiteral("playForw"))->click();
     QCOMPARE(mosaic.playersThat(QStringLiteral("playForward")), 1);
+}
+
+void TestSynchronizedMosaic::leavingShowsTheTagsAgain_data()
+{
+    QTest::addColumn<bool>("byDefault");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("shown by default") << true << 0 << true;
+    QTest::newRow("hidden by default") << false << 0 << false;
+    QTest::newRow("shown and hidden again in the mosaic") << true << 2 << false;
+}
+
+// In sync the cells hold back the tag toolbar that the profile shows; a mosaic of recordings
+// cells shown after it gives each cell its toolbar again, unless the operator hid it meanwhile.
+void TestSynchronizedMosaic::leavingShowsTheTagsAgain()
+{
+    QFETCH(bool, byDefault);
+    QFETCH(int, clicks);
+    QFETCH(bool, shown);
+    Mosaic mosaic;
+    mosaic.profile.set(ProfileSettings::CellTagsRecordShow, byDefault);
+    mosaic.group->setContent(mosaic.content(true));
+    const QList<RecordsCell *> cells = mosaic.cells();
+    QCOMPARE(cells.size(), Cameras);
+    for (RecordsCell *cell : cells) {
+        QVERIFY(cell->tagTimeLine()->isHidden());
+        for (int click = 0; click < clicks; ++click)
+            cell->collapseButton()->click();
+    }
+
+    // The same cameras in recordings cells: the cells stay and leave synchronized playback.
+    mosaic.group->setContent(mosaic.content(false, CellType::Records));
+    QVERIFY(!mosaic.group->isSynchronized());
+    QCOMPARE(mosaic.cells(), cells);
+    for (RecordsCell *cell : cells) {
+        QVERIFY(!cell->isSynchronized());
+        QCOMPARE(cell->tagTimeLine()->isVisible(), shown);
+        QCOMPARE(cell->collapseButton()->text(), QString(QChar(shown ? 0x00A3 : 0x00A2)));
+    }
+    if (shown)
+        QTRY_VERIFY(cells.first()->tagTimeLine()->height() > 0);
+}
+
+void TestSynchronizedMosaic::spaceDrivesEveryCell_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<int>("focused");
+    QTest::newRow("Shift+P, first cell") << true << 0;
+    QTest::newRow("Shift+P, middle cell") << true << 4;
+    QTest::newRow("recordings button, last cell") << false << 8;
+}
+
+// The cell that had the focus keeps it through the switch to recordings and back, so that the
+// mosaic's keys reach it at once: in sync, Space plays and pauses all nine.
+void TestSynchronizedMosaic::spaceDrivesEveryCell()
+{
+    QFETCH(bool, byKey);
+    QFETCH(int, focused);
+    Mosaic mosaic;
+    QWidget host;
+    ViewCodeKeys keys(&host, mosaic.group.get(), ViewCodeKeys::Host());
+    mosaic.group->setContent(mosaic.content(false));
+    mosaic.group->cellAt(focused)->setOmFocus(true);
+    if (byKey)
+        keys.handleKey(QKeySequence(Qt::SHIFT | Qt::Key_P));
+    else
+        mosaic.group->header()->synchronizedButton()->click();
+    QVERIFY(mosaic.group->isSynchronized());
+    QCOMPARE(mosaic.players.size(), Cameras);
+    QVERIFY(mosaic.group->focusedCell());
+    QCOMPARE(mosaic.group->focusedCell(), mosaic.cells().value(focused));
+
+    mosaic.clearLogs();
+    keys.handleKey(QKeySequence(Qt::Key_Space));
+    QCOMPARE(mosaic.playersThat(QStringLiteral("playForward")), Cameras);
+    mosaic.clearLogs();
+    keys.handleKey(QKeySequence(Qt::Key_Space));
+    QCOMPARE(mosaic.playersThat(QStringLiteral("stop")), Cameras);
+
+    keys.handleKey(QKeySequence(Qt::SHIFT | Qt::Key_L));
+    QVERIFY(!mosaic.group->isSynchronized());
+    QVERIFY(mosaic.group->focusedCell());
+    QCOMPARE(mosaic.group->focusedCell(), mosaic.group->cellAt(focused));
+    QCOMPARE(mosaic.group->focusedCell()->type(), int(CellType::Live));
 }
 
 RECORDS_SUITE(TestSynchronizedMosaic);
