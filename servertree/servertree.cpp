@@ -399,9 +399,11 @@ void ServerTree::refreshStatus()
         const QString cause = unreadLogin ? tr("The stored credentials could not be read")
                                           : connection->errorString();
         // A connection that is tried again says so, beside the failure's cause; one still
-        // connected without an error is being bridged silently.
+        // connected without an error is being bridged silently. A refused login stays an error:
+        // trying again does not mend it.
         const bool silent = connection->state() == OmConnection::Connected && !connection->hasError();
-        if (connection->isReconnecting() && !silent) {
+        const bool refused = connection->error() == OmConnection::AuthenticationError;
+        if (connection->isReconnecting() && !silent && !refused) {
             text = connection->hasError() ? tr("Reconnecting - %1").arg(cause) : tr("Reconnecting");
             red = connection->hasError();
         } else if (connection->hasError()) {

@@ -185,6 +185,10 @@ void TestTreeWidget::statusLine_data()
                                       << true
                                       << "^Reconnecting - The video server of the remote host seems to be down$"
                                       << "red";
+    // A refused login that the connection tries again later is still a refusal.
+    QTest::newRow("refused login retried") << int(OmConnection::Disconnected)
+                                           << int(OmConnection::AuthenticationError) << true
+                                           << "^Error: Bad username or password$" << "red";
     QTest::newRow("retry under way") << int(OmConnection::Connecting) << 0 << true << "^Reconnecting$" << "white";
     // A loss bridged silently, without an error, keeps showing the session.
     QTest::newRow("bridged silently") << int(OmConnection::Connected) << 0 << true << clock << "white";
