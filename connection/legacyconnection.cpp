@@ -174,6 +174,7 @@ void LegacyConnection::connectToServer()
     m_autoReconnect = true;
     m_reconnectionDelay = 0;
     m_reconnectTimer->stop();
+    m_reconnecting = false;
     setState(Connecting);
     setError(NoError);
     if (m_mode != 0)
@@ -186,6 +187,7 @@ void LegacyConnection::disconnectFromServer()
 {
     m_autoReconnect = false;
     m_reconnectTimer->stop();
+    m_reconnecting = false;
     _doScamdCleanup();
     _doHttpClose();
     setError(NoError);
@@ -279,6 +281,8 @@ void LegacyConnection::_onHttpAuthResponse()
         _doScamdOpen();
     } else {
         qWarning("[%s] Authentication error.", qPrintable(host()));
+        // A refused login is not tried again.
+        m_reconnecting = false;
         setError(AuthenticationError);
     }
 }
@@ -293,6 +297,7 @@ void LegacyConnection::retryLogin()
 {
     // The session the alive requests kept is gone; the next login starts them again.
     _stopHttpAlive();
+    m_reconnecting = true;
     setState(Disconnected);
     m_reconnectTimer->start(m_reconnectionDelay);
     m_reconnectionDelay = RetryDelayMs;
@@ -467,6 +472,7 @@ void LegacyConnection::_onScamdError()
 void LegacyConnection::_onScamdDisconnected()
 {
     if (m_autoReconnect) {
+        m_reconnecting = true;
         m_reconnectTimer->start(m_reconnectionDelay);
         m_reconnectionDelay = RetryDelayMs;
     }
@@ -549,6 +555,7 @@ void LegacyConnection::handleServerLine(const ScamdLine &line)
     // The delay goes back to 0 only once the session has answered a keep-alive: a server that
     // accepts every login and closes the channel at once is retried at the reconnection delay.
     m_sessionAccepted = true;
+    m_reconnecting = false;
     setState(Connected);
     emit connected();
     m_connectedSince = QDateTime::currentDateTime();

@@ -116,6 +116,9 @@ public:
     virtual QString stateString() const;
     virtual bool isConnected() const;
     virtual bool isConnecting() const { return m_state == Connecting; }
+    // A lost session, or a server that could not be reached, is being tried again on its own:
+    // a retry is armed or under way. A refusal that stops the connection ends it.
+    bool isReconnecting() const { return m_reconnecting; }
     virtual OmConnection *newNodeConnection(const OmServer &server, QObject *parent) = 0;
     virtual void setError(Error e);
     virtual void setState(State s, bool notify = true);
@@ -282,6 +285,7 @@ protected:
     Error m_error = NoError;
     int m_screenId = -1;
     State m_state = Unconnected;
+    bool m_reconnecting = false;
     int m_mode = 0;
     OmConnectionList m_nodes;
     QMap<QString, QVariant> m_registry;

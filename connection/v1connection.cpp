@@ -256,6 +256,7 @@ void V1Connection::connectToServer()
     m_autoReconnect = true;
     m_reconnectionDelay = 0;
     m_reconnectTimer->stop();
+    m_reconnecting = false;
     setState(Connecting);
     setError(NoError);
     QNetworkReply *clock = getServerTime();
@@ -278,6 +279,7 @@ void V1Connection::disconnectFromServer()
         return;
     m_autoReconnect = false;
     m_reconnectTimer->stop();
+    m_reconnecting = false;
     doScamdCleanup();
     m_failureCount = 0;
     setError(NoError);
@@ -502,6 +504,7 @@ void V1Connection::onScamdError()
 void V1Connection::onScamdDisconnected()
 {
     if (m_autoReconnect) {
+        m_reconnecting = true;
         m_reconnectTimer->start(m_reconnectionDelay);
         m_reconnectionDelay = RetryDelayMs;
     }
@@ -659,6 +662,7 @@ void V1Connection::handleServerLine(const ScamdLine &line)
     // accepts every login and closes the channel at once is retried at the reconnection delay.
     m_sessionAccepted = true;
     m_failureCount = 0;
+    m_reconnecting = false;
     onScamdReady();
     setError(NoError);
     setState(Connected);

@@ -105,12 +105,9 @@ void V11Snapshots::send(const QUrl &url, const QString &method, const OmSnapshot
     }, successStatus);
 }
 
-bool V11Snapshots::readPage(const QByteArray &body, OmSnapshotList &snapshots,
+void V11Snapshots::readPage(const QJsonObject &object, OmSnapshotList &snapshots,
                             Paging &paging) const
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    const QJsonObject object = document.object();
     for (const QJsonValue &value : object.value(QLatin1String("snapshots")).toArray()) {
         OmSnapshot snapshot(connection());
         snapshot.fromJson(value.toObject());
@@ -123,7 +120,6 @@ bool V11Snapshots::readPage(const QByteArray &body, OmSnapshotList &snapshots,
     paging.previous = pages.value(QLatin1String("previous")).toString();
     paging.next = pages.value(QLatin1String("next")).toString();
     paging.last = pages.value(QLatin1String("last")).toString();
-    return parseError.error == QJsonParseError::NoError && document.isObject();
 }
 
 QNetworkReply *V11Snapshots::search(const QString &cameraFilter, const QDateTime &from,
@@ -142,18 +138,17 @@ QNetworkReply *V11Snapshots::search(const QString &cameraFilter, const QDateTime
             [reply, result, failed, self] {
         if (!self)
             return;
-        const ServerReply::Answer answer = ServerReply::read(reply, 200);
-        QString error = answer.error;
+        ServerReply::Answer answer = ServerReply::read(reply, 200);
+        const QJsonObject body = ServerReply::readObject(answer);
         OmSnapshotList snapshots;
         Paging paging;
-        if (error.isEmpty() && !self->readPage(answer.body, snapshots, paging))
-            error = tr("The server's list of snapshots could not be read.");
-        if (!error.isEmpty()) {
-            qWarning("snapshot search failed: status %d, %s", answer.status, qPrintable(error));
-            snapshots.clear();
-            paging = Paging();
+        if (answer.ok()) {
+            self->readPage(body, snapshots, paging);
+        } else {
+            qWarning("snapshot search failed: status %d, %s", answer.status,
+                     qPrintable(answer.error));
             if (failed) {
-                failed(error);
+                failed(answer.error);
                 return;
             }
         }

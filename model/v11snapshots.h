@@ -23,8 +23,8 @@ public:
     QUrl searchUrl(const QString &cameraFilter, const QDateTime &from, const QDateTime &to,
                    int page, int pageSize) const;
 
-    // A search reply's snapshots and paging; false when the body is not a JSON object.
-    bool readPage(const QByteArray &body, OmSnapshotList &snapshots, Paging &paging) const;
+    // The snapshots and paging of a search reply's body.
+    void readPage(const QJsonObject &body, OmSnapshotList &snapshots, Paging &paging) const;
 
 private:
     void send(const QUrl &url, const QString &method, const OmSnapshot &snapshot,

@@ -392,13 +392,22 @@ void ServerTree::refreshStatus()
     QString text;
     bool red = false;
     if (const OmConnection *connection = m_context->connection()) {
-        if (connection->hasError()) {
-            // Stored credentials that could not be deciphered are why a refused login failed;
-            // any other failure tells its own cause.
-            const bool unreadLogin = connection->error() == OmConnection::AuthenticationError
-                                  && m_context->server().hasUnreadCredentials();
-            text = tr("Error: %1").arg(unreadLogin ? tr("The stored credentials could not be read")
-                                                   : connection->errorString());
+        // Stored credentials that could not be deciphered are why a refused login failed; any
+        // other failure tells its own cause.
+        const bool unreadLogin = connection->error() == OmConnection::AuthenticationError
+                              && m_context->server().hasUnreadCredentials();
+        const QString cause = unreadLogin ? tr("The stored credentials could not be read")
+                                          : connection->errorString();
+        // A connection that is tried again says so, beside the failure's cause; one still
+        // connected without an error is being bridged silently. A refused login stays an error:
+        // trying again does not mend it.
+        const bool silent = connection->state() == OmConnection::Connected && !connection->hasError();
+        const bool refused = connection->error() == OmConnection::AuthenticationError;
+        if (connection->isReconnecting() && !silent && !refused) {
+            text = connection->hasError() ? tr("Reconnecting - %1").arg(cause) : tr("Reconnecting");
+            red = connection->hasError();
+        } else if (connection->hasError()) {
+            text = tr("Error: %1").arg(cause);
             red = true;
         } else {
             text = connection->stateString();

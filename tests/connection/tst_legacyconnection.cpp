@@ -197,6 +197,7 @@ void TestConnection::legacyLoginAfterLoss()
     QTRY_VERIFY_WITH_TIMEOUT(c.error() == error && c.state() == state,
                              login.delayMs + LegacyConnection::RetryDelayMs);
     QCOMPARE(c.reconnectionTimer()->isActive(), retried);
+    QCOMPARE(c.isReconnecting(), retried);
     if (retried)
         QCOMPARE(c.reconnectionTimer()->interval(), LegacyConnection::RetryDelayMs);
     QCOMPARE(connected.count(), 1);
@@ -242,7 +243,12 @@ void TestConnection::legacyServerRestart()
             && c.reconnectionTimer()->isActive();
     };
     QTRY_VERIFY_WITH_TIMEOUT(retrying(), LegacyConnection::RetryDelayMs);
-    QTest::qWait(int(OutageMs - away.elapsed()));
+    // What the operator sees says that the server is tried again, between attempts and during
+    // each of them.
+    while (away.elapsed() < OutageMs) {
+        QVERIFY(c.isReconnecting());
+        QTest::qWait(50);
+    }
     QVERIFY(retrying());
     QCOMPARE(connected.count(), 1);
 
@@ -251,6 +257,7 @@ void TestConnection::legacyServerRestart()
     QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, LegacyConnection::RetryDelayMs + 1000);
     QCOMPARE(c.state(), OmConnection::Connected);
     QCOMPARE(c.error(), OmConnection::NoError);
+    QVERIFY(!c.isReconnecting());
 }
 
 void TestConnection::legacyVersionBounds_data()

@@ -392,6 +392,7 @@ void TestConnection::v1ControlChannelSession()
     QTRY_COMPARE(c.state(), OmConnection::Unconnected);
     QCOMPARE(c.error(), OmConnection::AuthenticationError);
     QVERIFY(!c.reconnectionTimer()->isActive());
+    QVERIFY(!c.isReconnecting());
 }
 
 void TestConnection::v1ChannelLoss()
@@ -412,9 +413,11 @@ void TestConnection::v1ChannelLoss()
     QTRY_COMPARE(server.peer.lines("login").size(), 2);
     QCOMPARE(c.state(), OmConnection::Connected);
     QVERIFY(!c.isChannelOpen());
+    QVERIFY(c.isReconnecting());
     server.peer.push("server 120000 0 x x f f f f");
     QTRY_COMPARE(connectedSpy.count(), 2);
     QVERIFY(c.isChannelOpen());
+    QVERIFY(!c.isReconnecting());
     QCOMPARE(server.http.count(QStringLiteral("/api/v1/servers")), 2);
     QVERIFY(states.isEmpty());
     QCOMPARE(c.failureCount(), 0);
@@ -429,10 +432,12 @@ void TestConnection::v1ChannelLoss()
     QCOMPARE(c.error(), OmConnection::VideoServerError);
     QCOMPARE(c.reconnectionTimer()->interval(), V1Connection::RetryDelayMs);
     QVERIFY(c.reconnectionTimer()->isActive());
+    QVERIFY(c.isReconnecting());
 
     c.disconnectFromServer();
     QCOMPARE(c.state(), OmConnection::Unconnected);
     QVERIFY(!c.reconnectionTimer()->isActive());
+    QVERIFY(!c.isReconnecting());
     // Writing while down drops the line and arms nothing once stopped.
     c.scamdWrite(QStringLiteral("reload\n"));
     QVERIFY(!c.reconnectionTimer()->isActive());

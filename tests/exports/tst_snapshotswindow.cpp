@@ -117,10 +117,27 @@ class TestSnapshotsWindow : public ProfileStoreTest
     Q_OBJECT
 
 private slots:
+    void aFailedSearchIsTold_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason");
+        const QString unreadable = QStringLiteral("The server's answer could not be read.");
+        QTest::newRow("HTTP error") << 500 << QByteArray() << "Internal Server Error";
+        // Answers that say nothing about the snapshots are no "no snapshots" either.
+        QTest::newRow("proxy page") << 200 << QByteArray("<html><body>Gateway login</body></html>") << unreadable;
+        QTest::newRow("cut body") << 200 << QByteArray("{\"snapshots\":[{\"id\":1,\"came") << unreadable;
+        QTest::newRow("empty body") << 200 << QByteArray() << unreadable;
+        QTest::newRow("not an object") << 200 << QByteArray("[]") << unreadable;
+    }
+
     void aFailedSearchIsTold()
     {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
         SnapshotsCluster cluster;
-        cluster.aux.answer("GET", FakeAuxRoutes::snapshotsPath(), 500);
+        cluster.aux.answer("GET", FakeAuxRoutes::snapshotsPath(), status, body);
         SnapshotsWindow window(&cluster.connection, false);
         QSignalSpy loaded(&window, &SnapshotsWindow::loaded);
         window.show();
@@ -129,7 +146,7 @@ private slots:
         auto *error = window.findChild<QLabel *>("searchError");
         QVERIFY(error);
         QVERIFY(error->isVisible());
-        QCOMPARE(error->text(), QStringLiteral("The search on Main failed: Internal Server Error"));
+        QCOMPARE(error->text(), QStringLiteral("The search on Main failed: %1").arg(reason));
         QCOMPARE(window.findChild<QLabel *>("page")->text(), QStringLiteral("1/1"));
 
         cluster.aux.setSnapshots({snapshotAt(1)}, QJsonObject{{"count", 1}, {"current", 0}});

@@ -228,8 +228,9 @@ public:
         }
     }
 
-    void setUsable(State state, Error error = NoError)
+    void setUsable(State state, Error error = NoError, bool reconnecting = false)
     {
+        m_reconnecting = reconnecting;
         setState(state);
         setError(error);
     }

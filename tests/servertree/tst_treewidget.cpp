@@ -162,29 +162,49 @@ void TestTreeWidget::statusLine_data()
 {
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("reconnecting");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("colour");
 
+    const QString clock = QStringLiteral("^Connected - \\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2}$");
     QTest::newRow("connected: the server's clock")
-        << int(OmConnection::Connected) << 0 << "^Connected - \\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2}$" << "white";
-    QTest::newRow("connecting") << int(OmConnection::Connecting) << 0 << "^Connecting$" << "white";
-    QTest::newRow("disconnected") << int(OmConnection::Disconnected) << 0 << "^Disconnected$" << "white";
-    QTest::newRow("bad login") << int(OmConnection::Connected) << int(OmConnection::AuthenticationError)
+        << int(OmConnection::Connected) << 0 << false << clock << "white";
+    QTest::newRow("connecting") << int(OmConnection::Connecting) << 0 << false << "^Connecting$" << "white";
+    QTest::newRow("disconnected") << int(OmConnection::Disconnected) << 0 << false << "^Disconnected$" << "white";
+    QTest::newRow("bad login") << int(OmConnection::Connected) << int(OmConnection::AuthenticationError) << false
                                << "^Error: Bad username or password$" << "red";
     QTest::newRow("host not found") << int(OmConnection::Disconnected) << int(OmConnection::HostNotFoundError)
-                                    << "^Error: Host not found$" << "red";
+                                    << false << "^Error: Host not found$" << "red";
+    // A server that cannot be reached while the connection tries it again: the cause and the retry.
+    QTest::newRow("login retried") << int(OmConnection::Disconnected) << int(OmConnection::HttpServerError)
+                                   << true
+                                   << "^Reconnecting - The HTTP server of the remote host seems to be down$"
+                                   << "red";
+    // A lost channel restored while the state stays connected.
+    QTest::newRow("channel restored") << int(OmConnection::Connected) << int(OmConnection::VideoServerError)
+                                      << true
+                                      << "^Reconnecting - The video server of the remote host seems to be down$"
+                                      << "red";
+    // A refused login that the connection tries again later is still a refusal.
+    QTest::newRow("refused login retried") << int(OmConnection::Disconnected)
+                                           << int(OmConnection::AuthenticationError) << true
+                                           << "^Error: Bad username or password$" << "red";
+    QTest::newRow("retry under way") << int(OmConnection::Connecting) << 0 << true << "^Reconnecting$" << "white";
+    // A loss bridged silently, without an error, keeps showing the session.
+    QTest::newRow("bridged silently") << int(OmConnection::Connected) << 0 << true << clock << "white";
 }
 
 void TestTreeWidget::statusLine()
 {
     QFETCH(int, state);
     QFETCH(int, error);
+    QFETCH(bool, reconnecting);
     QFETCH(QString, pattern);
     QFETCH(QString, colour);
 
     m_profile->profile->setValue(ProfileSettings::DateFormat, QStringLiteral("yyyy.MM.dd"));
     TreeServer server;
-    server.master->setUsable(OmConnection::State(state), OmConnection::Error(error));
+    server.master->setUsable(OmConnection::State(state), OmConnection::Error(error), reconnecting);
     ServerTree tree(server.context);
     tree.refreshStatus();
     QVERIFY2(QRegularExpression(pattern).match(tree.statusLabel()->text()).hasMatch(),
