@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int commentLength = 42;
@@ -183,11 +185,15 @@ void SnapshotsWindowItem::updateImage()
         return;
     }
     LoadingAnimation::stop(imageLabel);
-    imageLabel->setPixmap(image.scaled(imageLabel->size(), Qt::IgnoreAspectRatio,
-                                       Qt::FastTransformation));
+    // The thumbnail keeps the row's height and the picture's shape: its width follows the
+    // picture, up to twice the height, and a wider picture is scaled into it whole.
+    const int height = imageLabel->height();
+    const QSize fitted = image.size().scaled(2 * height, height, Qt::KeepAspectRatio);
+    imageLabel->setFixedSize(std::max(1, fitted.width()), height);
+    imageLabel->setAlignment(Qt::AlignCenter);
+    imageLabel->setPixmap(image.scaled(fitted, Qt::KeepAspectRatio, Qt::FastTransformation));
     auto *enlarged = new QLabel(this);
-    enlarged->setPixmap(image.scaled(imageLabel->width() * 5, imageLabel->height() * 3,
-                                     Qt::KeepAspectRatio, Qt::FastTransformation));
+    enlarged->setPixmap(image.scaled(imageLabel->width() * 5, height * 3, Qt::KeepAspectRatio, Qt::FastTransformation));
     QWidget *previous = imageLabel->popupWidget();
     imageLabel->setPopupWidget(enlarged);
     if (previous && previous != enlarged)

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -418,6 +419,12 @@ void RecordsControls::setLowRoom(bool low)
         return;
     m_lowRoom = low;
     m_timeline->setLowRoom(low);
+    // The style sheets give a low bar's play buttons no more height than its compact timeline.
+    setProperty("lowRoom", low);
+    for (QToolButton *button : findChildren<QToolButton *>(QStringLiteral("play"))) {
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
     m_timeline->setSizePolicy(low ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_rows->setDirection(low ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_speedStepLayout->setDirection(low ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
@@ -1307,7 +1314,6 @@ void RecordsControls::resizeEvent(QResizeEvent *event)
     setDichotomicSearchVisible(wanted && width() >= 200 * PlaybackSettings::fontScale() + 300);
 }
 
-// The master bar under a mosaic follows the mosaic's height.
 bool RecordsControls::acceptsDrop(const QMimeData *mime) const
 {
     const QString format = QString::fromLatin1(OmCameraRef::mimeType);

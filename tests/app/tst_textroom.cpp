@@ -20,6 +20,8 @@
 #include "model/guardtour.h"
 #include "model/celltype.h"
 #include "model/layout.h"
+#include "model/level.h"
+#include "model/celloption.h"
 #include "model/preset.h"
 #include "records/recordscell.h"
 #include "mosaic/groupheader.h"
@@ -347,6 +349,8 @@ void TestTextRoom::playerCellsKeepTheirPicture()
     const auto restore = qScopeGuard([] { ViewerMap::setViewerMaker({}); });
     TestServer server;
     TestConnection *shared = TestServer::connectSharedContext(server.context->server());
+    // The operator may consult recordings: each cell has its player and its bar.
+    shared->permissionBits = 4;
     auto *cameras = static_cast<TestCameras *>(shared->cameras());
     const OmCamera camera = talkativeCamera(cameras);
     cameras->addCamera(camera);
@@ -357,28 +361,29 @@ void TestTextRoom::playerCellsKeepTheirPicture()
         for (int column = 0; column < side; ++column)
             rows.last() << row * side + column;
     }
+    GroupContent content = GroupContent::fromLayout(Layout(rows));
+    Level level;
+    for (int slot = 0; slot < side * side; ++slot) {
+        LevelItem item;
+        item.setPos(slot);
+        item.setOption(CellOption::Type, int(CellType::Records));
+        item.setOption(CellOption::Content, QVariant::fromValue(camera.ref()));
+        level.addItem(item);
+    }
+    content.setLevels({level});
     MainWindow window;
     ServerTab *tab = window.serverTab(window.addServerTab(server.context->server()));
     QVERIFY(tab && tab->widget());
     ServerWidget *pane = tab->widget();
-    pane->setContent(GroupContent::fromLayout(Layout(rows)));
+    pane->setContent(content);
     pane->setEventWidgetVisible(true);
     window.setGeometry(60, 60, 1120, 630);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     GroupWidget *group = pane->groupWidget();
-    QVERIFY(group && group->groupLayout());
-    QTRY_VERIFY(group->groupLayout()->item(side * side - 1));
-    const QSharedPointer<Context> context = ContextFactory::instance()->context(server.context->server().id());
+    QVERIFY(group);
     QList<RecordsCell *> cells;
-    for (int slot = 0; slot < side * side; ++slot) {
-        auto *cell = qobject_cast<RecordsCell *>(CellFactory::make(int(CellType::Records), context, group));
-        QVERIFY(cell);
-        group->groupLayout()->item(slot)->setWidget(cell, true);
-        cell->setCamera(camera.ref());
-        cells << cell;
-    }
-    QApplication::processEvents();
+    QTRY_VERIFY((cells = group->findChildren<RecordsCell *>()).size() == side * side);
     QTRY_COMPARE(window.size(), QSize(1120, 630));
     QApplication::processEvents();
 
@@ -393,7 +398,6 @@ void TestTextRoom::playerCellsKeepTheirPicture()
                           .arg(cell->width()).arg(cell->height()).arg(picture.width()).arg(picture.height())
                           .arg(int(share * 100));
     }
-    QEXPECT_FAIL("", "a low player cell still gives its header, bar and strip most of its height", Continue);
     QVERIFY2(lacking.isEmpty(), qPrintable(lacking.join(QLatin1Char('\n'))));
 }
 

@@ -14,6 +14,7 @@
 #include "model/v11snapshots.h"
 #include "profiles/profilesettings.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -274,6 +275,42 @@ private slots:
         // Each button shows a glyph only: its tooltip says what it does.
         for (const QToolButton *button : row.findChildren<QToolButton *>())
             QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+    }
+
+    void thumbnailKeepsThePicturesShape_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::addColumn<QSize>("shown");
+        // The row's 50 px are the height; the width follows the picture, at most twice the height.
+        QTest::newRow("16:9") << QSize(320, 180) << QSize(88, 50) << QSize(88, 50);
+        QTest::newRow("4:3") << QSize(320, 240) << QSize(66, 50) << QSize(66, 50);
+        QTest::newRow("square") << QSize(64, 64) << QSize(50, 50) << QSize(50, 50);
+        QTest::newRow("upright") << QSize(180, 320) << QSize(28, 50) << QSize(28, 50);
+        QTest::newRow("panorama") << QSize(800, 200) << QSize(100, 50) << QSize(100, 25);
+    }
+
+    void thumbnailKeepsThePicturesShape()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, thumbnail);
+        QFETCH(QSize, shown);
+        SnapshotsCluster fixture;
+        QImage image(picture, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        fixture.server.route("GET", "/snapshots/10.jpg", 200, png);
+        OmSnapshot snapshot(&fixture.connection);
+        snapshot.fromJson(snapshotAt(10));
+        SnapshotsWindowItem row(snapshot);
+        QTRY_VERIFY(row.isImageShown());
+        const auto *label = row.findChild<QLabel *>("image");
+        QVERIFY(label);
+        QCOMPARE(label->size(), thumbnail);
+        QCOMPARE(label->pixmap().size(), shown);
     }
 
     void reports_data()
