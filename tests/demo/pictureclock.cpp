@@ -20,6 +20,11 @@ bool isWhite(QRgb pixel)
     return qRed(pixel) > 150 && qGreen(pixel) > 150 && qBlue(pixel) > 150;
 }
 
+bool isBlack(QRgb pixel)
+{
+    return qRed(pixel) < 100 && qGreen(pixel) < 100 && qBlue(pixel) < 100;
+}
+
 struct Run
 {
     int start = 0;
@@ -46,13 +51,17 @@ int readRow(const QImage &screen, int y, int left, int right)
             const double cell = (last.start - first.start) / double(Bits + 1);
             if (cell < 3 || std::abs(first.length - cell) > cell * 0.4 || std::abs(last.length - cell) > cell * 0.4)
                 continue;
+            // The bits are white or black: magenta of the pattern around coloured cells is no row.
             int value = 0;
-            for (int bit = 0; bit < Bits; ++bit) {
-                const int x = int(first.start + cell * (bit + 1.5));
-                if (isWhite(screen.pixel(x, y)))
+            bool bits = true;
+            for (int bit = 0; bit < Bits && bits; ++bit) {
+                const QRgb pixel = screen.pixel(int(first.start + cell * (bit + 1.5)), y);
+                if (isWhite(pixel))
                     value |= 1 << bit;
+                else
+                    bits = isBlack(pixel);
             }
-            if (value < 86400)
+            if (bits && value < 86400)
                 return value;
         }
     }

@@ -243,15 +243,20 @@ bool TestExportRoad::zoomIn(qint64 seconds)
     if (!clicked || menu.id == 0)
         return false;
     const int inits = countInClient(QStringLiteral("Player output - init"));
+    const int answers = countInClient(QStringLiteral("Player input - init"));
     if (!m_display.click(menu.id, QPoint(menu.geometry.width() / 2, menu.geometry.height() / 6)))
         return false;
     QElapsedTimer clock;
     clock.start();
-    while (countInClient(QStringLiteral("Player output - init")) == inits && clock.elapsed() < ClientMs)
+    // The server answers with the new interval's bars, then its "init": on a busy machine that
+    // takes seconds, and until then the strip still shows the bars of the interval before.
+    while ((countInClient(QStringLiteral("Player output - init")) == inits
+            || countInClient(QStringLiteral("Player input - init")) == answers)
+           && clock.elapsed() < ClientMs)
         QTest::qWait(100);
-    // The bars of the new interval come after it.
-    QTest::qWait(1000);
-    return countInClient(QStringLiteral("Player output - init")) > inits;
+    QTest::qWait(500);
+    return countInClient(QStringLiteral("Player output - init")) > inits
+           && countInClient(QStringLiteral("Player input - init")) > answers;
 }
 
 bool TestExportRoad::clickHeaderButton(int fromRight)

@@ -265,13 +265,16 @@ int TestRecordsRoad::waitForCursorPicture(int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
+    int seconds = -1;
+    qint64 cursor = -1;
     do {
-        const int seconds = waitForClock(1000);
-        const qint64 cursor = lastStatusTime();
+        seconds = waitForClock(1000);
+        cursor = lastStatusTime();
         if (seconds >= 0 && cursor > 0 && seconds == localDaySeconds(cursor))
             return seconds;
         QTest::qWait(200);
     } while (clock.elapsed() < timeoutMs && m_client.state() == QProcess::Running);
+    qInfo("The picture's clock read %d, the cursor's second %d", seconds, cursor > 0 ? localDaySeconds(cursor) : -1);
     return -1;
 }
 

@@ -297,7 +297,9 @@ void TestTimeline::wheelZoomsAroundTheCursor()
     QSignalSpy changes(&strip.timeline, &Timeline::intervalChangedByUser);
     QSignalSpy pointer(&strip.timeline, &Timeline::pointerMovedByUser);
     wheel(&strip.timeline, delta);
+    // Both ends: with the cursor on an end, that end stands where it was from the start.
     QTRY_COMPARE_WITH_TIMEOUT(strip.timeline.begTime(), tenOClock.addMSecs(beginMs), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(strip.timeline.endTime(), tenOClock.addMSecs(endMs), 2000);
     QTest::qWait(300);
     QCOMPARE(strip.timeline.begTime(), tenOClock.addMSecs(beginMs));
     QCOMPARE(strip.timeline.endTime(), tenOClock.addMSecs(endMs));
