@@ -133,6 +133,8 @@ private slots:
     void showsPicturesAgainAfterHiding();
     void iconBytesAreCopied();
     void clickAndDoubleClick();
+    void mouseReachesTheOwnerUnlessTaken_data();
+    void mouseReachesTheOwnerUnlessTaken();
     void selectionDrag();
     void wheelWindow();
     void magnifierWheelZooms();
@@ -847,6 +849,57 @@ void TestViewerWidget::clickAndDoubleClick()
     QTest::mouseDClick(viewer->view(), Qt::LeftButton, {}, QPoint(64, 48));
     QCOMPARE(doubleClicked.count(), 1);
     QCOMPARE(doubleClicked.at(0), QVariantList({7, 32, 24}));
+}
+
+// Counts the mouse presses and releases that the picture left to its owner.
+class PassedOnMouse : public QObject
+{
+public:
+    int presses = 0;
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            ++releases;
+        return false;
+    }
+};
+
+void TestViewerWidget::mouseReachesTheOwnerUnlessTaken_data()
+{
+    QTest::addColumn<bool>("tracking");
+    QTest::addColumn<bool>("selection");
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<int>("presses");
+    QTest::newRow("no option: the owner gets the press") << false << false << false << 1;
+    QTest::newRow("click reporting: the owner gets the press") << false << false << true << 1;
+    QTest::newRow("mouse tracking takes the press") << true << false << false << 0;
+    QTest::newRow("selection takes the press") << false << true << false << 0;
+}
+
+void TestViewerWidget::mouseReachesTheOwnerUnlessTaken()
+{
+    QFETCH(bool, tracking);
+    QFETCH(bool, selection);
+    QFETCH(bool, click);
+    QFETCH(int, presses);
+    std::unique_ptr<OmViewer> viewer = playingViewer();
+    QVERIFY(viewer);
+    viewer->setMouseTrackingEnabled(tracking);
+    viewer->setSelectionEnabled(selection);
+    viewer->setClickEnabled(click);
+    QSignalSpy clicked(viewer.get(), &OmViewer::clicked);
+    PassedOnMouse owner;
+    viewer->installEventFilter(&owner);
+    QTest::mouseClick(viewer->view(), Qt::LeftButton, {}, QPoint(320, 240));
+    QCOMPARE(owner.presses, presses);
+    // A release is never taken: the owner sees every click end, and the picture still reports it.
+    QCOMPARE(owner.releases, 1);
+    QCOMPARE(clicked.count(), click ? 1 : 0);
 }
 
 void TestViewerWidget::selectionDrag()

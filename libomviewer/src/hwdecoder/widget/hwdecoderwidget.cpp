@@ -531,8 +531,11 @@ void HwDecoderWidget::onMetadata(long tvsec, long tvusec, char type, const std::
         m_metadataCallback(tvsec, tvusec, type, decoded);
 }
 
+// Qt hands a mouse event over accepted; only the cases below accept it, so every other press,
+// move and release reaches the owner's parents (a cell takes the focus on a click on its picture).
 void HwDecoderWidget::mousePressEvent(QMouseEvent *event)
 {
+    event->ignore();
     const QPoint point = event->position().toPoint();
     if (m_magnifier && m_marker.contains(point)) {
         event->accept();
@@ -568,6 +571,7 @@ void HwDecoderWidget::mousePressEvent(QMouseEvent *event)
 
 void HwDecoderWidget::mouseMoveEvent(QMouseEvent *event)
 {
+    event->ignore();
     const QPoint point = event->position().toPoint();
     if (m_insetDragStart != QPoint(0, 0)) {
         const QPoint delta = point - m_insetDragStart;
@@ -614,6 +618,7 @@ void HwDecoderWidget::mouseMoveEvent(QMouseEvent *event)
 
 void HwDecoderWidget::mouseReleaseEvent(QMouseEvent *event)
 {
+    event->ignore();
     const QPoint point = event->position().toPoint();
     if (m_insetDragStart != QPoint(0, 0)) {
         m_insetDragStart = QPoint(0, 0);
