@@ -126,10 +126,16 @@ bool GroupWidgetWrapper::isWaiting() const
 template<class Sender, class Signal>
 void GroupWidgetWrapper::waitFor(const Sender *sender, Signal signal, const GroupContent &content)
 {
-    m_waitConnection = connect(sender, signal, this, [this, content]() { setContent(content); });
+    m_waitConnection = connect(sender, signal, this, [this, content]() { showContent(content); });
 }
 
 void GroupWidgetWrapper::setContent(const GroupContent &content)
+{
+    m_restoredState.reset();
+    showContent(content);
+}
+
+void GroupWidgetWrapper::showContent(const GroupContent &content)
 {
     disconnect(m_waitConnection);
     disconnect(m_groupWatch);
@@ -183,10 +189,12 @@ void GroupWidgetWrapper::setContent(const GroupContent &content)
     if (!self)
         return;
 
-    if (isWaiting())
+    if (isWaiting()) {
         showPage(BusyPage);
-    else
+    } else {
+        m_restoredState.reset();
         showPage(m_group->content().isLayoutEmpty() ? ChooserPage : MosaicPage);
+    }
     if (ClientShell *shell = ClientShell::instance())
         shell->scheduleSave();
 }
@@ -209,6 +217,7 @@ void GroupWidgetWrapper::watchGroup(OmConnection *connection, const GroupContent
 void GroupWidgetWrapper::editGroup(const OmGroup &group)
 {
     const bool showingMosaic = currentPage() == MosaicPage;
+    m_restoredState.reset();
     m_editor->setGroup(group);
     showPage(EditorPage);
     if (showingMosaic)
@@ -271,12 +280,15 @@ void GroupWidgetWrapper::setFullScreen(bool on)
 
 QJsonValue GroupWidgetWrapper::saveState() const
 {
+    if (m_restoredState)
+        return *m_restoredState;
     const int page = currentPage() == EditorPage ? ChooserPage : currentPage();
     return QJsonObject{{IndexKey, page}, {LockedKey, m_group->isLocked()}, {GroupWidgetKey, m_group->saveState()}};
 }
 
 void GroupWidgetWrapper::restoreState(const QJsonValue &state)
 {
+    m_restoredState.reset();
     const AppArguments *arguments = AppState::arguments();
     if (arguments && arguments->isSet(QStringLiteral("safe"))) {
         showPage(ChooserPage);
@@ -303,7 +315,8 @@ void GroupWidgetWrapper::restoreState(const QJsonValue &state)
             m_group->setLocked(false);
             content.setLayout(Layout());
             content.setLevels({});
-            setContent(content);
+            m_restoredState = state;
+            showContent(content);
             return;
         }
     }

@@ -9,6 +9,8 @@
 #include <QSharedPointer>
 #include <QWidget>
 
+#include <optional>
+
 class Cell;
 class CellSpinner;
 class Context;
@@ -100,6 +102,8 @@ protected:
 
 private:
     void showPage(int page);
+    // Shows the content, or arms the wait for what it names, without forgetting a restored state.
+    void showContent(const GroupContent &content);
     // Arms the single pending wait: the content is set again when the sender emits.
     template<class Sender, class Signal>
     void waitFor(const Sender *sender, Signal signal, const GroupContent &content);
@@ -119,6 +123,10 @@ private:
     EditGroupWidget *m_editor = nullptr;
     QMetaObject::Connection m_waitConnection;
     QMetaObject::Connection m_groupWatch;
+    // The restored state of a server mosaic still awaited (a server down or refusing the login):
+    // saved as it came until the mosaic shows or the operator shows something else, so that a
+    // save meanwhile does not write the empty busy page over it.
+    std::optional<QJsonValue> m_restoredState;
 
     ViewCodeKeys *m_keys = nullptr;
 };

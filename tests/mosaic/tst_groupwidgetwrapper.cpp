@@ -22,6 +22,7 @@
 
 #include <QDataStream>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMimeData>
@@ -514,6 +515,62 @@ private slots:
         QCOMPARE(pagesWhileBuilding, QList<int>(pagesWhileBuilding.size(), Busy));
         QCOMPARE(f.frame.currentPage(), Mosaic);
         QCOMPARE(f.frame.groupWidget()->groupLayout()->count(), 4);
+    }
+
+    // A server mosaic restored while its server is down, refuses the login or does not list the
+    // mosaic yet is saved as it was stored, cells and all, until it shows or the operator shows
+    // something else.
+    void awaitedMosaicKeepsItsSavedState_data()
+    {
+        QTest::addColumn<QString>("awaited"); // "connection", "collections" or "mosaic"
+        QTest::addColumn<bool>("operatorFirst");
+
+        QTest::newRow("no connection, then the server") << "connection" << false;
+        QTest::newRow("no collections, then the server") << "collections" << false;
+        QTest::newRow("mosaic not listed, then the server") << "mosaic" << false;
+        QTest::newRow("no collections, then the operator") << "collections" << true;
+        QTest::newRow("mosaic not listed, then the operator") << "mosaic" << true;
+    }
+
+    void awaitedMosaicKeepsItsSavedState()
+    {
+        QFETCH(QString, awaited);
+        QFETCH(bool, operatorFirst);
+
+        Frame f;
+        QJsonValue savedMosaic;
+        {
+            auto *owner = new TestConnection(f.server.context->server());
+            GroupWidget source(f.server.context);
+            source.setContent(GroupContent::fromGroup(serverGroup(owner, 9, QStringLiteral("Saved"), 4)));
+            savedMosaic = source.saveState();
+            delete owner;
+        }
+        QCOMPARE(savedMosaic.toObject().value("cells").toArray().size(), 4);
+        const QJsonObject state{{"index", Mosaic}, {"locked", false}, {"groupWidget", savedMosaic}};
+        if (awaited == QLatin1String("collections"))
+            f.connect(false);
+        else if (awaited == QLatin1String("mosaic"))
+            f.connect();
+
+        f.frame.restoreState(state);
+        QCOMPARE(f.frame.currentPage(), Busy);
+        QCOMPARE(f.frame.saveState(), QJsonValue(state));
+
+        if (operatorFirst) {
+            f.frame.setContent(GroupContent::fromLayout(gridOf({{0, 1}})));
+            const QJsonObject shown = f.frame.saveState().toObject();
+            QCOMPARE(shown.value("groupWidget"), f.frame.groupWidget()->saveState());
+            QCOMPARE(f.frame.content().layout().count(), 2);
+        }
+        if (!f.groups)
+            f.connect();
+        f.groups->set({serverGroup(f.connection, 9, QStringLiteral("Server"), 2)});
+        const QJsonObject after = f.frame.saveState().toObject();
+        QCOMPARE(after.value("groupWidget"), f.frame.groupWidget()->saveState());
+        QCOMPARE(f.frame.currentPage(), Mosaic);
+        QCOMPARE(f.frame.content().name(), operatorFirst ? QString() : QStringLiteral("Server"));
+        QCOMPARE(f.frame.content().layout().count(), 2);
     }
 
     void legacyState()
