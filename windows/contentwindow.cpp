@@ -1,6 +1,7 @@
 #include "windows/contentwindow.h"
 
 #include "cells/cell.h"
+#include "cells/viewermap.h"
 #include "core/utils.h"
 #include "model/groupcontent.h"
 #include "model/layout.h"
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -31,31 +33,45 @@ ServerTab *addBareTab(MainWindow *window, const OmServer &server)
     return tab;
 }
 
+// What a window of one player lacks for its picture to keep the height that the window was asked
+// for, less what lies above the picture (the tab and the cell's header).
+int pictureLack(const MainWindow *window, const RecordsCell *cell, int askedHeight)
+{
+    const QWidget *picture = cell->viewer();
+    if (!picture)
+        return 0;
+    return askedHeight - picture->mapTo(window, QPoint()).y() - picture->height();
+}
+
 // A size given for a content is the least it gets: once its cells are built, the window grows by
 // what its players lack of the room they ask for (the bar with its dates and its time scale),
-// within the screen.
-void growToContent(MainWindow *window)
+// and a window of one player by what its picture lacks, within the screen. A grown bar may take
+// another row, so the window is measured again until it holds.
+void growToContent(MainWindow *window, int askedHeight)
 {
     // The mosaic builds its cells over a few turns of the event loop: the window looks for its
-    // players until they are shown, for two seconds at most.
+    // players until they are shown and hold, for two seconds at most.
     auto *wait = new QTimer(window);
     wait->setInterval(50);
     auto turns = std::make_shared<int>(40);
-    QObject::connect(wait, &QTimer::timeout, window, [window, wait, turns] {
+    QObject::connect(wait, &QTimer::timeout, window, [window, wait, turns, askedHeight] {
         QSize lack(0, 0);
-        bool shown = false;
+        QList<const RecordsCell *> shown;
         for (const RecordsCell *cell : window->findChildren<RecordsCell *>()) {
             if (!cell->isVisible() || !cell->controls())
                 continue;
-            shown = true;
+            shown << cell;
             lack = lack.expandedTo(cell->sizeHint() - cell->size());
         }
-        if (!shown && --*turns > 0)
+        if (shown.size() == 1)
+            lack.setHeight(std::max(lack.height(), pictureLack(window, shown.first(), askedHeight)));
+        const QSize before = window->size();
+        const QSize needed = (before + lack).expandedTo(window->minimumSizeHint());
+        if (!shown.isEmpty() && needed != before)
+            Utils::fitWindowToScreen(window, needed);
+        if (--*turns > 0 && (shown.isEmpty() || window->size() != before))
             return;
         wait->deleteLater();
-        const QSize needed = (window->size() + lack).expandedTo(window->minimumSizeHint());
-        if (needed != window->size())
-            Utils::fitWindowToScreen(window, needed);
     });
     wait->start();
 }
@@ -132,7 +148,7 @@ MainWindow *open(const OmServer &server, const GroupContent &content, const QRec
         window->setGeometry(geometry);
     window->show();
     if (geometry.isValid())
-        growToContent(window);
+        growToContent(window, geometry.height());
     return window;
 }
 

@@ -299,7 +299,8 @@ void TestTextRoom::playerWindowShowsItsInterval_data()
 
 // A recording played from an export's row opens in a window of its own at 640 x 360 px: the
 // window grows to its player's room, where the bar shows the dates of the interval's ends whole
-// and its timeline its scale.
+// and its timeline its scale, and the picture keeps the height that the window was asked for,
+// less what lies above it.
 void TestTextRoom::playerWindowShowsItsInterval()
 {
     TestProfile profile;
@@ -324,6 +325,12 @@ void TestTextRoom::playerWindowShowsItsInterval()
     // The window asks for its player's room: both ends and the time scale show.
     QTRY_VERIFY(controls->button(QStringLiteral("begin"))->isVisibleTo(controls)
                 && controls->button(QStringLiteral("end"))->isVisibleTo(controls) && !controls->isLowRoom());
+    const RecordsCell *cell = window->findChild<RecordsCell *>();
+    const int wantedPicture = 360 - cell->viewer()->mapTo(window.data(), QPoint()).y();
+    QTRY_VERIFY2(cell->viewer()->height() >= wantedPicture,
+                 qPrintable(QStringLiteral("the picture is %1 px high in a window of %2 x %3 px; %4 px wanted")
+                                .arg(cell->viewer()->height()).arg(window->width()).arg(window->height())
+                                .arg(wantedPicture)));
     QApplication::processEvents();
     const QStringList clipped = named(QStringLiteral("player window"), TextRoom::clipped(controls));
     delete window.data();
