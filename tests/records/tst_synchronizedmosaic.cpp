@@ -28,6 +28,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -126,6 +127,7 @@ private slots:
     void masterPlaysAndStopsEveryCell();
     void masterTimelineMovesEveryCell();
     void masterShowsTheUnionOfTheBars();
+    void masterBarKindShowsOnEveryStrip();
     void lowCellsGiveTheirStripsWay();
     void leavingGivesEachCellItsOwnBar();
     void leavingShowsTheTagsAgain_data();
@@ -234,6 +236,22 @@ void TestSynchronizedMosaic::masterShowsTheUnionOfTheBars()
     // Each cell keeps its own bar.
     QVERIFY(!mosaic.cells().at(1)->controls()->bar(RegularBar).hasData(5));
     QVERIFY(mosaic.cells().at(1)->controls()->bar(RegularBar).hasData(15));
+}
+
+// The bar kind chosen on the shared bar (key A, R or E) is the one every cell's strip reads, as
+// its player and its overlay do.
+void TestSynchronizedMosaic::masterBarKindShowsOnEveryStrip()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    for (const auto &[key, kind, letter] : {std::tuple{Qt::Key_A, AlarmBar, "A"}, std::tuple{Qt::Key_E, IndexBar, "I"},
+                                            std::tuple{Qt::Key_R, RegularBar, "R"}}) {
+        mosaic.cells().at(4)->handleShortcut(QKeySequence(key));
+        for (RecordsCell *cell : mosaic.cells()) {
+            QCOMPARE(cell->controls()->currentBar(), kind);
+            QCOMPARE(cell->controls()->button(QStringLiteral("secondPlayMode"))->text(), QLatin1String(letter));
+        }
+    }
 }
 
 // In a mosaic too low for them the cells' strips give way to their pictures, while the shared
