@@ -818,10 +818,9 @@ void RecordsCell::setSynchronized(bool on)
     }
     if (m_player)
         m_player->setSynchronized(on);
-    if (!on && std::exchange(m_tagsHeldBack, false)) {
+    if (!on && std::exchange(m_tagsHeldBack, false))
         setTagsShown(true);
-        fitToRoom();
-    }
+    fitToRoom();
 }
 
 bool RecordsCell::isSynchronized() const
@@ -933,6 +932,18 @@ void RecordsCell::fitToRoom()
     const bool low = height() < PlaybackSettings::scaled(LowCellHeight);
     m_controls->setLowRoom(low);
     m_collapseStrip->setVisible(!low || !m_tagTimeLine->isHidden());
+    m_controls->setVisible(!isSynchronized() || keepsHalfWithStrip());
+}
+
+// A synchronized cell's strip gives way where the picture would keep less than half of the
+// cell beside it: the mosaic's bar shows the cell's recordings and drives it. The rule reads
+// the cell's height and what the header and the strip ask for, never the picture's height,
+// which grows when the strip goes.
+bool RecordsCell::keepsHalfWithStrip() const
+{
+    const QWidget *header = headerWidget();
+    const int headerHeight = header && !header->isHidden() ? header->sizeHint().height() : 0;
+    return 2 * (height() - headerHeight - m_controls->sizeHint().height()) >= height();
 }
 
 void RecordsCell::resizeEvent(QResizeEvent *event)

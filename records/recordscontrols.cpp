@@ -1123,8 +1123,8 @@ void RecordsControls::followControls(RecordsControls *master)
                                        emit intervalTimeChangedEx(begin, end, current);
                                    });
     m_masterConnections << connect(master, &RecordsControls::intervalChanged, this, &RecordsControls::intervalChanged);
-    m_masterConnections << connect(master, &RecordsControls::currentBarChanged, this,
-                                   &RecordsControls::currentBarChanged);
+    // The bar kind chosen on the master is the follower's own too, so that its buttons read it.
+    m_masterConnections << connect(master, &RecordsControls::currentBarChanged, this, &RecordsControls::setCurrentBar);
     m_masterConnections << connect(master, &RecordsControls::playBackToggled, this, &RecordsControls::playBackToggled);
     m_masterConnections << connect(master, &RecordsControls::playForwToggled, this, &RecordsControls::playForwToggled);
     m_masterConnections << connect(master, &RecordsControls::playPrevClicked, this, &RecordsControls::playPrevClicked);

@@ -33,6 +33,7 @@
 #include "session/contextfactory.h"
 #include "servertree/serverwidget.h"
 #include "records/recordscontrols.h"
+#include "records/timeline.h"
 #include "servertree/servertab.h"
 #include "servertree/serverwidget.h"
 #include "session/contextfactory.h"
@@ -341,15 +342,28 @@ void TestTextRoom::playerWindowShowsItsInterval()
 void TestTextRoom::playerCellsKeepTheirPicture_data()
 {
     QTest::addColumn<int>("side");
-    QTest::newRow("2 x 2") << 2;
-    QTest::newRow("3 x 3") << 3;
+    QTest::addColumn<bool>("synchronized");
+    QTest::addColumn<bool>("maximised");
+    for (bool maximised : {false, true}) {
+        for (bool synchronized : {false, true}) {
+            for (int side : {2, 3})
+                QTest::addRow("%d x %d, %s, %s", side, side, synchronized ? "synchronized" : "free",
+                              maximised ? "maximised" : "first window")
+                    << side << synchronized << maximised;
+        }
+    }
 }
 
 // In the client's first window, 1120 x 630 px with the server tree and the alarm console, every
-// player cell of a mosaic gives at least half of its area to the picture.
+// player cell of a mosaic gives at least half of its area to the picture, free or played in sync
+// under the mosaic's bar, whose timeline and buttons stay whole. A synchronized cell's own strip
+// gives way only where it would leave less: in a maximised window every strip stays.
 void TestTextRoom::playerCellsKeepTheirPicture()
 {
     QFETCH(int, side);
+    QFETCH(bool, synchronized);
+    QFETCH(bool, maximised);
+    const QSize windowSize = maximised ? QSize(1600, 940) : QSize(1120, 630);
     TestProfile profile;
     applyStyle(profile.settings());
     ViewerMap::setViewerMaker([](int, QWidget *parent) { return new StillViewer(parent); });
@@ -378,32 +392,45 @@ void TestTextRoom::playerCellsKeepTheirPicture()
         level.addItem(item);
     }
     content.setLevels({level});
+    // A mosaic saved in player mode: its cells follow the mosaic's bar.
+    content.setPlayerMode(synchronized);
     MainWindow window;
     ServerTab *tab = window.serverTab(window.addServerTab(server.context->server()));
     QVERIFY(tab && tab->widget());
     ServerWidget *pane = tab->widget();
     pane->setContent(content);
     pane->setEventWidgetVisible(true);
-    window.setGeometry(60, 60, 1120, 630);
+    window.setGeometry(QRect(QPoint(60, 60), windowSize));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     GroupWidget *group = pane->groupWidget();
     QVERIFY(group);
     QList<RecordsCell *> cells;
     QTRY_VERIFY((cells = group->findChildren<RecordsCell *>()).size() == side * side);
-    QTRY_COMPARE(window.size(), QSize(1120, 630));
+    QTRY_COMPARE(window.size(), windowSize);
     QApplication::processEvents();
+    QCOMPARE(group->isSynchronized(), synchronized);
 
     QStringList lacking;
+    if (synchronized) {
+        auto *master = qobject_cast<RecordsControls *>(group->controls());
+        QVERIFY(master && master->isVisible());
+        if (master->isLowRoom() || !master->timeline()->bandsVisible() || !master->buttonsRow()->isVisible())
+            lacking << QStringLiteral("the mosaic's bar lost its time scale or its buttons");
+    }
     for (const RecordsCell *cell : cells) {
+        QCOMPARE(cell->isSynchronized(), synchronized);
         const QSize picture = cell->viewer()->size();
         const double share = double(picture.width() * picture.height()) / (cell->width() * cell->height());
+        const bool strip = cell->controls()->isVisible();
         qInfo("%d x %d cell: %d x %d px of picture (%d %%), bar %d px high", cell->width(), cell->height(),
-              picture.width(), picture.height(), int(share * 100), cell->controls()->height());
-        if (share < 0.5)
+              picture.width(), picture.height(), int(share * 100), strip ? cell->controls()->height() : 0);
+        if (!maximised && share < 0.5)
             lacking << QStringLiteral("a cell of %1 x %2 px keeps %3 x %4 px of picture (%5 %)")
                           .arg(cell->width()).arg(cell->height()).arg(picture.width()).arg(picture.height())
                           .arg(int(share * 100));
+        if (maximised && !strip)
+            lacking << QStringLiteral("a cell of %1 x %2 px hides its strip").arg(cell->width()).arg(cell->height());
     }
     QVERIFY2(lacking.isEmpty(), qPrintable(lacking.join(QLatin1Char('\n'))));
 }

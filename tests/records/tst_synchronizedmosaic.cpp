@@ -28,6 +28,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -126,6 +127,8 @@ private slots:
     void masterPlaysAndStopsEveryCell();
     void masterTimelineMovesEveryCell();
     void masterShowsTheUnionOfTheBars();
+    void masterBarKindShowsOnEveryStrip();
+    void lowCellsGiveTheirStripsWay();
     void leavingGivesEachCellItsOwnBar();
     void leavingShowsTheTagsAgain_data();
     void leavingShowsTheTagsAgain();
@@ -233,6 +236,69 @@ void TestSynchronizedMosaic::masterShowsTheUnionOfTheBars()
     // Each cell keeps its own bar.
     QVERIFY(!mosaic.cells().at(1)->controls()->bar(RegularBar).hasData(5));
     QVERIFY(mosaic.cells().at(1)->controls()->bar(RegularBar).hasData(15));
+}
+
+// The bar kind chosen on the shared bar (key A, R or E) is the one every cell's strip reads, as
+// its player and its overlay do.
+void TestSynchronizedMosaic::masterBarKindShowsOnEveryStrip()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    for (const auto &[key, kind, letter] : {std::tuple{Qt::Key_A, AlarmBar, "A"}, std::tuple{Qt::Key_E, IndexBar, "I"},
+                                            std::tuple{Qt::Key_R, RegularBar, "R"}}) {
+        mosaic.cells().at(4)->handleShortcut(QKeySequence(key));
+        for (RecordsCell *cell : mosaic.cells()) {
+            QCOMPARE(cell->controls()->currentBar(), kind);
+            QCOMPARE(cell->controls()->button(QStringLiteral("secondPlayMode"))->text(), QLatin1String(letter));
+        }
+    }
+}
+
+// In a mosaic too low for them the cells' strips give way to their pictures, while the shared
+// bar still shows the union of the cells' bars, plays every cell and switches every player's bar
+// kind (key A); grown again, each cell has its strip back.
+void TestSynchronizedMosaic::lowCellsGiveTheirStripsWay()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    const QList<RecordsCell *> cells = mosaic.cells();
+    for (RecordsCell *cell : cells)
+        QVERIFY(cell->controls()->isVisible());
+
+    // About what a mosaic of nine gets in the client's first window.
+    mosaic.group->resize(800, 330);
+    QTRY_VERIFY(cells.first()->height() < 70);
+    for (RecordsCell *cell : cells) {
+        QTRY_VERIFY(!cell->controls()->isVisible());
+        QTRY_VERIFY2(2 * cell->viewer()->height() >= cell->height(),
+                 qPrintable(QStringLiteral("%1 of %2 px").arg(cell->viewer()->height()).arg(cell->height())));
+    }
+    QVERIFY(mosaic.master()->isVisible());
+    QVERIFY(mosaic.master()->timeline()->bandsVisible());
+
+    for (int slot = 0; slot < Cameras; ++slot) {
+        QByteArray letters(Cameras * 10, 'A');
+        letters.replace(slot * 10, 10, QByteArray(10, 'Q'));
+        PlayerBar bar(letters.size());
+        bar.update(0, letters);
+        emit mosaic.players.at(slot)->barDataChanged(RegularBar, bar);
+    }
+    const PlayerBar shown = mosaic.master()->bar(RegularBar);
+    for (int slot = 0; slot < Cameras; ++slot) {
+        const int middle = (2 * slot + 1) * shown.size() / (2 * Cameras);
+        QVERIFY2(shown.hasData(middle), qPrintable(QStringLiteral("camera %1").arg(slot + 1)));
+    }
+
+    mosaic.clearLogs();
+    mosaic.master()->button(QStringLiteral("playForw"))->click();
+    QCOMPARE(mosaic.playersThat(QStringLiteral("playForward")), Cameras);
+    mosaic.clearLogs();
+    cells.at(4)->handleShortcut(QKeySequence(Qt::Key_A));
+    QCOMPARE(mosaic.playersThat(QStringLiteral("barType %1").arg(int(AlarmBar))), Cameras);
+
+    mosaic.group->resize(1500, 1100);
+    for (RecordsCell *cell : cells)
+        QTRY_VERIFY(cell->controls()->isVisible());
 }
 
 // Out of synchronized playback each cell has its full bar again, which drives its own player
