@@ -515,7 +515,7 @@ void RecordsCell::createPlayer(const OmCameraRef &ref, int tagHeight)
     m_statusOverlay->setBarType(m_controls->currentBar());
     m_statusOverlay->setDateTime(m_controls->cursorTime(), m_controls->isUtc(), serverZone);
     placeOverlay(m_controls->sizeHint().height(), tagHeight);
-    m_statusOverlay->show();
+    m_statusOverlay->setVisible(showsOwnStrip());
 }
 
 void RecordsCell::setupIndexConnection()
@@ -932,15 +932,21 @@ void RecordsCell::fitToRoom()
     const bool low = height() < PlaybackSettings::scaled(LowCellHeight);
     m_controls->setLowRoom(low);
     m_collapseStrip->setVisible(!low || !m_tagTimeLine->isHidden());
-    m_controls->setVisible(!isSynchronized() || keepsHalfWithStrip());
+    const bool strip = showsOwnStrip();
+    m_controls->setVisible(strip);
+    // The date over so low a picture would hide most of it; the mosaic's bar shows the time.
+    if (m_player)
+        m_statusOverlay->setVisible(strip);
 }
 
 // A synchronized cell's strip gives way where the picture would keep less than half of the
 // cell beside it: the mosaic's bar shows the cell's recordings and drives it. The rule reads
 // the cell's height and what the header and the strip ask for, never the picture's height,
 // which grows when the strip goes.
-bool RecordsCell::keepsHalfWithStrip() const
+bool RecordsCell::showsOwnStrip() const
 {
+    if (!isSynchronized())
+        return true;
     const QWidget *header = headerWidget();
     const int headerHeight = header && !header->isHidden() ? header->sizeHint().height() : 0;
     return 2 * (height() - headerHeight - m_controls->sizeHint().height()) >= height();

@@ -148,7 +148,7 @@ private:
     void placeOverlay(int controlsHeight, int tagsHeight);
     void placeOverlayNow();
     void fitToRoom();
-    bool keepsHalfWithStrip() const;
+    bool showsOwnStrip() const;
     void storeTagHeight(int height);
     void setMaskEditing(bool on, bool remember);
     bool isMaskChanged() const;

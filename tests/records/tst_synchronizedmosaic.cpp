@@ -16,6 +16,7 @@
 #include "records/recordscell.h"
 #include "records/recordscells.h"
 #include "records/recordscontrols.h"
+#include "records/statusoverlay.h"
 #include "records/tagtimeline.h"
 #include "records/timeline.h"
 #include "recordssuites.h"
@@ -254,22 +255,24 @@ void TestSynchronizedMosaic::masterBarKindShowsOnEveryStrip()
     }
 }
 
-// In a mosaic too low for them the cells' strips give way to their pictures, while the shared
-// bar still shows the union of the cells' bars, plays every cell and switches every player's bar
-// kind (key A); grown again, each cell has its strip back.
+// In a mosaic too low for them the cells' strips and dates give way to their pictures, while the
+// shared bar still shows the union of the cells' bars, plays every cell and switches every
+// player's bar kind (key A); grown again, each cell has its strip and its date back.
 void TestSynchronizedMosaic::lowCellsGiveTheirStripsWay()
 {
     Mosaic mosaic;
     QVERIFY(synchronize(mosaic));
     const QList<RecordsCell *> cells = mosaic.cells();
     for (RecordsCell *cell : cells)
-        QVERIFY(cell->controls()->isVisible());
+        QVERIFY(cell->controls()->isVisible() && cell->statusOverlay()->isVisible());
 
     // About what a mosaic of nine gets in the client's first window.
     mosaic.group->resize(800, 330);
     QTRY_VERIFY(cells.first()->height() < 70);
     for (RecordsCell *cell : cells) {
         QTRY_VERIFY(!cell->controls()->isVisible());
+        // Its date would cover most of so low a picture.
+        QVERIFY(!cell->statusOverlay()->isVisible());
         QTRY_VERIFY2(2 * cell->viewer()->height() >= cell->height(),
                  qPrintable(QStringLiteral("%1 of %2 px").arg(cell->viewer()->height()).arg(cell->height())));
     }
@@ -298,7 +301,7 @@ void TestSynchronizedMosaic::lowCellsGiveTheirStripsWay()
 
     mosaic.group->resize(1500, 1100);
     for (RecordsCell *cell : cells)
-        QTRY_VERIFY(cell->controls()->isVisible());
+        QTRY_VERIFY(cell->controls()->isVisible() && cell->statusOverlay()->isVisible());
 }
 
 // Out of synchronized playback each cell has its full bar again, which drives its own player
