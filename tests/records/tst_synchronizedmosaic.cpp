@@ -109,6 +109,28 @@ struct Mosaic
                 player->log.clear();
         }
     }
+    // Camera n recorded only the n-th ninth of the interval.
+    void recordNinths()
+    {
+        for (int slot = 0; slot < Cameras; ++slot) {
+            QByteArray letters(Cameras * 10, 'A');
+            letters.replace(slot * 10, 10, QByteArray(10, 'Q'));
+            PlayerBar bar(letters.size());
+            bar.update(0, letters);
+            emit players.at(slot)->barDataChanged(RegularBar, bar);
+        }
+    }
+    // The cameras whose ninth the master's bar does not show recorded.
+    QStringList ninthsMissing() const
+    {
+        const PlayerBar shown = master()->bar(RegularBar);
+        QStringList missing;
+        for (int slot = 0; slot < Cameras; ++slot) {
+            if (!shown.hasData((2 * slot + 1) * shown.size() / (2 * Cameras)))
+                missing << QStringLiteral("camera %1").arg(slot + 1);
+        }
+        return missing;
+    }
 
     TestProfile profile;
     TestServer server;
@@ -220,20 +242,9 @@ void TestSynchronizedMosaic::masterShowsTheUnionOfTheBars()
 {
     Mosaic mosaic;
     QVERIFY(synchronize(mosaic));
-    // Camera n recorded only the n-th ninth of the interval.
-    for (int slot = 0; slot < Cameras; ++slot) {
-        QByteArray letters(Cameras * 10, 'A');
-        letters.replace(slot * 10, 10, QByteArray(10, 'Q'));
-        PlayerBar bar(letters.size());
-        bar.update(0, letters);
-        emit mosaic.players.at(slot)->barDataChanged(RegularBar, bar);
-    }
-    const PlayerBar shown = mosaic.master()->bar(RegularBar);
-    QCOMPARE(shown.size(), mosaic.master()->timeline()->width());
-    for (int slot = 0; slot < Cameras; ++slot) {
-        const int middle = (2 * slot + 1) * shown.size() / (2 * Cameras);
-        QVERIFY2(shown.hasData(middle), qPrintable(QStringLiteral("camera %1").arg(slot + 1)));
-    }
+    mosaic.recordNinths();
+    QCOMPARE(mosaic.master()->bar(RegularBar).size(), mosaic.master()->timeline()->width());
+    QVERIFY2(mosaic.ninthsMissing().isEmpty(), qPrintable(mosaic.ninthsMissing().join(QStringLiteral(", "))));
     // Each cell keeps its own bar.
     QVERIFY(!mosaic.cells().at(1)->controls()->bar(RegularBar).hasData(5));
     QVERIFY(mosaic.cells().at(1)->controls()->bar(RegularBar).hasData(15));
@@ -279,18 +290,8 @@ void TestSynchronizedMosaic::lowCellsGiveTheirStripsWay()
     QVERIFY(mosaic.master()->isVisible());
     QVERIFY(mosaic.master()->timeline()->bandsVisible());
 
-    for (int slot = 0; slot < Cameras; ++slot) {
-        QByteArray letters(Cameras * 10, 'A');
-        letters.replace(slot * 10, 10, QByteArray(10, 'Q'));
-        PlayerBar bar(letters.size());
-        bar.update(0, letters);
-        emit mosaic.players.at(slot)->barDataChanged(RegularBar, bar);
-    }
-    const PlayerBar shown = mosaic.master()->bar(RegularBar);
-    for (int slot = 0; slot < Cameras; ++slot) {
-        const int middle = (2 * slot + 1) * shown.size() / (2 * Cameras);
-        QVERIFY2(shown.hasData(middle), qPrintable(QStringLiteral("camera %1").arg(slot + 1)));
-    }
+    mosaic.recordNinths();
+    QVERIFY2(mosaic.ninthsMissing().isEmpty(), qPrintable(mosaic.ninthsMissing().join(QStringLiteral(", "))));
 
     mosaic.clearLogs();
     mosaic.master()->button(QStringLiteral("playForw"))->click();
