@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScreen>
@@ -311,6 +312,12 @@ bool TestExportRoad::clickHeaderButton(int fromRight)
 
 bool TestExportRoad::openBrowseWindow(int entry, const QString &title, XDisplay::Window *window)
 {
+    // The client's log line of the answer to each window's search, by the window's entry.
+    static const QHash<int, QString> answers{{1, QStringLiteral("GET /api/v1.1/exports => ")},
+                                             {2, QStringLiteral("get /api/v1.2/precords => ")},
+                                             {3, QStringLiteral("GET /api/v1.1/snapshots => ")}};
+    const QString answer = answers.value(entry);
+    const int answered = countInClient(answer);
     // The server menu behind the glyph button at the top left of the server tree.
     const QSet<quint32> before = windowIds();
     if (!m_display.click(m_window.id, ServerMenuButton))
@@ -337,8 +344,10 @@ bool TestExportRoad::openBrowseWindow(int entry, const QString &title, XDisplay:
         for (const XDisplay::Window &candidate : m_display.windowsOf(m_client.processId()))
             window->geometry = candidate.id == window->id ? candidate.geometry : window->geometry;
     }
-    // The search runs once the window is shown.
-    QTest::qWait(1500);
+    // The search runs once the window is shown; its rows show after its answer.
+    while (countInClient(answer) == answered && clock.elapsed() < ClientMs)
+        QTest::qWait(100);
+    QTest::qWait(300);
     return true;
 }
 

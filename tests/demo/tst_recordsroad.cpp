@@ -337,7 +337,10 @@ bool TestRecordsRoad::waitForMainWindow(XDisplay::Window &window)
 
 void TestRecordsRoad::saveScreen(const QString &name)
 {
-    DemoRoad::saveScreen(QStringLiteral("recordsroad"), name, m_server, m_home.path());
+    // The rows of a function may run side by side, as entries of their own: each keeps its screens.
+    const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    DemoRoad::saveScreen(QStringLiteral("recordsroad"), row.isEmpty() ? name : name + QLatin1Char('-') + row, m_server,
+                         m_home.path());
 }
 
 int TestRecordsRoad::waitForClock(int timeoutMs, int differentFrom)
@@ -437,7 +440,12 @@ void TestRecordsRoad::pausedPictureFollowsTheCursor()
         return;
     QVERIFY(m_display.typeKey(m_window.id, ' '));
     QVERIFY2(m_server.waitForOutput(": play forw", ClientMs), "Play forward did not reach the server.");
-    QTest::qWait(3000);
+    // Paused once it has played a second.
+    const qint64 started = lastStatusTime();
+    QElapsedTimer playing;
+    playing.start();
+    while (lastClientTime(QStringLiteral("Player status input - play forw")) < started + 1000 && playing.elapsed() < PictureMs)
+        QTest::qWait(100);
     pause();
     if (QTest::currentTestFailed())
         return;
@@ -448,15 +456,15 @@ void TestRecordsRoad::pausedPictureFollowsTheCursor()
                                           std::pair{PreviousFrameButton, QByteArray(": play prev")}}) {
         const int before = m_server.count(command);
         const qint64 from = lastStatusTime();
-        for (int step = 0; step < 16; ++step) {
-            QVERIFY(clickButton(button));
-            QTest::qWait(300);
-        }
+        // Each step once the one before has reached the server.
         QElapsedTimer clock;
-        clock.start();
-        while (m_server.count(command) < before + 16 && clock.elapsed() < ClientMs)
-            QTest::qWait(100);
-        QVERIFY2(m_server.count(command) == before + 16, "The frame steps did not all reach the server.");
+        for (int step = 1; step <= 16; ++step) {
+            QVERIFY(clickButton(button));
+            clock.start();
+            while (m_server.count(command) < before + step && clock.elapsed() < ClientMs)
+                QTest::qWait(50);
+            QVERIFY2(m_server.count(command) == before + step, "The frame steps did not all reach the server.");
+        }
         // The last step's picture comes with an ffmpeg start, later on a busy machine.
         while (std::abs(lastStatusTime() - from) < 1000 && clock.elapsed() < PictureMs)
             QTest::qWait(100);
@@ -606,7 +614,7 @@ void TestRecordsRoad::playsAcrossGaps()
                   && std::abs(daySeconds(picture, localDaySeconds(cursor))) <= 2;
     }
     if (!crossed) {
-        saveScreen(QStringLiteral("gap-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        saveScreen(QStringLiteral("gap"));
         QFAIL("Playback did not go on across the gap.");
     }
 }
