@@ -14,7 +14,8 @@ extern char **environ;
 
 namespace {
 
-constexpr int StartTimeoutMs = 15000;
+// A bound only: Xvfb was seen to take 26 s to come up beside a whole suite.
+constexpr int StartTimeoutMs = 60000;
 
 } // namespace
 

@@ -122,7 +122,8 @@ struct Pipeline
     }
 
     // Decodes the packets (taking them over) and waits until the thread has ended by itself,
-    // so that every packet was handled while running.
+    // so that every packet was handled while running. The waits are bounds only: a passing run
+    // ends them at once, and a suite running side by side can hold the thread back for seconds.
     bool run(const QList<VideoPacket *> &packets)
     {
         for (VideoPacket *packet : packets) {
@@ -131,9 +132,9 @@ struct Pipeline
                 return false;
         }
         decoder.Start();
-        const bool drained = QTest::qWaitFor([this] { return videoPackets.Count() == 0; }, 5000);
+        const bool drained = QTest::qWaitFor([this] { return videoPackets.Count() == 0; }, 30000);
         videoPackets.SetEnabled(false);
-        const bool ended = QTest::qWaitFor([this] { return !decoder.isRunning(); }, 5000);
+        const bool ended = QTest::qWaitFor([this] { return !decoder.isRunning(); }, 30000);
         decoder.Stop();
         videoPackets.SetEnabled(true);
         return drained && ended;
