@@ -84,6 +84,8 @@ private:
     // A window of the client that was not there before; a null id without, within `timeoutMs`.
     XDisplay::Window waitForNewWindow(const QSet<quint32> &before, int timeoutMs, const QString &title = QString());
     QSet<quint32> windowIds() const;
+    // Takes the window's place on the screen now: the window manager may still be placing it.
+    void refresh(XDisplay::Window *window) const;
     // Narrows the shown interval to `seconds` from the cursor by a Shift selection and the
     // timeline's menu entry "Zoom in"; false when the client did not take it.
     bool zoomIn(qint64 seconds);
@@ -178,6 +180,14 @@ QSet<quint32> TestExportRoad::windowIds() const
     for (const XDisplay::Window &window : m_display.windowsOf(m_client.processId()))
         ids.insert(window.id);
     return ids;
+}
+
+void TestExportRoad::refresh(XDisplay::Window *window) const
+{
+    for (const XDisplay::Window &candidate : m_display.windowsOf(m_client.processId())) {
+        if (candidate.id == window->id)
+            window->geometry = candidate.geometry;
+    }
 }
 
 XDisplay::Window TestExportRoad::waitForNewWindow(const QSet<quint32> &before, int timeoutMs, const QString &title)
@@ -341,8 +351,7 @@ bool TestExportRoad::openBrowseWindow(int entry, const QString &title, XDisplay:
     clock.start();
     while (clock.elapsed() < 5000 && window->geometry.topLeft() != shown.topLeft()) {
         QTest::qWait(100);
-        for (const XDisplay::Window &candidate : m_display.windowsOf(m_client.processId()))
-            window->geometry = candidate.id == window->id ? candidate.geometry : window->geometry;
+        refresh(window);
     }
     // The search runs once the window is shown; its rows show after its answer.
     while (countInClient(answer) == answered && clock.elapsed() < ClientMs)
@@ -408,6 +417,8 @@ bool TestExportRoad::lists(int entry, const QString &title, const QStringList &p
     QList<ScreenText::Word> words;
     QStringList missing = phrases;
     while (!missing.isEmpty() && clock.elapsed() < ClientMs) {
+        // Read where the window is now, should it have settled after the move.
+        refresh(&window);
         if (listedWords(window, &words)) {
             missing.erase(std::remove_if(missing.begin(), missing.end(),
                                          [&words](const QString &phrase) { return !ScreenText::find(words, phrase).isNull(); }),
