@@ -364,9 +364,16 @@ void TestApp::logRotationAcrossStarts()
              QStringList({"log", "log0", "log1", "log2", "log3", "log4"}));
     // Newest first: log holds the seventh start, log4 the second; the first start's file is gone.
     const QStringList names = {"log", "log0", "log1", "log2", "log3", "log4"};
+    // On a mismatch, every start's process id and every file's first line tell which start
+    // wrote where.
+    QByteArray starts = "starts:";
+    for (const qint64 pid : pids)
+        starts += ' ' + QByteArray::number(pid);
+    for (const QString &name : names)
+        starts += "\n" + name.toUtf8() + ": " + readFile(logs.filePath(name)).split('\n').value(0);
     for (int i = 0; i < names.size(); ++i) {
         const QByteArray content = readFile(logs.filePath(names.at(i)));
-        QVERIFY2(content.startsWith("D> " + QByteArray::number(pids.at(6 - i)) + ' '), content.constData());
+        QVERIFY2(content.startsWith("D> " + QByteArray::number(pids.at(6 - i)) + ' '), starts.constData());
         QVERIFY(content.contains("\tVersion : " OM_VERSION_TEXT "\n"));
         QVERIFY(content.contains("\tApplication started at "));
     }
