@@ -131,8 +131,17 @@ void GroupWidgetWrapper::waitFor(const Sender *sender, Signal signal, const Grou
 
 void GroupWidgetWrapper::setContent(const GroupContent &content)
 {
-    m_restoredState.reset();
+    m_awaitedState.reset();
+    const QPointer<GroupWidgetWrapper> self(this);
     showContent(content);
+    // Saved as the state that shows it: a content that only names its mosaic or its camera is
+    // built from the server after a restore, as it is now.
+    if (self && isWaiting() && (content.hasGroupRef() || content.hasCameraRef() || !content.isLayoutEmpty())) {
+        const bool locked = m_group->isLocked() && !content.isLayoutEmpty();
+        m_awaitedState = QJsonObject{{IndexKey, MosaicPage},
+                                     {LockedKey, locked},
+                                     {GroupWidgetKey, QJsonObject{{QStringLiteral("content"), content.toJson()}}}};
+    }
 }
 
 void GroupWidgetWrapper::showContent(const GroupContent &content)
@@ -192,7 +201,7 @@ void GroupWidgetWrapper::showContent(const GroupContent &content)
     if (isWaiting()) {
         showPage(BusyPage);
     } else {
-        m_restoredState.reset();
+        m_awaitedState.reset();
         showPage(m_group->content().isLayoutEmpty() ? ChooserPage : MosaicPage);
     }
     if (ClientShell *shell = ClientShell::instance())
@@ -217,7 +226,7 @@ void GroupWidgetWrapper::watchGroup(OmConnection *connection, const GroupContent
 void GroupWidgetWrapper::editGroup(const OmGroup &group)
 {
     const bool showingMosaic = currentPage() == MosaicPage;
-    m_restoredState.reset();
+    m_awaitedState.reset();
     m_editor->setGroup(group);
     showPage(EditorPage);
     if (showingMosaic)
@@ -280,15 +289,15 @@ void GroupWidgetWrapper::setFullScreen(bool on)
 
 QJsonValue GroupWidgetWrapper::saveState() const
 {
-    if (m_restoredState)
-        return *m_restoredState;
+    if (m_awaitedState)
+        return *m_awaitedState;
     const int page = currentPage() == EditorPage ? ChooserPage : currentPage();
     return QJsonObject{{IndexKey, page}, {LockedKey, m_group->isLocked()}, {GroupWidgetKey, m_group->saveState()}};
 }
 
 void GroupWidgetWrapper::restoreState(const QJsonValue &state)
 {
-    m_restoredState.reset();
+    m_awaitedState.reset();
     const AppArguments *arguments = AppState::arguments();
     if (arguments && arguments->isSet(QStringLiteral("safe"))) {
         showPage(ChooserPage);
@@ -307,18 +316,22 @@ void GroupWidgetWrapper::restoreState(const QJsonValue &state)
         locked = !shell->restoreFromServer();
     }
     const QJsonValue saved = object.value(GroupWidgetKey);
-    if (!locked) {
-        GroupContent content;
-        content.fromJson(saved.toObject().value(QStringLiteral("content")));
-        if (content.hasGroupRef()) {
-            // Rebuilt from the server's current definition of the mosaic, which it then follows.
-            m_group->setLocked(false);
-            content.setLayout(Layout());
-            content.setLevels({});
-            m_restoredState = state;
-            showContent(content);
-            return;
-        }
+    GroupContent content;
+    content.fromJson(saved.toObject().value(QStringLiteral("content")));
+    if (!locked && content.hasGroupRef()) {
+        // Rebuilt from the server's current definition of the mosaic, which it then follows.
+        m_group->setLocked(false);
+        content.setLayout(Layout());
+        content.setLevels({});
+        m_awaitedState = state;
+        showContent(content);
+        return;
+    }
+    if (content.hasCameraRef() && content.isLayoutEmpty()) {
+        // Only named, as it was saved while awaited: built once the server lists the camera.
+        m_awaitedState = state;
+        showContent(content);
+        return;
     }
     m_group->setLocked(true);
     // The page a window's restore shows (loading) stays until the saved mosaic is built.

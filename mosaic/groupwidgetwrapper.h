@@ -123,10 +123,11 @@ private:
     EditGroupWidget *m_editor = nullptr;
     QMetaObject::Connection m_waitConnection;
     QMetaObject::Connection m_groupWatch;
-    // The restored state of a server mosaic still awaited (a server down or refusing the login):
-    // saved as it came until the mosaic shows or the operator shows something else, so that a
+    // The state of a content still awaited (a server down or refusing the login, a mosaic or a
+    // camera not listed yet): a restored one as it came, one the operator chose as the state that
+    // shows it. Saved so until the content shows or the operator shows something else, so that a
     // save meanwhile does not write the empty busy page over it.
-    std::optional<QJsonValue> m_restoredState;
+    std::optional<QJsonValue> m_awaitedState;
 
     ViewCodeKeys *m_keys = nullptr;
 };

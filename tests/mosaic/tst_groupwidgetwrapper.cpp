@@ -573,6 +573,65 @@ private slots:
         QCOMPARE(f.frame.content().layout().count(), 2);
     }
 
+    // A content the operator chose while it is awaited (its server down, its mosaic or camera not
+    // listed yet) is saved as the state that shows it: restored before or after the server
+    // brings it, it shows what the frame shows once it came.
+    void chosenContentAwaitedIsSaved_data()
+    {
+        QTest::addColumn<QString>("chosen"); // "layout", "camera", "named mosaic" or "mosaic"
+        QTest::addColumn<bool>("connected");
+
+        QTest::newRow("layout, no connection") << "layout" << false;
+        QTest::newRow("camera, no connection") << "camera" << false;
+        QTest::newRow("camera not listed") << "camera" << true;
+        QTest::newRow("named mosaic, no connection") << "named mosaic" << false;
+        QTest::newRow("mosaic not listed") << "mosaic" << true;
+    }
+
+    void chosenContentAwaitedIsSaved()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, connected);
+
+        Frame f;
+        if (connected)
+            f.connect();
+        GroupContent content;
+        if (chosen == QLatin1String("layout")) {
+            content = GroupContent::fromLayout(gridOf({{0, 1}}));
+        } else if (chosen == QLatin1String("camera")) {
+            content = naming(f.camera(7));
+        } else if (chosen == QLatin1String("named mosaic")) {
+            content = naming(f.group(9));
+        } else {
+            auto *owner = new TestConnection(f.server.context->server());
+            content = GroupContent::fromGroup(serverGroup(owner, 9, QStringLiteral("Chosen"), 3));
+            delete owner;
+        }
+        f.frame.setContent(content);
+        QCOMPARE(f.frame.currentPage(), Busy);
+        const QJsonValue whileAwaited = f.frame.saveState();
+        GroupWidgetWrapper early(f.server.context);
+        early.restoreState(whileAwaited);
+
+        if (!connected)
+            f.connect();
+        f.addCamera(7, QStringLiteral("Gate"));
+        f.groups->set({serverGroup(f.connection, 9, QStringLiteral("Server"), 2)});
+        QCOMPARE(f.frame.currentPage(), Mosaic);
+        GroupWidgetWrapper later(f.server.context);
+        later.restoreState(whileAwaited);
+        GroupWidgetWrapper reference(f.server.context);
+        reference.restoreState(f.frame.saveState());
+        QCOMPARE(reference.currentPage(), Mosaic);
+        for (const GroupWidgetWrapper *restored : {&early, &later}) {
+            QCOMPARE(restored->currentPage(), Mosaic);
+            QCOMPARE(restored->content().name(), reference.content().name());
+            QCOMPARE(restored->content().cameraRef(), reference.content().cameraRef());
+            QCOMPARE(restored->content().layout().count(), reference.content().layout().count());
+        }
+    }
+
     void legacyState()
     {
         auto legacy = [](quint32 version, qint8 index) {
