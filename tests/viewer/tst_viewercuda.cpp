@@ -226,8 +226,8 @@ private:
 
 void TestViewerCuda::initTestCase()
 {
-    const std::string driver = std::string(OM_FAKE_NVIDIA_DIR) + "/libcuda.so";
-    const std::string decoder = std::string(OM_FAKE_NVIDIA_DIR) + "/libnvcuvid.so";
+    const std::string driver = qEnvironmentVariable("OM_FAKE_NVIDIA_DIR").toStdString() + "/libcuda.so";
+    const std::string decoder = qEnvironmentVariable("OM_FAKE_NVIDIA_DIR").toStdString() + "/libnvcuvid.so";
     dllapi::setNames("cuda", {driver});
     dllapi::setNames("nvcuvid", {decoder});
     dllapi::setNames("cuviddec", {decoder});

@@ -218,7 +218,7 @@ private:
 
 void TstViewerNvdec::initTestCase()
 {
-    const QString dir = QStringLiteral(OM_FAKE_NVIDIA_DIR);
+    const QString dir = qEnvironmentVariable("OM_FAKE_NVIDIA_DIR");
     void *cuda = dlopen(QFile::encodeName(dir + "/libcuda.so").constData(), RTLD_NOW | RTLD_LOCAL);
     void *nvcuvid = dlopen(QFile::encodeName(dir + "/libnvcuvid.so").constData(), RTLD_NOW | RTLD_LOCAL);
     QVERIFY2(cuda && nvcuvid, dlerror());

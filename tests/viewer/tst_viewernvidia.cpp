@@ -165,8 +165,8 @@ private slots:
     void conversionWithoutDevice();
 
 private:
-    QString fakeNvidiaDir() const { return QStringLiteral(OM_FAKE_NVIDIA_DIR); }
-    QString fakeDllDir() const { return QStringLiteral(OM_FAKE_DLL_DIR); }
+    QString fakeNvidiaDir() const { return qEnvironmentVariable("OM_FAKE_NVIDIA_DIR"); }
+    QString fakeDllDir() const { return qEnvironmentVariable("OM_FAKE_DLL_DIR"); }
 };
 
 void TstViewerNvidia::loadTriesPrefixAndResolves()
