@@ -35,6 +35,7 @@ private slots:
     void identityAndFolders();
     void resourceLoggerFollowsTheProfile();
     void scheduleSaveMergesBursts();
+    void failedSaveIsToldOnce();
     void autoRebootDelay_data();
     void autoRebootDelay();
     void autoRebootArming_data();
