@@ -30,6 +30,9 @@ private slots:
     void optionsWithoutDisplay();
     void privateFiles();
     void supervisorRestartsUntilCleanExit();
+    void pauseBeforeRestart_data();
+    void pauseBeforeRestart();
+    void supervisorPausesAndKeepsFirstCrashLog();
 
     // Application object.
     void identityAndFolders();
