@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/savefailurenotice.h"
 #include "app/webenginesandbox.h"
 
 #include "core/apparguments.h"
@@ -136,6 +137,7 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(1000);
     connect(m_saveTimer, &QTimer::timeout, this, &App::saveState);
+    m_saveFailureNotice = new SaveFailureNotice(this);
 
     auto *logger = new SystemRessourcesLogger;
     auto *thread = new QThread;
@@ -196,6 +198,9 @@ App *App::instance()
 
 void App::setProfileSettings(ProfileSettings *settings)
 {
+    // The last save of a store that goes is not told: nobody would be left to read the notice.
+    if (m_profileSettings)
+        disconnect(m_profileSettings, nullptr, m_saveFailureNotice, nullptr);
     delete m_profileSettings;
     m_profileSettings = settings;
     AppState::setProfileStore(settings);
@@ -203,6 +208,8 @@ void App::setProfileSettings(ProfileSettings *settings)
         updateResourceLogger();
         return;
     }
+    connect(settings, &ProfileSettings::fileWriteFailed, m_saveFailureNotice, &SaveFailureNotice::onWriteFailed);
+    connect(settings, &ProfileSettings::fileWritten, m_saveFailureNotice, &SaveFailureNotice::onWritten);
     connect(settings, &ProfileSettings::autoRebootChanged, this, &App::updateAutoReboot);
     connect(settings, &ProfileSettings::saveMemoryLogChanged, this, &App::updateResourceLogger);
     connect(settings, &ProfileSettings::showMemoryInfoChanged, this, &App::updateResourceLogger);

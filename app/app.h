@@ -13,6 +13,7 @@ class GlobalSettings;
 class MainWindow;
 class OmServer;
 class ProfileSettings;
+class SaveFailureNotice;
 class QThread;
 class QTimer;
 class QTranslator;
@@ -77,6 +78,8 @@ public:
 
     void removeServer(const OmServer &server) override;
     void updateAutoReboot();
+    // Tells the operator once per file that a save failed, without stopping anything.
+    SaveFailureNotice *saveFailureNotice() const { return m_saveFailureNotice; }
     // Hands the profile's logging choices to the resource logger's thread.
     void updateResourceLogger();
     // Milliseconds from now to the next automatic restart; may pass midnight.
@@ -105,6 +108,7 @@ private:
     ProfileSettings *m_profileSettings = nullptr;
     QTimer *m_saveTimer = nullptr;
     QTimer *m_autoRebootTimer = nullptr;
+    SaveFailureNotice *m_saveFailureNotice = nullptr;
     QList<MainWindow *> m_windows;
     QList<QTranslator *> m_translators;
     bool m_restoreFromServer = false;

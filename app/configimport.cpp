@@ -4,6 +4,7 @@
 #include "core/logmessagehandler.h"
 #include "profiles/globalsettings.h"
 #include "profiles/profilesettings.h"
+#include "profiles/qtlockedfile.h"
 #include "settingsdialog/systemressourceslogger.h"
 
 #include <quazip.h>
@@ -128,6 +129,17 @@ bool ConfigImport::isValidConfig(const QString &folder)
         && files.contains(QStringLiteral("keys"));
 }
 
+QString ConfigImport::profileOpenElsewhere(const QString &profilesDir)
+{
+    const QFileInfoList files = QDir(profilesDir).entryInfoList(
+        {QStringLiteral("*.omjs"), QStringLiteral("*.omcl")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &file : files) {
+        if (QtLockedFile::isLockedElsewhere(file.absoluteFilePath()))
+            return file.completeBaseName();
+    }
+    return QString();
+}
+
 bool ConfigImport::replaceFolder(const QString &configDir, const QString &extracted)
 {
     const QString current = QDir(configDir).absolutePath();
@@ -168,6 +180,19 @@ bool App::importConfig(const QString &archivePath)
     QString extracted;
     if (!extractConfig(archivePath, extracted)) {
         QMessageBox::critical(nullptr, critical("Error"), critical("Wrong import file config"));
+        return false;
+    }
+    const QString openElsewhere = ConfigImport::profileOpenElsewhere(profilesDir());
+    if (!openElsewhere.isEmpty()) {
+        QDir(extracted).removeRecursively();
+        qWarning("The configuration is not imported: the profile %s is open in another client",
+                 qPrintable(openElsewhere));
+        QMessageBox::critical(nullptr, critical("Error"),
+                              QApplication::translate("QApplication",
+                                                      "The configuration cannot be imported while the "
+                                                      "profile \"%1\" is open in another client: close "
+                                                      "that client, then import again.")
+                                  .arg(openElsewhere));
         return false;
     }
 

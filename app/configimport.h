@@ -18,6 +18,11 @@ public:
     // "profiles" as a folder and "global" and "keys" as files at the top level.
     static bool isValidConfig(const QString &folder);
 
+    // The name of a profile of that folder that another running client holds open (its file
+    // locked), or an empty text. That client would write its profile and its keys over the
+    // imported ones.
+    static QString profileOpenElsewhere(const QString &profilesDir);
+
     // Moves the current folder aside, moves the extraction into its place and removes the old
     // one last; rolls back when the extraction cannot be moved. True when the new folder is in
     // place.

@@ -77,7 +77,8 @@ bool runConfigurationImport(const AppArguments &arguments)
 int runSupervisorRoad(const QString &password)
 {
     QTextStream out(stdout);
-    Supervisor supervisor(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1), password);
+    Supervisor supervisor(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1), password,
+                          App::logsDir());
     return supervisor.run(out);
 }
 

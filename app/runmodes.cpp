@@ -60,6 +60,15 @@ bool restoreAfter(qint64 livedMs)
     return livedMs > 5999;
 }
 
+int pauseBeforeRestart(int previousPauseMs, qint64 livedMs)
+{
+    constexpr int firstPauseMs = 1000;
+    constexpr int longestPauseMs = 60000;
+    if (restoreAfter(livedMs))
+        return 0;
+    return previousPauseMs <= 0 ? firstPauseMs : qMin(2 * previousPauseMs, longestPauseMs);
+}
+
 ScreenTarget parseScreenValue(const QString &value)
 {
     static const QRegularExpression screenSuffix(QStringLiteral("\\|[0-9]+$"));

@@ -33,6 +33,11 @@ bool wantsRestart(int exitCode, const QString &mode);
 // True when a supervised child lived long enough for the next one to restore its windows.
 bool restoreAfter(qint64 livedMs);
 
+// The supervisor's pause before it starts a child again, given the pause before the child that
+// ended and how long that child lived: none after a child that lived, else 1 s at first and twice
+// the previous pause after each further short life, at most 60 s.
+int pauseBeforeRestart(int previousPauseMs, qint64 livedMs);
+
 // The server URL and the wall screen number (1 or more) of a "server-url[|screen]" value.
 struct ScreenTarget
 {

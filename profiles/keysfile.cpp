@@ -8,8 +8,16 @@
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +34,51 @@ QString keptMasterPassword()
     return manager.masterPassword();
 }
 
+// Another process holds the lock only for one read and one write of a small file.
+constexpr int LockWaitMs = 5000;
+constexpr int LockPollMs = 5;
+
+// The exclusive lock beside the store, held from the fresh read to the replaced file.
+class StoreLock
+{
+public:
+    explicit StoreLock(const QString &path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if ((error != EWOULDBLOCK && error != EINTR) || waited.elapsed() > LockWaitMs) {
+                m_error = error;
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            QThread::msleep(LockPollMs);
+        }
+    }
+    ~StoreLock()
+    {
+        // Closing the only descriptor releases the lock.
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StoreLock(const StoreLock &) = delete;
+    StoreLock &operator=(const StoreLock &) = delete;
+
+    bool isHeld() const { return m_fd >= 0; }
+    QString errorString() const { return QString::fromLocal8Bit(std::strerror(m_error)); }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
 } // namespace
 
 KeysFile::KeysFile(const QString &path) : m_path(path)
@@ -36,7 +89,7 @@ KeysFile::KeysFile(const QString &path) : m_path(path)
 KeysFile::~KeysFile()
 {
     // An unchanged store is left as it is on disk, damaged or not.
-    if (m_changed)
+    if (!m_pending.isEmpty())
         save();
 }
 
@@ -54,6 +107,14 @@ void KeysFile::destroyInstance()
 }
 
 bool KeysFile::load()
+{
+    if (!read())
+        return false;
+    m_pending.clear();
+    return true;
+}
+
+bool KeysFile::read()
 {
     QFile file(m_path);
     if (!file.exists()) {
@@ -118,7 +179,6 @@ bool KeysFile::load()
     m_keys = keys;
     m_locked = locked;
     m_fileState = FileState::Complete;
-    m_changed = false;
     return true;
 }
 
@@ -138,10 +198,35 @@ bool KeysFile::setDamagedFileAside()
     return true;
 }
 
+void KeysFile::record(const std::function<void()> &change)
+{
+    change();
+    m_pending.append(change);
+}
+
 bool KeysFile::save()
+{
+    return saveWith({});
+}
+
+bool KeysFile::saveWith(const std::function<void()> &change)
 {
     if (importingConfig())
         return false;
+    const StoreLock lock(lockPath());
+    if (!lock.isHeld()) {
+        qWarning("The key store %s could not be saved: its lock %s cannot be taken: %s",
+                 qPrintable(m_path), qPrintable(lockPath()), qPrintable(lock.errorString()));
+        return false;
+    }
+    // What another process saved since this one read the file is kept; this process's changes
+    // go over it. A file that cannot be read keeps what is in memory, changes applied already.
+    if (read()) {
+        for (const auto &pending : std::as_const(m_pending))
+            pending();
+    }
+    if (change)
+        change();
     if (m_fileState == FileState::Damaged && QFileInfo::exists(m_path) && !setDamagedFileAside())
         return false;
 
@@ -163,7 +248,7 @@ bool KeysFile::save()
         return false;
     }
     m_fileState = FileState::Complete;
-    m_changed = false;
+    m_pending.clear();
     return true;
 }
 
@@ -187,33 +272,33 @@ bool KeysFile::setKey(const QString &profileName, const QString &profilePassword
     QByteArray underProfile;
     if (!encryptData(plain, master, underMaster) || !encryptData(plain, profilePassword, underProfile))
         return false;
-    m_keys.insert(profileName, qMakePair(underProfile, underMaster));
-    m_changed = true;
+    const auto pair = qMakePair(underProfile, underMaster);
+    record([this, profileName, pair] { m_keys.insert(profileName, pair); });
     return true;
 }
 
 void KeysFile::removeKey(const QString &profileName)
 {
-    m_keys.remove(profileName);
-    m_locked.remove(profileName);
-    m_changed = true;
+    record([this, profileName] {
+        m_keys.remove(profileName);
+        m_locked.remove(profileName);
+    });
 }
 
 void KeysFile::setLocked(const QString &profileName, bool locked)
 {
-    m_locked.insert(profileName, locked);
-    m_changed = true;
+    record([this, profileName, locked] { m_locked.insert(profileName, locked); });
 }
 
 bool KeysFile::changeMasterPassword(const QString &oldMaster, const QString &newMaster)
 {
-    load();
-    for (auto it = m_keys.begin(); it != m_keys.end(); ++it) {
-        QByteArray plain;
-        QByteArray underNew;
-        if (decryptData(it->second, oldMaster, plain) && encryptData(plain, newMaster, underNew))
-            it->second = underNew;
-    }
-    m_changed = true;
-    return save();
+    // Applied once, to the entries as the file holds them then: deciphering twice could not tell.
+    return saveWith([this, oldMaster, newMaster] {
+        for (auto it = m_keys.begin(); it != m_keys.end(); ++it) {
+            QByteArray plain;
+            QByteArray underNew;
+            if (decryptData(it->second, oldMaster, plain) && encryptData(plain, newMaster, underNew))
+                it->second = underNew;
+        }
+    });
 }

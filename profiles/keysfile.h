@@ -2,12 +2,20 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QPair>
 #include <QString>
+
+#include <functional>
 
 // The key store "keys": for every profile one random key, enciphered once under the profile's
 // password and once under the master password (under the empty text while there is none), so that
 // either password gives the key back. Also keeps the per-profile locked flag.
+//
+// Several processes share the file (a second client, the profile manager). Each change is kept
+// until it is saved; a save takes the exclusive lock beside the file ("keys.lock"), reads the file
+// again, applies this process's changes over it and replaces it whole, so that no process writes
+// back a map that misses what another one saved meanwhile.
 class KeysFile
 {
 public:
@@ -24,7 +32,7 @@ public:
     static KeysFile *instance();
     static void destroyInstance();
 
-    // True when the whole file was read.
+    // True when the whole file was read; changes not saved yet are then dropped.
     bool load();
     bool save();
     FileState fileState() const { return m_fileState; }
@@ -40,14 +48,20 @@ public:
     void setLocked(const QString &profileName, bool locked);
 
     QString path() const { return m_path; }
+    QString lockPath() const { return m_path + QStringLiteral(".lock"); }
 
 private:
+    bool read();
     bool setDamagedFileAside();
+    // Applies the change now and again over the file's content at the next save.
+    void record(const std::function<void()> &change);
+    // Under the lock: the file read again, the recorded changes and then the given one applied.
+    bool saveWith(const std::function<void()> &change);
 
     QString m_path;
     FileState m_fileState = FileState::Missing;
-    // Something in memory differs from the file: the store is saved when it goes.
-    bool m_changed = false;
+    // Changes not in the file yet: the store is saved when it goes.
+    QList<std::function<void()>> m_pending;
     // first: under the profile password; second: under the master password.
     QHash<QString, QPair<QByteArray, QByteArray>> m_keys;
     QHash<QString, bool> m_locked;

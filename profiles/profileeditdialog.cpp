@@ -251,6 +251,14 @@ void ProfileEditDialog::fail(const QString &message, QWidget *field, bool select
     field->setFocus(Qt::OtherFocusReason);
 }
 
+QString ProfileEditDialog::sharedKeyText(const QString &sharer)
+{
+    return tr("Profile name too close to \"%1\": names that agree up to the first dot would share "
+              "one key, and the saved passwords of \"%1\" would be lost. Choose a name that differs "
+              "before the first dot.")
+        .arg(sharer);
+}
+
 void ProfileEditDialog::accept()
 {
     ProfileSettings store(m_profile.fileName());
@@ -266,6 +274,8 @@ void ProfileEditDialog::accept()
             return fail(tr("Profile name can't be blank."), m_nameEdit, false);
         if (m_profileManager->contains(name))
             return fail(tr("Profile name already taken."), m_nameEdit, false);
+        if (const QString sharer = m_profileManager->keySharer(name); !sharer.isEmpty())
+            return fail(sharedKeyText(sharer), m_nameEdit, false);
         if (mismatch)
             return fail(tr("Password does not match the confirmation."), m_confirmationEdit, true);
         m_profile = Profile(name, password);
@@ -275,6 +285,10 @@ void ProfileEditDialog::accept()
             return fail(tr("Profile name can't be blank."), m_nameEdit, false);
         if (name != m_profile.name() && m_profileManager->contains(name))
             return fail(tr("Profile name already taken."), m_nameEdit, false);
+        if (name != m_profile.name()) {
+            if (const QString sharer = m_profileManager->keySharer(name, m_profile.name()); !sharer.isEmpty())
+                return fail(sharedKeyText(sharer), m_nameEdit, false);
+        }
         if (store.needsPassword() && !store.checkPassword(current))
             return fail(tr("Bad password."), m_currentPasswordEdit, true);
         const bool change = m_changePasswordBox->isChecked();
@@ -284,6 +298,16 @@ void ProfileEditDialog::accept()
                         m_changePasswordBox, false);
         if (change && mismatch)
             return fail(tr("Password does not match the confirmation."), m_confirmationEdit, true);
+        // A profile that already shares its key (made by an older version) keeps that key: its
+        // password changes only together with a name of its own.
+        if (name == m_profile.name() && change && password != current) {
+            if (const QString sharer = m_profileManager->keySharer(name, name); !sharer.isEmpty())
+                return fail(tr("This profile shares its key with the profile \"%1\", because their "
+                               "names agree up to the first dot: give it a name of its own to change "
+                               "its password.")
+                                .arg(sharer),
+                            m_nameEdit, false);
+        }
         m_profile.setName(name);
         m_profile.setPassword(change ? password : current);
         break;

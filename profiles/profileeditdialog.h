@@ -42,6 +42,7 @@ private:
     void onCurrentPasswordChanged(const QString &text);
     void onAddServerTriggered(QAction *action);
     void fail(const QString &message, QWidget *field, bool selectText);
+    static QString sharedKeyText(const QString &sharer);
 
     Mode m_mode = Create;
     Profile m_profile;

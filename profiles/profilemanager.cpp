@@ -37,6 +37,11 @@ QString keyNameOf(const Profile &profile)
     return ProfileSettings(profile.fileName()).profileName();
 }
 
+QString keyNameOf(const QString &profileName)
+{
+    return keyNameOf(Profile(profileName));
+}
+
 // Opens and write-locks the store's file so that its next save writes.
 bool takeLock(ProfileSettings &store)
 {
@@ -112,6 +117,27 @@ bool ProfileManager::contains(const QString &name) const
     return profile(name).isValid();
 }
 
+QString ProfileManager::keySharer(const QString &name, const QString &except) const
+{
+    // The listed profiles and the files there now, which another process may have created
+    // since the folder was scanned.
+    QStringList names;
+    for (const Profile &listed : std::as_const(d->profiles))
+        names.append(listed.name());
+    const QDir folder(ConfigFolders::profilesDir());
+    const QFileInfoList files =
+        folder.entryInfoList({QStringLiteral("*.omjs"), QStringLiteral("*.omcl")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &info : files)
+        names.append(info.fileName().chopped(ExtensionLength));
+
+    const QString keyName = keyNameOf(name);
+    for (const QString &other : std::as_const(names)) {
+        if (other != name && other != except && keyNameOf(other) == keyName)
+            return other;
+    }
+    return QString();
+}
+
 bool ProfileManager::create(const Profile &profile)
 {
     if (!createEntry(profile))
@@ -120,10 +146,17 @@ bool ProfileManager::create(const Profile &profile)
     return true;
 }
 
-bool ProfileManager::createEntry(const Profile &profile)
+bool ProfileManager::createEntry(const Profile &profile, const QString &replaced)
 {
     if (!isUsableName(profile.name()) || contains(profile.name()))
         return false;
+    // A new key under a shared entry would lock the other profile out of its credentials.
+    const QString sharer = keySharer(profile.name(), replaced);
+    if (!sharer.isEmpty()) {
+        qWarning("The profile %s is not created: the profile %s uses the key store entry %s already",
+                 qPrintable(profile.name()), qPrintable(sharer), qPrintable(keyNameOf(profile)));
+        return false;
+    }
 
     // A file already there belongs to someone (another process, or a profile not listed because
     // it cannot be written): giving the name a new key would lock its owner out of its credentials.
@@ -156,6 +189,21 @@ bool ProfileManager::edit(const Profile &oldProfile, const Profile &newProfile)
 
     KeysFile *keys = KeysFile::instance();
     if (newProfile.name() == oldProfile.name()) {
+        // An entry shared with another profile keeps its key: a new one would lock that profile
+        // out of its credentials. Without a new password there is nothing to re-key.
+        const QString sharer = keySharer(oldProfile.name(), oldProfile.name());
+        if (!sharer.isEmpty()) {
+            if (newProfile.password() != oldProfile.password()) {
+                qWarning("The password of the profile %s is not changed: its key store entry %s is "
+                         "shared with the profile %s",
+                         qPrintable(oldProfile.name()), qPrintable(store.profileName()), qPrintable(sharer));
+                return false;
+            }
+            const bool saved = store.save();
+            if (saved)
+                emit d->updated();
+            return saved;
+        }
         const QString oldKey = store.cipherKey();
         store.setPassword(newProfile.password());
         if (!keys->setKey(store.profileName(), newProfile.password(),
@@ -172,8 +220,9 @@ bool ProfileManager::edit(const Profile &oldProfile, const Profile &newProfile)
         return saved;
     }
 
-    if (!create(newProfile))
+    if (!createEntry(newProfile, oldProfile.name()))
         return false;
+    emit d->updated();
     store.setFileName(newProfile.fileName());
     store.setPassword(newProfile.password());
     if (!takeLock(store) || !store.save())
@@ -205,11 +254,9 @@ bool ProfileManager::removeEntry(const Profile &profile)
             break;
         }
     }
-    // The key entry is shared by every profile whose name starts the same up to a dot.
-    bool keyInUse = false;
-    for (const Profile &other : std::as_const(d->profiles))
-        keyInUse = keyInUse || keyNameOf(other) == keyName;
-    if (!keyInUse) {
+    // The key entry is shared by every profile whose name starts the same up to a dot, also by
+    // one that another process created since the scan.
+    if (keySharer(profile.name()).isEmpty()) {
         KeysFile *keys = KeysFile::instance();
         keys->removeKey(keyName);
         keys->save();

@@ -37,6 +37,10 @@ public:
     Profile profile(const QString &name) const;
     bool contains(const QString &name) const;
 
+    // The profile, other than the one named except, whose key store entry a profile of this name
+    // would use (names that agree up to their first dot share one); empty when none does.
+    QString keySharer(const QString &name, const QString &except = QString()) const;
+
     bool create(const Profile &profile);
     bool edit(const Profile &oldProfile, const Profile &newProfile);
     bool remove(const Profile &profile);
@@ -52,7 +56,7 @@ signals:
     void updated();
 
 private:
-    bool createEntry(const Profile &profile);
+    bool createEntry(const Profile &profile, const QString &replaced = QString());
     bool removeEntry(const Profile &profile);
     ProfileManagerPrivate *d;
 };

@@ -514,7 +514,8 @@ QJsonObject ProfileSettings::toJson() const
 
 bool ProfileSettings::save()
 {
-    if (importingConfig())
+    // A store bound to no file (a passive screen without any profile) has nowhere to write.
+    if (importingConfig() || fileName().isEmpty())
         return false;
     // Another client has the profile, it was opened as a passive screen, or the lock was refused.
     if (QFile::exists(fileName()) && !m_file.holdsLock())
@@ -528,8 +529,10 @@ bool ProfileSettings::writeFile(const QByteArray &text)
     QString error;
     if (!m_file.replaceContents(text, &error)) {
         qWarning("The profile file %s could not be saved: %s", qPrintable(fileName()), qPrintable(error));
+        emit fileWriteFailed(fileName(), error);
         return false;
     }
+    emit fileWritten(fileName());
     return true;
 }
 

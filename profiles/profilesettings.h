@@ -135,6 +135,9 @@ signals:
     void showMemoryInfoChanged();
     void dateFormatCursorTimeLineChanged();
     void displayDichotomousSearchTimeLineChanged();
+    // The file could not be written, and why; the next save tries again.
+    void fileWriteFailed(const QString &fileName, const QString &reason);
+    void fileWritten(const QString &fileName);
 
 private:
     bool loadJson();

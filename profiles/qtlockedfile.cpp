@@ -158,6 +158,28 @@ bool QtLockedFile::lock(LockMode mode, bool block)
     return true;
 }
 
+bool QtLockedFile::isLockedElsewhere(const QString &path)
+{
+    const QString key = QFileInfo(path).absoluteFilePath();
+    // A write lock of this process leaves room for no other process's lock.
+    const auto held = registry().constFind(key);
+    if (held != registry().constEnd() && held->osMode == WriteLock)
+        return false;
+    const int fd = ::open(QFile::encodeName(key).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_whence = SEEK_SET;
+    fl.l_type = F_WRLCK;
+    const bool asked = ::fcntl(fd, F_OFD_GETLK, &fl) == 0;
+    ::close(fd);
+    // A read lock of this process shows up too: it is told apart by its own entry.
+    if (!asked || fl.l_type == F_UNLCK)
+        return false;
+    return !(held != registry().constEnd() && fl.l_type == F_RDLCK);
+}
+
 bool QtLockedFile::unlock()
 {
     if (!isOpen()) {

@@ -26,6 +26,9 @@ public:
     bool holdsLock() const { return m_lockMode != NoLock; }
     LockMode heldLockMode() const { return m_lockMode; }
 
+    // Whether another process holds a lock on the file at that path; asks without taking one.
+    static bool isLockedElsewhere(const QString &path);
+
     // Writes the file anew through a save file (a crash leaves the old one) and keeps, or for a
     // file that did not exist takes, the write lock on the new file. Needs the write lock when the
     // file exists. On success the file is open read-write on the new content.

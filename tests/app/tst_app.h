@@ -30,11 +30,15 @@ private slots:
     void optionsWithoutDisplay();
     void privateFiles();
     void supervisorRestartsUntilCleanExit();
+    void pauseBeforeRestart_data();
+    void pauseBeforeRestart();
+    void supervisorPausesAndKeepsFirstCrashLog();
 
     // Application object.
     void identityAndFolders();
     void resourceLoggerFollowsTheProfile();
     void scheduleSaveMergesBursts();
+    void failedSaveIsToldOnce();
     void autoRebootDelay_data();
     void autoRebootDelay();
     void autoRebootArming_data();

@@ -1,6 +1,7 @@
 #include "tst_app.h"
 
 #include "app/app.h"
+#include "app/savefailurenotice.h"
 #include "omversion.h"
 #include "profiles/profilesettings.h"
 #include "session/joystick.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -98,6 +100,88 @@ void TestApp::scheduleSaveMergesBursts()
     const QJsonObject state = QJsonDocument::fromJson(settings->value(ProfileSettings::SavedState).toByteArray()).object();
     QCOMPARE(state.value(QStringLiteral("windows")).toArray().size(), 1);
     app->setProfileSettings(nullptr);
+}
+
+namespace {
+
+// The boxes that tell of a failed save, shown or not yet deleted.
+QList<QMessageBox *> saveNotices()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->objectName() == QLatin1String("saveFailureNotice") && box->isVisible())
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+} // namespace
+
+void TestApp::failedSaveIsToldOnce()
+{
+    App *app = App::instance();
+    const QString folder = App::profilesDir();
+    const QString fileName = folder + QStringLiteral("/told.omjs");
+    {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    auto *settings = new ProfileSettings(fileName);
+    QVERIFY(settings->load());
+    app->setProfileSettings(settings);
+    (new MainWindow)->show();
+
+    // The folder is taken from under the client: no file can be written there, not even by root.
+    const auto breakFolder = [&folder] {
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    };
+    const auto mendFolder = [&folder] {
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
+    };
+
+    breakFolder();
+    app->saveState();
+    // Shown without a loop of its own: saveState has returned and nothing is modal.
+    QCOMPARE(saveNotices().size(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QMessageBox *notice = app->saveFailureNotice()->box(fileName);
+    QVERIFY(notice);
+    QVERIFY(notice->text().contains(fileName));
+    QVERIFY(!notice->isModal());
+    // Further failures of the same file add nothing, also once the box is closed.
+    app->saveState();
+    app->scheduleSave();
+    QTest::qWait(1300);
+    QCOMPARE(saveNotices().size(), 1);
+    notice->close();
+    QTRY_VERIFY(!app->saveFailureNotice()->box(fileName));
+    app->saveState();
+    QCOMPARE(saveNotices().size(), 0);
+
+    // The next save that succeeds writes what the failed ones could not; a later failure is
+    // told again.
+    mendFolder();
+    app->saveState();
+    QCOMPARE(saveNotices().size(), 0);
+    {
+        ProfileSettings reread(fileName);
+        QVERIFY(reread.checkPassword(QString()));
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("\"SavedState\""));
+    }
+    breakFolder();
+    app->saveState();
+    QCOMPARE(saveNotices().size(), 1);
+    mendFolder();
+    app->setProfileSettings(nullptr);
+    for (QMessageBox *box : saveNotices())
+        box->close();
 }
 
 void TestApp::autoRebootDelay_data()

@@ -1,8 +1,10 @@
 #include "app/app.h"
 #include "app/configimport.h"
+#include "lockholder.h"
 #include "omapptest.h"
 #include "profiles/keysfile.h"
 #include "profiles/previousclientimport.h"
+#include "profiles/profilesettings.h"
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -60,18 +63,22 @@ QStringList siblings()
     return names;
 }
 
-// Closes the message boxes the import shows.
+// Closes the message boxes the import shows, noting their texts.
 class BoxCloser
 {
 public:
     BoxCloser()
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [] {
-            if (QWidget *box = QApplication::activeModalWidget())
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                if (auto *message = qobject_cast<QMessageBox *>(box))
+                    texts.append(message->text());
                 box->close();
+            }
         });
         m_timer.start(20);
     }
+    QStringList texts;
 
 private:
     QTimer m_timer;
@@ -93,6 +100,7 @@ private slots:
     void configImportRefusals_data();
     void configImportRefusals();
     void configImportRollsBack();
+    void configImportRefusedWhileAProfileIsOpen();
 };
 
 void TestConfigImport::init()
@@ -201,6 +209,45 @@ void TestConfigImport::configImportRollsBack()
     QVERIFY(ConfigImport::replaceFolder(config, source.filePath(QStringLiteral("new"))));
     QCOMPARE(readAll(config + QStringLiteral("/keys")), QByteArray("new keys"));
     QCOMPARE(siblings(), QStringList());
+}
+
+void TestConfigImport::configImportRefusedWhileAProfileIsOpen()
+{
+    const QString config = App::configDir();
+    writeFile(config + QStringLiteral("/keys"), "current keys");
+    writeFile(config + QStringLiteral("/profiles/alpha.omjs"), "{}");
+    writeFile(config + QStringLiteral("/profiles/site.day.omjs"), "{}");
+    QTemporaryDir archives;
+    const QString archive = archives.filePath(QStringLiteral("import.zip"));
+    QVERIFY(makeZip(archive, validConfig));
+
+    {
+        // Another client has the profile open: its next save would undo the import.
+        LockHolder holder(config + QStringLiteral("/profiles/site.day.omjs"));
+        QCOMPARE(holder.answer(), QByteArray("locked"));
+        QCOMPARE(ConfigImport::profileOpenElsewhere(App::profilesDir()), QStringLiteral("site.day"));
+        BoxCloser closer;
+        QVERIFY(!App::instance()->importConfig(archive));
+        QCOMPARE(closer.texts, QStringList({QStringLiteral(
+            "The configuration cannot be imported while the profile \"site.day\" is open in another "
+            "client: close that client, then import again.")}));
+    }
+    QVERIFY(!App::instance()->isImportingConfig());
+    QCOMPARE(readAll(config + QStringLiteral("/keys")), QByteArray("current keys"));
+    QVERIFY(QFile::exists(config + QStringLiteral("/profiles/site.day.omjs")));
+    QCOMPARE(siblings(), QStringList());
+
+    // The profile this client holds itself is no obstacle.
+    {
+        ProfileSettings own(config + QStringLiteral("/profiles/alpha.omjs"));
+        QVERIFY(own.load());
+        QVERIFY(own.file().holdsLock());
+        QVERIFY(ConfigImport::profileOpenElsewhere(App::profilesDir()).isEmpty());
+        BoxCloser closer;
+        QVERIFY(App::instance()->importConfig(archive));
+        QVERIFY(closer.texts.isEmpty());
+    }
+    QCOMPARE(readAll(config + QStringLiteral("/keys")), QByteArray("k"));
 }
 
 OM_APP_TEST_MAIN(TestConfigImport)

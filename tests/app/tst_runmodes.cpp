@@ -349,6 +349,63 @@ void TestApp::supervisorRestartsUntilCleanExit()
                                     QStringLiteral("--profile p --no-restore --mode slave | password=pw")}));
 }
 
+void TestApp::pauseBeforeRestart_data()
+{
+    QTest::addColumn<int>("previous");
+    QTest::addColumn<qint64>("lived");
+    QTest::addColumn<int>("pause");
+
+    QTest::newRow("first short life") << 0 << qint64(200) << 1000;
+    QTest::newRow("second short life") << 1000 << qint64(200) << 2000;
+    QTest::newRow("doubling") << 8000 << qint64(5999) << 16000;
+    QTest::newRow("up to a minute") << 32000 << qint64(10) << 60000;
+    QTest::newRow("a minute at most") << 60000 << qint64(10) << 60000;
+    QTest::newRow("a child that lived") << 60000 << qint64(6000) << 0;
+    QTest::newRow("lived, no series") << 0 << qint64(3600000) << 0;
+}
+
+void TestApp::pauseBeforeRestart()
+{
+    QFETCH(int, previous);
+    QFETCH(qint64, lived);
+    QFETCH(int, pause);
+    QCOMPARE(RunModes::pauseBeforeRestart(previous, lived), pause);
+}
+
+void TestApp::supervisorPausesAndKeepsFirstCrashLog()
+{
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("children"));
+    const QString logs = folder.filePath(QStringLiteral("logs"));
+    QVERIFY(QDir().mkpath(logs));
+    qputenv("OM_CHILD_RECORD", record.toLocal8Bit());
+    qputenv("OM_CHILD_LOGS", logs.toLocal8Bit());
+    qputenv("OM_CHILD_CRASHES", "8");
+    const QString child = QDir(OmTest::binaryDir()).filePath(QStringLiteral("tests/supervisedchild"));
+
+    QString output;
+    QTextStream out(&output);
+    Supervisor supervisor(child, words("--respawn"), QString(), logs);
+    QList<int> pauses;
+    supervisor.setPause([&pauses](int ms) { pauses.append(ms); });
+    QCOMPARE(supervisor.run(out), 0);
+    qunsetenv("OM_CHILD_RECORD");
+    qunsetenv("OM_CHILD_LOGS");
+    qunsetenv("OM_CHILD_CRASHES");
+
+    // Eight children that die at once, then one that ends normally; the supervisor's lines are
+    // those of every start and crash.
+    QCOMPARE(pauses, QList<int>({1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}));
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2 * 8 + 2);
+    QVERIFY(lines.last().endsWith(QLatin1String(" App stopped.")));
+    // The starts have shifted the first child's log out of the folder; its copy stays.
+    const QByteArray kept = readFile(QDir(logs).filePath(QStringLiteral("log.crash")));
+    QVERIFY2(kept.endsWith("start 1\n"), kept.constData());
+    QVERIFY(readFile(QDir(logs).filePath(QStringLiteral("log"))).endsWith("start 9\n"));
+    QVERIFY(!readFile(QDir(logs).filePath(QStringLiteral("log4"))).endsWith("start 1\n"));
+}
+
 void TestApp::logRotationAcrossStarts()
 {
     QTemporaryDir home;

@@ -4,7 +4,11 @@
 //          place: prints "written" and waits to be killed;
 //   once   saves and prints "saved";
 //   loop   saves again and again with alternating content, until killed.
+// With "keys" third, it stands for a second client adding profiles to a key store instead: the
+// first argument is the store, the second a name prefix; it reads the store once, then adds and
+// saves one key at a time (names prefix0 to prefix39) and prints "saved" or "failed".
 #include "core/atomicfilewriter.h"
+#include "profiles/keysfile.h"
 #include "profiles/profilesettings.h"
 
 #include <QCoreApplication>
@@ -20,6 +24,19 @@ QByteArray state(char letter)
     return QByteArray(4 * 1024 * 1024, letter);
 }
 
+int addKeys(const QString &path, const QString &prefix)
+{
+    KeysFile keys(path);
+    bool saved = true;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = prefix + QString::number(i);
+        saved = keys.setKey(name, QString(), QStringLiteral("key-") + name) && keys.save() && saved;
+    }
+    std::printf("%s\n", saved ? "saved" : "failed");
+    std::fflush(stdout);
+    return saved ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -27,6 +44,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc < 4)
         return 2;
+    if (std::strcmp(argv[3], "keys") == 0)
+        return addKeys(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     ProfileSettings store(QString::fromLocal8Bit(argv[1]));
     store.setPassword(QString::fromLocal8Bit(argv[2]));
     if (!store.load()) {

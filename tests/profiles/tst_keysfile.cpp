@@ -8,6 +8,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -147,4 +148,51 @@ void TestProfiles::masterFile()
     QVERIFY(!manager.checkMasterPassword(QStringLiteral("second")));
     QVERIFY(!manager.isMasterUnlocked());
     manager.setMasterPassword(QString());
+}
+
+void TestProfiles::keysFileKeepsOtherWritersKeys()
+{
+    const QString path = ConfigFolders::keysFilePath();
+    // Two stores that each read the file once, as two clients do.
+    {
+        KeysFile first(path);
+        KeysFile second(path);
+        QVERIFY(first.setKey(QStringLiteral("one"), QString(), QStringLiteral("key-one")));
+        first.setLocked(QStringLiteral("one"), true);
+        QVERIFY(first.save());
+        QVERIFY(second.setKey(QStringLiteral("two"), QString(), QStringLiteral("key-two")));
+        QVERIFY(second.save());
+        QCOMPARE(second.key(QStringLiteral("one"), QString()), QStringLiteral("key-one"));
+        second.removeKey(QStringLiteral("one"));
+        QVERIFY(first.setKey(QStringLiteral("three"), QString(), QStringLiteral("key-three")));
+        QVERIFY(second.save());
+        QVERIFY(first.save());
+    }
+    KeysFile keys(path);
+    QVERIFY(keys.key(QStringLiteral("one"), QString()).isNull());
+    QVERIFY(!keys.isLocked(QStringLiteral("one")));
+    QCOMPARE(keys.key(QStringLiteral("two"), QString()), QStringLiteral("key-two"));
+    QCOMPARE(keys.key(QStringLiteral("three"), QString()), QStringLiteral("key-three"));
+
+    // Two processes adding keys at the same time, each saving after every key.
+    const QString saver = QStringLiteral("%1/tests/profilesaver").arg(qEnvironmentVariable("OM_TEST_BINARY_DIR"));
+    QProcess left;
+    QProcess right;
+    left.start(saver, {path, QStringLiteral("left"), QStringLiteral("keys")});
+    right.start(saver, {path, QStringLiteral("right"), QStringLiteral("keys")});
+    for (QProcess *process : {&left, &right}) {
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(process->readAllStandardOutput().trimmed(), QByteArray("saved"));
+    }
+    QVERIFY(keys.load());
+    QStringList lost;
+    for (const QString &prefix : {QStringLiteral("left"), QStringLiteral("right")}) {
+        for (int i = 0; i < 40; ++i) {
+            const QString name = prefix + QString::number(i);
+            if (keys.key(name, QString()) != QStringLiteral("key-") + name)
+                lost.append(name);
+        }
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char(' '))));
+    QCOMPARE(keys.key(QStringLiteral("two"), QString()), QStringLiteral("key-two"));
 }

@@ -88,6 +88,14 @@ QStringList rowNames(QTreeWidget *tree)
     return names;
 }
 
+QString sharedKeyText(const char *sharer)
+{
+    return QStringLiteral("Profile name too close to \"%1\": names that agree up to the first dot would "
+                          "share one key, and the saved passwords of \"%1\" would be lost. Choose a name "
+                          "that differs before the first dot.")
+        .arg(QLatin1String(sharer));
+}
+
 // Shows the dialog as the active window, so that focus moves can be checked.
 bool showActive(QWidget *dialog)
 {
@@ -129,6 +137,7 @@ private slots:
     void editChecks();
     void editServerListNeedsExactPassword();
     void editUnderMasterModeSetsPasswordAgain();
+    void editKeepsASharedKey();
     void deleteChecks();
 
     void serverListBlankRow();
@@ -291,6 +300,7 @@ void TestProfileDialogs::createChecks_data()
     QTest::newRow("blank name") << "" << "a" << "a" << "Profile name can't be blank." << "name";
     QTest::newRow("taken") << "taken" << "" << "" << "Profile name already taken." << "name";
     QTest::newRow("taken is case-sensitive") << "Taken" << "pw" << "pw" << "" << "";
+    QTest::newRow("shares the key of another") << "taken.night" << "pw" << "pw" << sharedKeyText("taken") << "name";
     QTest::newRow("mismatch") << "new" << "pw" << "px" << "Password does not match the confirmation."
                               << "confirmation";
     QTest::newRow("no password, any confirmation") << "new" << "" << "junk" << "" << "";
@@ -341,6 +351,9 @@ void TestProfileDialogs::editChecks_data()
 
     QTest::newRow("blank name") << "" << "pw" << false << "" << "" << "Profile name can't be blank." << "name" << "";
     QTest::newRow("taken") << "other" << "pw" << false << "" << "" << "Profile name already taken." << "name" << "";
+    QTest::newRow("shares the key of another") << "other.x" << "pw" << false << "" << "" << sharedKeyText("other")
+                                               << "name" << "";
+    QTest::newRow("keeps its own key") << "mine.x" << "pw" << false << "" << "" << "" << "" << "pw";
     QTest::newRow("bad password") << "mine" << "PW" << false << "" << "" << "Bad password." << "currentPassword" << "";
     QTest::newRow("mismatch") << "mine" << "pw" << true << "new" << "neu"
                               << "Password does not match the confirmation." << "confirmation" << "";
@@ -446,6 +459,33 @@ void TestProfileDialogs::editUnderMasterModeSetsPasswordAgain()
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.profile(), Profile(QStringLiteral("mine"), QStringLiteral("again")));
+}
+
+void TestProfileDialogs::editKeepsASharedKey()
+{
+    QVERIFY(createProfile(QStringLiteral("mine"), QStringLiteral("pw")));
+    // A profile that an older version let share the key entry "mine".
+    QFile older(Profile(QStringLiteral("mine.old")).fileName());
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.close();
+
+    ProfileEditDialog dialog(ProfileEditDialog::Edit, Profile(QStringLiteral("mine")));
+    QVERIFY(showActive(&dialog));
+    child<QLineEdit>(&dialog, "currentPassword")->setText(QStringLiteral("pw"));
+    child<QCheckBox>(&dialog, "changePassword")->setChecked(true);
+    child<QLineEdit>(&dialog, "newPassword")->setText(QStringLiteral("new"));
+    child<QLineEdit>(&dialog, "confirmation")->setText(QStringLiteral("new"));
+    dialog.accept();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(child<QLabel>(&dialog, "error")->text(),
+             QStringLiteral("This profile shares its key with the profile \"mine.old\", because their names "
+                            "agree up to the first dot: give it a name of its own to change its password."));
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&dialog, "name"));
+
+    child<QLineEdit>(&dialog, "name")->setText(QStringLiteral("own"));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.profile(), Profile(QStringLiteral("own"), QStringLiteral("new")));
 }
 
 void TestProfileDialogs::deleteChecks()

@@ -147,3 +147,54 @@ void TestProfiles::facadesShareState()
     QCOMPARE(names(fresh), QStringList({"first", "second", "third"}));
     QVERIFY(fresh.masterPassword().isEmpty());
 }
+
+void TestProfiles::sharedKeyNamesAreRefused()
+{
+    ProfileManager manager;
+    KeysFile *keys = KeysFile::instance();
+    QVERIFY(manager.create(Profile(QStringLiteral("site.day"), QStringLiteral("d"))));
+    const QString dayKey = keys->key(QStringLiteral("site"), QStringLiteral("d"));
+    QVERIFY(!dayKey.isEmpty());
+
+    // Names that agree up to the first dot would take over the entry "site".
+    for (const QString &name : {QStringLiteral("site.night"), QStringLiteral("site")}) {
+        QCOMPARE(manager.keySharer(name), QStringLiteral("site.day"));
+        QVERIFY(!manager.create(Profile(name, QStringLiteral("n"))));
+        QVERIFY(!QFile::exists(profilePath(name)));
+        QVERIFY(!manager.contains(name));
+    }
+    QCOMPARE(keys->key(QStringLiteral("site"), QStringLiteral("d")), dayKey);
+    QVERIFY(manager.keySharer(QStringLiteral("sites.night")).isEmpty());
+    QVERIFY(manager.create(Profile(QStringLiteral("sites.night"), QStringLiteral("n"))));
+
+    // A rename onto the entry of another profile is refused; onto its own entry it is not.
+    QVERIFY(!manager.edit(Profile(QStringLiteral("sites.night"), QStringLiteral("n")),
+                          Profile(QStringLiteral("site.dusk"), QStringLiteral("n"))));
+    QVERIFY(!QFile::exists(profilePath(QStringLiteral("site.dusk"))));
+    QVERIFY(manager.contains(QStringLiteral("sites.night")));
+    QCOMPARE(keys->key(QStringLiteral("site"), QStringLiteral("d")), dayKey);
+    QVERIFY(manager.edit(Profile(QStringLiteral("site.day"), QStringLiteral("d")),
+                         Profile(QStringLiteral("site.dusk"), QStringLiteral("d"))));
+    QVERIFY(!keys->key(QStringLiteral("site"), QStringLiteral("d")).isEmpty());
+
+    // A profile file another process made after the scan counts as well.
+    touch(profilePath(QStringLiteral("site.old")));
+    QCOMPARE(manager.keySharer(QStringLiteral("site.dusk"), QStringLiteral("site.dusk")),
+             QStringLiteral("site.old"));
+    QVERIFY(!manager.create(Profile(QStringLiteral("site.noon"))));
+
+    // Two profiles that share an entry already (an older version made them): a new password
+    // would re-key it, so it is refused; an edit that keeps the password keeps the key.
+    const QString duskKey = keys->key(QStringLiteral("site"), QStringLiteral("d"));
+    QVERIFY(!manager.edit(Profile(QStringLiteral("site.dusk"), QStringLiteral("d")),
+                          Profile(QStringLiteral("site.dusk"), QStringLiteral("new"))));
+    QCOMPARE(keys->key(QStringLiteral("site"), QStringLiteral("d")), duskKey);
+    QVERIFY(ProfileSettings(profilePath(QStringLiteral("site.dusk"))).checkPassword(QStringLiteral("d")));
+    QVERIFY(manager.edit(Profile(QStringLiteral("site.dusk"), QStringLiteral("d")),
+                         Profile(QStringLiteral("site.dusk"), QStringLiteral("d"))));
+    QCOMPARE(keys->key(QStringLiteral("site"), QStringLiteral("d")), duskKey);
+    // A name of its own gives it a key of its own.
+    QVERIFY(manager.edit(Profile(QStringLiteral("site.dusk"), QStringLiteral("d")),
+                         Profile(QStringLiteral("dusk"), QStringLiteral("new"))));
+    QVERIFY(!keys->key(QStringLiteral("dusk"), QStringLiteral("new")).isEmpty());
+}

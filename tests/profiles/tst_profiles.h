@@ -21,6 +21,7 @@ private slots:
     void keysFileLookups();
     void keysFileMasterPassword();
     void keysFileRefusedWhileImporting();
+    void keysFileKeepsOtherWritersKeys();
     void masterFile();
 
     // Profile settings file.
@@ -64,6 +65,7 @@ private slots:
     void scanFolder();
     void createEditRemove();
     void editWithWrongPasswordChangesNothing();
+    void sharedKeyNamesAreRefused();
     void facadesShareState();
 
     // Legacy profile import.
