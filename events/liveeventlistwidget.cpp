@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -139,9 +140,25 @@ void LiveEventListWidget::onSessionStarted(OmConnection *connection)
         m_sessionNodes.insert(nodeId);
         return;
     }
+    OmCameras *cameras = connection->cameras();
+    if (cameras && cameras->count() == 0) {
+        // A new connection lists its cameras after its session starts: rows read before would
+        // name no camera.
+        auto listed = std::make_shared<QMetaObject::Connection>();
+        *listed = connect(cameras, &OmCameras::updated, this, [this, connection, listed] {
+            disconnect(*listed);
+            askMissedAlarms(connection);
+        });
+        return;
+    }
+    askMissedAlarms(connection);
+}
+
+void LiveEventListWidget::askMissedAlarms(OmConnection *connection)
+{
     // The server's own clock bounds the span, as it stamps its alarms.
     const qint64 offset = connection->serverTimeOffset() == -1 ? 0 : connection->serverTimeOffset();
-    m_catchUp->ask(connection, newestAlarmOf(nodeId),
+    m_catchUp->ask(connection, newestAlarmOf(connection->nodeId()),
                    QDateTime::currentDateTimeUtc().addMSecs(-offset), capacity());
 }
 

@@ -48,6 +48,8 @@ private:
     // A session of the connection's server was accepted: after an earlier one, the list asks what
     // the server raised since the node's newest row.
     void onSessionStarted(OmConnection *connection);
+    // What the server raised from the node's newest row up to its present.
+    void askMissedAlarms(OmConnection *connection);
     void onCaughtUp(OmConnection *connection, const QJsonArray &records);
     // The newest alarm time of the node's rows, or the moment the list was made without one.
     QDateTime newestAlarmOf(int nodeId) const;

@@ -188,6 +188,15 @@ void TestAlarmCatchUp::missedAlarmsTakeTheirPlaces()
                                      && m_server->connection()->error() == OmConnection::AuthenticationError,
                                  10000);
         *refuseLogins = false;
+        // The new connection lists its cameras only after its session has started.
+        QJsonArray cameras;
+        for (const auto &camera : {qMakePair(12, QStringLiteral("Hall")), qMakePair(5, QStringLiteral("Garage"))})
+            cameras.append(QJsonObject{{"id", camera.first}, {"name", camera.second}, {"playLiveAllowed", true},
+                                       {"playRecordsAllowed", true}, {"status", 1}});
+        FakeReply slowCameras;
+        slowCameras.body = QJsonDocument(QJsonObject{{"cameras", cameras}}).toJson(QJsonDocument::Compact);
+        slowCameras.delayMs = 800;
+        m_server->master.route("GET", QStringLiteral("/api/v1.2/cameras"), slowCameras);
         m_server->context->setServer(reachable);
     }
     QTRY_VERIFY_WITH_TIMEOUT(m_server->masterControl.commands("login").size() > sessions, 15000);
