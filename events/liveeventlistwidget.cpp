@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -176,7 +177,7 @@ QDateTime LiveEventListWidget::newestAlarmOf(int nodeId) const
 
 void LiveEventListWidget::onCaughtUp(OmConnection *connection, const QJsonArray &records)
 {
-    AlarmKey newest(-1, 0);
+    std::optional<AlarmKey> newest;
     for (const QJsonValue &record : records) {
         const QList<QStandardItem *> row = historyRow(connection, record.toObject());
         if (row.isEmpty())
@@ -194,16 +195,16 @@ void LiveEventListWidget::onCaughtUp(OmConnection *connection, const QJsonArray 
         m_model->appendRow(row);
         m_rowsByAlarm.insert(key, QPersistentModelIndex(m_model->index(m_model->rowCount() - 1, 0)));
         insertKeyInOrder(key);
-        if (newest.first < 0 || key.second > newest.second)
+        if (!newest || key.second > newest->second)
             newest = key;
     }
-    if (newest.first < 0)
+    if (!newest)
         return;
     m_model->sort(0, Qt::DescendingOrder);
     // The newest alarm of the list, learnt late, is followed as if it had just come.
-    const QPersistentModelIndex row = m_rowsByAlarm.value(newest);
+    const QPersistentModelIndex row = m_rowsByAlarm.value(*newest);
     if (m_liveMode && row.isValid() && row.row() == 0)
-        followNewRow(newest.first, newest.second, connection->nodeId());
+        followNewRow(newest->first, newest->second, connection->nodeId());
 }
 
 void LiveEventListWidget::insertKeyInOrder(const AlarmKey &key)
