@@ -94,13 +94,20 @@ bool EventListWidget::historyUnasked() const
     return first.offset == 0 && !first.asked && !first.pending;
 }
 
-void EventListWidget::loadHistory(int limit, const QString &to)
+void EventListWidget::loadFirstPages()
+{
+    loadHistory(m_pageSize, m_historyEnd.toString(Qt::ISODateWithMs), true);
+}
+
+void EventListWidget::loadHistory(int limit, const QString &to, bool firstPagesOnly)
 {
     OmConnection *master = m_context ? m_context->connection() : nullptr;
     if (!master || !master->isMaster())
         return;
     for (OmConnection *connection : master->connections()) {
         HistoryCursor &cursor = cursorFor(connection);
+        if (firstPagesOnly && cursor.asked)
+            continue;
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
         if (!to.isEmpty())
@@ -143,6 +150,9 @@ void EventListWidget::onHistoryReply(QNetworkReply *reply, int nodeId)
         return;
     const ServerReply::Answer answer = ServerReply::read(reply, 200);
     if (!answer.ok()) {
+        // A first page lost (the server went away meanwhile) is asked again once it is back.
+        if (it->offset == 0)
+            it->asked = false;
         qDebug("error loadHistory");
         return;
     }

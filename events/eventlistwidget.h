@@ -68,8 +68,11 @@ protected:
     void leaveEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
-    // One request per connection of the tree that is connected and has none pending.
-    void loadHistory(int limit, const QString &to);
+    // One request per connection of the tree that is connected and has none pending; with
+    // firstPagesOnly, only of those that have not asked their first page, or lost it.
+    void loadHistory(int limit, const QString &to, bool firstPagesOnly = false);
+    // The first history page of each connection that has not had it yet.
+    void loadFirstPages();
     // Gives each connection of the tree its history cursor; a node's new connection starts afresh.
     void trackHistoryConnections();
     // Forgets the history read so far and drops the requests still running: their answers

@@ -1,6 +1,7 @@
 #include "events/liveeventlistwidget.h"
 
 #include "connection/omconnection.h"
+#include "events/alarmcatchup.h"
 #include "events/eventfilterproxymodel.h"
 #include "events/eventlistitem.h"
 #include "events/eventlistmodel.h"
@@ -14,8 +15,11 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -67,6 +71,8 @@ LiveEventListWidget::LiveEventListWidget(const QSharedPointer<Context> &context,
     // A row the filter hides loses its button; it comes back with the row.
     connect(m_proxy, &EventFilterProxyModel::rowsInserted, this,
             &LiveEventListWidget::onProxyRowsInserted);
+    m_catchUp = new AlarmCatchUp(this);
+    connect(m_catchUp, &AlarmCatchUp::received, this, &LiveEventListWidget::onCaughtUp);
 }
 
 LiveEventListWidget::~LiveEventListWidget()
@@ -102,13 +108,22 @@ void LiveEventListWidget::wireConnections()
         m_channelConnections.append(connect(connection, &OmConnection::stateChanged, this,
                                             &LiveEventListWidget::wireConnections,
                                             Qt::QueuedConnection));
+        // Every session the server accepts, also one that replaces a lost channel while the
+        // state still reads Connected.
+        m_channelConnections.append(connect(connection, &OmConnection::connected, this,
+                                            [this, connection] { onSessionStarted(connection); }));
+        if (connection->state() == OmConnection::Connected)
+            m_sessionNodes.insert(connection->nodeId());
     }
     // Nodes that join the cluster later are wired as they come.
     m_channelConnections.append(connect(master, &OmConnection::nodesAdded, this,
                                         &LiveEventListWidget::wireConnections,
                                         Qt::QueuedConnection));
     trackHistoryConnections();
-    loadMore();
+    // Each connection asks its first page once: asked again at every change of state, the next
+    // older page would come in after each reconnection.
+    if (m_alarmKeys.size() < capacity())
+        loadFirstPages();
     createCriterias();
 }
 
@@ -116,6 +131,88 @@ void LiveEventListWidget::loadMore()
 {
     if (m_alarmKeys.size() < capacity())
         EventListWidget::loadMore();
+}
+
+void LiveEventListWidget::onSessionStarted(OmConnection *connection)
+{
+    const int nodeId = connection->nodeId();
+    if (!m_sessionNodes.contains(nodeId)) {
+        // The first session: the first history page covers what came before the list.
+        m_sessionNodes.insert(nodeId);
+        return;
+    }
+    OmCameras *cameras = connection->cameras();
+    if (cameras && cameras->count() == 0) {
+        // A new connection lists its cameras after its session starts: rows read before would
+        // name no camera.
+        auto listed = std::make_shared<QMetaObject::Connection>();
+        *listed = connect(cameras, &OmCameras::updated, this, [this, connection, listed] {
+            disconnect(*listed);
+            askMissedAlarms(connection);
+        });
+        return;
+    }
+    askMissedAlarms(connection);
+}
+
+void LiveEventListWidget::askMissedAlarms(OmConnection *connection)
+{
+    // The server's own clock bounds the span, as it stamps its alarms.
+    const qint64 offset = connection->serverTimeOffset() == -1 ? 0 : connection->serverTimeOffset();
+    m_catchUp->ask(connection, newestAlarmOf(connection->nodeId()),
+                   QDateTime::currentDateTimeUtc().addMSecs(-offset), capacity());
+}
+
+QDateTime LiveEventListWidget::newestAlarmOf(int nodeId) const
+{
+    // Rows older than the list came from the first pages, which covered all until then.
+    uint newest = uint(m_historyEnd.toSecsSinceEpoch());
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QStandardItem *item = m_model->item(row, 0);
+        if (item->data(EventListItem::NodeIdRole).toInt() == nodeId)
+            newest = std::max(newest, item->data(EventListItem::TimeRole).toUInt());
+    }
+    return QDateTime::fromSecsSinceEpoch(newest, Qt::UTC);
+}
+
+void LiveEventListWidget::onCaughtUp(OmConnection *connection, const QJsonArray &records)
+{
+    std::optional<AlarmKey> newest;
+    for (const QJsonValue &record : records) {
+        const QList<QStandardItem *> row = historyRow(connection, record.toObject());
+        if (row.isEmpty())
+            continue;
+        const AlarmKey key(row.first()->data(EventListItem::CameraIdRole).toInt(),
+                           row.first()->data(EventListItem::TimeRole).toUInt());
+        // An alarm listed already, live or from the first pages, keeps its row.
+        if (m_rowsByAlarm.contains(key)) {
+            qDeleteAll(row);
+            continue;
+        }
+        // Alarms the server raised meanwhile are newer than the oldest rows: they evict them
+        // as the alarms of the channel do.
+        evictForNewRow();
+        m_model->appendRow(row);
+        m_rowsByAlarm.insert(key, QPersistentModelIndex(m_model->index(m_model->rowCount() - 1, 0)));
+        insertKeyInOrder(key);
+        if (!newest || key.second > newest->second)
+            newest = key;
+    }
+    if (!newest)
+        return;
+    m_model->sort(0, Qt::DescendingOrder);
+    // The newest alarm of the list, learnt late, is followed as if it had just come.
+    const QPersistentModelIndex row = m_rowsByAlarm.value(*newest);
+    if (m_liveMode && row.isValid() && row.row() == 0)
+        followNewRow(newest->first, newest->second, connection->nodeId());
+}
+
+void LiveEventListWidget::insertKeyInOrder(const AlarmKey &key)
+{
+    qsizetype at = m_alarmKeys.size();
+    while (at > 0 && m_alarmKeys.at(at - 1).second > key.second)
+        --at;
+    m_alarmKeys.insert(at, key);
 }
 
 void LiveEventListWidget::onEventReceived(OmConnection *connection, const QString &line)
@@ -196,8 +293,8 @@ void LiveEventListWidget::onEventReceived(OmConnection *connection, const QStrin
         }
     }
     // As soon as alarms flow, the list asks for its first history page.
-    if (historyUnasked())
-        loadMore();
+    if (historyUnasked() && m_alarmKeys.size() < capacity())
+        loadFirstPages();
 }
 
 void LiveEventListWidget::evictForNewRow()

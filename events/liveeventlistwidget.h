@@ -3,16 +3,20 @@
 #include "events/eventlistwidget.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QPair>
 #include <QPersistentModelIndex>
 #include <QSet>
 
+class AlarmCatchUp;
 class QPushButton;
 
 // The alarms the control channels of the server's cluster announce while the client runs, newest
 // on top and at most CapacityAlarmesLive of them, pre-filled from the newest history. In live
-// mode each new alarm is selected and, a little later, previewed.
+// mode each new alarm is selected and, a little later, previewed. When a server's session comes
+// back after a loss, or with a new connection, the alarms it raised meanwhile are read from its
+// history and take their places among the rows.
 class LiveEventListWidget : public EventListWidget
 {
 public:
@@ -41,6 +45,16 @@ public:
 
 private:
     static int capacity();
+    // A session of the connection's server was accepted: after an earlier one, the list asks what
+    // the server raised since the node's newest row.
+    void onSessionStarted(OmConnection *connection);
+    // What the server raised from the node's newest row up to its present.
+    void askMissedAlarms(OmConnection *connection);
+    void onCaughtUp(OmConnection *connection, const QJsonArray &records);
+    // The newest alarm time of the node's rows, or the moment the list was made without one.
+    QDateTime newestAlarmOf(int nodeId) const;
+    // Keeps the keys oldest first: a key of the history goes among those of its time.
+    void insertKeyInOrder(const AlarmKey &key);
     void evictForNewRow();
     void followNewRow(int cameraId, uint time, int nodeId);
     // The button of an alarm that waits for its acknowledgement, in the row's view cell.
@@ -57,4 +71,7 @@ private:
     // Alarms still to acknowledge, with the connection that reported them.
     QHash<AlarmKey, QPointer<OmConnection>> m_acknowledgements;
     QList<QMetaObject::Connection> m_channelConnections;
+    AlarmCatchUp *m_catchUp = nullptr;
+    // Nodes whose server has accepted a session while the list listened.
+    QSet<int> m_sessionNodes;
 };

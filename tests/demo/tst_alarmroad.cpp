@@ -2,7 +2,9 @@
 // the alarms console previews the camera's picture at the alarm's time (read back from the
 // recorded clock the picture carries), the operator acknowledges it with the row's button, the
 // server takes the acknowledgement and the row shows it at once; after a restart of the client,
-// with no alarm flowing, the console lists the past alarms and previews the newest of them.
+// with no alarm flowing, the console lists the past alarms and previews the newest of them. An
+// alarm the server raised while the client could not reach it reaches the console once the
+// server is back.
 #include "democatalogue.h"
 #include "demoroad.h"
 #include "omtest.h"
@@ -11,6 +13,10 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegularExpression>
@@ -60,6 +66,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void alarmRoad();
+    void missedAlarmReachesTheConsole();
 
 private:
     // Starts the client and gives its window the whole screen, as an operator would.
@@ -258,6 +265,71 @@ void TestAlarmRoad::alarmRoad()
         saveScreen(QStringLiteral("no-history"));
         QFAIL("After the restart the console lists no past alarm that previews.");
     }
+}
+
+// The demo server goes away after an alarm the console heard; meanwhile it raises one more, which
+// it keeps in its history. Once it is back the console lists that alarm too: the newest of its
+// rows, it is followed and previewed.
+void TestAlarmRoad::missedAlarmReachesTheConsole()
+{
+    const quint16 port = DemoRoad::freePorts();
+    const QString keptAlarms = m_home.filePath(QStringLiteral("missed-alarms.json"));
+    const QStringList arguments{QStringLiteral("--alarm-period"), QString::number(AlarmPeriodSeconds),
+                                QStringLiteral("--alarms"), keptAlarms};
+    QString url;
+    QString error;
+    QVERIFY2(m_server.start(port, &url, &error, arguments), qPrintable(error));
+    QVERIFY2(DemoRoad::writeProfile(m_home.path(), url, GroupId, &error, false), qPrintable(error));
+    QVERIFY2(startClient(QStringLiteral("missed")), "The client's window did not open, or not at the screen's size.");
+
+    // The console hears the first alarm and previews it.
+    if (!m_server.waitForOutput("raised an alarm at ", AlarmMs)) {
+        saveScreen(QStringLiteral("missed-no-alarm"));
+        QFAIL("The demo server raised no alarm.");
+    }
+    QTest::qWait(200);
+    const qint64 heard = QRegularExpression(QStringLiteral("raised an alarm at (\\d+)"))
+                             .match(QString::fromLatin1(m_server.output()))
+                             .captured(1)
+                             .toLongLong();
+    QVERIFY(heard > 0);
+    const QByteArray heardPreview = "/alarmimage/" + QByteArray::number(heard);
+    if (!m_server.waitForOutput(heardPreview, PreviewMs)) {
+        saveScreen(QStringLiteral("missed-heard-not-previewed"));
+        QFAIL("The alarm heard live was not previewed.");
+    }
+
+    // The server goes away; meanwhile its alarm camera raises an alarm it keeps, to acknowledge.
+    m_server.stop();
+    QTest::qWait(2000);
+    const qint64 missed = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(missed > heard);
+    QFile file(keptAlarms);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
+    QJsonObject kept = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray entries = kept.value(QStringLiteral("alarms")).toArray();
+    QVERIFY(!entries.isEmpty());
+    entries.append(QJsonObject{{"cameraId", DemoCatalogue::alarmCameraId()},
+                               {"time", double(missed * 1000)},
+                               {"length", 10000.0},
+                               {"acknowledgement", 1},
+                               {"acknowledged", false}});
+    kept.insert(QStringLiteral("alarms"), entries);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(QJsonDocument(kept).toJson(QJsonDocument::Compact)) > 0);
+    file.close();
+
+    // Back on the same ports, before its next alarm, the server is asked for what it raised
+    // since the console's newest row, and the missed alarm is previewed.
+    QVERIFY2(m_server.start(port, &url, &error, arguments), qPrintable(error));
+    const QByteArray missedPreview = "/alarmimage/" + QByteArray::number(missed);
+    if (!m_server.waitForOutput(missedPreview, ClientMs)) {
+        saveScreen(QStringLiteral("missed-not-listed"));
+        QFAIL("The alarm raised while the server could not be reached did not reach the console.");
+    }
+    QVERIFY2(m_server.count("raised an alarm at ") == 0,
+             "The restarted server raised an alarm of its own: the missed one was not tested on its own.");
 }
 
 int main(int argc, char **argv)

@@ -30,6 +30,9 @@ void prepare(FakeHttpServer &http, FakeV12Routes &routes, FakeWsControlPeer &con
                  QJsonObject{{"alarms", QJsonObject{{"filtering", alarmsFiltering}}}});
     routes.setLoginAnswer(login);
     control.script("login", {ServerLine});
+    // The keep-alive as it comes, line feed and all: answered, the channel lasts as a real
+    // server's does instead of being replaced every few seconds.
+    control.script("check\n", {"check"});
     http.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200, AlarmServer::page({}));
 }
 
