@@ -188,6 +188,13 @@ bool RecordsCell::setupUi()
     m_playerError->setWordWrap(true);
     m_playerError->hide();
     contentLayout()->addWidget(m_playerError);
+    m_apartNotice = new QLabel(tr("Plays apart from the other cells: Shift+P brings it back in step."), this);
+    m_apartNotice->setObjectName(QStringLiteral("playsApart"));
+    m_apartNotice->setContentsMargins(5, 0, 5, 5);
+    m_apartNotice->setStyleSheet(QStringLiteral("color: orange;"));
+    m_apartNotice->setWordWrap(true);
+    m_apartNotice->hide();
+    contentLayout()->addWidget(m_apartNotice);
     if (QWidget *area = contentWidget()->parentWidget())
         area->setAutoFillBackground(false);
 
@@ -834,6 +841,14 @@ void RecordsCell::followControls(RecordsControls *master)
         setupUi();
     if (m_controls)
         m_controls->followControls(master);
+}
+
+void RecordsCell::setPlaysApart(bool apart)
+{
+    if (!m_apartNotice)
+        setupUi();
+    if (m_apartNotice)
+        m_apartNotice->setVisible(apart);
 }
 
 void RecordsCell::setBar(BarType bar)
