@@ -489,8 +489,11 @@ void RecordsCell::createPlayer(const OmCameraRef &ref, int tagHeight)
     if (!m_player)
         return;
     m_player->setCameraRef(ref);
-    m_player->setInterval(m_controls->beginTime(), m_controls->endTime(), QDateTime());
-    m_player->setCurrentTime(m_controls->cursorTime());
+    // In step, the player opens where the mosaic's bar stands, to the millisecond: the cell's own
+    // bar leaves out changes of less than a second.
+    const RecordsControls *shown = isSynchronized() && m_controls->master() ? m_controls->master() : m_controls;
+    m_player->setInterval(shown->beginTime(), shown->endTime(), QDateTime());
+    m_player->setCurrentTime(shown->cursorTime());
     m_player->setBarType(m_controls->currentBar());
     m_player->setBarLength(BarLength);
     m_player->setStep(m_controls->step());
