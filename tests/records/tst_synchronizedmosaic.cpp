@@ -206,11 +206,13 @@ QString TestSynchronizedMosaic::outOfStep(RecordsCell *cell, RecordsControls *ma
         wrong << QStringLiteral("its bar does not follow the mosaic's");
     if (!player || !player->isSynchronized())
         wrong << QStringLiteral("its player is not told that it plays in step");
-    if (player && (seconds(player->startTime()) != seconds(master->beginTime())
-                   || seconds(player->endTime()) != seconds(master->endTime())))
+    // The bar's very interval: one of a cell's own, less than a second away, may read as the
+    // same second or not.
+    const auto ms = [](const QDateTime &time) { return QString::number(time.toMSecsSinceEpoch()); };
+    if (player && (player->startTime() != master->beginTime() || player->endTime() != master->endTime()))
         wrong << QStringLiteral("its player's interval %1 %2 is not the bar's %3 %4")
-                     .arg(seconds(player->startTime()), seconds(player->endTime()), seconds(master->beginTime()),
-                          seconds(master->endTime()));
+                     .arg(ms(player->startTime()), ms(player->endTime()), ms(master->beginTime()),
+                          ms(master->endTime()));
     // Where the player was last sent: opened at a time, or moved to one.
     const auto *logged = static_cast<const LoggingPlayer *>(player);
     QString position;
