@@ -50,7 +50,7 @@ void joinBar(RecordsCell *cell, RecordsControls *master)
 {
     cell->setPlaysApart(false);
     PlayerConnection *player = cell->player();
-    if (player)
+    if (player && player->syncSpeed() != master->speed())
         player->setSyncSpeed(master->speed());
     cell->setSynchronized(true);
     cell->followControls(master);
