@@ -44,8 +44,7 @@ void startBar(RecordsControls *master)
 
 // The cell's bar shows its second row only and relays the master's requests, and the player is
 // told that it plays in step; it takes the master's interval, position and speed, and plays if
-// the master plays, so that one recorded time shows in every cell. A cell already so is left as
-// it is, so that its player is not told twice.
+// the master plays, so that one recorded time shows in every cell.
 void joinBar(RecordsCell *cell, RecordsControls *master)
 {
     cell->setPlaysApart(false);
@@ -84,6 +83,7 @@ void followBar(RecordsCell *cell, RecordsControls *master, GroupWidget::Follow h
         }
         return;
     }
+    // A cell already in step is left as it is, so that its player is not told twice.
     if (cell->isSynchronized() && followed == master)
         return;
     // Opened on a moment of its own (an alarm dropped on it), not yet in step: it keeps that
