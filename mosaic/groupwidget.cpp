@@ -149,6 +149,7 @@ GroupWidget::GroupWidget(const QSharedPointer<Context> &context, QWidget *parent
     connect(m_header, &GroupHeader::saveMosaic, this, &GroupWidget::saveMosaic);
     connect(m_header, &GroupHeader::lock, this, &GroupWidget::onLock);
     connect(m_grid, &GroupLayout::contentChanged, this, &GroupWidget::contentChanged);
+    connect(m_grid, &GroupLayout::contentChanged, this, &GroupWidget::keepInStep);
     connect(m_grid, &GroupLayout::contentChanged, this, [this]() { m_header->setTitle(title()); });
     connect(this, &GroupWidget::contentChanged, this, &GroupWidget::hookWebsiteCells);
 }
@@ -183,6 +184,9 @@ void GroupWidget::setContent(const GroupContent &content)
     m_header->setContent(content);
     if (content.hasGroupRef() && content.pushMode())
         setLocked(false);
+    // Before the cells are built: those of a content in player mode take the shared bar's
+    // interval as they open, and the cells kept from a content in player mode leave it.
+    setSynchronized(content.playerMode());
 
     if (content.isLayoutEmpty()) {
         m_grid->setOmLayout(Layout());
@@ -198,7 +202,6 @@ void GroupWidget::setContent(const GroupContent &content)
     }
     if (Cell *first = cellAt(0))
         first->setOmFocus(true);
-    setSynchronized(content.playerMode());
     emit m_grid->contentChanged();
     finishBuild();
 }
@@ -275,7 +278,8 @@ void GroupWidget::placeSlot(int index, const LevelItem &item, bool full)
     GroupLayoutItem *slot = m_grid->item(index);
     QPointer<Cell> old = qobject_cast<Cell *>(slot->widget());
     int wanted = item.option(CellOption::Type).toInt();
-    if (wanted == int(CellType::Live) && m_content.playerMode())
+    // A level shown while synchronized, by the operator or by the level timer, plays in step too.
+    if (wanted == int(CellType::Live) && isSynchronized())
         wanted = int(CellType::Records);
 
     // Image, website and date-time cells stay through level changes untouched.
@@ -339,8 +343,8 @@ void GroupWidget::applyCamera(GroupLayoutItem *slot, const QPointer<Cell> &cell,
         cell->refresh();
         return;
     }
-    if (m_content.playerMode())
-        followBar(cell, true);
+    if (isSynchronized())
+        followBar(cell, Follow::Shared);
     qobject_cast<CameraCell *>(cell)->setCamera(ref);
     place(slot, cell, false, reused);
 }
@@ -374,7 +378,7 @@ Cell *GroupWidget::replaceByCamera(int slot, int type, const OmCameraRef &ref, b
         return nullptr;
     }
     if (synchronized)
-        followBar(camera, true);
+        followBar(camera, Follow::Shared);
     camera->setCamera(ref);
     // The slot stops, hides and deletes the cell it held.
     m_grid->item(slot)->setWidget(camera, true);
@@ -384,14 +388,18 @@ Cell *GroupWidget::replaceByCamera(int slot, int type, const OmCameraRef &ref, b
 void GroupWidget::switchToRecordings()
 {
     const QList<int> found = realTimeSlots();
-    if (found.isEmpty())
+    // Out of synchronized playback one camera keeps its own controls; several play together
+    // under the shared bar.
+    if (!isSynchronized() && found.size() < 2) {
+        for (int slot : found)
+            replaceKeepingFocus(slot, int(CellType::Records));
         return;
-    // One camera keeps its own controls; several play together under the shared bar.
-    const bool synchronized = found.size() >= 2;
+    }
+    // The bar starts before the cells open, so that they all open where it stands; on a
+    // mosaic already synchronized, the cells that play apart come back to it.
+    setSynchronized(true);
     for (int slot : found)
-        replaceKeepingFocus(slot, int(CellType::Records), synchronized);
-    if (synchronized)
-        setSynchronized(true);
+        replaceKeepingFocus(slot, int(CellType::Records), true);
 }
 
 void GroupWidget::switchToRealTime()
@@ -475,16 +483,20 @@ void GroupWidget::addCamerasToScene(const QList<OmCameraRef> &cameras)
         const Cell *cell = cellAt(slot);
         if (cell && cell->type() != int(CellType::Empty))
             continue;
-        Cell *made = Cell::create(int(CellType::Live), m_context, this);
+        // A synchronized mosaic plays the added cameras in step with the others.
+        const int type = int(isSynchronized() ? CellType::Records : CellType::Live);
+        Cell *made = Cell::create(type, m_context, this);
         auto *camera = qobject_cast<CameraCell *>(made);
         if (!camera) {
             delete made;
             break;
         }
         LevelItem item;
-        item.setOption(CellOption::Type, int(CellType::Live));
+        item.setOption(CellOption::Type, type);
         item.setOption(CellOption::Content, QVariant::fromValue(cameras.at(next)));
         camera->setOptions(item.options());
+        if (isSynchronized())
+            followBar(camera, Follow::Shared);
         camera->setCamera(cameras.at(next));
         m_grid->item(slot)->setWidget(camera, true);
         ++next;
@@ -738,9 +750,10 @@ void GroupWidget::setSynchronized(bool on)
 {
     const int cells = m_content.layout().count();
     const int levels = int(m_content.levels().size());
+    const bool starting = on && !isSynchronized();
     if (on) {
         m_controls->show();
-        if (m_resetControls)
+        if (starting && m_resetControls)
             m_resetControls();
         m_header->synchronizedButton()->hide();
         m_header->liveButton()->show();
@@ -754,13 +767,23 @@ void GroupWidget::setSynchronized(bool on)
     // Every recordings cell plays under the shared bar while it shows, and with its own
     // controls once it goes.
     for (int slot = 0; slot < m_grid->count(); ++slot)
-        followBar(cellAt(slot), on);
+        followBar(cellAt(slot), on ? Follow::Shared : Follow::Own);
 }
 
-void GroupWidget::followBar(Cell *cell, bool on)
+void GroupWidget::followBar(Cell *cell, Follow how)
 {
     if (cell && m_followControls)
-        m_followControls(cell, on);
+        m_followControls(cell, how);
+}
+
+void GroupWidget::keepInStep()
+{
+    // A build puts each cell it makes under the bar or not as the mode wants, before its camera.
+    if (m_busy)
+        return;
+    const Follow how = isSynchronized() ? Follow::SharedUnlessOwnTime : Follow::Own;
+    for (int slot = 0; slot < m_grid->count(); ++slot)
+        followBar(cellAt(slot), how);
 }
 
 bool GroupWidget::isSynchronized() const

@@ -33,15 +33,20 @@ public:
     explicit GroupWidget(const QSharedPointer<Context> &context, QWidget *parent = nullptr);
     ~GroupWidget() override;
 
+    // How a cell of the mosaic stands to the shared bar: with its own controls; under the bar, at
+    // its interval and position; or under it unless the cell was opened on a recorded moment of
+    // its own (an alarm dropped on it), which it then keeps, saying that it plays apart.
+    enum class Follow { Own, Shared, SharedUnlessOwnTime };
+
     // The synchronized playback bar under the grid, which the recordings make (registerRecordsCells);
     // without a maker the bar is an empty widget. Its reset runs each time the mosaic turns
-    // synchronized, once the bar is shown. Its follow puts a cell of the mosaic under the bar (on)
-    // or gives it its own controls back (off); it leaves alone the cells that play no recordings.
+    // synchronized, once the bar is shown and before any cell follows it. Its follow puts a cell
+    // of the mosaic where the Follow says; it leaves alone the cells that play no recordings.
     struct PlaybackBar
     {
         QWidget *widget = nullptr;
         std::function<void()> reset;
-        std::function<void(Cell *cell, bool on)> follow;
+        std::function<void(Cell *cell, Follow how)> follow;
     };
     using PlaybackBarMaker = std::function<PlaybackBar(QWidget *parent)>;
     static void setPlaybackBarMaker(const PlaybackBarMaker &maker);
@@ -69,6 +74,8 @@ public:
     // The header's "Display cameras objects" entry, as if it were clicked.
     void toggleCameraObjects();
     // Replace the cameras' cells by recordings cells, synchronized when there are several, or back.
+    // On a synchronized mosaic every camera joins the shared bar, however few, and every cell that
+    // plays apart comes back into step.
     void switchToRecordings();
     void switchToRealTime();
     // Replaces real-time cells by cells of that kind: 1 live, 2 live if alarm, 3 replay.
@@ -137,7 +144,10 @@ private:
     // The same, on the camera of the slot's camera cell: the new cell keeps the slot's focus, so
     // that the keys still reach the cell the operator chose.
     void replaceKeepingFocus(int slot, int type, bool synchronized = false);
-    void followBar(Cell *cell, bool on);
+    void followBar(Cell *cell, Follow how);
+    // While synchronized, every recordings cell put into a slot by any road (a cell's own switch,
+    // a drop, a swap with another mosaic) follows the shared bar; otherwise none does.
+    void keepInStep();
     QList<int> realTimeSlots() const;
     // Ends a build and runs what was asked meanwhile.
     void finishBuild();
@@ -150,7 +160,7 @@ private:
     GroupHeader *m_header = nullptr;
     QWidget *m_controls = nullptr;
     std::function<void()> m_resetControls;
-    std::function<void(Cell *, bool)> m_followControls;
+    std::function<void(Cell *, Follow)> m_followControls;
     bool m_wasMaximized = false;
     bool m_locked = false;
     bool m_busy = false;

@@ -188,6 +188,13 @@ bool RecordsCell::setupUi()
     m_playerError->setWordWrap(true);
     m_playerError->hide();
     contentLayout()->addWidget(m_playerError);
+    m_apartNotice = new QLabel(tr("Plays apart from the other cells: Shift+P brings it back in step."), this);
+    m_apartNotice->setObjectName(QStringLiteral("playsApart"));
+    m_apartNotice->setContentsMargins(5, 0, 5, 5);
+    m_apartNotice->setStyleSheet(QStringLiteral("color: orange;"));
+    m_apartNotice->setWordWrap(true);
+    m_apartNotice->hide();
+    contentLayout()->addWidget(m_apartNotice);
     if (QWidget *area = contentWidget()->parentWidget())
         area->setAutoFillBackground(false);
 
@@ -482,8 +489,11 @@ void RecordsCell::createPlayer(const OmCameraRef &ref, int tagHeight)
     if (!m_player)
         return;
     m_player->setCameraRef(ref);
-    m_player->setInterval(m_controls->beginTime(), m_controls->endTime(), QDateTime());
-    m_player->setCurrentTime(m_controls->cursorTime());
+    // In step, the player opens where the mosaic's bar stands, to the millisecond: the cell's own
+    // bar leaves out changes of less than a second.
+    const RecordsControls *shown = isSynchronized() && m_controls->master() ? m_controls->master() : m_controls;
+    m_player->setInterval(shown->beginTime(), shown->endTime(), QDateTime());
+    m_player->setCurrentTime(shown->cursorTime());
     m_player->setBarType(m_controls->currentBar());
     m_player->setBarLength(BarLength);
     m_player->setStep(m_controls->step());
@@ -834,6 +844,14 @@ void RecordsCell::followControls(RecordsControls *master)
         setupUi();
     if (m_controls)
         m_controls->followControls(master);
+}
+
+void RecordsCell::setPlaysApart(bool apart)
+{
+    if (!m_apartNotice)
+        setupUi();
+    if (m_apartNotice)
+        m_apartNotice->setVisible(apart);
 }
 
 void RecordsCell::setBar(BarType bar)

@@ -54,6 +54,8 @@ public:
     void setSynchronized(bool on);
     bool isSynchronized() const;
     void followControls(RecordsControls *master);
+    // In a synchronized mosaic, the cell keeps a recorded moment of its own and says so.
+    void setPlaysApart(bool apart);
     void setBar(BarType bar);
     virtual bool autoPassInterval() const;
     virtual bool isMetadataCell() const;
@@ -181,6 +183,7 @@ private:
     QLabel *m_objectsWarning = nullptr;
     // Why no recording is shown while the playback channel cannot be opened.
     QLabel *m_playerError = nullptr;
+    QLabel *m_apartNotice = nullptr;
     QAction *m_liveAction = nullptr;
     QAction *m_metadataAction = nullptr;
     QAction *m_exportAction = nullptr;

@@ -1,6 +1,7 @@
 #include "records/recordscells.h"
 
 #include "cells/cellfactory.h"
+#include "connection/playerconnection.h"
 #include "mosaic/groupwidget.h"
 #include "mosaic/playerlink.h"
 #include "records/recordscell.h"
@@ -31,6 +32,69 @@ void openPlayerLink(const QSharedPointer<Context> &context, const PlayerLink &li
         cell->setBar(AlarmBar);
 }
 
+// A mosaic turning synchronized starts its bar where a new records cell starts its own: the
+// last hour, at its middle, and stopped.
+void startBar(RecordsControls *master)
+{
+    master->resetPlayback();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    master->setInterval(now.addSecs(-3600), now);
+    master->setCursorTime(now.addSecs(-1800));
+}
+
+// The cell's bar shows its second row only and relays the master's requests, and the player is
+// told that it plays in step; it takes the master's interval, position and speed, and plays if
+// the master plays, so that one recorded time shows in every cell.
+void joinBar(RecordsCell *cell, RecordsControls *master)
+{
+    cell->setPlaysApart(false);
+    PlayerConnection *player = cell->player();
+    if (player && player->syncSpeed() != master->speed())
+        player->setSyncSpeed(master->speed());
+    cell->setSynchronized(true);
+    cell->followControls(master);
+    RecordsControls *bar = cell->controls();
+    if (!bar)
+        return;
+    const QDateTime begin = master->beginTime();
+    const QDateTime end = master->endTime();
+    const QDateTime cursor = master->cursorTime();
+    // Before its camera: the player opens there. With a player: the player is sent there.
+    bar->setInterval(begin, end);
+    bar->setCursorTime(cursor);
+    if (!player)
+        return;
+    cell->setInterval(begin, end, cursor);
+    if (master->isPlayingForward())
+        cell->playForward(true);
+    else if (master->isPlayingBackward())
+        cell->playBackward(true);
+}
+
+void followBar(RecordsCell *cell, RecordsControls *master, GroupWidget::Follow how)
+{
+    const RecordsControls *own = cell->controls();
+    RecordsControls *followed = own ? own->master() : nullptr;
+    if (how == GroupWidget::Follow::Own) {
+        cell->setPlaysApart(false);
+        if (cell->isSynchronized() || followed) {
+            cell->setSynchronized(false);
+            cell->followControls(nullptr);
+        }
+        return;
+    }
+    // A cell already in step is left as it is, so that its player is not told twice.
+    if (cell->isSynchronized() && followed == master)
+        return;
+    // Opened on a moment of its own (an alarm dropped on it), not yet in step: it keeps that
+    // moment until the operator brings the mosaic together again.
+    if (how == GroupWidget::Follow::SharedUnlessOwnTime && !cell->isSynchronized() && cell->cameraRef().hasTime()) {
+        cell->setPlaysApart(true);
+        return;
+    }
+    joinBar(cell, master);
+}
+
 } // namespace
 
 void registerRecordsCells()
@@ -45,21 +109,12 @@ void registerRecordsCells()
         auto *controls = new RecordsControls(parent);
         controls->setDisplayMode(1);
         const QPointer<RecordsControls> master(controls);
-        // The cell's bar shows its second row only and relays the master's requests, and the
-        // player is told that it plays in step; a cell already so is left as it is, so that its
-        // player is not told twice.
-        const auto follow = [master](Cell *cell, bool on) {
+        const auto follow = [master](Cell *cell, GroupWidget::Follow how) {
             auto *records = qobject_cast<RecordsCell *>(cell);
-            if (!master || !records || records->type() != int(CellType::Records))
-                return;
-            RecordsControls *followed = on ? master.data() : nullptr;
-            const RecordsControls *own = records->controls();
-            if (records->isSynchronized() == on && (own ? own->master() : nullptr) == followed)
-                return;
-            records->setSynchronized(on);
-            records->followControls(followed);
+            if (master && records && records->type() == int(CellType::Records))
+                followBar(records, master, how);
         };
-        return GroupWidget::PlaybackBar{controls, [controls] { controls->resetPlayback(); }, follow};
+        return GroupWidget::PlaybackBar{controls, [controls] { startBar(controls); }, follow};
     });
 }
 

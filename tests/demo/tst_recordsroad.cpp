@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -690,6 +691,18 @@ void TestRecordsRoad::synchronizedMosaic()
     while (m_server.count(": streaming to a viewer") < WholeSiteCells && clock.elapsed() < PictureMs)
         QTest::qWait(200);
     QVERIFY2(m_server.count(": streaming to a viewer") == WholeSiteCells, "The nine players do not all stream.");
+    // They opened at one recorded time, the shared bar's: "init <bar> <camera> <start> <end>
+    // <slots> <current ms>" differs by the camera alone.
+    const QMap<int, QString> inits = waitForPlayers(0, QStringLiteral("init"), WholeSiteCells, ClientMs);
+    QSet<QString> opening;
+    for (const QString &init : inits) {
+        QStringList words = init.split(QLatin1Char(' '));
+        if (words.size() == 6)
+            words.removeAt(1);
+        opening.insert(words.join(QLatin1Char(' ')));
+    }
+    QVERIFY2(inits.size() == WholeSiteCells && opening.size() == 1,
+             qPrintable(QStringLiteral("The nine players opened at: ") + QStringList(inits.values()).join(QStringLiteral(", "))));
     // The shared bar shows the union of the nine cameras' recorded spans. It lies under the
     // cells, whose own strips show sooner: only the window's lowest quarter is read.
     const TimelineStrip bar = recordedBar(0.75);
@@ -722,6 +735,35 @@ void TestRecordsRoad::synchronizedMosaic()
             saveScreen(QStringLiteral("sync-") + QString(command).replace(QLatin1Char(' '), QLatin1Char('-')));
             QFAIL(qPrintable(QStringLiteral("\"%1\" reached %2 of the nine players.").arg(command).arg(reached)));
         }
+    }
+
+    // The clicked cell goes live ("l") and back to recordings ("p"): its new player is told that
+    // it plays in step, and the shared play (Space in that cell) reaches it with the other eight.
+    QVERIFY(m_display.typeKey(m_window.id, 'l'));
+    QVERIFY2(m_server.waitForOutput("streaming to a viewer", ClientMs), "The cell did not go live.");
+    const int players = m_server.count("plays the recordings of camera");
+    const qsizetype beforeRejoin = m_server.output().size();
+    QTest::qWait(1000);
+    QVERIFY(m_display.typeKey(m_window.id, 'p'));
+    QElapsedTimer rejoin;
+    rejoin.start();
+    while (m_server.count("plays the recordings of camera") == players && rejoin.elapsed() < ClientMs)
+        QTest::qWait(200);
+    if (m_server.count("plays the recordings of camera") == players) {
+        saveScreen(QStringLiteral("sync-rejoin"));
+        QFAIL("\"p\" opened no player for the cell.");
+    }
+    const QMap<int, QString> syncs = waitForPlayers(beforeRejoin, QStringLiteral("sync"), 1, ClientMs);
+    QVERIFY2(syncs.size() == 1 && syncs.first() != QLatin1String("0"),
+             qPrintable(QStringLiteral("The cell's new player was told \"sync %1\".").arg(syncs.value(syncs.firstKey()))));
+    QVERIFY2(waitForPlayers(beforeRejoin, QStringLiteral("init"), 1, PictureMs).size() == 1, "The new player never opened.");
+    QTest::qWait(1000);
+    const qsizetype beforePlay = m_server.output().size();
+    QVERIFY(m_display.typeKey(m_window.id, ' '));
+    const QMap<int, QString> plays = waitForPlayers(beforePlay, QStringLiteral("play forw"), WholeSiteCells, ClientMs);
+    if (plays.size() != WholeSiteCells || !plays.contains(syncs.firstKey())) {
+        saveScreen(QStringLiteral("sync-rejoin-play"));
+        QFAIL(qPrintable(QStringLiteral("The shared play reached %1 of the nine players after \"l\" and \"p\".").arg(plays.size())));
     }
 }
 

@@ -1,6 +1,7 @@
 // A 3 x 3 mosaic played in sync: its nine recordings cells follow the mosaic's shared bar, which
 // drives all of them at once and shows the union of their bars, until the mosaic leaves
-// synchronized playback.
+// synchronized playback. A cell that comes into the mosaic by any road joins the bar where it
+// stands; one opened on an alarm of its own plays apart until Shift+P.
 #include "../cells/recordingviewer.h"
 #include "connection/playerbar.h"
 #include "loggingplayer.h"
@@ -23,6 +24,8 @@
 #include "testprofile.h"
 #include "testserver.h"
 
+#include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -45,6 +48,9 @@ struct Mosaic
         server.connect();
         server.connection->permissionBits = 4;
         server.connection->playerMaker = [this](QObject *parent) {
+            // The cells after the first then start their bars later, as a real build spreads them.
+            if (players.isEmpty() && firstPlayerDelayMs > 0)
+                QTest::qSleep(firstPlayerDelayMs);
             auto *player = new LoggingPlayer(server.connection, parent);
             player->open = true;
             players << player;
@@ -63,25 +69,29 @@ struct Mosaic
         ViewerMap::setViewerMaker({});
     }
 
-    // Cameras 1 to 9 in cells of that type.
-    GroupContent content(bool playerMode, CellType type = CellType::Live) const
+    // Cameras 1 to 9 in cells of that type; a second level shows them in the reverse order.
+    GroupContent content(bool playerMode, CellType type = CellType::Live, int levels = 1) const
     {
         GroupContent made = GroupContent::fromLayout(Layout(QList<QList<int>>{{0, 1, 2}, {3, 4, 5}, {6, 7, 8}}));
         made.setName(QStringLiteral("Whole site"));
-        Level level;
-        level.setSeconds(10);
-        for (int slot = 0; slot < Cameras; ++slot) {
-            LevelItem item;
-            item.setPos(slot);
-            item.setOption(CellOption::Type, int(type));
-            item.setOption(CellOption::Content,
-                           QVariant::fromValue(OmCameraRef(server.context->server().id(), 0, slot + 1)));
-            level.addItem(item);
+        QList<Level> shown;
+        for (int index = 0; index < levels; ++index) {
+            Level level;
+            level.setSeconds(600);
+            for (int slot = 0; slot < Cameras; ++slot) {
+                LevelItem item;
+                item.setPos(slot);
+                item.setOption(CellOption::Type, int(type));
+                item.setOption(CellOption::Content, QVariant::fromValue(camera(index == 0 ? slot + 1 : Cameras - slot)));
+                level.addItem(item);
+            }
+            shown << level;
         }
-        made.setLevels({level});
+        made.setLevels(shown);
         made.setPlayerMode(playerMode);
         return made;
     }
+    OmCameraRef camera(int id) const { return OmCameraRef(server.context->server().id(), 0, id); }
 
     // The mosaic's cells when all nine are recordings cells; empty otherwise.
     QList<RecordsCell *> cells() const
@@ -134,6 +144,7 @@ struct Mosaic
 
     TestProfile profile;
     TestServer server;
+    int firstPlayerDelayMs = 0;
     QList<QPointer<LoggingPlayer>> players;
     std::unique_ptr<GroupWidget> group;
 };
@@ -157,11 +168,64 @@ private slots:
     void leavingShowsTheTagsAgain();
     void spaceDrivesEveryCell_data();
     void spaceDrivesEveryCell();
+    void cellsStartAtOneRecordedTime_data();
+    void cellsStartAtOneRecordedTime();
+    void aCellThatLeftComesBackInStep_data();
+    void aCellThatLeftComesBackInStep();
+    void aLevelShownInSyncPlaysInStep();
+    void aSwappedCellFollowsItsNewMosaic();
+    void anAlarmDroppedOnACellPlaysApart();
 
 private:
     // The mosaic in synchronized playback, reached by the mosaic's recordings button.
     static bool synchronize(Mosaic &mosaic);
+    // A click on a third of the master's timeline; answers the time it moved every cell to.
+    static QDateTime seekMaster(const Mosaic &mosaic);
+    // What keeps the cell from playing in step under the mosaic's bar at its interval and
+    // position; empty when nothing does.
+    static QString outOfStep(RecordsCell *cell, RecordsControls *master);
+    // The cells that left their slots go, as the event loop lets them: they hear the bar no more.
+    static void dropLeftCells() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
+
+QDateTime TestSynchronizedMosaic::seekMaster(const Mosaic &mosaic)
+{
+    Timeline *timeline = mosaic.master()->timeline();
+    QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(timeline->width() / 3, timeline->height() / 2));
+    return mosaic.master()->cursorTime();
+}
+
+QString TestSynchronizedMosaic::outOfStep(RecordsCell *cell, RecordsControls *master)
+{
+    if (!cell)
+        return QStringLiteral("no recordings cell");
+    const auto seconds = [](const QDateTime &time) { return QString::number(time.toSecsSinceEpoch()); };
+    const PlayerConnection *player = cell->player();
+    QStringList wrong;
+    if (!cell->isSynchronized() || cell->controls()->master() != master)
+        wrong << QStringLiteral("its bar does not follow the mosaic's");
+    if (!player || !player->isSynchronized())
+        wrong << QStringLiteral("its player is not told that it plays in step");
+    // The bar's very interval: one of a cell's own, less than a second away, may read as the
+    // same second or not.
+    const auto ms = [](const QDateTime &time) { return QString::number(time.toMSecsSinceEpoch()); };
+    if (player && (player->startTime() != master->beginTime() || player->endTime() != master->endTime()))
+        wrong << QStringLiteral("its player's interval %1 %2 is not the bar's %3 %4")
+                     .arg(ms(player->startTime()), ms(player->endTime()), ms(master->beginTime()),
+                          ms(master->endTime()));
+    // Where the player was last sent: opened at a time, or moved to one.
+    const auto *logged = static_cast<const LoggingPlayer *>(player);
+    QString position;
+    for (const QString &entry : logged ? logged->log : QStringList()) {
+        if (entry.startsWith(QLatin1String("currentTime ")) || entry.startsWith(QLatin1String("goTo ")))
+            position = entry.section(QLatin1Char(' '), 1);
+    }
+    if (player && position != seconds(master->cursorTime()))
+        wrong << QStringLiteral("its player stands at %1, the bar at %2").arg(position, seconds(master->cursorTime()));
+    if (auto *notice = cell->findChild<QLabel *>(QStringLiteral("playsApart")); notice && !notice->isHidden())
+        wrong << QStringLiteral("it says that it plays apart");
+    return wrong.join(QStringLiteral("; "));
+}
 
 bool TestSynchronizedMosaic::synchronize(Mosaic &mosaic)
 {
@@ -415,6 +479,186 @@ void TestSynchronizedMosaic::spaceDrivesEveryCell()
     QVERIFY(mosaic.group->focusedCell());
     QCOMPARE(mosaic.group->focusedCell(), mosaic.group->cellAt(focused));
     QCOMPARE(mosaic.group->focusedCell()->type(), int(CellType::Live));
+}
+
+void TestSynchronizedMosaic::cellsStartAtOneRecordedTime_data()
+{
+    QTest::addColumn<bool>("playerMode");
+    QTest::newRow("recordings button") << false;
+    QTest::newRow("content in player mode") << true;
+}
+
+// The nine players open at the shared bar's interval and position, though the cells are made a
+// second apart: one play starts them all at one recorded time.
+void TestSynchronizedMosaic::cellsStartAtOneRecordedTime()
+{
+    QFETCH(bool, playerMode);
+    Mosaic mosaic;
+    mosaic.firstPlayerDelayMs = 1100;
+    mosaic.group->setContent(mosaic.content(playerMode));
+    if (!playerMode)
+        mosaic.group->header()->synchronizedButton()->click();
+    const QList<RecordsCell *> cells = mosaic.cells();
+    QCOMPARE(cells.size(), Cameras);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVERIFY(mosaic.master()->cursorTime() > now.addSecs(-3600) && mosaic.master()->cursorTime() < now);
+    for (int slot = 0; slot < Cameras; ++slot) {
+        const QString wrong = outOfStep(cells.at(slot), mosaic.master());
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("camera %1: %2").arg(slot + 1).arg(wrong)));
+        // Opened there at once: no player is moved after its opening.
+        const QStringList log = mosaic.players.at(slot)->log;
+        QCOMPARE(log.filter(QStringLiteral("currentTime ")).size(), 1);
+    }
+}
+
+void TestSynchronizedMosaic::aCellThatLeftComesBackInStep_data()
+{
+    QTest::addColumn<bool>("byTheMosaic");
+    QTest::newRow("L then P on the cell") << false;
+    QTest::newRow("L on the cell, then Shift+P") << true;
+}
+
+// A cell taken live and back to recordings, by its own key or by the mosaic's Shift+P with that
+// one live cell left, plays under the shared bar again at the position under review, and the
+// bar plays all nine again.
+void TestSynchronizedMosaic::aCellThatLeftComesBackInStep()
+{
+    QFETCH(bool, byTheMosaic);
+    Mosaic mosaic;
+    QWidget host;
+    ViewCodeKeys keys(&host, mosaic.group.get(), ViewCodeKeys::Host());
+    QVERIFY(synchronize(mosaic));
+    const QDateTime reviewed = seekMaster(mosaic);
+
+    mosaic.cells().at(4)->handleShortcut(QKeySequence(Qt::Key_L));
+    Cell *live = mosaic.group->cellAt(4);
+    QCOMPARE(live->type(), int(CellType::Live));
+    QVERIFY(mosaic.group->isSynchronized());
+    if (byTheMosaic)
+        keys.handleKey(QKeySequence(Qt::SHIFT | Qt::Key_P));
+    else
+        live->handleShortcut(QKeySequence(Qt::Key_P));
+
+    dropLeftCells();
+    const QList<RecordsCell *> cells = mosaic.cells();
+    QCOMPARE(cells.size(), Cameras);
+    QVERIFY(mosaic.group->isSynchronized());
+    QCOMPARE(mosaic.master()->cursorTime(), reviewed);
+    for (int slot = 0; slot < Cameras; ++slot) {
+        const QString wrong = outOfStep(cells.at(slot), mosaic.master());
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("camera %1: %2").arg(slot + 1).arg(wrong)));
+    }
+    mosaic.clearLogs();
+    mosaic.master()->button(QStringLiteral("playForw"))->click();
+    QCOMPARE(mosaic.playersThat(QStringLiteral("playForward")), Cameras);
+}
+
+// A level shown after Shift+P, as the level timer shows it, plays its cameras in step.
+void TestSynchronizedMosaic::aLevelShownInSyncPlaysInStep()
+{
+    Mosaic mosaic;
+    mosaic.group->setContent(mosaic.content(false, CellType::Live, 2));
+    QVERIFY(!mosaic.group->isSynchronized());
+    QWidget host;
+    ViewCodeKeys keys(&host, mosaic.group.get(), ViewCodeKeys::Host());
+    keys.handleKey(QKeySequence(Qt::SHIFT | Qt::Key_P));
+    QVERIFY(mosaic.group->isSynchronized());
+    const QDateTime reviewed = seekMaster(mosaic);
+
+    mosaic.group->header()->nextLevel();
+    QCOMPARE(mosaic.group->header()->currentLevelIndex(), 1);
+    QVERIFY(mosaic.group->isSynchronized());
+    const QList<RecordsCell *> cells = mosaic.cells();
+    QCOMPARE(cells.size(), Cameras);
+    QCOMPARE(mosaic.master()->cursorTime(), reviewed);
+    for (int slot = 0; slot < Cameras; ++slot) {
+        QCOMPARE(cells.at(slot)->cameraRef(), mosaic.camera(Cameras - slot));
+        const QString wrong = outOfStep(cells.at(slot), mosaic.master());
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("slot %1: %2").arg(slot).arg(wrong)));
+    }
+}
+
+// Two synchronized mosaics of one server exchange a cell: each cell follows the bar of the mosaic
+// it went to, where that bar stands, and no longer the other one.
+void TestSynchronizedMosaic::aSwappedCellFollowsItsNewMosaic()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    GroupWidget other(mosaic.server.context);
+    other.resize(1500, 1100);
+    other.setAttribute(Qt::WA_DontShowOnScreen);
+    other.show();
+    other.setContent(mosaic.content(false));
+    other.header()->synchronizedButton()->click();
+    auto *otherMaster = qobject_cast<RecordsControls *>(other.controls());
+    QVERIFY(other.isSynchronized() && otherMaster && otherMaster != mosaic.master());
+    seekMaster(mosaic);
+    QVERIFY(mosaic.master()->cursorTime().toSecsSinceEpoch() != otherMaster->cursorTime().toSecsSinceEpoch());
+
+    const QPointer<RecordsCell> incoming = qobject_cast<RecordsCell *>(other.cellAt(0));
+    const QPointer<RecordsCell> outgoing = mosaic.cells().at(4);
+    QMimeData nothing;
+    QVERIFY(outgoing->handleDrop(&nothing, incoming));
+    QCOMPARE(mosaic.group->cellAt(4), incoming.data());
+    QCOMPARE(other.cellAt(0), outgoing.data());
+    QString wrong = outOfStep(incoming, mosaic.master());
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    wrong = outOfStep(outgoing, otherMaster);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+    mosaic.clearLogs();
+    mosaic.master()->button(QStringLiteral("playForw"))->click();
+    QCOMPARE(mosaic.playersThat(QStringLiteral("playForward")), Cameras);
+    QVERIFY(incoming->player());
+    QVERIFY(static_cast<LoggingPlayer *>(incoming->player())->log.contains(QStringLiteral("playForward")));
+    QVERIFY(!static_cast<LoggingPlayer *>(outgoing->player())->log.contains(QStringLiteral("playForward")));
+}
+
+// An alarm dropped on an emptied cell of a synchronized mosaic opens at the alarm's time: the
+// cell plays apart and says so, the shared bar leaves it alone, and Shift+P brings it into step.
+void TestSynchronizedMosaic::anAlarmDroppedOnACellPlaysApart()
+{
+    Mosaic mosaic;
+    QWidget host;
+    ViewCodeKeys keys(&host, mosaic.group.get(), ViewCodeKeys::Host());
+    QVERIFY(synchronize(mosaic));
+    const QDateTime reviewed = seekMaster(mosaic);
+    mosaic.cells().at(4)->close();
+    dropLeftCells();
+    QCOMPARE(mosaic.group->cellAt(4)->type(), int(CellType::Empty));
+
+    OmCameraRef alarm = mosaic.camera(5);
+    const QDateTime alarmTime = reviewed.addSecs(-7200);
+    alarm.setHasTime(true);
+    alarm.setTime(alarmTime);
+    QMimeData data;
+    data.setData(QLatin1String(OmCameraRef::mimeType), alarm.toByteArray());
+    QVERIFY(mosaic.group->cellAt(4)->handleDrop(&data, nullptr));
+    dropLeftCells();
+
+    auto *apart = qobject_cast<RecordsCell *>(mosaic.group->cellAt(4));
+    QVERIFY(apart && apart->player());
+    QVERIFY(!apart->isSynchronized());
+    QCOMPARE(apart->player()->currentTime().toSecsSinceEpoch(), alarmTime.toSecsSinceEpoch());
+    auto *notice = apart->findChild<QLabel *>(QStringLiteral("playsApart"));
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QVERIFY(notice->text().contains(QLatin1String("apart")));
+    QCOMPARE(mosaic.master()->cursorTime(), reviewed);
+    mosaic.clearLogs();
+    mosaic.master()->button(QStringLiteral("playForw"))->click();
+    QCOMPARE(mosaic.playersThat(QStringLiteral("playForward")), Cameras - 1);
+    QVERIFY(!static_cast<LoggingPlayer *>(apart->player())->log.contains(QStringLiteral("playForward")));
+    mosaic.master()->button(QStringLiteral("playForw"))->click();
+
+    keys.handleKey(QKeySequence(Qt::SHIFT | Qt::Key_P));
+    QCOMPARE(mosaic.group->cellAt(4), apart);
+    const QString wrong = outOfStep(apart, mosaic.master());
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY(notice->isHidden());
+    mosaic.clearLogs();
+    mosaic.master()->button(QStringLiteral("playForw"))->click();
+    QCOMPARE(mosaic.playersThat(QStringLiteral("playForward")), Cameras);
 }
 
 RECORDS_SUITE(TestSynchronizedMosaic);
