@@ -575,7 +575,7 @@ void TestViewerDisplay::qtSnapshotThenFlash()
     QCOMPARE(saved.size(), QSize(64, 48));
     QCOMPARE(rgb(saved, 0, 0), Red);
     QCOMPARE(rgb(saved, 63, 47), White);
-    QVERIFY(bench.display.snapshotPath().isEmpty());
+    QVERIFY(bench.display.snapshotPaths().isEmpty());
 }
 
 void TestViewerDisplay::qtKeptImageSavedAtOnce()
