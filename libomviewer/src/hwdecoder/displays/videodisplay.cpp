@@ -97,11 +97,12 @@ void VideoDisplay::SaveSnapshot(const QImage &image, const QString &path)
         error = file.errorString();
     } else {
         QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
-        // A full disk often shows only when the last bytes are flushed.
-        if (!writer.write(image))
-            error = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-        else if (!file.flush())
+        // A full disk shows in the file only once its buffered bytes are flushed.
+        const bool written = writer.write(image);
+        if (!file.flush())
             error = file.errorString();
+        else if (!written)
+            error = writer.errorString();
         file.close();
         if (!error.isEmpty())
             file.remove();
