@@ -40,7 +40,8 @@ CellSnapshot::CellSnapshot(ViewerCell *cell, const QString &path, const Saved &s
 void CellSnapshot::finish(const QString &error)
 {
     m_timeout->stop();
-    disconnect(m_cell, nullptr, this, nullptr);
+    if (m_cell)
+        disconnect(m_cell, nullptr, this, nullptr);
     if (!error.isEmpty()) {
         qWarning("Snapshot %s not saved: %s", qPrintable(m_path), qPrintable(error));
         // Only the empty reservation goes, never a picture.

@@ -27,8 +27,6 @@ public:
     // False, with the reason shown in the cell, when no file could be reserved.
     static bool take(ViewerCell *cell, const QString &path, const Saved &saved);
 
-    QString path() const { return m_path; }
-
 private:
     CellSnapshot(ViewerCell *cell, const QString &path, const Saved &saved);
     void finish(const QString &error);
