@@ -15,6 +15,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -33,6 +34,8 @@ ViewerCell::SnapshotEditor &snapshotEditor()
 
 const QChar SnapshotGlyph(0x00A4);
 const QColor FocusCornerColor(0, 255, 0);
+// How long a snapshot's outcome stays over the video.
+constexpr int SnapshotNoticeMs = 4000;
 
 QVariant setting(int key, const QVariant &defaultValue = QVariant())
 {
@@ -87,6 +90,29 @@ void ViewerCell::saveSnapshot(const QString &path, int mode)
         m_viewer->takeSnapshot(path, mode);
 }
 
+void ViewerCell::showSnapshotResult(const QString &path, const QString &error)
+{
+    if (!m_viewer)
+        return;
+    if (!m_snapshotNoticeTimer) {
+        m_snapshotNoticeTimer = new QTimer(this);
+        m_snapshotNoticeTimer->setSingleShot(true);
+        connect(m_snapshotNoticeTimer, &QTimer::timeout, this, [this] {
+            if (m_viewer && m_snapshotNotice)
+                m_viewer->clearText(m_snapshotNotice);
+            m_snapshotNotice = 0;
+        });
+    }
+    const QString name = QFileInfo(path).fileName();
+    const QString text = error.isEmpty() ? tr("Snapshot saved: %1").arg(name)
+                                         : tr("Snapshot not saved: %1").arg(error);
+    if (m_snapshotNotice)
+        m_viewer->clearText(m_snapshotNotice);
+    m_snapshotNotice = m_viewer->drawText(10, m_viewer->height() - 10, QLatin1Char(' ') + text + QLatin1Char(' '), -4,
+                                          14, QColor(Qt::white), error.isEmpty() ? QColor("#2E7D32") : QColor("#C62828"));
+    m_snapshotNoticeTimer->start(SnapshotNoticeMs);
+}
+
 bool ViewerCell::isMagnifierChecked() const
 {
     return magnifierAction && magnifierAction->isChecked();
@@ -117,6 +143,7 @@ bool ViewerCell::setupUi()
     updateBackground();
 
     connect(m_viewer, &ViewerMap::status, this, [this](int, const QString &line) { onViewerStatus(line); });
+    connect(m_viewer, &ViewerMap::snapshotSaved, this, &ViewerCell::snapshotSaved);
     connect(m_viewer, &ViewerMap::wheel, this, [this](int, int value) { zoom(2 * value); });
     connect(m_viewer, &ViewerMap::doubleClicked, this, [this](int, int, int) {
         if (!setting(ProfileSettings::CellBlockEnlargeCell, false).toBool())

@@ -36,7 +36,10 @@ public:
     static void setSnapshotEditor(const SnapshotEditor &editor);
 
     ViewerMap *viewer() const { return m_viewer; }
+    // With a path, the viewer writes its picture there and snapshotSaved tells the outcome.
     void saveSnapshot(const QString &path, int mode);
+    // Shows over the video for a while that the snapshot is saved at path, or why it is not.
+    void showSnapshotResult(const QString &path, const QString &error);
     bool isMagnifierChecked() const;
     void toggleMagnifier();
 
@@ -63,6 +66,9 @@ public:
     void handleShortcut(const QKeySequence &keys) override;
     void updateBackground() override;
     void setCamera(const OmCameraRef &ref) override;
+
+signals:
+    void snapshotSaved(const QString &path, const QString &error);
 
 public slots:
     void updateInfos();
@@ -109,4 +115,6 @@ private:
     QTimer *m_infoTimer = nullptr;
     QList<qulonglong> m_textIds;
     bool m_helpVisible = false;
+    qulonglong m_snapshotNotice = 0;
+    QTimer *m_snapshotNoticeTimer = nullptr;
 };

@@ -42,6 +42,7 @@ ViewerMap::ViewerMap(const QSharedPointer<Context> &context, int decoderType, Ce
         connect(m_viewer, &OmViewer::selected, this, &ViewerMap::selected);
         connect(m_viewer, &OmViewer::status, this, &ViewerMap::status);
         connect(m_viewer, &OmViewer::metadata, this, &ViewerMap::metadata);
+        connect(m_viewer, &OmViewer::snapshotSaved, this, &ViewerMap::snapshotSaved);
         connect(m_viewer, &OmViewer::wheel, this, &ViewerMap::wheel);
         connect(m_viewer, &OmViewer::imageRectChanged, this, &ViewerMap::imageRectChanged);
         connect(m_viewer, &OmViewer::imageRectChanged, this, &ViewerMap::onImageRectChanged);

@@ -143,6 +143,8 @@ signals:
     void metadata(int index, long tvsec, long tvusec, char type, QString metadata);
     void wheel(int index, int value);
     void imageRectChanged(QRect imageRect);
+    // A snapshot asked for with takeSnapshot is written, or was not when error is not empty.
+    void snapshotSaved(QString path, QString error);
 
 public slots:
     void start();

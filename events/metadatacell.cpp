@@ -31,6 +31,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
@@ -98,9 +99,16 @@ void showWarning(QWidget *parent, const QString &text)
     QMessageBox::warning(parent, MetadataCell::tr("Export"), text);
 }
 
+bool askReplaceFile(QWidget *parent, const QString &path)
+{
+    return QMessageBox::question(parent, MetadataCell::tr("Export"),
+                                 MetadataCell::tr("%1 already exists.\nDo you want to replace it?").arg(path))
+        == QMessageBox::Yes;
+}
+
 MetadataCell::Prompts &prompts()
 {
-    static MetadataCell::Prompts current{askThirtyDayNotice, askPdfFile, showWarning};
+    static MetadataCell::Prompts current{askThirtyDayNotice, askPdfFile, showWarning, askReplaceFile};
     return current;
 }
 
@@ -122,6 +130,7 @@ void MetadataCell::setPrompts(const Prompts &replacement)
     current.thirtyDayNotice = replacement.thirtyDayNotice ? replacement.thirtyDayNotice : askThirtyDayNotice;
     current.pdfFile = replacement.pdfFile ? replacement.pdfFile : askPdfFile;
     current.warning = replacement.warning ? replacement.warning : showWarning;
+    current.replaceFile = replacement.replaceFile ? replacement.replaceFile : askReplaceFile;
 }
 
 MetadataCell::MetadataCell(const QSharedPointer<Context> &context, QWidget *parent) : Cell(context, parent)
@@ -672,8 +681,12 @@ void MetadataCell::exportSelectedEvents()
     QString path = prompts().pdfFile(this);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         path += QLatin1String(".pdf");
+        // The dialog checked the name as typed, not the file that is written.
+        if (QFileInfo::exists(path) && !prompts().replaceFile(this, path))
+            return;
+    }
     m_detailView->printToPdf(path);
 }
 

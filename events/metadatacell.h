@@ -66,6 +66,9 @@ public:
         std::function<QString(QWidget *parent)> pdfFile;
         // Tells the user that something failed.
         std::function<void(QWidget *parent, const QString &text)> warning;
+        // Whether an existing file may be replaced; asked for a name the file dialog did not
+        // check (the ".pdf" added after it).
+        std::function<bool(QWidget *parent, const QString &path)> replaceFile;
     };
     static void setPrompts(const Prompts &prompts);
 

@@ -50,7 +50,9 @@ DownloadChooser::DownloadChooser(const OmVideo &video, QWidget *parent)
     OmConnection *connection = m_video.connection();
     const int cameraId = m_video.parameter(QStringLiteral("cameraId")).toInt();
     if (OmExports *exports = m_video.exports())
-        exports->disks(this, [this](const OmDiskList &disks) { onDisks(disks); });
+        exports->disks(this, [this](const OmDiskList &disks, const QString &error) {
+            onDisks(disks, error);
+        });
     if (connection && connection->protects() && connection->cameras()) {
         for (const OmCamera &camera : connection->cameras()->values()) {
             if (camera.id() == cameraId && camera.protectAllowed()) {
@@ -315,13 +317,22 @@ void DownloadChooser::onProtectToggled(bool checked)
         m_validate->setEnabled(false);
 }
 
-void DownloadChooser::onDisks(const OmDiskList &disks)
+void DownloadChooser::onDisks(const OmDiskList &disks, const QString &error)
 {
     for (const OmDisk &disk : disks)
         m_disks->addItem(disk.name + QStringLiteral(" (%1)").arg(Utils::sizeText(disk.totalSpace)),
                          disk.id);
     m_disk->setEnabled(!disks.isEmpty());
     m_disks->setEnabled(!disks.isEmpty());
+    // A server whose disks could not be read is not one without disks.
+    if (!error.isEmpty())
+        m_disks->setPlaceholderText(tr("The disks of %1 could not be read: %2").arg(serverName(), error));
+}
+
+QString DownloadChooser::serverName() const
+{
+    const OmConnection *connection = m_video.connection();
+    return connection ? connection->server().name() : tr("(unknown)");
 }
 
 bool DownloadChooser::passwordChecked()
@@ -407,6 +418,9 @@ void DownloadChooser::onProtected(const QString &error)
         reject();
         return;
     }
-    QMessageBox::critical(this, tr("Protection"), tr("Error protecting sequence."), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, tr("Protection"), tr("Error protecting sequence."),
+                    QMessageBox::Ok, this);
+    box.setInformativeText(tr("The protection on %1 failed: %2").arg(serverName(), error));
+    box.exec();
     m_validate->setEnabled(m_protect->isChecked() || !m_noExport->isChecked());
 }

@@ -55,7 +55,8 @@ private:
     void onZipToggled(bool checked);
     void onNoExportToggled(bool checked);
     void onProtectToggled(bool checked);
-    void onDisks(const OmDiskList &disks);
+    void onDisks(const OmDiskList &disks, const QString &error);
+    QString serverName() const;
     void onProtected(const QString &error);
     bool passwordChecked();
     bool intervalChecked();

@@ -251,23 +251,23 @@ void DownloadManager::onReadyRead()
     }
     if (!saveFile.isOpen()) {
         const QString header = QString::fromUtf8(reply->rawHeader("Content-Disposition"));
-        if (!openDestination(Utils::attachmentFileName(header))) {
-            m_failure = tr("The file could not be created in %1: %2")
-                            .arg(targetDir, saveFile.errorString());
+        QString reason;
+        if (!openDestination(Utils::attachmentFileName(header), &reason)) {
+            m_failure = tr("The file could not be created in %1: %2").arg(targetDir, reason);
             reply->abort();
             return;
         }
     }
     buffer = reply->readAll();
     if (saveFile.write(buffer) != buffer.size()) {
-        m_failure = tr("%1 could not be written: %2").arg(saveFile.fileName(), saveFile.errorString());
+        m_failure = tr("%1 could not be written: %2").arg(m_reserved, saveFile.errorString());
         reply->abort();
         return;
     }
     m_written += buffer.size();
 }
 
-bool DownloadManager::openDestination(const QString &name)
+bool DownloadManager::openDestination(const QString &name, QString *error)
 {
     if (saveFile.isOpen())
         return true;
@@ -276,16 +276,18 @@ bool DownloadManager::openDestination(const QString &name)
         bare = DownloadFileName::fromUrl(reply ? reply->url() : QUrl());
     if (bare.isEmpty())
         bare = QStringLiteral("omcl-video-download");
-    const QString path = DownloadFileName::freePath(targetDir, bare);
+    // The name is taken now: every row of the Downloads window runs at once.
+    const QString path = DownloadFileName::reserve(targetDir, bare, error);
     if (path.isEmpty()) {
-        qWarning("Error opening download destination file '%s': no free name in the folder",
-                 qPrintable(bare));
+        qWarning("Error opening download destination file '%s': %s", qPrintable(bare),
+                 qPrintable(*error));
         return false;
     }
-    saveFile.setFileName(path);
-    if (!saveFile.open(QIODevice::WriteOnly)) {
+    m_reserved = path;
+    if (!DownloadFileName::openPartial(saveFile, path, error)) {
         qWarning("Error opening download destination file '%s': %s", qPrintable(path),
-                 qPrintable(saveFile.errorString()));
+                 qPrintable(*error));
+        discardPartial();
         return false;
     }
     return true;
@@ -357,16 +359,25 @@ void DownloadManager::onFinished()
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     if (announced.isValid() && announced.toLongLong() != m_written) {
         fail(tr("The download of %1 was cut short: %2 of %3 bytes.")
-                 .arg(QFileInfo(saveFile.fileName()).fileName())
+                 .arg(QFileInfo(m_reserved).fileName())
                  .arg(m_written)
                  .arg(announced.toLongLong()));
         return;
     }
-    const QString saved = saveFile.fileName();
-    if (!saveFile.commit()) {
-        fail(tr("%1 could not be saved: %2").arg(saved, saveFile.errorString()));
+    // A full disk shows when the last bytes are flushed.
+    if (!saveFile.flush()) {
+        fail(tr("%1 could not be saved: %2").arg(m_reserved, saveFile.errorString()));
         return;
     }
+    saveFile.close();
+    QString reason;
+    const QString saved = DownloadFileName::place(saveFile, m_reserved, &reason);
+    if (saved.isEmpty()) {
+        fail(tr("%1 could not be saved: %2").arg(m_reserved, reason));
+        return;
+    }
+    m_reserved.clear();
+    saveFile.setFileName(QString());
     releaseReply();
     if (video.parameter(QStringLiteral("multiple")).toBool())
         finishMultiple(saved);
@@ -491,10 +502,17 @@ void DownloadManager::releaseReply()
 
 void DownloadManager::discardPartial()
 {
-    if (saveFile.isOpen()) {
-        saveFile.cancelWriting();
-        saveFile.commit();
+    if (m_reserved.isEmpty())
+        return;
+    // Only what this download made goes: the partial bytes and the still empty reservation.
+    if (!saveFile.fileName().isEmpty()) {
+        saveFile.close();
+        saveFile.remove();
+        saveFile.setFileName(QString());
     }
+    if (DownloadFileName::isReservation(m_reserved))
+        QFile::remove(m_reserved);
+    m_reserved.clear();
 }
 
 void DownloadManager::removeDownloadedFiles()

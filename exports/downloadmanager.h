@@ -4,7 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QSaveFile>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -17,8 +17,9 @@ class QNetworkReply;
 class QUrlQuery;
 
 // Copies a generated export from the server into a folder: one file, or the files of a split
-// export one after the other, each under a free name through a save file, so that a file gets
-// its name only once complete. Reports progress with the remaining time, lets the operator
+// export one after the other. Each file reserves a free name when its first bytes arrive and is
+// written beside it, so that a file gets its name only once complete and two downloads of one
+// name never end in one file. Reports progress with the remaining time, lets the operator
 // rename the result, and packs it into a password-protected zip archive when a password is
 // set. A cancelled or failed download leaves no file of the export behind; finished() means
 // every file is safely on disk. One download at a time.
@@ -78,7 +79,7 @@ private:
     enum Phase { Idle, Refreshing, Transferring, Finishing };
 
     void downloadNextFile();
-    bool openDestination(const QString &name);
+    bool openDestination(const QString &name, QString *error);
     void sendRequest(const QString &fileName);
     // Ends the download with the message: the partial file and the saved ones are removed.
     void fail(const QString &message);
@@ -96,7 +97,9 @@ private:
 
     QNetworkReply *reply = nullptr;
     QByteArray buffer;
-    QSaveFile saveFile;
+    // The bytes of the file being downloaded, beside its reserved name until it is complete.
+    QFile saveFile;
+    QString m_reserved;
     QElapsedTimer elapsed;
     QString targetDir;
     OmVideo video;

@@ -122,8 +122,12 @@ void DownloadWindowItem::setupUi()
 
 void DownloadWindowItem::connectManagers()
 {
-    connect(m_generateManager, &GenerateManager::error, this,
-            [this](const QString &message) { statusLabel->setText(tr("Error: %1").arg(message)); });
+    // The generation is the server's work: its failure names the server.
+    connect(m_generateManager, &GenerateManager::error, this, [this](const QString &message) {
+        const OmConnection *connection = m_video.connection();
+        statusLabel->setText(connection ? tr("Error on %1: %2").arg(connection->server().name(), message)
+                                        : tr("Error: %1").arg(message));
+    });
     connect(m_generateManager, &GenerateManager::progress, this, [this](int p100) {
         statusLabel->setText(tr("Generating export: %1%").arg(p100));
         progressBar->setValue(p100);

@@ -18,6 +18,7 @@
 #include "model/omscreens.h"
 #include "model/omwebsites.h"
 #include "mosaic/cameralistdrop.h"
+#include "mosaic/cellsnapshot.h"
 #include "mosaic/editgroupwidget.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/groupwidget.h"
@@ -548,32 +549,32 @@ QString GroupWidgetWrapper::snapshotPath(Cell *cell, ViewerCell **shooter) const
 
 bool GroupWidgetWrapper::snapshotCell(Cell *cell)
 {
+    return snapshotCell(cell, ShutterSound::once(this, [this] { playShutterSound(); }));
+}
+
+bool GroupWidgetWrapper::snapshotCell(Cell *cell, const std::function<void()> &saved)
+{
     ViewerCell *shooter = nullptr;
     const QString path = snapshotPath(cell, &shooter);
     if (path.isEmpty() || !shooter)
         return false;
-    shooter->saveSnapshot(path, 0);
-    return true;
+    return CellSnapshot::take(shooter, path, saved);
 }
 
 bool GroupWidgetWrapper::snapshotFocused()
 {
-    const bool taken = snapshotCell(m_group->focusedCell());
-    if (taken)
-        playShutterSound();
-    return taken;
+    return snapshotCell(m_group->focusedCell());
 }
 
 bool GroupWidgetWrapper::snapshotAll()
 {
     bool taken = false;
+    const std::function<void()> saved = ShutterSound::once(this, [this] { playShutterSound(); });
     GroupLayout *grid = m_group->groupLayout();
     for (int slot = 0; grid && slot < grid->count(); ++slot) {
         if (Cell *cell = m_group->cellAt(slot))
-            taken = snapshotCell(cell) || taken;
+            taken = snapshotCell(cell, saved) || taken;
     }
-    if (taken)
-        playShutterSound();
     return taken;
 }
 

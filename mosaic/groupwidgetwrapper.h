@@ -9,6 +9,7 @@
 #include <QSharedPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class Cell;
@@ -75,11 +76,13 @@ public:
     bool isCommandMode() const;
     QLabel *commandLabel() const;
     QLabel *helpLabel() const;
-    // A JPEG of the cell's picture in the pictures folder; false when nothing was written.
+    // Asks for a JPEG of the cell's picture in the pictures folder; false when none was asked
+    // for. The shutter sounds, and the cell shows the file, once the image is written.
     bool snapshotCell(Cell *cell);
-    // Where that snapshot goes, and the cell showing the picture; empty when none is taken.
+    // Where that snapshot goes (before a counter for a name taken), and the cell showing the
+    // picture; empty when none is taken.
     QString snapshotPath(Cell *cell, ViewerCell **shooter = nullptr) const;
-    // The focused cell (all false) or every cell; the shutter sounds once when any was saved.
+    // The focused cell (all false) or every cell; the shutter sounds once when any was written.
     bool snapshotFocused();
     bool snapshotAll();
 
@@ -113,6 +116,7 @@ private:
     bool sameServer(const QUuid &rootId) const;
 
     void setupShortcuts();
+    bool snapshotCell(Cell *cell, const std::function<void()> &saved);
     void playShutterSound();
 
     QSharedPointer<Context> m_context;

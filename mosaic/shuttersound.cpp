@@ -5,9 +5,11 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QtEndian>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -18,6 +20,18 @@ ShutterSound::Player &player()
 }
 
 } // namespace
+
+std::function<void()> ShutterSound::once(QObject *owner, const std::function<void()> &play)
+{
+    QPointer<QObject> alive = owner;
+    auto played = std::make_shared<bool>(false);
+    return [alive, played, play] {
+        if (alive && !*played && play) {
+            *played = true;
+            play();
+        }
+    };
+}
 
 void ShutterSound::setPlayer(const Player &next)
 {

@@ -15,6 +15,9 @@ public:
     using Player = std::function<void(QObject *parent)>;
 
     static void play(QObject *parent);
+    // A call-back that calls play the first time it is called while owner lives: one shutter
+    // for all the snapshots of one key press, when the first image is written.
+    static std::function<void()> once(QObject *owner, const std::function<void()> &play);
     // An empty player plays the real sound again.
     static void setPlayer(const Player &player);
 

@@ -13,6 +13,7 @@
 #include "model/omgroups.h"
 #include "model/omscreen.h"
 #include "model/omscreens.h"
+#include "mosaic/cellsnapshot.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/groupwidget.h"
 #include "mosaic/shuttersound.h"
@@ -252,19 +253,16 @@ void ScreenWindow::onStateChanged(OmConnection::State state)
 
 void ScreenWindow::setupShortcuts()
 {
-    connect(new QShortcut(QKeySequence(Qt::Key_S), this), &QShortcut::activated, this, [this] {
-        if (snapshotCell(m_groupWidget->focusedCell()))
-            playShutterSound();
-    });
+    connect(new QShortcut(QKeySequence(Qt::Key_S), this), &QShortcut::activated, this,
+            [this] { snapshotCell(m_groupWidget->focusedCell()); });
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_S), this), &QShortcut::activated, this, [this] {
-        bool any = false;
+        // One shutter for the whole mosaic, once the first image is written.
+        const std::function<void()> saved = ShutterSound::once(this, [this] { playShutterSound(); });
         GroupLayout *grid = m_groupWidget->groupLayout();
         for (int slot = 0; grid && slot < grid->count(); ++slot) {
             if (auto *cell = qobject_cast<Cell *>(grid->widgetAt(slot)))
-                any = snapshotCell(cell) || any;
+                snapshotCell(cell, saved);
         }
-        if (any)
-            playShutterSound();
     });
 }
 
@@ -291,6 +289,11 @@ QLabel *ScreenWindow::helpLabel() const
 // Snapshots -------------------------------------------------------------------------------------
 
 bool ScreenWindow::snapshotCell(Cell *cell)
+{
+    return snapshotCell(cell, ShutterSound::once(this, [this] { playShutterSound(); }));
+}
+
+bool ScreenWindow::snapshotCell(Cell *cell, const std::function<void()> &saved)
 {
     // A device cell's picture is that of the camera cell it embeds, taken like any other: a
     // recordings cursor is converted to the server's time as for a recordings cell of the mosaic.
@@ -326,10 +329,7 @@ bool ScreenWindow::snapshotCell(Cell *cell)
         return false;
     // Names from the server never lead out of the pictures folder.
     const QString path = SnapshotFileName::path(QDir(pictures), m_server.name(), viewerCell->camera().name(), shown);
-    if (path.isEmpty())
-        return false;
-    viewerCell->saveSnapshot(path, 0);
-    return true;
+    return CellSnapshot::take(viewerCell, path, saved);
 }
 
 void ScreenWindow::playShutterSound()

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QSharedPointer>
 
+#include <functional>
+
 class Cell;
 class Context;
 class GroupWidget;
@@ -50,7 +52,8 @@ public:
     void showNone();
     // The key router and the typed-command state machine (shared with the mosaic frame).
     void handleKey(const QKeySequence &key);
-    // Requests a JPEG snapshot of the cell into the pictures folder; false when none was written.
+    // Requests a JPEG snapshot of the cell into the pictures folder; false when none was asked
+    // for. The shutter sounds, and the cell shows the file, once the image is written.
     bool snapshotCell(Cell *cell);
     void playShutterSound();
     void onConnected();
@@ -66,6 +69,7 @@ protected:
 private:
     void attachConnection(OmConnection *connection);
     void setupShortcuts();
+    bool snapshotCell(Cell *cell, const std::function<void()> &saved);
     void cancelPendingShow();
     void showContentFullScreen();
     QString serverDisplayName() const;

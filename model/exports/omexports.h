@@ -25,7 +25,7 @@ public:
     using VideoDone = std::function<void(const OmVideo &video, const QString &error)>;
     using ListDone = std::function<void(const QList<OmVideo> &exports, const QString &error)>;
     using Done = std::function<void(const QString &error)>;
-    using DisksDone = std::function<void(const OmDiskList &disks)>;
+    using DisksDone = std::function<void(const OmDiskList &disks, const QString &error)>;
 
     OmExports(OmConnection *connection, QObject *parent);
 
@@ -44,7 +44,7 @@ public:
     virtual void archive(const OmVideo &video, QObject *context, const Done &done) = 0;
     virtual void md5sum(const OmVideo &video, QObject *context, const Done &done) = 0;
     virtual void remove(const OmVideo &video, QObject *context, const Done &done) = 0;
-    // An empty list when the request failed.
+    // An empty list with the error text when the request failed or its answer could not be read.
     virtual void disks(QObject *context, const DisksDone &done) = 0;
     virtual QUrl apiUrl() const = 0;
     virtual QUrl videoUrl(const OmVideo &video) const = 0;

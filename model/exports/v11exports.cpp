@@ -156,21 +156,19 @@ void V11Exports::disks(QObject *context, const DisksDone &done)
     if (!reply) {
         ExportsWire::answerLater(this, context, [done] {
             if (done)
-                done(OmDiskList());
+                done(OmDiskList(), ServerReply::notSentText());
         });
         return;
     }
     ExportsWire::whenFinished(reply, this, context,
-                              [done](const ServerReply::Answer &answer) {
+                              [done](ServerReply::Answer answer) {
         if (!done)
             return;
         OmDiskList disks;
-        if (answer.ok()) {
-            for (const QJsonValue &value :
-                 jsonObject(answer.body).value(QLatin1String("disks")).toArray())
-                disks.append(OmDisk::fromJson(value.toObject()));
-        }
-        done(disks);
+        const QJsonObject body = ServerReply::readObject(answer);
+        for (const QJsonValue &value : body.value(QLatin1String("disks")).toArray())
+            disks.append(OmDisk::fromJson(value.toObject()));
+        done(disks, answer.error);
     });
 }
 
@@ -189,15 +187,16 @@ void V11Exports::sendForVideo(const QUrl &url, const QString &method, const QByt
         return;
     }
     ExportsWire::whenFinished(reply, this, context,
-                              [this, done](const ServerReply::Answer &answer) {
+                              [this, done](ServerReply::Answer answer) {
         if (!done)
             return;
+        // A page that is no answer of the server (a proxy's, a cut one) is no export either.
+        const QJsonObject body = ServerReply::readObject(answer);
         if (!answer.ok()) {
             done(OmVideo(), answer.error);
             return;
         }
-        done(readVideo(jsonObject(answer.body).value(QLatin1String("export")).toObject()),
-             QString());
+        done(readVideo(body.value(QLatin1String("export")).toObject()), QString());
     });
 }
 

@@ -84,15 +84,16 @@ void V11Protects::create(const OmVideo &video, QObject *context, const RecordDon
         return;
     }
     ExportsWire::whenFinished(reply, this, context,
-                              [this, done](const ServerReply::Answer &answer) {
+                              [this, done](ServerReply::Answer answer) {
         if (!done)
             return;
+        // A page that is no answer of the server (a proxy's, a cut one) protects nothing.
+        const QJsonObject body = ServerReply::readObject(answer);
         if (!answer.ok()) {
             done(OmVideo(), answer.error);
             return;
         }
-        done(parseRecord(jsonObject(answer.body).value(QLatin1String("precord")).toObject()),
-             QString());
+        done(parseRecord(body.value(QLatin1String("precord")).toObject()), QString());
     });
 }
 

@@ -4,6 +4,7 @@
 #include "hwdecoder/omviewer.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
 
@@ -66,6 +67,24 @@ public:
     QString statusReport() override { return report; }
     int lastTextWidth() override { return m_lastWidth; }
 
+    // As the real viewer: a snapshot with a path is written (a small JPEG) and told from the event
+    // loop; with snapshotError set, nothing is written and that error is told.
+    void takeSnapshot(const QString &path, int) override
+    {
+        if (path.isEmpty())
+            return;
+        snapshots << path;
+        QString error = snapshotError;
+        if (error.isEmpty()) {
+            QImage picture(4, 3, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            if (!picture.save(path, "JPEG"))
+                error = QStringLiteral("cannot write ") + path;
+        }
+        QMetaObject::invokeMethod(this, [this, path, error] { emit snapshotSaved(path, error); },
+                                  Qt::QueuedConnection);
+    }
+
     qulonglong drawText(int x, int y, QString text, int pos, int size, QColor fg, QColor bg) override
     {
         const QString key = QStringLiteral("%1-%2-%3-%4").arg(x).arg(y).arg(pos).arg(size);
@@ -106,6 +125,8 @@ public:
     }
 
     QStringList calls;
+    QStringList snapshots;
+    QString snapshotError;
     QHash<qulonglong, Text> texts;
     std::function<int(const QString &, int)> textWidth;
     QString userAgentText;

@@ -343,6 +343,68 @@ private slots:
         QVERIFY(!manager.isBusy());
     }
 
+    // Rows of the Downloads window run at once, and names often come out alike (one camera and
+    // start, one URL): each download keeps a file of its own.
+    void downloadsOfOneNameSideBySide_data()
+    {
+        QTest::addColumn<QByteArray>("disposition");
+        QTest::newRow("attachment name") << QByteArray("attachment; filename=\"export.mkv\"");
+        QTest::newRow("URL segment") << QByteArray();
+    }
+
+    void downloadsOfOneNameSideBySide()
+    {
+        QFETCH(QByteArray, disposition);
+        DownloadFixture fixture;
+        NamePrompts prompts;
+        for (const QByteArray &which : {QByteArray("a"), QByteArray("b")}) {
+            FakeReply reply{200, QByteArray(20000, which.at(0)), {}, 0};
+            if (!disposition.isEmpty())
+                reply.headers.append({"Content-Disposition", disposition});
+            reply.pieceBytes = 1000;
+            reply.pieceMs = 10;
+            fixture.routes.setFile("/downloads/" + which + "/export.mkv", reply);
+        }
+        DownloadManager first;
+        DownloadManager second;
+        QSignalSpy firstDone(&first, &DownloadManager::finished);
+        QSignalSpy secondDone(&second, &DownloadManager::finished);
+        QVERIFY(first.download(fixture.single("/downloads/a/export.mkv"), fixture.folder.path()));
+        QVERIFY(second.download(fixture.single("/downloads/b/export.mkv"), fixture.folder.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(firstDone.count() == 1 && secondDone.count() == 1, 10000);
+        QCOMPARE(fixture.entries(), QStringList({"export-1.mkv", "export.mkv"}));
+        const QSet<QByteArray> contents{fixture.read("export.mkv"), fixture.read("export-1.mkv")};
+        QCOMPARE(contents, QSet<QByteArray>({QByteArray(20000, 'a'), QByteArray(20000, 'b')}));
+    }
+
+    // A file that took the name while the download ran is never replaced.
+    void aNameTakenDuringTheTransferIsKept()
+    {
+        DownloadFixture fixture;
+        NamePrompts prompts;
+        FakeReply reply{200, QByteArray(20000, 'x'),
+                        {{"Content-Disposition", "attachment; filename=\"export.mkv\""}}, 0};
+        reply.pieceBytes = 1000;
+        reply.pieceMs = 10;
+        fixture.routes.setFile("/downloads/41", reply);
+        DownloadManager manager;
+        QSignalSpy progress(&manager, &DownloadManager::progress);
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        manager.download(fixture.single(), fixture.folder.path());
+        QVERIFY(progress.wait(5000));
+        // The name is the download's from its first bytes on.
+        QVERIFY(QFileInfo::exists(fixture.folder.filePath("export.mkv")));
+        QCOMPARE(DownloadFileName::freePath(fixture.folder.path(), "export.mkv"),
+                 fixture.folder.filePath("export-1.mkv"));
+        QFile::remove(fixture.folder.filePath("export.mkv"));
+        fixture.write("export.mkv", "another program's file");
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(fixture.read("export.mkv"), QByteArray("another program's file"));
+        QCOMPARE(fixture.read("export-1.mkv"), QByteArray(20000, 'x'));
+        QCOMPARE(fixture.entries(), QStringList({"export-1.mkv", "export.mkv"}));
+        QCOMPARE(prompts.asked.value(0).second, QString("export-1.mkv"));
+    }
+
     void destinationThatCannotBeCreatedStopsTheTransfer()
     {
         DownloadFixture fixture;
@@ -420,7 +482,9 @@ private slots:
         QSignalSpy progress(&manager, &DownloadManager::progress);
         manager.download(stale, fixture.folder.path());
         QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toLongLong() > 400000, 10000);
-        QCOMPARE(fixture.entries(), QStringList({"a.mkv", "b.mkv"}));
+        // The third file holds its name while its bytes arrive beside it.
+        QCOMPARE(fixture.entries(), QStringList({"a.mkv", "b.mkv", "c.mkv", "c.mkv.part"}));
+        QCOMPARE(fixture.read("c.mkv"), QByteArray());
         manager.cancel();
         QVERIFY(cancelled.count() == 1 || cancelled.wait(3000));
         QCOMPARE(fixture.entries(), QStringList());

@@ -296,6 +296,34 @@ private slots:
         QVERIFY(child<QCheckBox>(&chooser, "protect")->isChecked());
     }
 
+    // A proxy's page where the server's answer should be: no success, and the server is named.
+    void unreadableAnswersNameTheServer()
+    {
+        WindowFixture fixture;
+        const QByteArray page("<html><body>Gateway login</body></html>");
+        fixture.routes.answer("POST", FakeExportRoutes::precordsPath(2), 200, page);
+        fixture.routes.answer("GET", FakeExportRoutes::disksPath(), 200, page);
+        DownloadChooser chooser(fixture.job());
+        chooser.show();
+        QComboBox *disks = child<QComboBox>(&chooser, "disks");
+        QTRY_COMPARE(disks->placeholderText(),
+                     QString("The disks of Main could not be read: The server's answer could not be read."));
+        QVERIFY(!child<QRadioButton>(&chooser, "disk")->isEnabled());
+        child<QRadioButton>(&chooser, "noExport")->setChecked(true);
+        child<QCheckBox>(&chooser, "protect")->setChecked(true);
+        ModalDriver driver;
+        driver.then([&driver](QWidget *widget) {
+            auto *box = static_cast<QMessageBox *>(widget);
+            driver.seen << box->text() << box->informativeText();
+            box->accept();
+        });
+        validate(&chooser);
+        QTRY_VERIFY(driver.done());
+        QCOMPARE(driver.seen, QStringList({"Error protecting sequence.",
+                                           "The protection on Main failed: The server's answer could not be read."}));
+        QVERIFY(chooser.isVisible());
+    }
+
     void disksOffered()
     {
         WindowFixture fixture;
@@ -586,6 +614,24 @@ private slots:
         QLabel *protection = item->findChild<QLabel *>("protection");
         QVERIFY(!protection->isHidden());
         QVERIFY(protection->text().contains("no right to protect"));
+    }
+
+    // A proxy's page answering the creation: the row says the export failed on that server, and
+    // nothing is downloaded.
+    void unreadableCreationStopsTheRow()
+    {
+        WindowFixture fixture;
+        fixture.serveWholeJob();
+        fixture.routes.answer("POST", FakeExportRoutes::exportsPath(), 200, "<html>Gateway login</html>");
+        ModalDriver driver;
+        driver.then([](QWidget *chooser) { validate(chooser); });
+        DownloadWindow::instance()->addVideo(fixture.job());
+        DownloadWindowItem *item = fixture.item();
+        QTRY_COMPARE_WITH_TIMEOUT(WindowFixture::status(item),
+                                  QString("Error on Main: The server's answer could not be read."), 8000);
+        QTest::qWait(600);
+        QCOMPARE(fixture.count("GET", FakeExportRoutes::exportPath(41)), 0);
+        QCOMPARE(fixture.server.count("/downloads/41"), 0);
     }
 
     void failedArchiveIsShown()

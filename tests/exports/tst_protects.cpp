@@ -80,6 +80,37 @@ private slots:
         QVERIFY(!created.parameter("id").isValid());
     }
 
+    // A proxy's page or a cut answer protects nothing: it must not read as a protection made.
+    void unreadableCreationAnswerIsAFailure_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QByteArray>("body");
+        for (int version : {1, 2}) {
+            QTest::addRow("v1.%d proxy page", version) << version << QByteArray("<html>Sign in to the proxy</html>");
+            QTest::addRow("v1.%d cut body", version) << version << QByteArray("{\"precord\":{\"camer");
+        }
+    }
+
+    void unreadableCreationAnswerIsAFailure()
+    {
+        QFETCH(int, version);
+        QFETCH(QByteArray, body);
+        ServerFixture fixture;
+        auto protects = makeProtects(fixture, version);
+        fixture.routes.answer("POST", FakeExportRoutes::precordsPath(version), 200, body);
+        bool called = false;
+        OmVideo created;
+        QString failure;
+        protects->create(OmVideo(&fixture.connection), this, [&](const OmVideo &record, const QString &error) {
+            called = true;
+            created = record;
+            failure = error;
+        });
+        QTRY_VERIFY(called);
+        QCOMPARE(failure, QString("The server's answer could not be read."));
+        QVERIFY(created.isNull());
+    }
+
     void removeAddressesTheRecordByItsQuery_data() { versions_data(); }
     void removeAddressesTheRecordByItsQuery()
     {

@@ -331,7 +331,7 @@ private slots:
                                              {"totalSpace", 8000000000LL}},
                                  QJsonObject{{"id", 2}, {"name", "Bay"}}});
         Outcome outcome;
-        exports->disks(this, [&outcome](const OmDiskList &disks) {
+        exports->disks(this, [&outcome](const OmDiskList &disks, const QString &) {
             outcome.called = true;
             outcome.disks = disks;
         });
@@ -346,12 +346,63 @@ private slots:
         fixture.routes.answer("GET", FakeExportRoutes::disksPath(), 500,
                               "{\"disks\":[{\"id\":\"x\"}]}");
         Outcome failed;
-        exports->disks(this, [&failed](const OmDiskList &disks) {
+        exports->disks(this, [&failed](const OmDiskList &disks, const QString &error) {
             failed.called = true;
             failed.disks = disks;
+            failed.error = error;
         });
         QTRY_VERIFY(failed.called);
         QVERIFY(failed.disks.isEmpty());
+        QCOMPARE(failed.error, QString("Internal Server Error"));
+    }
+
+    // A 200 whose body is no answer of the server (a proxy's page, a cut answer) is no export,
+    // no updated export and no "no disks" either.
+    void unreadableAnswersAreFailures_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("proxy page") << QByteArray("<html><body>Gateway login</body></html>");
+        QTest::newRow("cut body") << QByteArray("{\"export\":{\"id\":41,\"came");
+        QTest::newRow("empty body") << QByteArray();
+        QTest::newRow("not an object") << QByteArray("[]");
+    }
+
+    void unreadableAnswersAreFailures()
+    {
+        QFETCH(QByteArray, body);
+        ServerFixture fixture;
+        V11Exports *exports = makeExports(fixture);
+        fixture.routes.answer("POST", FakeExportRoutes::exportsPath(), 200, body);
+        fixture.routes.answer("GET", FakeExportRoutes::exportPath(5), 200, body);
+        fixture.routes.answer("GET", FakeExportRoutes::disksPath(), 200, body);
+        Outcome created;
+        exports->create(OmVideo(&fixture.connection), this,
+                        [&created](const OmVideo &video, const QString &error) {
+            created.called = true;
+            created.video = video;
+            created.error = error;
+        });
+        Outcome polled;
+        exports->get(exports->readVideo(FakeExportRoutes::exportObject(5, 3, 40)), this,
+                     [&polled](const OmVideo &video, const QString &error) {
+            polled.called = true;
+            polled.video = video;
+            polled.error = error;
+        });
+        Outcome disks;
+        exports->disks(this, [&disks](const OmDiskList &list, const QString &error) {
+            disks.called = true;
+            disks.disks = list;
+            disks.error = error;
+        });
+        QTRY_VERIFY(created.called && polled.called && disks.called);
+        const QString unreadable = QStringLiteral("The server's answer could not be read.");
+        QCOMPARE(created.error, unreadable);
+        QVERIFY(created.video.isNull());
+        QCOMPARE(polled.error, unreadable);
+        QVERIFY(polled.video.isNull());
+        QCOMPARE(disks.error, unreadable);
+        QVERIFY(disks.disks.isEmpty());
     }
 
     void downloadAsksForTheExportsFile()
@@ -380,7 +431,7 @@ private slots:
         exports->search(QString(), QDateTime(), QDateTime(), context,
                         [&calls](const QList<OmVideo> &, const QString &) { ++calls; });
         delete context;
-        exports->disks(this, [&calls](const OmDiskList &) { ++calls; });
+        exports->disks(this, [&calls](const OmDiskList &, const QString &) { ++calls; });
         delete exports;
         QTRY_COMPARE(fixture.server.requests().size(), 2);
         QTest::qWait(300);

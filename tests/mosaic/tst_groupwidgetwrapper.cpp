@@ -21,7 +21,9 @@
 #include "testserver.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -953,6 +955,10 @@ private slots:
         QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("_._Site_Gate_.._up_")));
         QVERIFY(path.endsWith(QStringLiteral(".jpg")));
         QVERIFY(frame.snapshotCell(live));
+        // The shutter sounds once the image is written.
+        QCOMPARE(sounds, 0);
+        QTRY_COMPARE(sounds, 1);
+        QVERIFY(!QImage(path).isNull());
         // Alarm cells and empty cells take none; neither does a recordings cell without a viewer.
         QVERIFY(!frame.snapshotCell(alarm));
         QVERIFY(!frame.snapshotCell(group->cellAt(1)));
@@ -963,16 +969,91 @@ private slots:
         // One sound for a whole mosaic; none when nothing was written.
         group->cellAt(1)->setOmFocus(true);
         QVERIFY(!frame.snapshotFocused());
-        QCOMPARE(sounds, 0);
-        QVERIFY(frame.snapshotAll());
+        QTest::qWait(50);
         QCOMPARE(sounds, 1);
+        QVERIFY(frame.snapshotAll());
+        QTRY_COMPARE(sounds, 2);
         live->setOmFocus(true);
         QVERIFY(frame.snapshotFocused());
-        QCOMPARE(sounds, 2);
+        QTRY_COMPARE(sounds, 3);
         // Without a pictures folder nothing is written.
         m_profile->shell().pictures.clear();
         QVERIFY(!frame.snapshotAll());
-        QCOMPARE(sounds, 2);
+        QTest::qWait(50);
+        QCOMPARE(sounds, 3);
+        ShutterSound::setPlayer({});
+    }
+
+    // A snapshot sounds and shows success only once its image is on disk, tells the cell why
+    // not otherwise, and never replaces another snapshot.
+    void snapshotOutcomes()
+    {
+        QTemporaryDir pictures;
+        m_profile->shell().pictures = pictures.path();
+        RecordingViewers viewers;
+        int sounds = 0;
+        ShutterSound::setPlayer([&sounds](QObject *) { ++sounds; });
+        TestServer server(QStringLiteral("Site"));
+        server.connect();
+        server.cameras->addCamera(server.cameras->camera(5, QStringLiteral("Gate")));
+        server.cameras->addCamera(server.cameras->camera(6, QString(300, QChar(0x00E9))));
+        GroupWidgetWrapper frame(server.context);
+        frame.setContent(GroupContent::fromLayout(gridOf({{0, 1, 2}})));
+        GroupWidget *group = frame.groupWidget();
+        const auto place = [&](int slot, int camera) {
+            auto *live = new LiveCell(server.context, group);
+            group->groupLayout()->item(slot)->setWidget(live, true);
+            live->setCamera(OmCameraRef(server.context->server().id(), 0, camera));
+            return live;
+        };
+        LiveCell *first = place(0, 5);
+        LiveCell *second = place(1, 5);
+        LiveCell *longName = place(2, 6);
+        const auto notice = [](LiveCell *cell, const QString &start) {
+            for (const RecordingViewer::Text &text : RecordingViewers::of(cell->viewer())->texts) {
+                if (text.text.trimmed().startsWith(start))
+                    return text.text.trimmed();
+            }
+            return QString();
+        };
+        const auto jpegs = [&pictures] {
+            return QDir(pictures.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+        };
+
+        // Two cells of one camera in one second, and a camera name too long for a file name:
+        // every image gets a file of its own.
+        QVERIFY(frame.snapshotAll());
+        QTRY_COMPARE(sounds, 1);
+        const QStringList written = jpegs();
+        QCOMPARE(written.size(), 3);
+        for (const QString &name : written) {
+            QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+            QVERIFY(!QImage(pictures.filePath(name)).isNull());
+        }
+        QTRY_VERIFY(!notice(first, QStringLiteral("Snapshot saved:")).isEmpty());
+        QVERIFY(notice(first, QStringLiteral("Snapshot saved:")) != notice(second, QStringLiteral("Snapshot saved:")));
+        QVERIFY(!notice(longName, QStringLiteral("Snapshot saved:")).isEmpty());
+
+        // The viewer cannot write (a full disk): no sound, no file left, and the cell says why.
+        RecordingViewers::of(first->viewer())->snapshotError = QStringLiteral("No space left on device");
+        first->setOmFocus(true);
+        QVERIFY(frame.snapshotFocused());
+        QTRY_COMPARE(notice(first, QStringLiteral("Snapshot not saved:")),
+                     QStringLiteral("Snapshot not saved: No space left on device"));
+        QCOMPARE(sounds, 1);
+        QCOMPARE(jpegs(), written);
+
+        // A folder that takes no file (here one that is gone): nothing is asked of the viewer,
+        // and the cell says why.
+        m_profile->shell().pictures = pictures.filePath(QStringLiteral("unplugged"));
+        const int asked = int(RecordingViewers::of(second->viewer())->snapshots.size());
+        second->setOmFocus(true);
+        QVERIFY(!frame.snapshotFocused());
+        QCOMPARE(notice(second, QStringLiteral("Snapshot not saved:")),
+                 QStringLiteral("Snapshot not saved: No such file or directory"));
+        QCOMPARE(RecordingViewers::of(second->viewer())->snapshots.size(), asked);
+        QTest::qWait(50);
+        QCOMPARE(sounds, 1);
         ShutterSound::setPlayer({});
     }
 };

@@ -31,6 +31,7 @@
 #include <QSpinBox>
 #include <QStateMachine>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
@@ -81,7 +82,11 @@ struct Answers
                                       return tickNotice;
                                   },
                                   [this](QWidget *) { return pdfPath; },
-                                  [this](QWidget *, const QString &text) { warnings << text; }});
+                                  [this](QWidget *, const QString &text) { warnings << text; },
+                                  [this](QWidget *, const QString &path) {
+                                      replaceAsked << path;
+                                      return replace;
+                                  }});
     }
     ~Answers() { MetadataCell::setPrompts({}); }
 
@@ -89,6 +94,8 @@ struct Answers
     bool tickNotice = false;
     QString pdfPath;
     QStringList warnings;
+    bool replace = false;
+    QStringList replaceAsked;
 };
 
 // A shown metadata cell on camera 7 ("Gate") of a test server that also has camera 8 ("Yard");
@@ -193,6 +200,7 @@ private slots:
     void cameraDropsOfTheSameServerOnly();
     void detailsAskCredentialsOnce();
     void pdfExport();
+    void pdfExportAsksBeforeReplacing();
     void collapseButtonsSwapGlyphs();
     void searchCriteriaFillDialogAndLists();
     void goToEvent_data();
@@ -386,6 +394,33 @@ void TestMetadataCell::pdfExport()
     f.cell->exportSelectedEvents();
     QTRY_COMPARE(answers.warnings.size(), 1);
     QVERIFY(answers.warnings.first().contains(QStringLiteral("/tmp/none/events.pdf")));
+    QVERIFY(answers.replaceAsked.isEmpty());
+}
+
+void TestMetadataCell::pdfExportAsksBeforeReplacing()
+{
+    Fixture f;
+    Answers &answers = f.answers;
+    QTemporaryDir folder;
+    QFile existing(folder.filePath(QStringLiteral("events.pdf")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("last week's report");
+    existing.close();
+    // "events" typed: the file written is events.pdf, and that is what the user is asked about.
+    answers.pdfPath = folder.filePath(QStringLiteral("events"));
+    f.cell->exportSelectedEvents();
+    QCOMPARE(answers.replaceAsked, QStringList({folder.filePath(QStringLiteral("events.pdf"))}));
+    QTest::qWait(20);
+    QVERIFY(answers.warnings.isEmpty());
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("last week's report"));
+    existing.close();
+    // Accepted, the export goes on to that file.
+    answers.replace = true;
+    f.cell->exportSelectedEvents();
+    QTRY_COMPARE(answers.warnings.size(), 1);
+    QVERIFY(answers.warnings.first().contains(folder.filePath(QStringLiteral("events.pdf"))));
+    QCOMPARE(answers.replaceAsked.size(), 2);
 }
 
 void TestMetadataCell::collapseButtonsSwapGlyphs()

@@ -505,7 +505,7 @@ void TestViewerCuda::snapshotOfDisplayArea()
     QVERIFY(bench.step(64, 48, 60, 40));
     QImage picture;
     if (mode == 0) {
-        QVERIFY(bench.display->snapshotPath().isEmpty());
+        QVERIFY(bench.display->snapshotPaths().isEmpty());
         QVERIFY(picture.load(path));
     } else {
         picture = bench.display->keptImage();

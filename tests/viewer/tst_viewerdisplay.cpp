@@ -324,6 +324,7 @@ private slots:
     void qtSnapshotThenFlash();
     void qtKeptImageSavedAtOnce();
     void unwritableSnapshotIsLogged();
+    void snapshotOutcomesAreTold();
     void outputSize_data();
     void outputSize();
     void qtPaintsScaledPicture();
@@ -575,7 +576,7 @@ void TestViewerDisplay::qtSnapshotThenFlash()
     QCOMPARE(saved.size(), QSize(64, 48));
     QCOMPARE(rgb(saved, 0, 0), Red);
     QCOMPARE(rgb(saved, 63, 47), White);
-    QVERIFY(bench.display.snapshotPath().isEmpty());
+    QVERIFY(bench.display.snapshotPaths().isEmpty());
 }
 
 void TestViewerDisplay::qtKeptImageSavedAtOnce()
@@ -608,6 +609,32 @@ void TestViewerDisplay::unwritableSnapshotIsLogged()
     bench.display.TakeSnapshot("/nonexistent-folder/shot.png", 0);
     bench.paint();
     QCOMPARE(log.count("cannot write snapshot /nonexistent-folder/shot.png"), 1);
+}
+
+void TestViewerDisplay::snapshotOutcomesAreTold()
+{
+    TestClock clock;
+    QtBench bench;
+    QList<QPair<QString, QString>> told;
+    bench.display.setSnapshotDone([&told](const QString &path, const QString &error) { told.append({path, error}); });
+    QVERIFY(bench.step());
+    // Every snapshot asked for before the next picture gets that picture, and each is told.
+    const QString first = m_dir.filePath("first.png");
+    const QString gone = QStringLiteral("/nonexistent-folder/shot.png");
+    const QString second = m_dir.filePath("second.png");
+    bench.display.TakeSnapshot(first, 0);
+    bench.display.TakeSnapshot(gone, 0);
+    bench.display.TakeSnapshot(second, 0);
+    QVERIFY(told.isEmpty());
+    bench.paint();
+    QCOMPARE(told.size(), 3);
+    QCOMPARE(told.at(0), qMakePair(first, QString()));
+    QCOMPARE(told.at(1).first, gone);
+    QCOMPARE(told.at(1).second, QStringLiteral("No such file or directory"));
+    QCOMPARE(told.at(2), qMakePair(second, QString()));
+    QCOMPARE(QImage(first).size(), QSize(64, 48));
+    QCOMPARE(QImage(second), QImage(first));
+    QVERIFY(bench.display.snapshotPaths().isEmpty());
 }
 
 void TestViewerDisplay::outputSize_data()

@@ -25,6 +25,7 @@
 #include "testconnection.h"
 #include "windows/screenwindow.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QShortcut>
 #include <QTemporaryDir>
@@ -396,16 +397,40 @@ void TestMainWindows::screenSnapshots()
                 emit shortcut->activated();
         }
     };
+    // Each snapshot above sounds once its image is written.
+    QTRY_VERIFY(sounds >= 2);
+    QTest::qWait(50);
+    sounds = 0;
     // Nothing written: no sound.
     records->setOmFocus(true);
     press(QKeySequence(Qt::Key_S));
+    QTest::qWait(50);
     QCOMPARE(sounds, 0);
     live->setOmFocus(true);
     press(QKeySequence(Qt::Key_S));
-    QCOMPARE(sounds, 1);
+    QCOMPARE(sounds, 0);
+    QTRY_COMPARE(sounds, 1);
     // The whole mosaic: one sound for all its snapshots.
     press(QKeySequence(Qt::SHIFT | Qt::Key_S));
+    QTRY_COMPARE(sounds, 2);
+    // An image the viewer could not write: no sound, and the cell says why.
+    RecordingViewers::of(live->viewer())->snapshotError = QStringLiteral("No space left on device");
+    press(QKeySequence(Qt::Key_S));
+    const auto failure = [live] {
+        for (const RecordingViewer::Text &text : RecordingViewers::of(live->viewer())->texts) {
+            if (text.text.contains(QStringLiteral("Snapshot not saved: No space left on device")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(failure());
     QCOMPARE(sounds, 2);
+    // Two snapshots of one camera within a second are two files.
+    RecordingViewers::of(live->viewer())->snapshotError.clear();
+    const int before = int(QDir(pictures.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files).size());
+    QVERIFY(wall.window->snapshotCell(live));
+    QVERIFY(wall.window->snapshotCell(live));
+    QTRY_COMPARE(int(QDir(pictures.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files).size()), before + 2);
     ShutterSound::setPlayer({});
 }
 

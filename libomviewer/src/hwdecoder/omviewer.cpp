@@ -523,8 +523,20 @@ void OmViewer::adjustBrightness(int step)
 
 void OmViewer::takeSnapshot(const QString &path, int mode)
 {
-    if (HwViewer *engine = m_view ? m_view->engine() : nullptr)
-        engine->takeSnapshot(path, mode);
+    HwViewer *engine = m_view ? m_view->engine() : nullptr;
+    const auto tell = [this](const QString &shot, const QString &error) {
+        // The display writes while it renders: the outcome is told once that is over.
+        QMetaObject::invokeMethod(this, [this, shot, error] { emit snapshotSaved(shot, error); },
+                                  Qt::QueuedConnection);
+    };
+    if (!path.isEmpty() && (!engine || !engine->display())) {
+        tell(path, tr("The viewer shows no picture."));
+        return;
+    }
+    if (!engine)
+        return;
+    engine->setSnapshotDone(tell);
+    engine->takeSnapshot(path, mode);
 }
 
 int OmViewer::decodedHeight()

@@ -110,7 +110,9 @@ public:
     void changeColorSpace();
     void adjustContrast(int step);
     void adjustBrightness(int step);
-    void takeSnapshot(const QString &path, int mode);
+    // With a path, the picture is written there (now when one is kept, else with the next one)
+    // and snapshotSaved tells the outcome; with an empty path only the mode is set.
+    virtual void takeSnapshot(const QString &path, int mode);
     int decodedHeight();
     int decodedWidth();
     bool sendEventToView(QEvent *event);
@@ -130,6 +132,9 @@ signals:
     void metadata(int index, long tvsec, long tvusec, char type, QString metadata);
     void wheel(int index, int value);
     void imageRectChanged(QRect imageRect);
+    // A snapshot is written at path, or was not when error is not empty. Always from the event
+    // loop, never from inside takeSnapshot.
+    void snapshotSaved(QString path, QString error);
 
 public slots:
     virtual void start();

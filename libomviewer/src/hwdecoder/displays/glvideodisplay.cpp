@@ -119,7 +119,7 @@ bool GLVideoDisplay::Render()
         image->Upload(pixels, rowLength);
         // The snapshot comes from the frame's own plane, and only from a full picture: a
         // scaled one leaves it armed for the next full picture.
-        if (!frame->isScaled() && (!m_snapshotPath.isEmpty() || m_imageMode == 1)) {
+        if (!frame->isScaled() && (!m_snapshotPaths.isEmpty() || m_imageMode == 1)) {
             const QImage view(pixels, rowLength / 4, int(m_frameHeight), rowLength,
                               QImage::Format_RGB32);
             HandleSnapshot(view.copy(0, 0, int(m_imageWidth), int(m_imageHeight)));
@@ -178,7 +178,7 @@ void GLVideoDisplay::Paint(const RenderRequest &)
         return;
     double contrast = m_contrastSteps / 16.0;
     double brightness = m_brightnessSteps / 16.0;
-    if (m_snapshotPath.isEmpty() && m_flashCount <= 0) {
+    if (m_snapshotPaths.isEmpty() && m_flashCount <= 0) {
         brightness = 1.0; // one white paint after a snapshot
         ++m_flashCount;
     } else if (m_imageMode == 2) {

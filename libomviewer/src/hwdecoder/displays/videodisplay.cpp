@@ -4,9 +4,13 @@
 #include "logger.h"
 #include "wallclock.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QRect>
 
 #include <sstream>
+#include <utility>
 
 VideoDisplay::VideoDisplay(DecodedVideoQueue *frameQueue) : m_frameQueue(frameQueue) {}
 
@@ -80,21 +84,41 @@ void VideoDisplay::TakeSnapshot(const QString &path, int mode)
         SaveSnapshot(m_keptImage, path);
         return;
     }
-    m_snapshotPath = path;
+    // Snapshots asked for before a picture came all get that picture.
+    m_snapshotPaths.append(path);
     m_flashCount = 0;
 }
 
 void VideoDisplay::SaveSnapshot(const QImage &image, const QString &path)
 {
-    if (!image.save(path))
-        OMV_LOG(3, "cannot write snapshot " + path.toStdString());
+    QFile file(path);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = file.errorString();
+    } else {
+        QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
+        // A full disk shows in the file only once its buffered bytes are flushed.
+        const bool written = writer.write(image);
+        if (!file.flush())
+            error = file.errorString();
+        else if (!written)
+            error = writer.errorString();
+        file.close();
+        if (!error.isEmpty())
+            file.remove();
+    }
+    if (!error.isEmpty())
+        OMV_LOG(3, "cannot write snapshot " + path.toStdString() + ": " + error.toStdString());
+    if (m_snapshotDone)
+        m_snapshotDone(path, error);
 }
 
 void VideoDisplay::HandleSnapshot(const QImage &picture)
 {
-    if (!m_snapshotPath.isEmpty()) {
-        SaveSnapshot(picture, m_snapshotPath);
-        m_snapshotPath.clear();
+    if (!m_snapshotPaths.isEmpty()) {
+        const QStringList paths = std::exchange(m_snapshotPaths, QStringList());
+        for (const QString &path : paths)
+            SaveSnapshot(picture, path);
     } else if (m_imageMode == 1) {
         m_keptImage = picture.copy();
     }
@@ -103,7 +127,7 @@ void VideoDisplay::HandleSnapshot(const QImage &picture)
 QSize VideoDisplay::OutputSize(const RenderRequest &request) const
 {
     // 0 x 0, not an invalid size: the decoder takes the sizes as unsigned numbers.
-    if (m_zoom > 1.0 || !m_snapshotPath.isEmpty() || m_imageMode == 1)
+    if (m_zoom > 1.0 || !m_snapshotPaths.isEmpty() || m_imageMode == 1)
         return QSize(0, 0);
     // Before the first picture has laid out the image rectangle, the window bounds it: the
     // first pictures are then no larger than what follows, and drawn stretched into place.

@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ public:
     static constexpr uint32_t RingSize = 2;
     static constexpr int64_t DefaultInputDelay = 200000;
     static constexpr int64_t LateMicros = 33333;
+
+    // Told of each snapshot once it is written or has failed: its path and, on failure, why.
+    using SnapshotDone = std::function<void(const QString &path, const QString &error)>;
 
     explicit VideoDisplay(DecodedVideoQueue *frameQueue);
     VideoDisplay(const VideoDisplay &) = delete;
@@ -96,7 +101,9 @@ public:
     int64_t paintedAt() const { return m_paintedAt; }
     int32_t imageMode() const { return m_imageMode; }
     const QImage &keptImage() const { return m_keptImage; }
-    const QString &snapshotPath() const { return m_snapshotPath; }
+    // The snapshots waiting for the next picture, in the order they were asked for.
+    const QStringList &snapshotPaths() const { return m_snapshotPaths; }
+    void setSnapshotDone(SnapshotDone done) { m_snapshotDone = std::move(done); }
 
 protected:
     // The frame intake shared by the software displays: takes (or keeps holding) a frame,
@@ -115,8 +122,8 @@ protected:
     // The image class a display keeps in its ring.
     virtual bool IsOwnImage(const DisplayImage *image) const = 0;
 
-    // Writes a snapshot; a failure is logged with the path, nothing else happens.
-    static void SaveSnapshot(const QImage &image, const QString &path);
+    // Writes a snapshot and tells the snapshot listener; a failure is also logged with the path.
+    void SaveSnapshot(const QImage &image, const QString &path);
     // The armed snapshot is taken from this picture, or else it is kept while imageMode is 1.
     void HandleSnapshot(const QImage &picture);
     // Called by Paint once it drew the image.
@@ -158,7 +165,8 @@ protected:
     int64_t m_paintedAt = 0;
     int32_t m_aspectRatio = -1;
     int32_t m_flashCount = 3;
-    QString m_snapshotPath;
+    QStringList m_snapshotPaths;
+    SnapshotDone m_snapshotDone;
     int32_t m_imageMode = 0;
     QImage m_keptImage;
     // Taken from the queue and not yet placed; survives Stop and Reset.

@@ -389,6 +389,7 @@ bool HwViewer::startVideo()
                 m_display = std::make_unique<QtVideoDisplay>(&m_decodedVideo);
         }
         m_videoDecoder->setPlanarOutput(m_display->TakesPlanarPictures());
+        m_display->setSnapshotDone(m_snapshotDone);
         m_display->Start();
         m_display->SetWindowSize(m_windowWidth, m_windowHeight);
         m_display->setAspectRatio(m_aspectRatio);
@@ -692,6 +693,13 @@ void HwViewer::takeSnapshot(const QString &path, int mode)
 {
     if (m_display)
         m_display->TakeSnapshot(path, mode);
+}
+
+void HwViewer::setSnapshotDone(VideoDisplay::SnapshotDone done)
+{
+    m_snapshotDone = std::move(done);
+    if (m_display)
+        m_display->setSnapshotDone(m_snapshotDone);
 }
 
 void HwViewer::changeColorSpace()

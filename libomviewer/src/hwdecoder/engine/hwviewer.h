@@ -3,6 +3,7 @@
 #include "dataqueue.h"
 #include "mediapacket.h"
 #include "renderrequest.h"
+#include "videodisplay.h"
 
 #include <QString>
 
@@ -18,7 +19,6 @@ class AudioRenderer;
 class AudioVideoSource;
 class QOpenGLExtraFunctions;
 class VideoDecoder;
-class VideoDisplay;
 
 // Through this the components of a viewer report to its widget. Calls arrive on the pipeline's
 // threads (and, for WebSocket connection states, the GUI thread).
@@ -99,6 +99,8 @@ public:
     std::string audioDecoderStatus() const;
     std::string audioRendererStatus() const;
     void takeSnapshot(const QString &path, int mode);
+    // Told of each snapshot written or failed, by this display and every later one.
+    void setSnapshotDone(VideoDisplay::SnapshotDone done);
     void changeColorSpace();
     void adjustContrast(int steps);
     void adjustBrightness(int steps);
@@ -157,6 +159,7 @@ private:
     std::unique_ptr<AudioRenderer> m_audioRenderer;
     std::unique_ptr<VideoDecoder> m_videoDecoder;
     std::unique_ptr<VideoDisplay> m_display;
+    VideoDisplay::SnapshotDone m_snapshotDone;
     std::atomic<HwViewerEventListener *> m_listener{nullptr};
     uint32_t m_windowWidth = 0;
     uint32_t m_windowHeight = 0;

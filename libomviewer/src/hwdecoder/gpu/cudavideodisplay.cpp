@@ -129,7 +129,7 @@ bool CudaVideoDisplay::CopyDecodedFrameToTexture()
                 = cuMemcpyAsync(CUdeviceptr(reinterpret_cast<uintptr_t>(mapped)), frame->pixels(), bytes, m_stream);
             if (result != CUDA_SUCCESS)
                 OMV_LOG(3, CudaError::text("cuMemcpy()", result));
-            if (!m_snapshotPath.isEmpty() || m_imageMode == 1)
+            if (!m_snapshotPaths.isEmpty() || m_imageMode == 1)
                 ReadBackSnapshot(*frame);
         } else if (failed) {
             m_failed = true;
