@@ -306,6 +306,11 @@ QTimer *replyTimeout(QNetworkReply *reply)
 
 void OmConnection::onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
 {
+    // A reply aborted (its time-out, a stop) while its handshake was under way may still report
+    // its errors: there is nothing left to trust, and a question's event loop would delete the
+    // reply under the network layer, which reads it once this returns.
+    if (reply->isFinished())
+        return;
     if (isTrustedChain(reply->sslConfiguration().peerCertificateChain())) {
         reply->ignoreSslErrors();
         return;

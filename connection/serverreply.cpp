@@ -90,8 +90,8 @@ QString withoutCredentials(const QString &text, const QUrl &url)
     const QString shown = shownUrl(url);
     QString result = text;
     // Qt writes the pretty form (spaces and most escapes decoded); the others are taken too.
-    for (const QString &form : {url.toString(), url.toString(QUrl::FullyEncoded),
-                                url.toString(QUrl::FullyDecoded), url.toDisplayString()}) {
+    for (const QString &form :
+         {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()}) {
         if (!form.isEmpty() && form != shown)
             result.replace(form, shown);
     }

@@ -20,6 +20,7 @@ private slots:
     void nodeLists();
     void mergeNodes();
     void trustedCertificatesByName();
+    void noTrustQuestionForAnEndedReply();
     void registryReplacesAndDeletes();
     void startScreenAuthCookie_data();
     void startScreenAuthCookie();
