@@ -3,6 +3,7 @@
 #include "connection/legacyindexconnection.h"
 #include "connection/legacyplayerconnection.h"
 #include "connection/scamdline.h"
+#include "connection/serverreply.h"
 #include "core/utils.h"
 #include "model/legacycameras.h"
 #include "model/legacygroups.h"
@@ -247,7 +248,7 @@ void LegacyConnection::_doHttpAuth()
                                m_server.passwordHash()),
                       this, SLOT(_onHttpAuthResponse()));
     if (m_authReply)
-        QTimer::singleShot(LoginTimeoutMs, m_authReply, &QNetworkReply::abort);
+        abortAfter(m_authReply, LoginTimeoutMs);
     qDebug("[%s] Sending http auth request.", qPrintable(host()));
 }
 
@@ -258,7 +259,8 @@ void LegacyConnection::_onHttpAuthResponse()
         return;
     m_authReply = nullptr;
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning("[%s] Network error: %s.", qPrintable(host()), qPrintable(reply->errorString()));
+        qWarning("[%s] Network error: %s.", qPrintable(host()),
+                 qPrintable(ServerReply::networkErrorText(reply)));
         setError(HttpServerError);
         if (m_autoReconnect && isUnreachable(reply))
             retryLogin();
@@ -287,8 +289,12 @@ void LegacyConnection::_onHttpAuthResponse()
     }
 }
 
-bool LegacyConnection::isUnreachable(QNetworkReply *reply)
+bool LegacyConnection::isUnreachable(QNetworkReply *reply) const
 {
+    // A refused certificate chain ends the reply without a status too; asking again every
+    // retry would put the same question to the operator again and again.
+    if (isRefusedTrust(reply))
+        return false;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return status == 0 || status >= 500;
 }
@@ -346,7 +352,8 @@ void LegacyConnection::_onHttpAliveResponse()
         return;
     m_aliveReply = nullptr;
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning("[%s] Network error: %s.", qPrintable(host()), qPrintable(reply->errorString()));
+        qWarning("[%s] Network error: %s.", qPrintable(host()),
+                 qPrintable(ServerReply::networkErrorText(reply)));
         if (m_autoReconnect && isUnreachable(reply)) {
             // The session went with its server: logged in again once the server is back.
             setError(HttpServerError);
@@ -396,7 +403,8 @@ void LegacyConnection::_onHttpServersResponse()
     m_serversReply = nullptr;
     // A failed or unreadable list says nothing about the cluster: the nodes stay as they are.
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning("[%s] Network error: %s.", qPrintable(host()), qPrintable(reply->errorString()));
+        qWarning("[%s] Network error: %s.", qPrintable(host()),
+                 qPrintable(ServerReply::networkErrorText(reply)));
         return;
     }
     QJsonParseError parseError;
@@ -417,6 +425,8 @@ void LegacyConnection::_doScamdOpen()
     _doScamdCleanup();
     m_sessionAccepted = false;
     m_socket = new QTcpSocket(this);
+    // Room for one line of the greatest length and its line feed; the rest waits in the system.
+    m_socket->setReadBufferSize(MaxLineLength + 1);
     connect(m_socket, &QTcpSocket::connected, this, &LegacyConnection::_onScamdConnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &LegacyConnection::_onScamdError);
     connect(m_socket, &QTcpSocket::disconnected, this, &LegacyConnection::_onScamdDisconnected);
@@ -504,6 +514,11 @@ void LegacyConnection::_onScamdData()
         const QByteArray line = m_socket->readLine().trimmed();
         if (!line.isEmpty())
             handleScamdLine(line);
+    }
+    if (m_socket && m_socket->bytesAvailable() > MaxLineLength && !m_socket->canReadLine()) {
+        qWarning("[%s] Control channel: a line of more than %d bytes, the channel is closed.",
+                 qPrintable(host()), MaxLineLength);
+        _doScamdClose();
     }
 }
 

@@ -24,11 +24,14 @@ public:
     static constexpr int AnswerTimeoutMs = 7000;
     static constexpr int RetryDelayMs = 5000;
     // A login page that has not answered within this time counts as a server that cannot be
-    // reached: the login is tried again.
+    // reached: the login is tried again. A certificate question about it stops the clock.
     static constexpr int LoginTimeoutMs = 10000;
     // Within this many seconds of a session's start, repeated wall-screen commands mean a
     // broken channel.
     static constexpr int RecentSeconds = 4;
+    // A control line is short: a server that sends a longer one without its line feed gets its
+    // channel closed instead of filling memory.
+    static constexpr int MaxLineLength = 1024 * 1024;
 
     LegacyConnection(const OmServer &server, QObject *parent);
     ~LegacyConnection() override;
@@ -98,8 +101,8 @@ private:
     QString host() const;
     void abortPending(QNetworkReply *&reply);
     // A failed request that did not reach a working server (no answer, or a 5xx status), as
-    // opposed to one the server refused.
-    static bool isUnreachable(QNetworkReply *reply);
+    // opposed to one the server refused or whose certificate chain the operator refused.
+    bool isUnreachable(QNetworkReply *reply) const;
     // The server cannot be reached (restarting after a lost session, for one): the login is tried
     // again at the reconnection delay, the state Disconnected and the error HttpServerError saying
     // so meanwhile.

@@ -1,6 +1,7 @@
 #include "connection/legacyindexconnection.h"
 
 #include "connection/omconnection.h"
+#include "connection/serverreply.h"
 
 #include <QDebug>
 #include <QNetworkReply>
@@ -187,7 +188,7 @@ void LegacyIndexConnection::_onListProcsResponse()
 
     // A failed list says nothing about the server's processes: the job stays followed.
     if (!isSuccess(reply)) {
-        qWarning() << "Index process list failed:" << reply->errorString();
+        qWarning() << "Index process list failed:" << ServerReply::networkErrorText(reply);
         return;
     }
 

@@ -14,6 +14,8 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QNetworkCookie>
+#include <QPointer>
+#include <QTimer>
 
 int indexOfNode(const OmConnectionList &list, int nodeId)
 {
@@ -290,13 +292,66 @@ bool OmConnection::isTrustedChain(const QList<QSslCertificate> &presented) const
     return true;
 }
 
+namespace {
+
+// The timer of abortAfter, a child of its reply.
+const char ReplyTimeoutName[] = "replyTimeout";
+
+QTimer *replyTimeout(QNetworkReply *reply)
+{
+    return reply->findChild<QTimer *>(QLatin1String(ReplyTimeoutName), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
 void OmConnection::onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
 {
+    // A reply aborted (its time-out, a stop) while its handshake was under way may still report
+    // its errors: there is nothing left to trust, and a question's event loop would delete the
+    // reply under the network layer, which reads it once this returns.
+    if (reply->isFinished())
+        return;
     if (isTrustedChain(reply->sslConfiguration().peerCertificateChain())) {
         reply->ignoreSslErrors();
         return;
     }
+    // The question runs an event loop of its own. Aborted meanwhile, the reply would be deleted
+    // while the network layer still waits for the question's answer, and the answer would be lost.
+    QTimer *timeout = replyTimeout(reply);
+    const bool timed = timeout && timeout->isActive();
+    if (timeout)
+        timeout->stop();
+    const QPointer<OmConnection> self(this);
+    const QPointer<QNetworkReply> guard(reply);
+    m_questionedReplies.append(reply);
     emit sslErrors(reply, errors, m_server.name());
+    if (!self)
+        return;
+    m_questionedReplies.removeOne(reply);
+    if (guard && guard->isFinished())
+        qWarning("[%s] Certificate chain not accepted.", qUtf8Printable(m_server.name()));
+    // The answer's wait starts again once the chain is accepted.
+    if (timed && guard && !guard->isFinished())
+        timeout->start();
+}
+
+void OmConnection::abortAfter(QNetworkReply *reply, int timeoutMs)
+{
+    connect(startReplyTimeout(reply, timeoutMs), &QTimer::timeout, reply, &QNetworkReply::abort);
+}
+
+QTimer *OmConnection::startReplyTimeout(QNetworkReply *reply, int timeoutMs)
+{
+    auto *timer = new QTimer(reply);
+    timer->setObjectName(QLatin1String(ReplyTimeoutName));
+    timer->setSingleShot(true);
+    timer->start(timeoutMs);
+    return timer;
+}
+
+bool OmConnection::isRefusedTrust(QNetworkReply *reply) const
+{
+    return reply && reply->isFinished() && m_questionedReplies.contains(reply);
 }
 
 OmServer OmConnection::nodeRecord(const QString &name, const QString &scheme,

@@ -20,6 +20,7 @@
 #include <typeinfo>
 
 class QNetworkReply;
+class QTimer;
 class QNetworkRequest;
 class OmConnection;
 class OmCamera;
@@ -262,8 +263,20 @@ signals:
     void selectionsCreated();
 
 protected:
-    // TLS errors of a reply are ignored only for the accepted chain; otherwise they are passed on.
+    // TLS errors of a reply are ignored only for the accepted chain; otherwise they are passed on,
+    // and the operator is asked whether to trust the chain. While that question is open, the
+    // reply's time-out (abortAfter) waits.
     void onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
+    // Aborts the reply once it has waited timeoutMs for its answer. The time spent on a
+    // certificate question about it does not count: the network layer holds the reply until the
+    // question ends, and an operator's "Yes" must find it there.
+    static void abortAfter(QNetworkReply *reply, int timeoutMs);
+    // A single-shot timer of the reply, started, whose time stops during a certificate question
+    // about the reply as abortAfter's does; the caller connects its timeout.
+    static QTimer *startReplyTimeout(QNetworkReply *reply, int timeoutMs);
+    // The reply ended while the operator was asked about its certificate chain: the chain was
+    // refused (or the question's server went away). That is no server to try again.
+    bool isRefusedTrust(QNetworkReply *reply) const;
     // The text of the first "Set-Cookie" of a reply, else of the cookie the request carried.
     static QString replySessionCookie(QNetworkReply *reply);
     // Word 9 of the control channel's "server" line carries the server's name after one lead
@@ -278,6 +291,8 @@ protected:
     qint64 m_firstServerTimeOffset = -1;
     QMap<QString, OmConnection *> m_nodesByName;
     QList<QSslCertificate> m_trustedCertificates;
+    // The replies whose certificate question is open.
+    QList<QNetworkReply *> m_questionedReplies;
     QTimeZone m_timeZone;
     QString m_serverName;
     OmConnection *m_master = nullptr;

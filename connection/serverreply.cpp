@@ -63,11 +63,39 @@ QString errorText(const QNetworkReply *reply, const QByteArray &body)
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         if (!reason.isEmpty())
             return reason;
-        if (!reply->errorString().isEmpty())
-            return reply->errorString();
+        const QString text = networkErrorText(reply);
+        if (!text.isEmpty())
+            return text;
     }
     return QCoreApplication::translate("ServerReply", "The server answered with status %1.")
         .arg(statusOf(reply));
+}
+
+QString networkErrorText(const QNetworkReply *reply)
+{
+    // After a redirect the reply's URL is the last one asked; the text may name either.
+    return withoutCredentials(withoutCredentials(reply->errorString(), reply->url()),
+                              reply->request().url());
+}
+
+QString shownUrl(const QUrl &url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+QString withoutCredentials(const QString &text, const QUrl &url)
+{
+    if (url.isEmpty())
+        return text;
+    const QString shown = shownUrl(url);
+    QString result = text;
+    // Qt writes the pretty form (spaces and most escapes decoded); the others are taken too.
+    for (const QString &form :
+         {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()}) {
+        if (!form.isEmpty() && form != shown)
+            result.replace(form, shown);
+    }
+    return result;
 }
 
 void whenFinished(QNetworkReply *reply, QObject *context, std::function<void(const Answer &)> done,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -36,8 +37,21 @@ QJsonObject readObject(Answer &answer);
 
 // The text of a failed reply, as an operator should read it: the server's own "error" text when
 // it is a non-empty string, else for a 404 the path the server does not offer, else for a network
-// error the HTTP reason phrase or the network layer's text, else the status. Never empty.
+// error the HTTP reason phrase or the network layer's text (networkErrorText), else the status.
+// Never empty.
 QString errorText(const QNetworkReply *reply, const QByteArray &body);
+
+// The network layer's text for a failed reply, as a log line or a message may show it. Qt writes
+// the request's whole URL into it ("Error transferring <url> - server replied: ..."), and that
+// URL carries the credentials of the request (a password or its hash, "_username" and
+// "_password"): it is shown as shownUrl shows it. Every error text of a reply goes through here.
+QString networkErrorText(const QNetworkReply *reply);
+
+// The URL without what may carry credentials: user information, query and fragment.
+QString shownUrl(const QUrl &url);
+
+// The text with each written form of url in it replaced by shownUrl(url).
+QString withoutCredentials(const QString &text, const QUrl &url);
 
 // Once the reply has finished, releases it and, while context exists, calls done with the answer.
 // The reply is released on every path, also when context has gone first.

@@ -174,7 +174,7 @@ void V12Connection::doApiConnect()
     QNetworkReply *reply = get(QUrl(path));
     if (!reply)
         return;
-    QTimer::singleShot(LoginTimeoutMs, reply, &QNetworkReply::abort);
+    abortAfter(reply, LoginTimeoutMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onLoginFinished(reply); });
 }
 
@@ -184,6 +184,11 @@ void V12Connection::onLoginFinished(QNetworkReply *reply)
     // An answer that arrives after the connection was stopped must not start it again.
     if (!m_autoReconnect)
         return;
+    // A refused certificate chain stops the connection: retried, it would be asked again.
+    if (isRefusedTrust(reply)) {
+        disconnectFromServer();
+        return;
+    }
     const int status = httpStatus(reply);
     if (status == 200) {
         readLoginAnswer(jsonObject(reply->readAll()), m_server.url().port(DefaultServicePort));
@@ -393,6 +398,8 @@ void V12Connection::doScamdConnect()
     QNetworkRequest request(url);
     applyAuth(request);
     m_controlSocket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
+    m_controlSocket->setMaxAllowedIncomingMessageSize(MaxMessageBytes);
+    m_controlSocket->setMaxAllowedIncomingFrameSize(MaxMessageBytes);
     connect(m_controlSocket, &QWebSocket::connected, this, &V12Connection::onScamdConnected);
     connect(m_controlSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             &V12Connection::onScamdError);
@@ -425,7 +432,11 @@ void V12Connection::onControlDisconnected()
     }
     // A server that closes the channel (after refusing the login, for one) is named in the log
     // as a failed opening is.
-    qWarning("[%s] Control channel closed by the server.", qUtf8Printable(logName()));
+    if (m_controlSocket && m_controlSocket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+        qWarning("[%s] Control channel: a message of more than %d bytes, the channel is closed.",
+                 qUtf8Printable(logName()), MaxMessageBytes);
+    else
+        qWarning("[%s] Control channel closed by the server.", qUtf8Printable(logName()));
     onScamdDisconnected();
 }
 

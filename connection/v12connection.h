@@ -22,6 +22,8 @@ class V12Connection : public V11Connection
 public:
     static constexpr int LoginTimeoutMs = 5000;
     static constexpr int NodeProbeTimeoutMs = 5000;
+    // A control message is one line: a larger one closes the channel instead of filling memory.
+    static constexpr int MaxMessageBytes = 1024 * 1024;
     static constexpr int DefaultServicePort = 8000;
     // A node probe follows at most this many redirects; past them the node counts as v1.1.
     static constexpr int MaxNodeRedirects = 5;

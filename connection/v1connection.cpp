@@ -3,6 +3,7 @@
 #include "connection/basicauth.h"
 #include "connection/legacyplayerconnection.h"
 #include "connection/scamdline.h"
+#include "connection/serverreply.h"
 #include "connection/v1indexconnection.h"
 #include "connection/wsseauth.h"
 #include "core/appstate.h"
@@ -174,7 +175,12 @@ bool V1Connection::checkReply(QNetworkReply *reply)
 {
     if (reply->error() == QNetworkReply::NoError)
         return true;
-    qDebug() << "Request error:" << reply->errorString();
+    qDebug() << "Request error:" << ServerReply::networkErrorText(reply);
+    // A refused certificate chain stops the connection: retried, it would be asked again.
+    if (isRefusedTrust(reply)) {
+        disconnectFromServer();
+        return false;
+    }
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401) {
         const ProfileSettings *settings = ProfileSettings::current();
         m_reconnectionDelay =
@@ -306,6 +312,10 @@ void V1Connection::findBestAuthAfterClock(QNetworkReply *clock)
         if (m_clockReply != clock)
             return;
         m_clockReply = nullptr;
+        if (isRefusedTrust(clock)) {
+            disconnectFromServer();
+            return;
+        }
         // Only now is a missing clock a fault: the requests before the answer cannot carry it.
         if (m_serverTimeOffset == -1)
             qWarning("Error server's time offset not defined (%lld)", m_serverTimeOffset);
@@ -313,7 +323,9 @@ void V1Connection::findBestAuthAfterClock(QNetworkReply *clock)
             findBestAuth();
     };
     connect(clock, &QNetworkReply::finished, this, proceed);
-    QTimer::singleShot(ClockWaitMs, clock, proceed);
+    // The wait stops while the operator is asked about the server's certificate chain: the
+    // login would otherwise go out beside the question and ask it again.
+    connect(startReplyTimeout(clock, ClockWaitMs), &QTimer::timeout, this, proceed);
 }
 
 void V1Connection::findBestAuth()
@@ -393,7 +405,7 @@ void V1Connection::requestServerList(const char *path)
 {
     QNetworkReply *reply = get(path, this, SLOT(onFetchServersFinished()));
     if (reply)
-        QTimer::singleShot(ServerListTimeoutMs, reply, &QNetworkReply::abort);
+        abortAfter(reply, ServerListTimeoutMs);
 }
 
 bool V1Connection::readServerList(QJsonArray &servers, bool &readable)
@@ -447,6 +459,8 @@ void V1Connection::doScamdConnect()
     doScamdCleanup();
     m_sessionAccepted = false;
     m_socket = new QTcpSocket(this);
+    // Room for one line of the greatest length and its line feed; the rest waits in the system.
+    m_socket->setReadBufferSize(MaxLineLength + 1);
     connect(m_socket, &QTcpSocket::connected, this, &V1Connection::onScamdConnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &V1Connection::onScamdError);
     connect(m_socket, &QTcpSocket::disconnected, this, &V1Connection::onScamdDisconnected);
@@ -518,6 +532,11 @@ void V1Connection::onScamdReadyRead()
         const QByteArray line = m_socket->readLine().trimmed();
         if (!line.isEmpty())
             parseScamdLine(line);
+    }
+    if (m_socket && m_socket->bytesAvailable() > MaxLineLength && !m_socket->canReadLine()) {
+        qWarning("[%s] Control channel: a line of more than %d bytes, the channel is closed.",
+                 logName().toLocal8Bit().constData(), MaxLineLength);
+        doScamdDisconnect();
     }
 }
 

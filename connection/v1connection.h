@@ -35,6 +35,9 @@ public:
     static constexpr int ReconnectionDelayKey = 43;
     // How long the authentication probe waits for the clock request's answer at most.
     static constexpr int ClockWaitMs = 3000;
+    // A control line is short: a server that sends a longer one without its line feed gets its
+    // channel closed instead of filling memory.
+    static constexpr int MaxLineLength = 1024 * 1024;
 
     V1Connection(const OmServer &server, QObject *parent);
     ~V1Connection() override;

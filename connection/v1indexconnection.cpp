@@ -1,6 +1,7 @@
 #include "connection/v1indexconnection.h"
 
 #include "connection/omconnection.h"
+#include "connection/serverreply.h"
 #include "core/utils.h"
 
 #include <QDebug>
@@ -80,7 +81,8 @@ void V1IndexConnection::onStartResponse(QNetworkReply *reply)
     reply->deleteLater();
     const int status = httpStatus(reply);
     if (!isSuccess(status)) {
-        qWarning() << "Indexing job not created, HTTP status" << status << reply->errorString();
+        qWarning() << "Indexing job not created, HTTP status" << status
+                   << ServerReply::networkErrorText(reply);
         return;
     }
     const QString location = QString::fromUtf8(reply->rawHeader("Location"));

@@ -9,6 +9,14 @@
 EventFeedSocket::EventFeedSocket(QObject *parent) : QObject(parent)
 {
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
+    m_socket->setMaxAllowedIncomingMessageSize(MaxMessageBytes);
+    m_socket->setMaxAllowedIncomingFrameSize(MaxMessageBytes);
+    // Closed that way, the feed is opened again by the keep-alive as after any loss.
+    connect(m_socket, &QWebSocket::disconnected, m_socket, [this] {
+        if (m_socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+            qWarning("Metadata feed: a message of more than %d bytes, the feed is closed",
+                     MaxMessageBytes);
+    }, Qt::DirectConnection);
     connect(m_socket, &QWebSocket::sslErrors, m_socket, [this](const QList<QSslError> &) {
         if (m_connection && m_connection->isTrustedChain(m_socket->sslConfiguration().peerCertificateChain()))
             m_socket->ignoreSslErrors();

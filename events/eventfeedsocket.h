@@ -24,6 +24,8 @@ class EventFeedSocket : public QObject
 public:
     static constexpr int KeepAliveMs = 5000;
     static constexpr int ConnectTimeoutMs = 15000;
+    // An event is a small JSON object: a larger message closes the feed instead of filling memory.
+    static constexpr int MaxMessageBytes = 1024 * 1024;
 
     explicit EventFeedSocket(QObject *parent = nullptr);
     ~EventFeedSocket() override;

@@ -47,12 +47,6 @@ DownloadManager::NamePrompt &namePrompt()
     return prompt;
 }
 
-// The address without its query, which carries the authentication.
-QByteArray loggable(const QUrl &url)
-{
-    return url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toLocal8Bit();
-}
-
 bool isHttpSuccess(const QNetworkReply *reply)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -345,10 +339,9 @@ void DownloadManager::onFinished()
             return;
         }
         const QString message = failureText();
-        QString reason = reply->errorString();
-        reason.replace(reply->url().toString(), QString::fromLocal8Bit(loggable(reply->url())));
-        qWarning("Error downloading '%s': %s", loggable(reply->url()).constData(),
-                 qPrintable(reason));
+        // The address's query carries the authentication.
+        qWarning("Error downloading '%s': %s", qPrintable(ServerReply::shownUrl(reply->url())),
+                 qPrintable(ServerReply::networkErrorText(reply)));
         fail(message);
         return;
     }

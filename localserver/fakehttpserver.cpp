@@ -261,7 +261,7 @@ void FakeHttpServer::answer(QTcpSocket *socket, const FakeRequest &request)
 void FakeHttpServer::write(QTcpSocket *socket, const FakeReply &reply)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-                     + reasonPhrase(reply.status) + "\r\n";
+                     + reply.reason.value_or(reasonPhrase(reply.status)) + "\r\n";
     bool hasDate = false;
     bool hasType = false;
     for (const auto &h : reply.headers) {

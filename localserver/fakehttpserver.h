@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -48,6 +49,8 @@ struct FakeReply
     qint64 closeAfter = -1;
     // The Content-Length announced in place of the body's own size.
     qint64 announcedLength = -1;
+    // The status line's reason phrase in place of the usual one; an empty one leaves "500 ".
+    std::optional<QByteArray> reason = std::nullopt;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 that stands in for a recording server: a route table

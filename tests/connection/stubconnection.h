@@ -48,6 +48,7 @@ public:
     QUrl webInterfaceUrl() const override { return QUrl(); }
     void scamdReload() override {}
 
+    using OmConnection::onReplySslErrors;
     void setOffset(qint64 offset) { m_serverTimeOffset = offset; }
     void setStateField(State s) { m_state = s; }
 

@@ -5,6 +5,8 @@
 #include "localserver/fakehttpserver.h"
 #include "stubconnection.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -224,6 +226,22 @@ void TestConnection::trustedCertificatesByName()
     master.setTrustedCertificates({a.certificate, b.certificate}, QStringLiteral("unknown"));
     QCOMPARE(master.trustedCertificates(), QList<QSslCertificate>{a.certificate});
     QCOMPARE(node->trustedCertificates(), QList<QSslCertificate>{b.certificate});
+}
+
+// A reply aborted (by its time-out) while its handshake was under way may still report its TLS
+// errors: nobody is asked about it, since the question's event loop would delete the reply under
+// the network layer that reports them.
+void TestConnection::noTrustQuestionForAnEndedReply()
+{
+    StubConnection c(makeServer(QStringLiteral("alpha")));
+    QSignalSpy asked(&c, &OmConnection::sslErrors);
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("https://127.0.0.1:1/"))));
+    reply->abort();
+    QVERIFY(reply->isFinished());
+    c.onReplySslErrors(reply, {QSslError(QSslError::SelfSignedCertificate)});
+    QCOMPARE(asked.count(), 0);
+    delete reply;
 }
 
 void TestConnection::registryReplacesAndDeletes()

@@ -20,6 +20,7 @@ private slots:
     void nodeLists();
     void mergeNodes();
     void trustedCertificatesByName();
+    void noTrustQuestionForAnEndedReply();
     void registryReplacesAndDeletes();
     void startScreenAuthCookie_data();
     void startScreenAuthCookie();
@@ -51,6 +52,7 @@ private slots:
     void v1ServerListFailures();
     void v1ControlChannelSession();
     void v1ChannelLoss();
+    void v1ControlLineBound();
     void v1WriteWhileDown();
     void v1NodeRefusedByServerLine();
     void v1AuthQueryAndWebInterface();
@@ -66,12 +68,17 @@ private slots:
     void legacyLoginAfterLoss();
     void legacyServerRestart_data();
     void legacyServerRestart();
+    void legacyTrustQuestion_data();
+    void legacyTrustQuestion();
+    void legacyLoginErrorHidesPassword_data();
+    void legacyLoginErrorHidesPassword();
     void legacyVersionBounds_data();
     void legacyVersionBounds();
     void legacyShowFilter();
     void legacyWallScreenSession();
     void legacyServerList();
     void legacyKeepAliveLoss();
+    void legacyControlLineBound();
     void legacyRefusedSessions();
     void legacyLostThenRefused();
 
@@ -102,4 +109,6 @@ private slots:
     void serverReplyAnswers_data();
     void serverReplyAnswers();
     void serverReplyCallerGone();
+    void serverReplyHidesCredentials_data();
+    void serverReplyHidesCredentials();
 };

@@ -1,10 +1,12 @@
 #include "tst_connection.h"
 
 #include "connection/legacyconnection.h"
+#include "fakecertificate.h"
 #include "fakecontrolpeer.h"
 #include "localserver/fakehttpserver.h"
 #include "logcapture.h"
 #include "refusedsessions.h"
+#include "trustquestion.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -260,6 +262,86 @@ void TestConnection::legacyServerRestart()
     QVERIFY(!c.isReconnecting());
 }
 
+void TestConnection::legacyTrustQuestion_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted after the login's time-out") << true;
+    QTest::newRow("refused after the login's time-out") << false;
+}
+
+// The operator answers the certificate question of the login page later than the login's
+// time-out: the answer still counts, the question is not put again, and a refusal stops the
+// connection.
+void TestConnection::legacyTrustQuestion()
+{
+    QFETCH(bool, accept);
+
+    const FakeCertificate certificate = FakeCertificate::generate();
+    LegacyServer server;
+    server.http.close();
+    QVERIFY(server.http.listen(certificate.certificate, certificate.key));
+    server.peer.script("login", {"server 120000 0 x x t f f f"});
+    LegacyConnection c(server.record(), nullptr);
+    TrustQuestion question(&c, LegacyConnection::LoginTimeoutMs + 2000, accept);
+    QSignalSpy connected(&c, &OmConnection::connected);
+    c.connectToServer();
+
+    if (accept) {
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, LegacyConnection::LoginTimeoutMs + 6000);
+        QCOMPARE(server.http.count(LoginPage), 1);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(c.state(), OmConnection::Unconnected,
+                                  LegacyConnection::LoginTimeoutMs + 6000);
+        QVERIFY(!c.reconnectionTimer()->isActive());
+        QVERIFY(!c.isReconnecting());
+        // Nothing is tried again, and so nothing is asked again.
+        QTest::qWait(LegacyConnection::RetryDelayMs + 1000);
+        QCOMPARE(c.state(), OmConnection::Unconnected);
+        QCOMPARE(connected.count(), 0);
+    }
+    QCOMPARE(question.questions, 1);
+    QCOMPARE(question.nested, 0);
+    QCOMPARE(question.lostAnswers, 0);
+}
+
+void TestConnection::legacyLoginErrorHidesPassword_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reason");
+
+    // A server restarting, and one whose status line has no reason phrase.
+    QTest::newRow("503") << 503 << QByteArray("Service Unavailable");
+    QTest::newRow("500 without reason") << 500 << QByteArray();
+}
+
+// The login page's URL carries the user and the password's hash, which the legacy web page takes
+// as the password: a failed login names the page without them.
+void TestConnection::legacyLoginErrorHidesPassword()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, reason);
+
+    LegacyServer server;
+    FakeReply failure;
+    failure.status = status;
+    failure.reason = reason;
+    server.http.route("GET", LoginPage, failure);
+    LogCapture log;
+    LegacyConnection c(server.record(), nullptr);
+    c.connectToServer();
+    QTRY_VERIFY(LogCapture::count(QStringLiteral("Network error")) >= 1);
+    c.disconnectFromServer();
+
+    const QString hash = md5(QStringLiteral("secret"));
+    for (const QString &line : LogCapture::lines()) {
+        for (const QString &secret : {hash, QStringLiteral("secret"), QStringLiteral("passwd"),
+                                      QStringLiteral("login="), QStringLiteral("?")})
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+    }
+    const QStringList lines = LogCapture::lines().filter(QStringLiteral("Network error"));
+    QVERIFY2(lines.first().contains(LoginPage), qPrintable(lines.first()));
+}
+
 void TestConnection::legacyVersionBounds_data()
 {
     QTest::addColumn<QByteArray>("version");
@@ -406,6 +488,26 @@ void TestConnection::legacyServerList()
     server.http.route("GET", QStringLiteral("/lib/query.php"), 200, "[]", "req=servers");
     server.peer.push("server 120000 0 x x t f f f");
     QTRY_COMPARE(removed.count(), 1);
+}
+
+// A server that sends a control line without end: the channel is closed once the line passes
+// its bound, and opened again at once as after any loss of a lasting session.
+void TestConnection::legacyControlLineBound()
+{
+    LegacyServer server;
+    server.peer.script("login", {"server 120000 0 x x t f f f"});
+    LegacyConnection c(server.record(), nullptr);
+    QSignalSpy connected(&c, &OmConnection::connected);
+    c.connectToServer();
+    QTRY_COMPARE(connected.count(), 1);
+    QVERIFY(waitForAnsweredKeepAlive(server.peer));
+
+    LogCapture log;
+    server.peer.pushRaw(QByteArray(LegacyConnection::MaxLineLength + 100, 'x'));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, LegacyConnection::CheckIntervalMs);
+    QCOMPARE(server.peer.connectionCount(), 2);
+    QCOMPARE(LogCapture::count(QStringLiteral("a line of more than")), 1);
+    QCOMPARE(c.state(), OmConnection::Connected);
 }
 
 void TestConnection::legacyKeepAliveLoss()

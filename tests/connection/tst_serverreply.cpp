@@ -105,3 +105,54 @@ void TestConnection::serverReplyCallerGone()
     QTRY_COMPARE(answers, 1);
     delete owner;
 }
+
+void TestConnection::serverReplyHidesCredentials_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reason");
+
+    // A server restarting; a reason phrase left empty, as every answer over HTTP/2 has it.
+    QTest::newRow("503") << 503 << QByteArray("Service Unavailable");
+    QTest::newRow("500 without reason") << 500 << QByteArray();
+    QTest::newRow("502 without reason") << 502 << QByteArray();
+}
+
+// A failed request whose URL carries the authentication (user information and the query items
+// of the URLs handed to the viewer, the reports and the searches): its text names the request
+// without them.
+void TestConnection::serverReplyHidesCredentials()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, reason);
+
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    FakeReply failure;
+    failure.status = status;
+    failure.reason = reason;
+    server.route("GET", QStringLiteral("/api/v1.1/snapshots/7/report"), failure);
+    QUrl url = server.url(QStringLiteral("oper ator"), QStringLiteral("pass word"));
+    url.setPath(QStringLiteral("/api/v1.1/snapshots/7/report"));
+    url.setQuery(QStringLiteral("_username=oper%20ator&_password=d1g%2Bst%3D&_nonce=n0nce"));
+    url.setFragment(QStringLiteral("frag"));
+
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(url));
+    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000));
+    const ServerReply::Answer answer = ServerReply::read(reply);
+    const QString network = ServerReply::networkErrorText(reply);
+    delete reply;
+
+    QVERIFY(!answer.ok());
+    for (const QString &text : {answer.error, network}) {
+        for (const char *secret : {"oper", "pass", "word", "_username", "_password", "d1g", "n0nce", "?",
+                                   "frag"})
+            QVERIFY2(!text.contains(QLatin1String(secret)), qPrintable(text));
+    }
+    // What failed is still named.
+    QVERIFY2(network.contains(QLatin1String("/api/v1.1/snapshots/7/report")), qPrintable(network));
+    if (!reason.isEmpty())
+        QCOMPARE(answer.error, QString::fromLatin1(reason));
+    else
+        QCOMPARE(answer.error, network);
+}

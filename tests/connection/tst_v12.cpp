@@ -27,6 +27,7 @@
 #include "omtest.h"
 #include "refusedsessions.h"
 #include "settledwaits.h"
+#include "trustquestion.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -121,6 +122,8 @@ private slots:
     void loginRejected();
     void loginWaitsForTheClock_data();
     void loginWaitsForTheClock();
+    void loginTrustQuestion_data();
+    void loginTrustQuestion();
     void nodeGeneration_data();
     void nodeGeneration();
     void nodeRedirects();
@@ -128,6 +131,7 @@ private slots:
 
     // Control channel and feature probes
     void controlChannelSends();
+    void controlMessageBound();
     void controlTlsPinning();
     void featureProbes();
     void refusedSessions();
@@ -692,6 +696,69 @@ void TestV12::loginFlow()
     QCOMPARE(connection->state(), OmConnection::Unconnected);
 }
 
+void TestV12::loginTrustQuestion_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("login, accepted after its time-out")
+        << QStringLiteral("/api/v1.2/users/login") << V12Connection::LoginTimeoutMs + 2000 << true;
+    QTest::newRow("login, refused after its time-out")
+        << QStringLiteral("/api/v1.2/users/login") << V12Connection::LoginTimeoutMs + 2000 << false;
+    // The first request, whose answer the login waits for a while.
+    QTest::newRow("clock, refused after the login's wait")
+        << QStringLiteral("/api/v1.2/getservertime") << V1Connection::ClockWaitMs + 2000 << false;
+}
+
+// The operator answers a certificate question later than the request's time-out: the answer
+// still counts, the question is not put again, and a refusal stops the connection.
+void TestV12::loginTrustQuestion()
+{
+    QFETCH(QString, asked);
+    QFETCH(int, holdMs);
+    QFETCH(bool, accept);
+
+    const FakeCertificate certificate = FakeCertificate::generate();
+    m_http->close();
+    QVERIFY(m_http->listen(certificate.certificate, certificate.key));
+    // Each answer closes its connection, so that each request brings its own handshake.
+    const auto closing = [](int status, const QByteArray &body) {
+        FakeReply reply;
+        reply.status = status;
+        reply.body = body;
+        reply.headers = {{"Connection", "close"}};
+        return reply;
+    };
+    m_http->route("GET", QStringLiteral("/api/v1.2/getservertime"), [closing](const FakeRequest &) {
+        const QByteArray clock = QByteArray::number(QDateTime::currentSecsSinceEpoch());
+        return closing(200, "{\"serverTime\":{\"timestamp\":" + clock + "}}");
+    });
+    m_http->route("GET", QStringLiteral("/api/v1.1/users/u/auth"), closing(404, QByteArray()));
+    QVERIFY(m_control->listen());
+    m_routes->setServices(m_control->port(), 1);
+    answerLogin();
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    TrustQuestion question(connection, holdMs, accept, asked);
+    QSignalSpy connected(connection, &OmConnection::connected);
+    connection->connectToServer();
+
+    if (accept) {
+        QVERIFY(connected.wait(holdMs + 5000));
+        QCOMPARE(m_http->count(QStringLiteral("/api/v1.2/users/login")), 1);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Unconnected, holdMs + 5000);
+        QVERIFY(!connection->reconnectionTimer()->isActive());
+        // Nothing is tried again, and so nothing is asked again.
+        QTest::qWait(V1Connection::RetryDelayMs + 1000);
+        QCOMPARE(connected.count(), 0);
+        QCOMPARE(m_http->count(QStringLiteral("/api/v1.2/users/login")), 0);
+    }
+    QCOMPARE(question.questions, 1);
+    QCOMPARE(question.nested, 0);
+    QCOMPARE(question.lostAnswers, 0);
+}
+
 void TestV12::loginRejected()
 {
     m_http->route("GET", QStringLiteral("/api/v1.2/users/login"), 401);
@@ -851,6 +918,32 @@ void TestV12::controlChannelSends()
     m_control->push("  msg admin hello%20world \n");
     QVERIFY(messages.wait());
     QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("admin"));
+}
+
+// A message past the bound (sent in fragments each within it) is not taken in: the channel
+// closes, says why, and opens again as after any loss of a lasting session.
+void TestV12::controlMessageBound()
+{
+    QVERIFY(m_control->listen());
+    m_routes->setServices(m_control->port(), 1);
+    answerLogin();
+    m_control->script("check", {"check"});
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    QSignalSpy connected(connection, &OmConnection::connected);
+    connection->connectToServer();
+    QVERIFY(connected.wait(10000));
+    QVERIFY(waitForAnsweredKeepAlive(*m_control));
+
+    LogCapture log;
+    QSignalSpy messages(connection, &OmConnection::showMessage);
+    m_control->push("msg admin " + QByteArray(2 * V12Connection::MaxMessageBytes, 'x'));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, V1Connection::CheckIntervalMs);
+    QCOMPARE(messages.size(), 0);
+    QCOMPARE(m_control->connectionCount(), 2);
+    QCOMPARE(LogCapture::count(QStringLiteral("a message of more than")), 1);
+    m_control->push("msg admin hello");
+    QVERIFY(messages.wait());
 }
 
 void TestV12::controlTlsPinning()

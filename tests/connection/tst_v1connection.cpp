@@ -395,6 +395,26 @@ void TestConnection::v1ControlChannelSession()
     QVERIFY(!c.isReconnecting());
 }
 
+// A server that sends a control line without end: the channel is closed once the line passes
+// its bound, and opened again at once as after any loss of a lasting session.
+void TestConnection::v1ControlLineBound()
+{
+    V1Server server;
+    server.peer.script("login", {"server 120000 0 x x f f f f"});
+    V1Connection c(server.record(), nullptr);
+    QSignalSpy connected(&c, &OmConnection::connected);
+    c.connectToServer();
+    QTRY_COMPARE(connected.count(), 1);
+    QVERIFY(waitForAnsweredKeepAlive(server.peer));
+
+    LogCapture log;
+    server.peer.pushRaw(QByteArray(V1Connection::MaxLineLength + 100, 'x'));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, V1Connection::CheckIntervalMs);
+    QCOMPARE(server.peer.connectionCount(), 2);
+    QCOMPARE(LogCapture::count(QStringLiteral("a line of more than")), 1);
+    QVERIFY(c.isChannelOpen());
+}
+
 void TestConnection::v1ChannelLoss()
 {
     V1Server server;

@@ -33,6 +33,7 @@ private slots:
     void messagesBecomeEvents();
     void keepAlivePingsAndReopens();
     void slowHandshakeIsLeftToFinish();
+    void messageBound();
     void tlsErrorsIgnoredOnlyForTheAcceptedChain_data();
     void tlsErrorsIgnoredOnlyForTheAcceptedChain();
 
@@ -106,6 +107,31 @@ void TestEventFeed::keepAlivePingsAndReopens()
     QTRY_COMPARE(peer.connectionCount(), 2);
     QTRY_COMPARE(peer.clientCount(), 1);
     QCOMPARE(reopen.size(), 1);
+}
+
+// A message past the bound (sent in fragments each within it) is not taken in: the feed closes,
+// says why, and is opened again as after any loss.
+void TestEventFeed::messageBound()
+{
+    FakeWsControlPeer peer;
+    QVERIFY(peer.listen());
+    EventFeedSocket feed;
+    feed.setIntervals(100, 1000);
+    connect(&feed, &EventFeedSocket::reopenRequested, &feed,
+            [&] { feed.open(feedRequest("ws", peer.port()), m_connection.get()); });
+    QSignalSpy events(&feed, &EventFeedSocket::eventReceived);
+    feed.open(feedRequest("ws", peer.port()), m_connection.get());
+    QTRY_COMPARE(peer.clientCount(), 1);
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Metadata feed: a message of more than 1048576 bytes, the feed is closed");
+    peer.push(R"({"eventid": "big", "type": "lpr.plate", "label": ")"
+              + QByteArray(2 * EventFeedSocket::MaxMessageBytes, 'x') + R"("})");
+    QTRY_COMPARE(peer.connectionCount(), 2);
+    QTRY_COMPARE(peer.clientCount(), 1);
+    peer.push(R"({"eventid": "e1", "type": "lpr.plate"})");
+    QTRY_COMPARE(events.size(), 1);
+    QCOMPARE(events.at(0).at(0).value<Event>().id(), QStringLiteral("e1"));
 }
 
 void TestEventFeed::slowHandshakeIsLeftToFinish()

@@ -133,6 +133,7 @@ private slots:
     void wsHandshake();
     void wsOnePacketPerMessage();
     void wsReconnectsAfterServerClose();
+    void wsMessageBound();
     void wsStartAgainReconnects();
     void wsStopAndDestroyWhileStreaming();
     void wssCertificates_data();
@@ -876,6 +877,31 @@ void TestViewerStream::wsReconnectsAfterServerClose()
     QTRY_VERIFY(recorder.statuses().contains("0 status 0 disconn 0 0"));
     QTRY_COMPARE_WITH_TIMEOUT(server.handshakes().size(), 2, 7000);
     QTRY_COMPARE(source.connectionState(), int32_t(AudioVideoSource::Connected));
+}
+
+// A message past the HTTP carrier's buffer (sent in fragments each within it) is not taken in:
+// the stream closes, the log says why, and it is opened again as after any loss.
+void TestViewerStream::wsMessageBound()
+{
+    WsMediaServer server{QString()};
+    Pipeline pipeline;
+    LogCapture capture;
+    WSOrmelianVideoSource source(&pipeline.video, &pipeline.audio);
+    SourceRecorder recorder(source);
+    source.Start(QString("ws://127.0.0.1:%1/s").arg(server.port()).toStdString());
+    QTRY_COMPARE(source.connectionState(), int32_t(AudioVideoSource::Connected));
+    server.sendAll({W::videoHeader('H', 320, 240, 25),
+                    W::videoFrame('H', 'I', 1000000,
+                                  QByteArray(int(OrmelianVideoSource::BufferCapacity), 'x'))});
+    QTRY_VERIFY(recorder.statuses().contains("0 status 0 disconn 0 0"));
+    QCOMPARE(capture.count("a message of more than 8388608 bytes, the stream is closed"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(server.handshakes().size(), 2, 7000);
+    QTRY_COMPARE(source.connectionState(), int32_t(AudioVideoSource::Connected));
+    server.sendAll({W::videoFrame('H', 'P', 1040000, "next")});
+    QTRY_COMPARE(pipeline.video.Count(), uint64_t(2));
+    auto packets = pipeline.takeVideo();
+    QCOMPARE(packets[0]->type, int32_t(PacketType::Format));
+    QCOMPARE(payloadOf(*packets[1]), QByteArray("next"));
 }
 
 void TestViewerStream::wsStartAgainReconnects()

@@ -1,5 +1,6 @@
 #include "wsormelianvideosourcethread.h"
 
+#include "logger.h"
 #include "wsormelianvideosource.h"
 
 #include <QCryptographicHash>
@@ -119,6 +120,10 @@ void WSOrmelianVideoSourceThread::connectSocket()
 
     if (!m_socket) {
         m_socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, nullptr);
+        // A message is one packet, which the HTTP carrier's buffer bounds too: a larger one closes
+        // the stream instead of filling memory.
+        m_socket->setMaxAllowedIncomingMessageSize(OrmelianVideoSource::BufferCapacity);
+        m_socket->setMaxAllowedIncomingFrameSize(OrmelianVideoSource::BufferCapacity);
         connect(m_socket, &QWebSocket::connected, this, &WSOrmelianVideoSourceThread::onConnected);
         connect(m_socket, &QWebSocket::disconnected, this, &WSOrmelianVideoSourceThread::onDisconnected);
         connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &WSOrmelianVideoSourceThread::onError);
@@ -157,6 +162,9 @@ void WSOrmelianVideoSourceThread::onConnected()
 
 void WSOrmelianVideoSourceThread::onDisconnected()
 {
+    if (m_socket && m_socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+        OMV_LOG(3, "a message of more than " + std::to_string(OrmelianVideoSource::BufferCapacity)
+                       + " bytes, the stream is closed");
     m_state = 0;
     m_source->markDisconnected();
     emit sendStatus(QStringLiteral("0 status 0 disconn 0 0"));
