@@ -66,6 +66,7 @@ private slots:
     void popupWindowsStackInTheCorner();
     void popupHandlerAttachedOnce();
     void serverMessageWindow();
+    void serverMessagesShareOneWindow();
 
     void cleanup();
 };
