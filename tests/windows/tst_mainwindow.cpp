@@ -774,6 +774,7 @@ void TestMainWindows::tabMenuFollowsTheServer()
     connection->maps = true;
     connection->selections = true;
     window->serverTab(0)->context()->adoptConnection(connection);
+    connection->setState(OmConnection::Connected);
     window->prepareTabMenu(0);
     QVERIFY(entry(QStringLiteral("Create Map"))->isVisible());
     QVERIFY(!entry(QStringLiteral("Create Map"))->isEnabled());
@@ -786,6 +787,49 @@ void TestMainWindows::tabMenuFollowsTheServer()
     QVERIFY(entry(QStringLiteral("Create Map"))->isEnabled());
     QVERIFY(entry(QStringLiteral("Edit Groups"))->isEnabled());
     QVERIFY(!entry(QStringLiteral("Create Mosaic"))->isEnabled());
+}
+
+void TestMainWindows::tabMenuKeepsItsPlacesUntilLoggedIn_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("error");
+    QTest::newRow("login refused") << int(OmConnection::Disconnected) << int(OmConnection::AuthenticationError);
+    QTest::newRow("server out of reach") << int(OmConnection::Disconnected) << int(OmConnection::HostNotFoundError);
+    QTest::newRow("logging in") << int(OmConnection::Connecting) << int(OmConnection::NoError);
+}
+
+void TestMainWindows::tabMenuKeepsItsPlacesUntilLoggedIn()
+{
+    QFETCH(int, state);
+    QFETCH(int, error);
+    ProfileWithServers saved({QStringLiteral("A")});
+    auto *window = new MainWindow;
+    window->addServerTab(saved.server(0));
+    // A server that has not told what it offers: nothing of it is known yet.
+    auto *connection = new CapableConnection(window->serverTab(0)->server());
+    window->serverTab(0)->context()->adoptConnection(connection);
+    connection->setError(OmConnection::Error(error));
+    connection->setState(OmConnection::State(state));
+    window->prepareTabMenu(0);
+    // Every entry stands where it stands on a server that offers everything: the four that
+    // depend on the server's offers are there, disabled.
+    for (QAction *action : window->tabMenu()->actions())
+        QVERIFY2(action->isVisible(), qPrintable(action->text()));
+    for (const QString &text : {QStringLiteral("Create Map"), QStringLiteral("Create Mosaic"),
+                                QStringLiteral("Edit sorting criterias"), QStringLiteral("Edit Groups")}) {
+        for (QAction *action : window->tabMenu()->actions()) {
+            if (action->text() == text)
+                QVERIFY2(!action->isEnabled(), qPrintable(text));
+        }
+    }
+    // Logged in, the menu follows what the server offers.
+    connection->setError(OmConnection::NoError);
+    connection->setState(OmConnection::Connected);
+    window->prepareTabMenu(0);
+    for (QAction *action : window->tabMenu()->actions()) {
+        if (action->text() == QStringLiteral("Create Map"))
+            QVERIFY(!action->isVisible());
+    }
 }
 
 void TestMainWindows::archiveNames()
