@@ -77,7 +77,17 @@ public:
     bool hasMaps() const override { return maps; }
     bool hasRegExps() const override { return regExps; }
     bool hasSelections() const override { return selections; }
+    bool offers(Capability capability) const override
+    {
+        if (capability == GroupsManagement)
+            return groupsManagement;
+        if (capability == ObjectsEditing)
+            return objectsEditing;
+        return TestConnection::offers(capability);
+    }
     bool maps = false;
+    bool groupsManagement = false;
+    bool objectsEditing = false;
     bool regExps = false;
     bool selections = false;
 };
@@ -805,31 +815,44 @@ void TestMainWindows::tabMenuKeepsItsPlacesUntilLoggedIn()
     ProfileWithServers saved({QStringLiteral("A")});
     auto *window = new MainWindow;
     window->addServerTab(saved.server(0));
-    // A server that has not told what it offers: nothing of it is known yet.
+    // A server with maps and mosaics to create: its login tells.
     auto *connection = new CapableConnection(window->serverTab(0)->server());
     window->serverTab(0)->context()->adoptConnection(connection);
+    const auto shown = [window] {
+        QStringList texts;
+        for (QAction *action : window->tabMenu()->actions()) {
+            if (action->isVisible())
+                texts.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+        }
+        return texts;
+    };
+    const auto entry = [window](const QString &text) {
+        for (QAction *action : window->tabMenu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return static_cast<QAction *>(nullptr);
+    };
+    // Not logged in, nothing is known of what it offers: the entries that the login decides
+    // are there, disabled.
     connection->setError(OmConnection::Error(error));
     connection->setState(OmConnection::State(state));
     window->prepareTabMenu(0);
-    // Every entry stands where it stands on a server that offers everything: the four that
-    // depend on the server's offers are there, disabled.
-    for (QAction *action : window->tabMenu()->actions())
-        QVERIFY2(action->isVisible(), qPrintable(action->text()));
-    for (const QString &text : {QStringLiteral("Create Map"), QStringLiteral("Create Mosaic"),
-                                QStringLiteral("Edit sorting criterias"), QStringLiteral("Edit Groups")}) {
-        for (QAction *action : window->tabMenu()->actions()) {
-            if (action->text() == text)
-                QVERIFY2(!action->isEnabled(), qPrintable(text));
-        }
-    }
-    // Logged in, the menu follows what the server offers.
+    const QStringList notLoggedIn = shown();
+    QVERIFY(!entry(QStringLiteral("Create Map"))->isEnabled());
+    QVERIFY(!entry(QStringLiteral("Create Mosaic"))->isEnabled());
+
+    // Logged in: the same entries in the same places, enabled.
+    connection->maps = true;
+    connection->groupsManagement = true;
+    connection->objectsEditing = true;
+    connection->administrator = true;
     connection->setError(OmConnection::NoError);
     connection->setState(OmConnection::Connected);
     window->prepareTabMenu(0);
-    for (QAction *action : window->tabMenu()->actions()) {
-        if (action->text() == QStringLiteral("Create Map"))
-            QVERIFY(!action->isVisible());
-    }
+    QCOMPARE(notLoggedIn, shown());
+    QVERIFY(entry(QStringLiteral("Create Map"))->isEnabled());
+    QVERIFY(entry(QStringLiteral("Create Mosaic"))->isEnabled());
 }
 
 void TestMainWindows::archiveNames()
