@@ -518,7 +518,8 @@ void TestLook::textsReadInTheDefaultLook_data()
 void TestLook::textsReadInTheDefaultLook()
 {
     QFETCH(int, which);
-    // No display mode chosen: the default look.
+    // No display mode chosen: the default look, on the platform the client runs on, whose
+    // palette gives the roles the look leaves unset.
     App::instance()->setProfileSettings(new ProfileSettings);
     applyStyle();
     std::unique_ptr<QWidget> window;
