@@ -64,6 +64,8 @@ QPalette darkPalette()
     palette.setColor(QPalette::BrightText, Qt::red);
     palette.setColor(QPalette::Highlight, QColor(QStringLiteral("#95c3c2")));
     palette.setColor(QPalette::HighlightedText, Qt::black);
+    // Dimmer than typed text, yet readable on the near-black fields (about 5.7:1).
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8c, 0x8c, 0x8c));
     palette.setColor(QPalette::Disabled, QPalette::Text, Qt::darkGray);
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::darkGray);
     return palette;

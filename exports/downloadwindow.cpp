@@ -98,19 +98,22 @@ void DownloadWindow::addItem(QWidget *item)
     m_items.append(item);
 }
 
-bool DownloadWindow::addVideo(const OmVideo &video)
+bool DownloadWindow::addVideo(const OmVideo &video, QWidget *asker)
 {
+    // This window, hidden or wherever the window manager put it, is no place for the questions
+    // of an export asked from another window.
+    QWidget *parent = asker ? asker->window() : this;
     OmVideo job = video;
     QString zipPassword;
     QString directory;
     bool archiveAfterDownload = true;
     if (job.parameter(QStringLiteral("id")).toInt() != 0) {
         archiveAfterDownload = false;
-        directory = chooseDirectory(this);
+        directory = chooseDirectory(parent);
         if (directory.isEmpty())
             return false;
     } else {
-        DownloadChooser chooser(job, this);
+        DownloadChooser chooser(job, parent);
         if (chooser.exec() != QDialog::Accepted)
             return false;
         if (chooser.isDiskCopy())
@@ -130,7 +133,7 @@ bool DownloadWindow::addVideo(const OmVideo &video)
             zipPassword = chooser.password();
         archiveAfterDownload = !chooser.isDuplicate();
         if (!chooser.isDiskCopy()) {
-            directory = chooseDirectory(this);
+            directory = chooseDirectory(parent);
             if (directory.isEmpty())
                 return false;
         }

@@ -24,8 +24,10 @@ public:
     static void destroyInstance();
 
     // Adds a job; false when the operator gave up in a dialog. An export the server already
-    // has (a non-zero "id") skips the options and is never archived afterwards.
-    bool addVideo(const OmVideo &video);
+    // has (a non-zero "id") skips the options and is never archived afterwards. The options and
+    // the folder dialog open over the window of `asker` (where the export was asked for), over
+    // this window when none is given.
+    bool addVideo(const OmVideo &video, QWidget *asker = nullptr);
     void addItem(QWidget *item);
     QList<QWidget *> items() const { return m_items; }
 

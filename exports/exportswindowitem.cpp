@@ -123,7 +123,7 @@ void ExportsWindowItem::warn(const QString &error)
 
 void ExportsWindowItem::download()
 {
-    DownloadWindow::instance()->addVideo(m_video);
+    DownloadWindow::instance()->addVideo(m_video, this);
 }
 
 void ExportsWindowItem::archive()

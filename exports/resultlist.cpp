@@ -35,6 +35,12 @@ void ResultList::addRow(QWidget *row)
     m_layout->addWidget(row);
 }
 
+bool ResultList::isEmpty() const
+{
+    // The stretch alone.
+    return m_layout->count() <= 1;
+}
+
 void ResultList::removeRow(QWidget *row)
 {
     const int index = m_layout->indexOf(row);

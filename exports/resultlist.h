@@ -18,6 +18,7 @@ public:
     QSize sizeHint() const override;
 
     void addRow(QWidget *row);
+    bool isEmpty() const;
     // Deletes the row and its separator; a row not on the list is only deleted.
     void removeRow(QWidget *row);
 

@@ -63,6 +63,11 @@ QVBoxLayout *SearchWindow::setupUi(const QList<OmConnection *> &connections,
     errorLabel->setWordWrap(true);
     errorLabel->hide();
 
+    noResultsLabel = new QLabel(tr("No results."), this);
+    noResultsLabel->setObjectName(QStringLiteral("noResults"));
+    noResultsLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    noResultsLabel->hide();
+
     resultList = new ResultList(this);
     loadingLabel = new QLabel(this);
     loadingLabel->setObjectName(QStringLiteral("loading"));
@@ -71,15 +76,17 @@ QVBoxLayout *SearchWindow::setupUi(const QList<OmConnection *> &connections,
     loadingLabel->hide();
     connect(this, &SearchWindow::loading, this, [this] {
         resultList->hide();
+        noResultsLabel->hide();
         loadingLabel->show();
     });
     connect(this, &SearchWindow::loaded, this, [this] {
         resultList->show();
+        noResultsLabel->setVisible(resultList->isEmpty());
         loadingLabel->hide();
     });
 
     for (QWidget *widget : std::initializer_list<QWidget *>{refresh, resultList, commentLabel,
-                                                            commentFilter, errorLabel})
+                                                            commentFilter, errorLabel, noResultsLabel})
         Utils::setScaledFont(widget, 11);
 
     auto *layout = new QVBoxLayout(this);
@@ -87,6 +94,7 @@ QVBoxLayout *SearchWindow::setupUi(const QList<OmConnection *> &connections,
     layout->addWidget(refresh, 1, Qt::AlignRight);
     layout->addLayout(commentRow);
     layout->addWidget(errorLabel, 0);
+    layout->addWidget(noResultsLabel, 0);
     layout->addWidget(resultList, 1);
     layout->addWidget(loadingLabel, 1);
 

@@ -15,8 +15,8 @@ class SearchFilters;
 // What the windows that search a server (or a whole cluster) share: the camera and date
 // filters, Refresh, the comment filter, the result list and the loading label shown while a
 // search runs. A change of the filters searches again after a short pause. A server whose
-// search fails is named above the results with its reason, until the next search. The window
-// closes when its connection goes away.
+// search fails is named above the results with its reason, until the next search. A search
+// that finds nothing to list says so. The window closes when its connection goes away.
 class SearchWindow : public QWidget
 {
     Q_OBJECT
@@ -57,6 +57,7 @@ protected:
     ResultList *resultList = nullptr;
     QLabel *loadingLabel = nullptr;
     QLabel *errorLabel = nullptr;
+    QLabel *noResultsLabel = nullptr;
     QLineEdit *commentFilter = nullptr;
 
 private:

@@ -1079,7 +1079,7 @@ void RecordsCell::exportSequence()
     video.setParameter(QStringLiteral("from"), m_controls->beginTime());
     video.setParameter(QStringLiteral("to"), m_controls->endTime());
     video.setParameter(QStringLiteral("type"), QChar(m_player && m_player->barType() == AlarmBar ? 'a' : 'r'));
-    DownloadWindow::instance()->addVideo(video);
+    DownloadWindow::instance()->addVideo(video, this);
 }
 
 void RecordsCell::onPlayerError()

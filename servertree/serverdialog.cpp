@@ -147,8 +147,8 @@ void ServerDialog::buildForm()
         grid->addWidget(button, i / PaletteColumns, i % PaletteColumns);
     }
     m_delete = new QPushButton(tr("Delete"), this);
+    // Its red is the look's: a dark red that reads on a light button is lost on a dark one.
     m_delete->setObjectName(QStringLiteral("deleteBtn"));
-    m_delete->setStyleSheet(QStringLiteral("color: rgb(170, 0, 0);"));
     m_ok = new QPushButton(tr("Add"), this);
     m_ok->setObjectName(QStringLiteral("okBtn"));
     m_ok->setDefault(true);

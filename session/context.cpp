@@ -11,16 +11,15 @@
 #include "profiles/servers/omserverlist.h"
 #include "session/clientshell.h"
 #include "session/popupsoundplayer.h"
+#include "session/servermessagewindow.h"
 #include "session/sslerrorsdialog.h"
 #include "session/windowopener.h"
 
 #include <QDebug>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QNetworkReply>
 #include <QScreen>
 #include <QSslConfiguration>
-#include <QVBoxLayout>
 
 #include <utility>
 
@@ -456,25 +455,9 @@ void Context::onShowMessage(QString from, QString message)
 {
     if (!profileFlag(ProfileSettings::MessagesEnabled))
         return;
-    auto *window = new QWidget;
-    auto *layout = new QVBoxLayout(window);
-    auto *label = new QLabel(window);
-    label->setWordWrap(true);
-    // Sender and text come from the server: shown as plain text, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(tr("From : %1\nServer : %2(%3)\n\n%4")
-                       .arg(from, m_server.name(), m_server.url().host(QUrl::FullyDecoded), message));
-    layout->addWidget(label);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowFlags((window->windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::CustomizeWindowHint);
-    window->show();
-    window->setGeometry(QRect(QPoint(0, 0), window->size()));
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        QRect geometry = window->geometry();
-        geometry.moveRight(available.right());
-        geometry.moveTop(available.top() + 150);
-        window->setGeometry(geometry);
-    }
-    window->activateWindow();
+    // One window per server gathers its messages, however many it sends.
+    if (!m_messageWindow)
+        m_messageWindow = new ServerMessageWindow;
+    m_messageWindow->addMessage(tr("From : %1\nServer : %2(%3)\n\n%4")
+                                    .arg(from, m_server.name(), m_server.url().host(QUrl::FullyDecoded), message));
 }

@@ -22,6 +22,7 @@ class OmConnectionCreator;
 class OmRegExp;
 class QNetworkReply;
 class QWidget;
+class ServerMessageWindow;
 
 // Everything of one saved server that the windows share: the record, the connection created on
 // first demand, certificate trust, shared view models, alarm pop-ups and server messages.
@@ -115,6 +116,7 @@ private:
     QMap<QString, QWidget *> m_popupTabs;
     QMap<QWidget *, QList<QMetaObject::Connection>> m_popupHooks;
     int m_popupWindowCount = 0;
+    QPointer<ServerMessageWindow> m_messageWindow;
     QSharedPointer<TrustQuestions> m_trustQuestions;
     QTimer m_saveServerTimer;
     bool m_saveAtEnd = false;

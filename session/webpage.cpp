@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStyle>
 #include <QTimer>
 #include <QWebEngineSettings>
@@ -101,11 +102,22 @@ QWidget *WebPage::dialogParent() const
 void WebPage::handleFeaturePermissionRequested(const QUrl &securityOrigin, QWebEnginePage::Feature feature)
 {
     const QString question = permissionQuestion(feature);
-    const bool granted = !question.isEmpty()
-        && QMessageBox::question(dialogParent(), tr("Permission Request"),
-                                 question.arg(securityOrigin.host().toHtmlEscaped()))
-               == QMessageBox::Yes;
-    setFeaturePermission(securityOrigin, feature, granted ? PermissionGrantedByUser : PermissionDeniedByUser);
+    if (question.isEmpty()) {
+        setFeaturePermission(securityOrigin, feature, PermissionDeniedByUser);
+        return;
+    }
+    // Asked without a nested event loop: the page may go before the operator answers (its cell
+    // replaced meanwhile), and then the question goes with it and its answer is dropped.
+    auto *box = new QMessageBox(QMessageBox::Question, tr("Permission Request"),
+                                question.arg(securityOrigin.host().toHtmlEscaped()),
+                                QMessageBox::Yes | QMessageBox::No, dialogParent());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, securityOrigin, feature](int answer) {
+        setFeaturePermission(securityOrigin, feature,
+                             answer == QMessageBox::Yes ? PermissionGrantedByUser : PermissionDeniedByUser);
+    });
+    connect(this, &QObject::destroyed, box, &QWidget::close);
+    box->open();
 }
 
 void WebPage::handleRegisterProtocolHandlerRequested(QWebEngineRegisterProtocolHandlerRequest request)
@@ -123,22 +135,31 @@ void WebPage::handleRegisterProtocolHandlerRequested(QWebEngineRegisterProtocolH
 
 bool WebPage::askCredentials(QAuthenticator *auth, const QString &info)
 {
-    QDialog dialog(dialogParent());
-    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // The engine wants the credentials before the handler returns, so the question runs a
+    // nested event loop, during which the page may be deleted (its cell replaced) and the
+    // dialog with the window it belongs to. The question then ends at once, and neither the
+    // page nor the credentials it asked for are touched again.
+    const QPointer<WebPage> self(this);
+    const QPointer<QDialog> dialog = new QDialog(dialogParent());
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    connect(this, &QObject::destroyed, dialog, &QDialog::reject);
     PasswordDialog form;
-    form.setupUi(&dialog);
+    form.setupUi(dialog);
     form.m_iconLabel->setText(QString());
-    const QIcon icon = dialog.style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, &dialog);
+    const QIcon icon = dialog->style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, dialog);
     form.m_iconLabel->setPixmap(icon.pixmap(32, 32));
     // Rich text whose pieces from the page are escaped.
     form.m_infoLabel->setTextFormat(Qt::RichText);
     form.m_infoLabel->setText(info);
     form.m_infoLabel->setWordWrap(true);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    auth->setUser(form.m_userNameLineEdit->text());
-    auth->setPassword(form.m_passwordLineEdit->text());
-    return true;
+    const int result = dialog->exec();
+    const bool answered = self && dialog && result == QDialog::Accepted;
+    if (answered) {
+        auth->setUser(form.m_userNameLineEdit->text());
+        auth->setPassword(form.m_passwordLineEdit->text());
+    }
+    delete dialog.data();
+    return answered;
 }
 
 void WebPage::handleAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *auth)
@@ -148,13 +169,15 @@ void WebPage::handleAuthenticationRequired(const QUrl &requestUrl, QAuthenticato
     const QString info = tr("Enter username and password for \"%1\" at %2")
                              .arg(auth->realm().toHtmlEscaped(),
                                   requestUrl.toString(QUrl::RemoveUserInfo).toHtmlEscaped());
-    if (!askCredentials(auth, info))
+    const QPointer<WebPage> self(this);
+    if (!askCredentials(auth, info) && self)
         *auth = QAuthenticator();
 }
 
 void WebPage::handleProxyAuthenticationRequired(const QUrl &, QAuthenticator *auth, const QString &proxyHost)
 {
-    if (!askCredentials(auth, tr("Connect to proxy \"%1\" using:").arg(proxyHost.toHtmlEscaped())))
+    const QPointer<WebPage> self(this);
+    if (!askCredentials(auth, tr("Connect to proxy \"%1\" using:").arg(proxyHost.toHtmlEscaped())) && self)
         *auth = QAuthenticator();
 }
 

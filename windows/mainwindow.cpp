@@ -751,6 +751,15 @@ void MainWindow::prepareTabMenu(int index)
         m_editSortingCriteriasAction->setEnabled(administrator);
         m_editGroupsAction->setVisible(connection->hasSelections());
         m_editGroupsAction->setEnabled(administrator);
+        if (!connection->isConnected()) {
+            // Whether the server has maps and mosaics to create is known once it is logged in:
+            // until then (a login refused, a server out of reach) the two entries keep their
+            // places, disabled, so that the entries below them do not move up under the pointer.
+            for (QAction *action : {m_createMapAction, m_createMosaicAction}) {
+                action->setVisible(true);
+                action->setEnabled(false);
+            }
+        }
     } else {
         for (QAction *action : {m_createMapAction, m_createMosaicAction, m_editSortingCriteriasAction,
                                 m_editGroupsAction}) {

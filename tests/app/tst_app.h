@@ -70,6 +70,7 @@ private slots:
     void popupWindowsStackInTheCorner();
     void popupHandlerAttachedOnce();
     void serverMessageWindow();
+    void serverMessagesShareOneWindow();
 
     void cleanup();
 };

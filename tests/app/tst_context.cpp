@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -710,4 +711,73 @@ void TestApp::serverMessageWindow()
     QCOMPARE(window->geometry().top(), available.top() + 150);
     QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
     window->close();
+}
+
+namespace {
+
+// The visible message windows: top-level windows other than main windows that hold labels, each
+// with its labels' texts in the order they are laid out, top first.
+QList<QPair<QWidget *, QStringList>> messageWindows()
+{
+    QList<QPair<QWidget *, QStringList>> found;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || qobject_cast<MainWindow *>(widget))
+            continue;
+        QList<QLabel *> labels = widget->findChildren<QLabel *>();
+        if (labels.isEmpty())
+            continue;
+        std::sort(labels.begin(), labels.end(), [widget](const QLabel *a, const QLabel *b) {
+            return a->mapTo(widget, QPoint()).y() < b->mapTo(widget, QPoint()).y();
+        });
+        QStringList texts;
+        for (const QLabel *label : std::as_const(labels))
+            texts.append(label->text());
+        found.append({widget, texts});
+    }
+    return found;
+}
+
+} // namespace
+
+void TestApp::serverMessagesShareOneWindow()
+{
+    PopupFixture fixture;
+    QVERIFY(fixture.setUp());
+    fixture.profile->setValue(ProfileSettings::MessagesEnabled, true);
+    const auto shown = [](int n) {
+        return QStringLiteral("From : ops\nServer : Site(127.0.0.1)\n\nline %1").arg(n);
+    };
+    // A server that repeats its message fills one window, the newest on top.
+    for (int n = 1; n <= 3; ++n)
+        emit fixture.context->connection()->showMessage(QStringLiteral("ops"), QStringLiteral("line %1").arg(n));
+    QApplication::processEvents();
+    auto windows = messageWindows();
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(windows.first().second, QStringList({shown(3), shown(2), shown(1)}));
+    QWidget *window = windows.first().first;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(window->geometry().right(), available.right());
+    QCOMPARE(window->geometry().top(), available.top() + 150);
+
+    // A flood keeps the newest fifty.
+    for (int n = 4; n <= 80; ++n)
+        emit fixture.context->connection()->showMessage(QStringLiteral("ops"), QStringLiteral("line %1").arg(n));
+    QApplication::processEvents();
+    windows = messageWindows();
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(windows.first().second.size(), 50);
+    QCOMPARE(windows.first().second.first(), shown(80));
+    QCOMPARE(windows.first().second.last(), shown(31));
+    QVERIFY(window->height() <= available.height() / 2 + 1);
+
+    // Closed, the next message opens a fresh window in the corner.
+    const QPointer<QWidget> closed = window;
+    window->close();
+    QTRY_VERIFY(!closed);
+    emit fixture.context->connection()->showMessage(QStringLiteral("ops"), QStringLiteral("line 81"));
+    windows = messageWindows();
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(windows.first().second, QStringList({shown(81)}));
+    QCOMPARE(windows.first().first->geometry().top(), available.top() + 150);
+    windows.first().first->close();
 }

@@ -45,9 +45,16 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QTest>
+#include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -93,6 +100,58 @@ QString helpHeading()
     return page.mid(start, page.indexOf(QLatin1String("</b>")) - start);
 }
 
+// The contrast ratio of two colours, from 1 (the same) to 21 (black on white).
+double contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How a text drawn in the widget reads: the colour that covers most of its picture is the
+// background, and the text's colour the one that stands out most from it (the heart of a
+// stroke, where the glyph covers its pixels whole).
+double renderedContrast(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(QColor(it.key()), QColor(background)));
+    return best;
+}
+
+// The value of a property in the rule of that exact selector in the sheet; empty when none.
+QString ruleValue(const QString &sheet, const QString &selector, const QString &property)
+{
+    const QRegularExpression rule(QRegularExpression::escape(selector) + QStringLiteral("\\s*\\{([^}]*)\\}"));
+    const QRegularExpression value(QStringLiteral("(?:^|;)\\s*") + QRegularExpression::escape(property)
+                                   + QStringLiteral("\\s*:\\s*([^;]+)"));
+    for (auto it = rule.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch found = value.match(it.next().captured(1));
+        if (found.hasMatch())
+            return found.captured(1).trimmed();
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestLook : public QObject
@@ -116,6 +175,10 @@ private slots:
 
     void iconFontHasTheInterfaceGlyphs();
     void profileManagerModeReturnsZero();
+
+    void textsReadInTheDefaultLook_data();
+    void textsReadInTheDefaultLook();
+    void pointedAlarmRowReadsInTheDefaultLook();
 };
 
 void TestLook::cleanup()
@@ -443,6 +506,64 @@ void TestLook::profileManagerModeReturnsZero()
     });
     QCOMPARE(runProfileManager(), 0);
     QVERIFY(shown);
+}
+
+void TestLook::textsReadInTheDefaultLook_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::newRow("server dialog's Delete") << 0;
+    QTest::newRow("snapshot comment's placeholder") << 1;
+}
+
+void TestLook::textsReadInTheDefaultLook()
+{
+    QFETCH(int, which);
+    // No display mode chosen: the default look, on the platform the client runs on, whose
+    // palette gives the roles the look leaves unset.
+    App::instance()->setProfileSettings(new ProfileSettings);
+    applyStyle();
+    std::unique_ptr<QWidget> window;
+    QWidget *text = nullptr;
+    switch (which) {
+    case 0: {
+        OmServer server;
+        server.setName(QStringLiteral("Edge"));
+        server.setUrl(QUrl(QStringLiteral("https://edge.site")));
+        auto *dialog = new ServerDialog(server, nullptr);
+        window.reset(dialog);
+        text = dialog->findChild<QPushButton *>(QStringLiteral("deleteBtn"));
+        break;
+    }
+    case 1: {
+        auto *dialog = new SnapshotEditDialog(OmSnapshot());
+        window.reset(dialog);
+        text = dialog->findChild<QTextEdit *>(QStringLiteral("comment"))->viewport();
+        break;
+    }
+    }
+    QVERIFY(text);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const double ratio = renderedContrast(text);
+    QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+}
+
+// The alarm console's row under the pointer takes the sheet's hover colour, on the list's
+// background or on the selection's.
+void TestLook::pointedAlarmRowReadsInTheDefaultLook()
+{
+    const QString sheet = lookStyleSheet(usesDarkLook(nullptr));
+    const QString view = QStringLiteral("EventWidget EventListWidget QTreeView");
+    const QColor list(ruleValue(sheet, view, QStringLiteral("background")));
+    const QColor selection(ruleValue(sheet, view + QStringLiteral("::item:selected"), QStringLiteral("background")));
+    const QColor hover(ruleValue(sheet, view + QStringLiteral("::item:hover"), QStringLiteral("color")));
+    QString selectedHoverText = ruleValue(sheet, view + QStringLiteral("::item:selected:hover"), QStringLiteral("color"));
+    if (selectedHoverText.isEmpty())
+        selectedHoverText = hover.name();
+    const QColor selectedHover(selectedHoverText);
+    QVERIFY(list.isValid() && selection.isValid() && hover.isValid() && selectedHover.isValid());
+    QVERIFY2(contrast(hover, list) >= 4.5, qPrintable(QString::number(contrast(hover, list))));
+    QVERIFY2(contrast(selectedHover, selection) >= 4.5, qPrintable(QString::number(contrast(selectedHover, selection))));
 }
 
 OM_APP_TEST_MAIN(TestLook)

@@ -9,6 +9,7 @@
 #include "exports/downloadchooser.h"
 #include "exports/downloadwindow.h"
 #include "exports/downloadwindowitem.h"
+#include "exports/exportswindowitem.h"
 #include "exports/generatemanager.h"
 #include "fakecameras.h"
 #include "model/exports/v11exports.h"
@@ -375,6 +376,59 @@ private slots:
         DownloadChooser again(job);
         child<QComboBox>(&again, "fileType")->setCurrentIndex(2);
         QCOMPARE(child<QSpinBox>(&again, "splitValue")->value(), 900);
+    }
+
+    // Every export's questions open over the window it was asked from, the second and later
+    // ones too, when the Downloads window shows elsewhere (a window manager puts it in a
+    // corner).
+    void questionsOpenOverTheAskingWindow()
+    {
+        WindowFixture fixture;
+        fixture.serveWholeJob();
+        QWidget asking;
+        asking.setGeometry(500, 300, 600, 400);
+        auto *cell = new QWidget(&asking);
+        asking.show();
+        QList<QWidget *> folderParents;
+        DownloadWindow::setDirectoryChooser([&](QWidget *parent) {
+            folderParents << parent;
+            return fixture.directoryAnswer;
+        });
+        ModalDriver driver;
+        QList<QWidget *> optionsParents;
+        QList<QPoint> optionsCentres;
+        for (int n = 0; n < 2; ++n) {
+            driver.then([&](QWidget *chooser) {
+                optionsParents << chooser->parentWidget();
+                optionsCentres << chooser->geometry().center();
+                validate(chooser);
+            });
+            QVERIFY(DownloadWindow::instance()->addVideo(fixture.job(), cell));
+            DownloadWindow::instance()->move(0, 0);
+        }
+        QCOMPARE(optionsParents, QList<QWidget *>({&asking, &asking}));
+        for (const QPoint &centre : std::as_const(optionsCentres))
+            QVERIFY2(asking.geometry().contains(centre), qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+        QCOMPARE(folderParents, QList<QWidget *>({&asking, &asking}));
+    }
+
+    // The download of an export the server has, from the exports window's row.
+    void folderQuestionOpensOverTheExportsWindow()
+    {
+        WindowFixture fixture;
+        fixture.serveWholeJob();
+        QWidget exportsWindow;
+        auto *row = new ExportsWindowItem(fixture.exports->readVideo(FakeExportRoutes::exportObject(41, 12, 100)),
+                                          &exportsWindow);
+        exportsWindow.show();
+        QList<QWidget *> folderParents;
+        DownloadWindow::setDirectoryChooser([&](QWidget *parent) {
+            folderParents << (parent ? parent->window() : nullptr);
+            return QString();
+        });
+        for (int n = 0; n < 2; ++n)
+            row->findChild<QToolButton *>("download")->click();
+        QCOMPARE(folderParents, QList<QWidget *>({&exportsWindow, &exportsWindow}));
     }
 
     void oneJobFromStartToFinish()

@@ -207,6 +207,42 @@ private slots:
         QCOMPARE(item(window, 2)->video().parameter("id").toInt(), 5);
     }
 
+    // A search that lists nothing says so, as the other windows' searches do; rows take the
+    // words' place.
+    void nothingFoundIsSaid_data()
+    {
+        QTest::addColumn<QJsonArray>("answer");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("no exports") << QJsonArray() << true;
+        QTest::newRow("every export archived")
+            << QJsonArray{exportWith(1, {{"archived", 1}}), exportWith(2, {{"archived", true}})} << true;
+        QTest::newRow("one to list") << QJsonArray{exportWith(1, {{"archived", 1}}), exportWith(2, {})} << false;
+    }
+
+    void nothingFoundIsSaid()
+    {
+        QFETCH(QJsonArray, answer);
+        QFETCH(bool, said);
+        ClusterFixture fixture;
+        fixture.routes.setExports(answer);
+        ExportsWindow window(&fixture.connection, false);
+        QSignalSpy loaded(&window, &ExportsWindow::loaded);
+        window.show();
+        QTRY_COMPARE(loaded.count(), 1);
+        const auto *nothing = window.findChild<QLabel *>("noResults");
+        QVERIFY(nothing);
+        QCOMPARE(nothing->isVisible(), said);
+        QCOMPARE(nothing->text(), QStringLiteral("No results."));
+        QCOMPARE(window.items().isEmpty(), said);
+
+        // While the next search runs, nothing is said; its answer decides again.
+        fixture.routes.setExports(said ? QJsonArray{exportWith(3, {})} : QJsonArray());
+        window.doSearch();
+        QVERIFY(!nothing->isVisible());
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(nothing->isVisible(), !said);
+    }
+
     void archivedExportsAreLeftOutAndTheLastIsOnTop()
     {
         ClusterFixture fixture;

@@ -195,6 +195,27 @@ private slots:
         QCOMPARE(window.items().size(), 1);
     }
 
+    void nothingFoundIsSaid_data() { versions_data(); }
+    void nothingFoundIsSaid()
+    {
+        QFETCH(int, version);
+        ProtectsCluster fixture(version);
+        ProtectsWindow window(&fixture.connection, true);
+        QSignalSpy loaded(&window, &ProtectsWindow::loaded);
+        window.show();
+        QTRY_COMPARE(loaded.count(), 1);
+        QVERIFY(window.items().isEmpty());
+        const auto *nothing = window.findChild<QLabel *>("noResults");
+        QVERIFY(nothing);
+        QVERIFY(nothing->isVisible());
+
+        fixture.nodeRoutes.setPrecords(version, {precord(5)});
+        window.doSearch();
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(window.items().size(), 1);
+        QVERIFY(!nothing->isVisible());
+    }
+
     void unreadableSearchAnswer_data() { versions_data(); }
     void unreadableSearchAnswer()
     {

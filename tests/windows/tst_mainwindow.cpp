@@ -77,7 +77,17 @@ public:
     bool hasMaps() const override { return maps; }
     bool hasRegExps() const override { return regExps; }
     bool hasSelections() const override { return selections; }
+    bool offers(Capability capability) const override
+    {
+        if (capability == GroupsManagement)
+            return groupsManagement;
+        if (capability == ObjectsEditing)
+            return objectsEditing;
+        return TestConnection::offers(capability);
+    }
     bool maps = false;
+    bool groupsManagement = false;
+    bool objectsEditing = false;
     bool regExps = false;
     bool selections = false;
 };
@@ -774,6 +784,7 @@ void TestMainWindows::tabMenuFollowsTheServer()
     connection->maps = true;
     connection->selections = true;
     window->serverTab(0)->context()->adoptConnection(connection);
+    connection->setState(OmConnection::Connected);
     window->prepareTabMenu(0);
     QVERIFY(entry(QStringLiteral("Create Map"))->isVisible());
     QVERIFY(!entry(QStringLiteral("Create Map"))->isEnabled());
@@ -786,6 +797,62 @@ void TestMainWindows::tabMenuFollowsTheServer()
     QVERIFY(entry(QStringLiteral("Create Map"))->isEnabled());
     QVERIFY(entry(QStringLiteral("Edit Groups"))->isEnabled());
     QVERIFY(!entry(QStringLiteral("Create Mosaic"))->isEnabled());
+}
+
+void TestMainWindows::tabMenuKeepsItsPlacesUntilLoggedIn_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("error");
+    QTest::newRow("login refused") << int(OmConnection::Disconnected) << int(OmConnection::AuthenticationError);
+    QTest::newRow("server out of reach") << int(OmConnection::Disconnected) << int(OmConnection::HostNotFoundError);
+    QTest::newRow("logging in") << int(OmConnection::Connecting) << int(OmConnection::NoError);
+}
+
+void TestMainWindows::tabMenuKeepsItsPlacesUntilLoggedIn()
+{
+    QFETCH(int, state);
+    QFETCH(int, error);
+    ProfileWithServers saved({QStringLiteral("A")});
+    auto *window = new MainWindow;
+    window->addServerTab(saved.server(0));
+    // A server with maps and mosaics to create: its login tells.
+    auto *connection = new CapableConnection(window->serverTab(0)->server());
+    window->serverTab(0)->context()->adoptConnection(connection);
+    const auto shown = [window] {
+        QStringList texts;
+        for (QAction *action : window->tabMenu()->actions()) {
+            if (action->isVisible())
+                texts.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+        }
+        return texts;
+    };
+    const auto entry = [window](const QString &text) {
+        for (QAction *action : window->tabMenu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return static_cast<QAction *>(nullptr);
+    };
+    // Not logged in, nothing is known of what it offers: the entries that the login decides
+    // are there, disabled.
+    connection->setError(OmConnection::Error(error));
+    connection->setState(OmConnection::State(state));
+    window->prepareTabMenu(0);
+    const QStringList notLoggedIn = shown();
+    QVERIFY(!entry(QStringLiteral("Create Map"))->isEnabled());
+    QVERIFY(!entry(QStringLiteral("Create Mosaic"))->isEnabled());
+
+    // Logged in: the same entries in the same places, enabled.
+    connection->maps = true;
+    connection->groupsManagement = true;
+    connection->objectsEditing = true;
+    connection->administrator = true;
+    connection->setError(OmConnection::NoError);
+    connection->setState(OmConnection::Connected);
+    window->prepareTabMenu(0);
+    QCOMPARE(notLoggedIn, shown());
+    QVERIFY(entry(QStringLiteral("Create Map"))->isEnabled());
+    QVERIFY(entry(QStringLiteral("Create Mosaic"))->isEnabled());
 }
 
 void TestMainWindows::archiveNames()

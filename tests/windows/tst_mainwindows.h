@@ -44,6 +44,8 @@ private slots:
     void serversMenu();
     void newServerCancelled();
     void tabMenuFollowsTheServer();
+    void tabMenuKeepsItsPlacesUntilLoggedIn_data();
+    void tabMenuKeepsItsPlacesUntilLoggedIn();
     void archiveNames();
     void configArchive();
     void importRestartsOnlyOnSuccess();

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -315,6 +316,157 @@ void TestWindows::engineLinksAndCredentials()
     QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 10000);
     QVERIFY(!QApplication::activeModalWidget());
     delete view;
+}
+
+namespace {
+
+// A window holding a cell that holds a web view, as a mosaic shows a website.
+struct CellWindow
+{
+    QWidget window;
+    QPointer<QWidget> cell = new QWidget(&window);
+    WebView *view = WebView::create(1, cell);
+
+    CellWindow()
+    {
+        window.resize(400, 300);
+        cell->resize(400, 300);
+        view->resize(400, 300);
+        window.show();
+    }
+};
+
+template<class Dialog>
+Dialog *visibleDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<Dialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Rejects every dialog still open after the delay, so that a question asked in a nested event
+// loop ends the test instead of hanging it.
+struct DialogWatchdog
+{
+    QTimer timer;
+    explicit DialogWatchdog(int ms)
+    {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            while (QDialog *dialog = visibleDialog<QDialog>())
+                dialog->reject();
+        });
+        timer.start(ms);
+    }
+};
+
+} // namespace
+
+void TestWindows::permissionAskedWithoutWaiting()
+{
+    CellWindow shown;
+    QPointer<WebPage> page = shown.view->webPage();
+    DialogWatchdog watchdog(3000);
+    // The question is open once the request has been handled: nothing waits for the operator.
+    emit page->featurePermissionRequested(QUrl(QStringLiteral("http://cams.example/")), QWebEnginePage::Geolocation);
+    const QPointer<QMessageBox> box = visibleDialog<QMessageBox>();
+    QVERIFY(box);
+    QVERIFY(box->text().contains(QStringLiteral("cams.example")));
+    // The cell goes, with its page, before the operator answers: the question goes too.
+    delete shown.cell;
+    QVERIFY(!page);
+    QTRY_VERIFY(!box);
+}
+
+void TestWindows::permissionAnswerReachesThePage_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("permission");
+    QTest::newRow("granted") << int(QMessageBox::Yes) << "granted";
+    QTest::newRow("refused") << int(QMessageBox::No) << "denied";
+}
+
+void TestWindows::permissionAnswerReachesThePage()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, permission);
+    FakeHttpServer http;
+    QVERIFY(http.listen());
+    FakeReply html;
+    html.headers = {{"Content-Type", "text/html"}};
+    html.body = "<html><body><script>Notification.requestPermission().then("
+                "function (p) { document.title = p; });</script></body></html>";
+    http.route("GET", QStringLiteral("/notify"), html);
+    CellWindow shown;
+    DialogWatchdog watchdog(20000);
+    QUrl page = http.url();
+    page.setPath(QStringLiteral("/notify"));
+    shown.view->load(page);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleDialog<QMessageBox>(), 15000);
+    visibleDialog<QMessageBox>()->button(QMessageBox::StandardButton(answer))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shown.view->title(), permission, 10000);
+}
+
+void TestWindows::credentialsQuestionEndsWithItsPage_data()
+{
+    QTest::addColumn<bool>("inCell");
+    // A cell replaced while its page asks; a view that is a window of its own, closed.
+    QTest::newRow("cell replaced") << true;
+    QTest::newRow("view window deleted") << false;
+}
+
+void TestWindows::credentialsQuestionEndsWithItsPage()
+{
+    QFETCH(bool, inCell);
+    FakeHttpServer http;
+    QVERIFY(http.listen());
+    FakeReply locked;
+    locked.status = 401;
+    locked.headers = {{"WWW-Authenticate", "Basic realm=\"cams\""}};
+    http.route("GET", QStringLiteral("/locked"), locked);
+    CellWindow shown;
+    QPointer<WebView> view = shown.view;
+    if (!inCell) {
+        view->setParent(nullptr);
+        view->resize(400, 300);
+        view->show();
+    }
+    DialogWatchdog watchdog(20000);
+    // The question runs a nested event loop: the test acts from a timer while it waits.
+    QPointer<QDialog> asked;
+    bool seen = false;
+    bool ended = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (!seen) {
+            asked = visibleDialog<QDialog>();
+            if (!asked)
+                return;
+            seen = true;
+            if (inCell)
+                delete shown.cell;
+            else
+                delete view;
+            // Left open, the question is answered by the watchdog only, long after.
+            watchdog.timer.start(3000);
+            return;
+        }
+        // Ended by itself, before the watchdog had to answer it.
+        if (watchdog.timer.isActive() && (!asked || !asked->isVisible()))
+            ended = true;
+    });
+    poll.start(20);
+    QUrl page = http.url();
+    page.setPath(QStringLiteral("/locked"));
+    view->load(page);
+    QTRY_VERIFY_WITH_TIMEOUT(seen, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(ended || !watchdog.timer.isActive(), 10000);
+    poll.stop();
+    QVERIFY(!view);
+    QVERIFY(ended);
+    QTRY_VERIFY(!asked);
 }
 
 #include "tst_webviews.moc"

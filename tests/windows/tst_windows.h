@@ -31,4 +31,9 @@ private slots:
     void loadSequence();
     void pageSettingsAndWindows();
     void engineLinksAndCredentials();
+    void permissionAskedWithoutWaiting();
+    void permissionAnswerReachesThePage_data();
+    void permissionAnswerReachesThePage();
+    void credentialsQuestionEndsWithItsPage_data();
+    void credentialsQuestionEndsWithItsPage();
 };
