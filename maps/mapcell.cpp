@@ -565,8 +565,8 @@ void MapCell::setMap(const OmMapRef &ref)
     if (!ref.isValid()) {
         if (isCameraMap()) {
             // The camera's video waits for its connection and its camera as a map does.
-            OmConnection *node = nodeConnection(m_cameraRef.nodeId());
-            OmCameras *cameras = node ? node->cameras() : nullptr;
+            OmConnection *cameraNode = nodeConnection(m_cameraRef.nodeId());
+            OmCameras *cameras = cameraNode ? cameraNode->cameras() : nullptr;
             if (!connection && context())
                 waitFor(connect(context().data(), &Context::connectionChanged, this, again));
             else if (cameras && !cameras->contains(m_cameraRef))
