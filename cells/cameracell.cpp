@@ -6,6 +6,7 @@
 #include "model/omcameras.h"
 #include "model/omdeviceref.h"
 #include "profiles/profilesettings.h"
+#include "session/connectionwatch.h"
 #include "session/context.h"
 
 #include <QJsonObject>
@@ -24,9 +25,12 @@ OmConnection *nodeOf(const QSharedPointer<Context> &context, int nodeId)
 
 } // namespace
 
-CameraCell::CameraCell(const QSharedPointer<Context> &context, QWidget *parent) : Cell(context, parent)
+CameraCell::CameraCell(const QSharedPointer<Context> &context, QWidget *parent)
+    : Cell(context, parent)
+    , m_connectionWatch(new ConnectionWatch(this))
 {
     setAcceptDrops(true);
+    connect(m_connectionWatch, &ConnectionWatch::bindingLost, this, &CameraCell::onBindingLost);
 }
 
 CameraCell::~CameraCell()
@@ -82,15 +86,20 @@ void CameraCell::setCamera(const OmCameraRef &ref)
     OmConnection *node = root ? root->nodeConnection(ref.nodeId()) : nullptr;
     OmCameras *collection = node ? node->cameras() : nullptr;
 
+    if (ref != m_cameraRef)
+        m_bindingLost = false;
     m_cameraRef = ref;
     disconnect(m_waitConnection);
     m_waitConnection = {};
     // A watcher of an earlier camera would clear this reference on that camera's removal.
     disconnect(m_removalConnection);
     m_removalConnection = {};
+    m_connectionWatch->stop();
 
     if (!ref.isNull()) {
         const auto bindAgain = [this] { setCamera(m_cameraRef); };
+        // Whatever it waits for next, the cell follows the connection it has now.
+        m_connectionWatch->watch(context(), ref.nodeId());
         if (!root) {
             if (context())
                 m_waitConnection = connect(context().data(), &Context::connectionChanged, this, bindAgain);
@@ -106,7 +115,9 @@ void CameraCell::setCamera(const OmCameraRef &ref)
     }
 
     const bool waiting = isWaiting();
-    setLoading(waiting);
+    if (!waiting)
+        m_bindingLost = false;
+    setLoading(waiting && !m_bindingLost);
     if (m_refreshOnCameraChange && !waiting)
         refresh();
     if (!waiting)
@@ -115,12 +126,23 @@ void CameraCell::setCamera(const OmCameraRef &ref)
 
 void CameraCell::waitFor(const OmCameraRef &ref, const QMetaObject::Connection &wait)
 {
+    if (ref != m_cameraRef)
+        m_bindingLost = false;
     m_cameraRef = ref;
     disconnect(m_waitConnection);
     disconnect(m_removalConnection);
     m_removalConnection = {};
+    m_connectionWatch->watch(context(), ref.nodeId());
     m_waitConnection = wait;
-    setLoading(isWaiting());
+    setLoading(isWaiting() && !m_bindingLost);
+}
+
+void CameraCell::onBindingLost()
+{
+    if (!isWaiting())
+        m_cameraRef.setHasTime(false);
+    m_bindingLost = true;
+    setCamera(m_cameraRef);
 }
 
 void CameraCell::onCamerasUpdated(const OmCameraMap &removed)

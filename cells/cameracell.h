@@ -5,13 +5,15 @@
 #include "model/omcameraref.h"
 #include "profiles/servers/omserver.h"
 
+class ConnectionWatch;
 class OmCameras;
 class OmConnection;
 
 // A cell that shows one camera of its server: it binds a camera reference to the camera
 // collection of the camera's node, waiting behind the busy box for the connection, the node and
 // the camera in turn, follows the camera's removal, titles itself after the camera, keeps the
-// reference in its state and drags the camera out.
+// reference in its state and drags the camera out. Once bound, it binds again on the server's
+// new connection, or on its node's return to the cluster, when the one it was bound to goes.
 class CameraCell : public Cell
 {
     Q_OBJECT
@@ -57,6 +59,11 @@ protected:
     // Keeps the reference and waits on a signal of the subclass's choosing instead of binding:
     // the one pending wait is replaced, and the busy box shows while it is connected.
     void waitFor(const OmCameraRef &ref, const QMetaObject::Connection &wait);
+    // The connection the cell was bound to is dropped or replaced, or its node left the cluster:
+    // the camera is taken up again from the reference, where the cell is (a moment the reference
+    // carried was shown at the first binding). Subclasses let go of what they kept of the old
+    // connection first.
+    virtual void onBindingLost();
 
 private:
     void onCamerasUpdated(const OmCameraMap &removed);
@@ -64,5 +71,9 @@ private:
     OmCameraRef m_cameraRef;
     QMetaObject::Connection m_waitConnection;
     QMetaObject::Connection m_removalConnection;
+    ConnectionWatch *m_connectionWatch = nullptr;
+    // Waiting to bind again: the last picture stays, with what the cell says over it, instead
+    // of the busy box.
+    bool m_bindingLost = false;
     bool m_refreshOnCameraChange = true;
 };

@@ -177,12 +177,14 @@ ViewerMap *ViewerCell::createViewer()
 
 void ViewerCell::setCamera(const OmCameraRef &ref)
 {
-    if (connection()) {
-        disconnect(m_cookieConnection);
-        disconnect(m_startConnection);
-        disconnect(m_stopConnection);
-    }
+    // The hooks of a connection the context no longer holds go too: its end stops no stream of
+    // the next one.
+    disconnect(m_cookieConnection);
+    disconnect(m_startConnection);
+    disconnect(m_stopConnection);
     CameraCell::setCamera(ref);
+    if (m_viewer && !isWaiting())
+        m_viewer->setStoppedNotice(QString());
     if (OmConnection *node = connection()) {
         // The viewer needs the new session before it starts on the returning connection.
         m_cookieConnection = connect(node, &OmConnection::connected, this, [this] {
@@ -190,14 +192,29 @@ void ViewerCell::setCamera(const OmCameraRef &ref)
                 m_viewer->setCookie(connection()->sessionCookie());
         });
         m_startConnection = connect(node, &OmConnection::connected, this, [this] {
-            if (m_viewer)
-                m_viewer->start();
+            if (!m_viewer)
+                return;
+            m_viewer->setStoppedNotice(QString());
+            m_viewer->start();
         });
-        m_stopConnection = connect(node, &OmConnection::disconnected, this, [this] {
-            if (m_viewer)
-                m_viewer->stop();
-        });
+        m_stopConnection = connect(node, &OmConnection::disconnected, this, &ViewerCell::stopWithConnection);
     }
+}
+
+void ViewerCell::onBindingLost()
+{
+    // What plays belongs to the session that went; the camera plays again once bound anew.
+    stopWithConnection();
+    CameraCell::onBindingLost();
+}
+
+void ViewerCell::stopWithConnection()
+{
+    if (!m_viewer)
+        return;
+    m_viewer->stop();
+    if (!cameraRef().isNull())
+        m_viewer->setStoppedNotice(tr("Stream stopped: the connection to the server is lost."));
 }
 
 void ViewerCell::refresh()

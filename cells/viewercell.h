@@ -94,6 +94,7 @@ protected:
     virtual QWidget *viewerArea();
     // The viewer cells of the mosaic holding this cell; empty outside a mosaic.
     QList<ViewerCell *> viewerCellsOfGroup() const;
+    void onBindingLost() override;
 
     QToolButton *snapshotButton = nullptr;
     QAction *magnifierAction = nullptr;
@@ -106,6 +107,9 @@ private:
     void applyStatusLine(const QStringList &words);
     void drawLargeTitle();
     void clearOverlayLines();
+    // The stream stops with its server's connection, and says so over its last picture until
+    // the camera plays again.
+    void stopWithConnection();
 
     ViewerMap *m_viewer = nullptr;
     QMetaObject::Connection m_cookieConnection;

@@ -6,6 +6,7 @@
 #include "session/context.h"
 
 #include <QGridLayout>
+#include <QLabel>
 
 namespace {
 
@@ -54,6 +55,16 @@ ViewerMap::ViewerMap(const QSharedPointer<Context> &context, int decoderType, Ce
     grid->setContentsMargins(0, 0, 0, 0);
     if (m_viewer)
         grid->addWidget(m_viewer, 0, 0);
+    m_stoppedNotice = new QLabel(this);
+    m_stoppedNotice->setObjectName(QStringLiteral("stoppedNotice"));
+    m_stoppedNotice->setTextFormat(Qt::PlainText);
+    m_stoppedNotice->setWordWrap(true);
+    m_stoppedNotice->setAlignment(Qt::AlignCenter);
+    m_stoppedNotice->setContentsMargins(8, 4, 8, 4);
+    m_stoppedNotice->setStyleSheet(QStringLiteral("color: orange; background-color: rgba(0, 0, 0, 160);"));
+    m_stoppedNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_stoppedNotice->hide();
+    grid->addWidget(m_stoppedNotice, 0, 0, Qt::AlignCenter);
 
     // The camera's objects lie in the same place as the video, below it until a map loads or
     // the cell shows them.
@@ -80,6 +91,19 @@ void ViewerMap::setCamera(const OmCameraRef &ref)
     m_cameraRef = ref;
     if (!ref.isNull() && m_overlay)
         m_overlay->setCamera(ref);
+}
+
+void ViewerMap::setStoppedNotice(const QString &text)
+{
+    m_stoppedNotice->setText(text);
+    m_stoppedNotice->setVisible(!text.isEmpty());
+    if (!text.isEmpty())
+        m_stoppedNotice->raise();
+}
+
+QString ViewerMap::stoppedNotice() const
+{
+    return m_stoppedNotice->isVisibleTo(this) ? m_stoppedNotice->text() : QString();
 }
 
 QWidget *ViewerMap::mapView() const

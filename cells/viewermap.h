@@ -21,6 +21,7 @@ class CameraObjects;
 class Cell;
 class Context;
 class OmViewer;
+class QLabel;
 
 // The video widget of every video cell: one viewer of the viewer library, whose operations it
 // offers and whose signals it re-emits under the same names, so that no cell talks to the viewer
@@ -42,6 +43,9 @@ public:
     const OmCameraRef &cameraRef() const { return m_cameraRef; }
     const OmMapRef &mapRef() const { return m_mapRef; }
     void setMapVisible(bool visible);
+    // A text over the last picture telling why the stream stopped; an empty text takes it away.
+    void setStoppedNotice(const QString &text);
+    QString stoppedNotice() const;
     // The widget of the camera's objects; null when the program draws none (CameraObjects).
     QWidget *mapView() const;
     // The rectangle of the picture inside the widget, as the viewer last reported it.
@@ -164,6 +168,7 @@ private:
     OmMapRef m_mapRef;
     CameraObjects *m_overlay = nullptr;
     OmViewer *m_viewer = nullptr;
+    QLabel *m_stoppedNotice = nullptr;
     OmCameraRef m_cameraRef;
     QSharedPointer<Context> m_context;
     QRectF m_imageRect;

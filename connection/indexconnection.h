@@ -1,13 +1,15 @@
 #pragma once
 
+#include "connection/omconnection.h"
+
 #include <QDateTime>
 #include <QObject>
-
-class OmConnection;
+#include <QPointer>
 
 // Re-indexing of a camera's recordings over an interval, run as a job on the server.
 // isIndexingChanged carries 0 when a job starts, -1 when it can no longer be followed,
-// 3 when it was cancelled, and otherwise the end status the server reported.
+// 3 when it was cancelled, and otherwise the end status the server reported. The server
+// connection may go before the job's channel; the channel then asks nothing more.
 class IndexConnection : public QObject
 {
     Q_OBJECT
@@ -33,5 +35,5 @@ signals:
     void progressChanged(double progress);
 
 protected:
-    OmConnection *m_connection = nullptr;
+    QPointer<OmConnection> m_connection;
 };

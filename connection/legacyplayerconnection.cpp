@@ -337,9 +337,15 @@ const OmCameraRef &LegacyPlayerConnection::cameraRef() const
     return m_cameraRef;
 }
 
-void LegacyPlayerConnection::setCameraRef(const OmCameraRef &ref)
+void LegacyPlayerConnection::keepCameraRef(const OmCameraRef &ref)
 {
     m_cameraRef = ref;
+    m_cameraName = camera().name();
+}
+
+void LegacyPlayerConnection::setCameraRef(const OmCameraRef &ref)
+{
+    keepCameraRef(ref);
     m_socket.disconnectFromHost();
     // An opening still under way ends without disconnected(): reopen for the new camera anyway.
     if (m_socket.state() == QAbstractSocket::UnconnectedState)
@@ -527,7 +533,7 @@ QByteArray LegacyPlayerConnection::syncSpeedText(double speed)
 
 QString LegacyPlayerConnection::logPrefix() const
 {
-    return QLatin1Char('[') + camera().name();
+    return QLatin1Char('[') + m_cameraName;
 }
 
 void LegacyPlayerConnection::handleAnswer(const QString &line)

@@ -92,11 +92,14 @@ protected:
     void handleAnswer(const QString &line);
     QString logPrefix() const;
     void scheduleReconnect();
+    // Keeps the camera and its name: the log names the camera even once the connection is gone.
+    void keepCameraRef(const OmCameraRef &ref);
 
     bool m_ready = false;
     bool m_reconnect = false;
     QTimer *m_reconnectTimer = nullptr;
     OmCameraRef m_cameraRef;
+    QString m_cameraName;
     int m_playerId = 0;
 
 private:

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "connection/omconnection.h"
 #include "connection/playerbar.h"
 
 #include <QAbstractSocket>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 
 class OmCamera;
 class OmCameraRef;
-class OmConnection;
 
 // The three timeline bars the playback channel keeps; the value selects the bar and its wire word.
 enum BarType { RegularBar = 0, AlarmBar = 1, IndexBar = 2 };
@@ -34,7 +35,9 @@ Q_DECLARE_METATYPE(PlayerInterval)
 
 // The channel to the player that a recording server runs for one played camera: commands go
 // out (play, step, speed, interval, position), the player's state and timeline bars come back.
-// The video itself is opened by the viewer from streamUrl().
+// The video itself is opened by the viewer from streamUrl(). The server connection may go before
+// the channel (a new address or password, a node leaving its cluster): the channel then does
+// nothing more that needs it, and its owner makes a channel on the new connection.
 class PlayerConnection : public QObject
 {
     Q_OBJECT
@@ -121,7 +124,7 @@ signals:
     void intervalChanged(QDateTime startTime, QDateTime endTime);
 
 protected:
-    OmConnection *m_connection = nullptr;
+    QPointer<OmConnection> m_connection;
     bool m_loading = false;
     bool m_playingForward = false;
     bool m_playingBackward = false;

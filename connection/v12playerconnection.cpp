@@ -106,7 +106,7 @@ void V12PlayerConnection::closeSocket()
 
 void V12PlayerConnection::setCameraRef(const OmCameraRef &ref)
 {
-    m_cameraRef = ref;
+    keepCameraRef(ref);
     closeSocket();
 }
 

@@ -21,6 +21,7 @@
 #include "model/ommaps.h"
 #include "profiles/profilesettings.h"
 #include "profiles/servers/ommapinfo.h"
+#include "session/connectionwatch.h"
 #include "session/context.h"
 #include "session/windowopener.h"
 
@@ -76,7 +77,9 @@ void claimWidth(QWidget *widget, int width)
 MapCell::MapCell(const QSharedPointer<Context> &context, QWidget *parent)
     : Cell(context, parent)
     , m_store(new MapStore(this))
+    , m_connectionWatch(new ConnectionWatch(this))
 {
+    connect(m_connectionWatch, &ConnectionWatch::bindingLost, this, &MapCell::onBindingLost);
     connect(m_store, &MapStore::loaded, this, &MapCell::onMapLoaded);
     connect(m_store, &MapStore::written, this, &MapCell::onMapWritten);
     if (context) {
@@ -557,9 +560,17 @@ void MapCell::setMap(const OmMapRef &ref)
     m_view->mapRef = ref;
     disconnect(m_waitConnection);
     m_waitConnection = {};
+    m_connectionWatch->watch(context(), ref.isValid() || !isCameraMap() ? ref.nodeId() : m_cameraRef.nodeId());
     auto again = [this] { setMap(m_mapRef); };
     if (!ref.isValid()) {
         if (isCameraMap()) {
+            // The camera's video waits for its connection and its camera as a map does.
+            OmConnection *cameraNode = nodeConnection(m_cameraRef.nodeId());
+            OmCameras *cameras = cameraNode ? cameraNode->cameras() : nullptr;
+            if (!connection && context())
+                waitFor(connect(context().data(), &Context::connectionChanged, this, again));
+            else if (cameras && !cameras->contains(m_cameraRef))
+                waitFor(connect(cameras, &OmCameras::updated, this, again));
             setCamera(m_cameraRef);
             m_editItemsAction->trigger();
         } else {
@@ -643,6 +654,14 @@ void MapCell::onConnectionChanged()
     if (OmCommands *commands = connection->commands())
         connect(commands, &OmCommands::updated, this, &MapCell::updateCommandsMenu, Qt::UniqueConnection);
     connect(connection, &OmConnection::nodesAdded, this, &MapCell::onNodesAdded, Qt::UniqueConnection);
+}
+
+void MapCell::onBindingLost()
+{
+    // The camera's video belongs to the session that went: it starts again on the new one.
+    if (m_viewer)
+        m_viewer->stop();
+    setMap(m_mapRef);
 }
 
 void MapCell::onNodesAdded(const OmConnectionList &nodes)

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class ConnectionWatch;
 class MapCameraItem;
 class MapItem;
 class MapStore;
@@ -30,7 +31,8 @@ class QToolButton;
 // The cell of a server map: a plan map in its own view, or the objects linked to a camera
 // over that camera's live video. It waits for the server, loads the document, follows the
 // server's changes, and lets an administrator edit, save, rename and delete the map; everyone
-// may look at the map and open what it shows.
+// may look at the map and open what it shows. When the server's connection is replaced, or the
+// map's node leaves the cluster, it takes up its map and camera again on the new one.
 class MapCell : public Cell
 {
     Q_OBJECT
@@ -114,6 +116,7 @@ private:
     void onMapsUpdated(const OmMapMap &updated, const OmMapMap &removed);
     void onCameraMapsUpdated(const OmMapMapCamType &updated, const OmMapMapCamType &removed);
     void onConnectionChanged();
+    void onBindingLost();
     void onNodesAdded(const OmConnectionList &nodes);
     void onRenameMapTriggered();
     void onDeleteMapTriggered();
@@ -137,6 +140,7 @@ private:
     QMetaObject::Connection m_waitConnection;
     QMetaObject::Connection m_followConnection;
     QMetaObject::Connection m_connectedConnection;
+    ConnectionWatch *m_connectionWatch = nullptr;
     int m_followedCamera = -1;
     QString m_pendingName;
     bool m_closeAfterSave = false;

@@ -2,6 +2,8 @@
 #include "connection/legacyplayerconnection.h"
 #include "connection/omconnection.h"
 #include "connection/playerbar.h"
+#include "connection/v12connection.h"
+#include "connection/v12playerconnection.h"
 #include "connection/v1indexconnection.h"
 #include "localserver/fakehttpserver.h"
 #include "fakeindexingroutes.h"
@@ -160,6 +162,8 @@ private slots:
     void tcpReceiveBuffer();
     void tcpReconnects();
     void tcpRetriesFailedOpening();
+    void channelOutlivesItsConnection_data();
+    void channelOutlivesItsConnection();
 
     // Re-indexing
     void v1IndexJob();
@@ -781,6 +785,56 @@ void TestPlayback::tcpRetriesFailedOpening()
     QVERIFY(m_peer->listenTcp(port));
     QTRY_COMPARE_WITH_TIMEOUT(m_peer->connectionCount(), 2, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(m_player->isReady(), 5000);
+}
+
+// The server connection goes before the channel (a new address or password, a node leaving
+// its cluster): the channel forgets it, keeps naming its camera in the log, and what it is still
+// given (a status line of the stream, the stream's end, an opening, a span) asks nothing of it.
+void TestPlayback::channelOutlivesItsConnection_data()
+{
+    QTest::addColumn<bool>("webSocket");
+    QTest::newRow("TCP channel") << false;
+    QTest::newRow("WebSocket channel") << true;
+}
+
+void TestPlayback::channelOutlivesItsConnection()
+{
+    QFETCH(bool, webSocket);
+    m_peer->script("OML", {"id 5", "load"});
+    OmConnection *current = nullptr;
+    QScopedPointer<LegacyPlayerConnection> player;
+    if (webSocket) {
+        current = new V12Connection(PlaybackTestConnection::serverFor(m_http->url()), nullptr);
+        player.reset(new V12PlayerConnection(current, nullptr));
+    } else {
+        current = m_connection;
+        player.reset(new LegacyPlayerConnection(m_connection, nullptr));
+        m_player = nullptr;
+    }
+    player->setCameraRef(OmCameraRef(current->rootId(), 0, CameraId));
+    player->connectToServer();
+    if (!webSocket)
+        QTRY_VERIFY_WITH_TIMEOUT(player->isReady(), 5000);
+
+    delete current;
+    if (!webSocket)
+        m_connection = nullptr;
+    QVERIFY(!player->connection());
+
+    LogCapture log;
+    player->parseStatus(QStringLiteral("play forw 1700000000000"));
+    QVERIFY(player->isPlayingForward());
+    QCOMPARE(player->currentTime(), utcMs(1700000000000));
+    player->setSpan(OneHour);
+    player->closeStream();
+    player->connectToServer();
+    QVERIFY(player->streamUrl().isEmpty());
+    const QString changed = LogCapture::lines().filter(QStringLiteral("plays forward")).value(0);
+    QVERIFY2(changed.startsWith(webSocket ? QStringLiteral("[] Player") : QStringLiteral("[Gate] Player")),
+             qPrintable(changed));
+    // The reconnection the stream's end armed finds no connection and opens nothing.
+    QTest::qWait(LegacyPlayerConnection::ReconnectDelayMs + 200);
+    QVERIFY(!player->isOpen());
 }
 
 void TestPlayback::v1IndexJob()

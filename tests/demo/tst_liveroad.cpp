@@ -1,7 +1,9 @@
 // The live road end to end through the real client: omclient opens its saved window on the demo
 // server's 2 x 2 mosaic and every cell shows pictures; the server drops, the cells lose their
 // pictures, the server comes back and the pictures come back; the client ends cleanly when its
-// window is closed.
+// window is closed. The operator saves a wrong password in the tab's connection settings and then
+// the right one again: the cells take up their cameras on the new connection, and so does a
+// camera in player mode, where it was.
 #include "democatalogue.h"
 #include "demoroad.h"
 #include "omtest.h"
@@ -30,6 +32,8 @@ constexpr int PicturesMs = 30000;
 // when a good part of its middle is vivid.
 constexpr int VividSaturation = 100;
 constexpr double PlayingShare = 0.1;
+// The server's tab, right of the application's menu at the top of the window.
+const QPoint TabPoint(200, 10);
 
 } // namespace
 
@@ -41,12 +45,16 @@ private slots:
     void initTestCase();
     void cleanup();
     void liveRoad();
+    void newPasswordRoad();
 
 private:
     bool waitForMainWindow(XDisplay::Window &window);
     void saveScreen(const QString &name);
     int cellsWithPictures(const QRect &window) const;
     bool waitForCellsWithPictures(const QRect &window, int count);
+    // Saves that password in the connection settings of the window's tab, as an operator does:
+    // the tab's menu, its last entry, the password field (the fifth after the name), Return.
+    bool savePassword(const XDisplay::Window &window, const QString &password);
 
     QTemporaryDir m_home;
     XDisplay m_display;
@@ -118,6 +126,29 @@ bool TestLiveRoad::waitForCellsWithPictures(const QRect &window, int count)
     return false;
 }
 
+bool TestLiveRoad::savePassword(const XDisplay::Window &window, const QString &password)
+{
+    if (!m_display.focus(window.id) || !m_display.click(window.id, TabPoint, false, XDisplay::Button::Right))
+        return false;
+    QTest::qWait(800);
+    XDisplay::Window menu;
+    for (const XDisplay::Window &shown : m_display.windowsOf(m_client.processId())) {
+        if (shown.id != window.id)
+            menu = shown;
+    }
+    if (!menu.id || !m_display.typeKey(menu.id, XDisplay::Key::Up) || !m_display.typeKey(menu.id, XDisplay::Key::Return))
+        return false;
+    XDisplay::Window dialog;
+    if (!DemoRoad::waitForWindow(m_display, m_client, QStringLiteral("Edit server"), ClientMs, &dialog))
+        return false;
+    QTest::qWait(500);
+    for (int field = 0; field < 5; ++field) {
+        if (!m_display.typeKey(dialog.id, XDisplay::Key::Tab))
+            return false;
+    }
+    return m_display.typeText(dialog.id, password) && m_display.typeKey(dialog.id, XDisplay::Key::Return);
+}
+
 void TestLiveRoad::liveRoad()
 {
     // A first start on ports of the server's own choice makes the clips; the run itself needs
@@ -185,6 +216,69 @@ void TestLiveRoad::liveRoad()
     QCOMPARE(m_client.state(), QProcess::NotRunning);
     QCOMPARE(m_client.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_client.exitCode(), 0);
+}
+
+void TestLiveRoad::newPasswordRoad()
+{
+    QString url;
+    QString error;
+    QVERIFY2(m_server.start(0, &url, &error), qPrintable(error));
+    QVERIFY2(DemoRoad::writeProfile(m_home.path(), url, GroupId, &error), qPrintable(error));
+    QVERIFY(DemoRoad::startClient(m_client, m_home.path()));
+    XDisplay::Window window;
+    if (!waitForMainWindow(window)) {
+        saveScreen(QStringLiteral("no-window"));
+        QFAIL("The client showed no window of the demo server.");
+    }
+    const int cells = int(DemoCatalogue::group(GroupId).cameras.size());
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.count("live: camera") >= cells, PicturesMs);
+
+    // A wrong password is saved: the server refuses the new login.
+    QVERIFY(savePassword(window, QStringLiteral("wrong")));
+    if (!m_server.waitForOutput("http: login refused", ClientMs)) {
+        saveScreen(QStringLiteral("no-refused-login"));
+        QFAIL("The new password reached no login.");
+    }
+    QTest::qWait(2000);
+    const int streams = m_server.count("live: camera");
+
+    // The right one again: the client logs in, and each cell asks for its camera's stream anew.
+    QVERIFY(savePassword(window, QStringLiteral("demo")));
+    QVERIFY(m_server.waitForOutput("control: a client logged in", ClientMs));
+    QElapsedTimer clock;
+    clock.start();
+    while (m_server.count("live: camera") < streams + cells && clock.elapsed() < PicturesMs)
+        QTest::qWait(200);
+    if (m_server.count("live: camera") < streams + cells) {
+        saveScreen(QStringLiteral("no-streams-again"));
+        QFAIL("The cells asked for no new stream once the connection was restored.");
+    }
+    if (!waitForCellsWithPictures(window.geometry, cells)) {
+        saveScreen(QStringLiteral("no-pictures-after-password"));
+        QFAIL("The cells show no pictures once the connection is restored.");
+    }
+
+    // The top left camera in player mode, then the same two changes: the client lives on, and
+    // the cell plays the camera's recordings again on a new player of the new connection.
+    QVERIFY(m_display.click(window.id, QPoint(window.geometry.width() / 4, window.geometry.height() / 3), true));
+    QVERIFY(m_display.focus(window.id));
+    QTest::qWait(1000);
+    QVERIFY(m_display.typeKey(window.id, 'p'));
+    if (!m_server.waitForOutput("player 1: streaming to a viewer", PicturesMs)) {
+        saveScreen(QStringLiteral("no-player"));
+        QFAIL("The cell in player mode shows no recordings.");
+    }
+    const int refused = m_server.count("http: login refused");
+    QVERIFY(savePassword(window, QStringLiteral("wrong")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.count("http: login refused") > refused, ClientMs);
+    QTest::qWait(3000);
+    QCOMPARE(m_client.state(), QProcess::Running);
+    QVERIFY(savePassword(window, QStringLiteral("demo")));
+    if (!m_server.waitForOutput("player 2: streaming to a viewer", PicturesMs)) {
+        saveScreen(QStringLiteral("no-player-again"));
+        QFAIL("The cell in player mode does not play again on the new connection.");
+    }
+    QCOMPARE(m_client.state(), QProcess::Running);
 }
 
 int main(int argc, char **argv)

@@ -257,6 +257,7 @@ private slots:
     void closeQuestion();
     void stateKeepsMapAndCamera();
     void cameraMapOverVideo();
+    void takesUpItsMapOnTheNewConnection();
     void newCameraMapIsCreatedOnce();
     void factoryBindsCameraThenMap();
     void overlayFollowsCameraMap();
@@ -804,6 +805,48 @@ void TestMapCell::cameraMapOverVideo()
     QCOMPARE(written["properties"]["range"].toDouble(), 3.0);
     QCOMPARE(sent["items"].toArray().size(), 7);
     QCOMPARE(cell->modeAction(MapView::EditItems)->isChecked(), true);
+}
+
+// The server's connection is replaced (a new password saved) while a camera's objects show over
+// its video: the cell lets go of the old connection, waits for the new one's maps, then loads the
+// map and plays the video there.
+void TestMapCell::takesUpItsMapOnTheNewConnection()
+{
+    CellFixture f;
+    OmMap stream = f.cluster.map("u-s", "Hall");
+    stream.setType("stream");
+    f.cluster.maps->setStream({{3, stream}});
+    f.routes.store("u-s", QJsonObject{{"name", "Hall"}, {"type", "stream"}, {"items", QJsonArray{element("camera", "5", 0.5, 0.25)}}});
+    const OmCameraRef hall(f.cluster.root(), 0, 3);
+    MapCell *cell = f.open(OmMapRef(f.cluster.root(), 0, "u-s", "Hall"), hall);
+    QTRY_VERIFY(!mapItems(cell->view()).isEmpty());
+    QTRY_VERIFY(!cell->store()->isLoading());
+    auto *viewer = static_cast<StandInViewer *>(cell->viewer());
+    QVERIFY(!viewer->urls.isEmpty());
+    const qsizetype loads = f.http.requests("/api/v1.2/maps/u-s").size();
+
+    QPointer<FakeConnection> old = f.cluster.master;
+    auto *next = new FakeConnection(f.cluster.context->server());
+    next->forwardTo(f.http.url());
+    next->addCamera(3, QStringLiteral("Hall"));
+    auto *maps = new MapMaps(next);
+    next->setCollection<OmMaps>(maps);
+    f.cluster.context->adoptConnection(next);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!old);
+    QVERIFY(cell->isWaiting());
+    viewer->urls.clear();
+
+    OmMap again(next);
+    again.setUuid("u-s");
+    again.setName("Hall");
+    again.setType("stream");
+    maps->setStream({{3, again}});
+    QVERIFY(!cell->isWaiting());
+    QTRY_COMPARE(f.http.requests("/api/v1.2/maps/u-s").size(), loads + 1);
+    QTRY_VERIFY(!cell->store()->isLoading());
+    QVERIFY(!mapItems(cell->view()).isEmpty());
+    QVERIFY(!viewer->urls.isEmpty());
 }
 
 void TestMapCell::newCameraMapIsCreatedOnce()

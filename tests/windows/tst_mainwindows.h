@@ -83,6 +83,7 @@ private slots:
     void screenFollowsTheServer();
     void screenOnTheServer();
     void screenStatus();
+    void screenCellFollowsItsNode();
     void screenCommands_data();
     void screenCommands();
     void screenCommandKeys();

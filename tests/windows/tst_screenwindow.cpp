@@ -7,6 +7,7 @@
 #include "cells/cellfactory.h"
 #include "cells/livecell.h"
 #include "cells/viewercell.h"
+#include "cells/viewermap.h"
 #include "events/v1devicecell.h"
 #include "localserver/fakecameraroutes.h"
 #include "fakecontrolpeer.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -267,6 +269,51 @@ void TestMainWindows::screenStatus()
     wall.window->statusLabel()->close();
     QTRY_VERIFY(!window);
     wall.window = nullptr;
+}
+
+// The wall shows a camera of a node that leaves the cluster and comes back: its cell lets go of
+// the node that went and plays the camera again on the one that came.
+void TestMainWindows::screenCellFollowsItsNode()
+{
+    TestProfile profile;
+    // The wall's own live cells, not the stand-in of the other tests.
+    CellFactory::registerType(1, {});
+    ViewerMap::setViewerMaker([](int, QWidget *parent) { return new RecordingViewer(parent); });
+    const auto restoreViewer = qScopeGuard([] { ViewerMap::setViewerMaker({}); });
+    Wall wall;
+    wall.connect();
+    emit wall.connection->connected();
+    const auto addNode = [&wall] {
+        auto *node = new TestConnection(wallServer(), 3, wall.connection);
+        auto *nodeCameras = new TestCameras(node);
+        node->setCameras(nodeCameras);
+        nodeCameras->setCameras({nodeCameras->camera(7, QStringLiteral("Dock"))});
+        wall.connection->mergeNodes({node});
+        return node;
+    };
+    QPointer<TestConnection> first = addNode();
+    wall.window->showCamera(3, 7);
+    QCOMPARE(wall.shown(), QStringLiteral("Dock"));
+    const QPointer<ViewerCell> cell = qobject_cast<ViewerCell *>(wall.window->groupWidget()->cellAt(0));
+    QVERIFY(cell);
+    QCOMPARE(cell->connection(), first.data());
+
+    wall.connection->mergeNodes({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QVERIFY(cell);
+    QVERIFY(cell->isWaiting());
+
+    auto *viewer = static_cast<RecordingViewer *>(cell->viewer()->omViewer());
+    viewer->calls.clear();
+    TestConnection *second = addNode();
+    QVERIFY(cell);
+    QVERIFY(!cell->isWaiting());
+    QCOMPARE(cell->connection(), second);
+    QCOMPARE(cell->camera().name(), QStringLiteral("Dock"));
+    // The stream stopped with the node is set up again with the new node's session.
+    QVERIFY2(viewer->calls.contains(QStringLiteral("cookie PHPSESSID=test")), qPrintable(viewer->calls.join(", ")));
+    QCOMPARE(viewer->url().section(QLatin1Char('/'), 0, 3), QStringLiteral("fake://cam/7"));
 }
 
 void TestMainWindows::screenCommands_data()

@@ -1,0 +1,169 @@
+// A records cell of a mosaic across a change of its server's connection: the password changed
+// in the server's settings (the context drops its connection and makes a new one), and the
+// camera's node leaving the cluster and coming back. The playback channel of the old connection
+// goes with it, a status line of the stream after that reaches nothing of it, and the cell plays
+// again on the new connection where it was.
+#include "../cells/recordingviewer.h"
+#include "connection/legacyplayerconnection.h"
+#include "fakeplaybackpeer.h"
+#include "model/groupcontent.h"
+#include "mosaic/groupwidget.h"
+#include "records/recordscell.h"
+#include "records/recordscells.h"
+#include "records/recordscontrols.h"
+#include "recordssuites.h"
+#include "testprofile.h"
+#include "testserver.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimeZone>
+
+#include <memory>
+
+namespace {
+
+constexpr int CameraId = 7;
+constexpr int NodeId = 3;
+
+QDateTime utc(qint64 secs)
+{
+    return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
+}
+
+void deleteRetired()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A shown mosaic of one records cell on camera 7 of a server (or of its node 3), whose
+// playback channels are real ones talking to the test's playback peer.
+struct Mosaic
+{
+    explicit Mosaic(bool onNode) : onNode(onNode)
+    {
+        registerRecordsCells();
+        ViewerMap::setViewerMaker([](int, QWidget *parent) { return new RecordingViewer(parent); });
+        listening = peer.listenTcp();
+        peer.script("OML", {"id 5", "load"});
+        peer.script("init", {"init"});
+        server.connect();
+        prepare(server.connection);
+        group = std::make_unique<GroupWidget>(server.context);
+        group->resize(800, 600);
+        group->setAttribute(Qt::WA_DontShowOnScreen);
+        group->show();
+    }
+    ~Mosaic()
+    {
+        group.reset();
+        ViewerMap::setViewerMaker({});
+    }
+
+    // The node's connection, or the master's, plays recordings on the peer and lists the camera.
+    void prepare(TestConnection *connection)
+    {
+        TestConnection *node = connection;
+        if (onNode)
+            node = server.addNode(NodeId);
+        node->permissionBits = 4;
+        node->recordsPortNumber = peer.port();
+        node->playerMaker = [node](QObject *parent) { return new LegacyPlayerConnection(node, parent); };
+        auto *cameras = qobject_cast<TestCameras *>(node->cameras());
+        cameras->addCamera(cameras->camera(CameraId, QStringLiteral("Gate")));
+    }
+    OmCameraRef ref() const { return OmCameraRef(server.context->server().id(), onNode ? NodeId : 0, CameraId); }
+    RecordsCell *cell() const { return qobject_cast<RecordsCell *>(group->cellAt(0)); }
+
+    bool onNode;
+    bool listening = false;
+    TestProfile profile;
+    FakePlaybackPeer peer;
+    TestServer server;
+    std::unique_ptr<GroupWidget> group;
+};
+
+} // namespace
+
+class TestRecordsRebind : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void playsAgainOnTheNewConnection_data();
+    void playsAgainOnTheNewConnection();
+};
+
+void TestRecordsRebind::playsAgainOnTheNewConnection_data()
+{
+    QTest::addColumn<bool>("onNode");
+    QTest::newRow("password changed") << false;
+    QTest::newRow("node left the cluster") << true;
+}
+
+void TestRecordsRebind::playsAgainOnTheNewConnection()
+{
+    QFETCH(bool, onNode);
+    Mosaic mosaic(onNode);
+    QVERIFY(mosaic.listening);
+    mosaic.group->setContent(GroupContent::fromCameraRef(mosaic.ref(), QStringLiteral("Gate"), int(CellType::Records)));
+    QTRY_VERIFY(mosaic.cell() && mosaic.cell()->player());
+    const QPointer<RecordsCell> cell = mosaic.cell();
+    QTRY_VERIFY_WITH_TIMEOUT(cell->player()->isReady(), 5000);
+    // The operator has moved to an hour of the recordings and a moment in it.
+    cell->setInterval(utc(1700000000), utc(1700003600), utc(1700001800));
+    emit cell->player()->currentTimeChanged(utc(1700002000));
+    QTRY_VERIFY_WITH_TIMEOUT(!mosaic.peer.commands("init").isEmpty()
+                                 && mosaic.peer.commands("init").last().startsWith("init regul 7 1700000000 1700003600 "),
+                             5000);
+    const QPointer<PlayerConnection> first = cell->player();
+    const QPointer<OmConnection> old = first->connection();
+    const int connections = mosaic.peer.connectionCount();
+
+    if (onNode) {
+        // The master's server list no longer holds the node.
+        mosaic.server.connection->mergeNodes({});
+    } else {
+        // The password is changed in the server's settings: the context drops its connection.
+        OmServer record = mosaic.server.context->server();
+        QUrl url = record.url();
+        url.setUserName(QStringLiteral("operator"));
+        url.setPassword(QStringLiteral("changed"));
+        record.setUrl(url);
+        mosaic.server.context->updateServer(record, record.name());
+    }
+    deleteRetired();
+    QVERIFY(!old);
+    // The stream's status lines keep coming for a moment: none of them reaches the old channel.
+    emit cell->viewer()->status(0, QStringLiteral("play forw 1700002040000"));
+    emit cell->viewer()->closed(0, QString());
+    QVERIFY(!first);
+    QVERIFY(cell->isWaiting());
+
+    // The new connection (or the node back in the cluster) lists the camera: the cell plays it
+    // there, on the interval and at the moment it showed.
+    if (onNode) {
+        mosaic.prepare(mosaic.server.connection);
+    } else {
+        mosaic.server.connect();
+        mosaic.prepare(mosaic.server.connection);
+    }
+    QTRY_VERIFY(cell && cell->player());
+    QVERIFY(!cell->isWaiting());
+    OmConnection *now = onNode ? mosaic.server.connection->nodeConnection(NodeId) : mosaic.server.context->connection();
+    QVERIFY(now);
+    QCOMPARE(cell->player()->connection(), now);
+    QCOMPARE(cell->player()->cameraRef().cameraId(), CameraId);
+    QCOMPARE(mosaic.group->cellAt(0), cell.data());
+    QTRY_VERIFY_WITH_TIMEOUT(mosaic.peer.connectionCount() > connections && cell->player()->isReady(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(mosaic.peer.commands("init").last()
+                                 == "init regul 7 1700000000 1700003600 2000 1700002000000",
+                             5000);
+    QCOMPARE(cell->controls()->beginTime(), utc(1700000000));
+    QCOMPARE(cell->controls()->endTime(), utc(1700003600));
+    QCOMPARE(cell->cursorTime(), utc(1700002000));
+}
+
+RECORDS_SUITE(TestRecordsRebind);
+#include "tst_recordsrebind.moc"
