@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 
 OmConnectionCreator::OmConnectionCreator(const OmServer &server, QObject *parent)
@@ -60,7 +61,7 @@ void OmConnectionCreator::create()
     m_reply = m_manager->get(request);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::sslErrors, this,
-            [this, reply](const QList<QSslError> &errors) { emit sslErrors(reply, errors); });
+            [this, reply](const QList<QSslError> &errors) { onReplySslErrors(reply, errors); });
     connect(reply, &QNetworkReply::finished, this, &OmConnectionCreator::onReplyFinished);
     setState(Requesting);
     m_error = NoError;
@@ -104,6 +105,15 @@ bool OmConnectionCreator::followRedirect(const QUrl &target)
     return true;
 }
 
+void OmConnectionCreator::onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
+{
+    const QPointer<OmConnectionCreator> self(this);
+    m_asking = true;
+    emit sslErrors(reply, errors);
+    if (self)
+        m_asking = false;
+}
+
 void OmConnectionCreator::onReplyFinished()
 {
     QNetworkReply *reply = m_reply;
@@ -111,6 +121,15 @@ void OmConnectionCreator::onReplyFinished()
         return;
     m_reply = nullptr;
     reply->deleteLater();
+
+    // Ended while the operator was asked about its certificate chain: the chain was refused (or
+    // the question's server went away). Asking again every few seconds would not change that.
+    if (m_asking) {
+        qWarning("[%s] Certificate chain not accepted.", qUtf8Printable(m_server.name()));
+        m_redirects = 0;
+        setState(Idle);
+        return;
+    }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();

@@ -59,6 +59,7 @@ signals:
     void sslErrors(QNetworkReply *reply, QList<QSslError> sslErrors);
 
 private:
+    void onReplySslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     void onReplyFinished();
     bool followRedirect(const QUrl &target);
     void setState(State state);
@@ -73,4 +74,6 @@ private:
     QNetworkReply *m_reply = nullptr;
     QTimer *m_retryTimer = nullptr;
     int m_redirects = 0;
+    // The certificate question about the pending reply is open.
+    bool m_asking = false;
 };

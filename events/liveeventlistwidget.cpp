@@ -159,20 +159,26 @@ void LiveEventListWidget::askMissedAlarms(OmConnection *connection)
 {
     // The server's own clock bounds the span, as it stamps its alarms.
     const qint64 offset = connection->serverTimeOffset() == -1 ? 0 : connection->serverTimeOffset();
-    m_catchUp->ask(connection, newestAlarmOf(connection->nodeId()),
+    m_catchUp->ask(connection, missedSince(connection->nodeId()),
                    QDateTime::currentDateTimeUtc().addMSecs(-offset), capacity());
 }
 
-QDateTime LiveEventListWidget::newestAlarmOf(int nodeId) const
+QDateTime LiveEventListWidget::missedSince(int nodeId) const
 {
     // Rows older than the list came from the first pages, which covered all until then.
     uint newest = uint(m_historyEnd.toSecsSinceEpoch());
+    std::optional<uint> oldestWaiting;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QStandardItem *item = m_model->item(row, 0);
-        if (item->data(EventListItem::NodeIdRole).toInt() == nodeId)
-            newest = std::max(newest, item->data(EventListItem::TimeRole).toUInt());
+        if (item->data(EventListItem::NodeIdRole).toInt() != nodeId)
+            continue;
+        const AlarmKey key(item->data(EventListItem::CameraIdRole).toInt(),
+                           item->data(EventListItem::TimeRole).toUInt());
+        newest = std::max(newest, key.second);
+        if (m_acknowledgements.contains(key))
+            oldestWaiting = std::min(oldestWaiting.value_or(key.second), key.second);
     }
-    return QDateTime::fromSecsSinceEpoch(newest, Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(std::min(newest, oldestWaiting.value_or(newest)), Qt::UTC);
 }
 
 void LiveEventListWidget::onCaughtUp(OmConnection *connection, const QJsonArray &records)
@@ -186,6 +192,7 @@ void LiveEventListWidget::onCaughtUp(OmConnection *connection, const QJsonArray 
                            row.first()->data(EventListItem::TimeRole).toUInt());
         // An alarm listed already, live or from the first pages, keeps its row.
         if (m_rowsByAlarm.contains(key)) {
+            settleWaitingAlarm(key, row);
             qDeleteAll(row);
             continue;
         }
@@ -205,6 +212,23 @@ void LiveEventListWidget::onCaughtUp(OmConnection *connection, const QJsonArray 
     const QPersistentModelIndex row = m_rowsByAlarm.value(*newest);
     if (m_liveMode && row.isValid() && row.row() == 0)
         followNewRow(newest->first, newest->second, connection->nodeId());
+}
+
+void LiveEventListWidget::settleWaitingAlarm(const AlarmKey &key, const QList<QStandardItem *> &record)
+{
+    const QPersistentModelIndex listed = m_rowsByAlarm.value(key);
+    if (!m_acknowledgements.contains(key) || !listed.isValid())
+        return;
+    // A record that tells neither leaves the row as it is.
+    const QString state = record.at(3)->text();
+    const bool acknowledged = record.at(AcknowledgeColumn)->text() == acknowledgedText();
+    if (!acknowledged && state != stateText(QStringLiteral("0")))
+        return;
+    // Its button would acknowledge the camera's current alarm, which may be a later one by now.
+    removeAcknowledgeButton(key);
+    m_model->item(listed.row(), 3)->setText(state);
+    m_model->item(listed.row(), AcknowledgeColumn)
+        ->setText(acknowledged ? acknowledgedText() : unacknowledgedText());
 }
 
 void LiveEventListWidget::insertKeyInOrder(const AlarmKey &key)

@@ -48,11 +48,15 @@ private:
     // A session of the connection's server was accepted: after an earlier one, the list asks what
     // the server raised since the node's newest row.
     void onSessionStarted(OmConnection *connection);
-    // What the server raised from the node's newest row up to its present.
+    // What the server raised from where the node's missed alarms start up to its present.
     void askMissedAlarms(OmConnection *connection);
     void onCaughtUp(OmConnection *connection, const QJsonArray &records);
-    // The newest alarm time of the node's rows, or the moment the list was made without one.
-    QDateTime newestAlarmOf(int nodeId) const;
+    // Where the node's missed alarms start: its newest row, or the moment the list was made
+    // without one; or its oldest row still to acknowledge, whose end may have been missed too.
+    QDateTime missedSince(int nodeId) const;
+    // A listed alarm still to acknowledge that the history tells ended or acknowledged meanwhile
+    // loses its button, and its row reads as the server's lines would have made it.
+    void settleWaitingAlarm(const AlarmKey &key, const QList<QStandardItem *> &record);
     // Keeps the keys oldest first: a key of the history goes among those of its time.
     void insertKeyInOrder(const AlarmKey &key);
     void evictForNewRow();

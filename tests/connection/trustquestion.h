@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/omconnection.h"
+#include "connection/omconnectioncreator.h"
 
 #include <QEventLoop>
 #include <QNetworkReply>
@@ -12,7 +13,8 @@
 // in an event loop of its own for holdMs, as the modal question holds it, then trusted (the reply
 // told to ignore its errors and the chain kept for the connection) or refused (the reply aborted),
 // as the server's context does with the operator's answer. The errors of replies whose path does
-// not start with `path` are ignored at once, their chain left untrusted.
+// not start with `path` are ignored at once, their chain left untrusted. The generation probe keeps
+// no chain: a trusted one is only let through.
 class TrustQuestion : public QObject
 {
 public:
@@ -21,6 +23,14 @@ public:
     {
         connect(connection, &OmConnection::sslErrors, this,
                 [this](QNetworkReply *reply, const QList<QSslError> &, const QString &) { ask(reply); },
+                Qt::DirectConnection);
+    }
+
+    TrustQuestion(OmConnectionCreator *creator, int holdMs, bool accept)
+        : m_holdMs(holdMs), m_accept(accept)
+    {
+        connect(creator, &OmConnectionCreator::sslErrors, this,
+                [this](QNetworkReply *reply, const QList<QSslError> &) { ask(reply); },
                 Qt::DirectConnection);
     }
 
@@ -55,7 +65,8 @@ private:
             guard->abort();
             return;
         }
-        m_connection->setTrustedCertificates(chain, m_connection->server().name());
+        if (m_connection)
+            m_connection->setTrustedCertificates(chain, m_connection->server().name());
         guard->ignoreSslErrors();
     }
 

@@ -104,6 +104,8 @@ private slots:
     void creatorRedirects_data();
     void creatorRedirects();
     void creatorRedirectBounds();
+    void creatorTrustQuestion_data();
+    void creatorTrustQuestion();
 
     // Reading a server's answer
     void serverReplyAnswers_data();

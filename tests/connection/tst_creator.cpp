@@ -7,6 +7,8 @@
 #include "connection/v1connection.h"
 #include "fakecertificate.h"
 #include "localserver/fakehttpserver.h"
+#include "logcapture.h"
+#include "trustquestion.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -203,4 +205,46 @@ void TestConnection::creatorRedirectBounds()
     looping.create();
     QTRY_COMPARE_WITH_TIMEOUT(looping.error(), OmConnectionCreator::UnexpectedReply, 5000);
     QCOMPARE(loop.requests().size(), OmConnectionCreator::MaxRedirects + 1);
+}
+
+void TestConnection::creatorTrustQuestion_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("refused") << false;
+}
+
+// The probe is the first contact with a server: an accepted chain goes on to the connection, a
+// refused one ends the probe, and nothing is asked again.
+void TestConnection::creatorTrustQuestion()
+{
+    QFETCH(bool, accept);
+    const FakeCertificate certificate = FakeCertificate::generate();
+    FakeHttpServer server;
+    QVERIFY(server.listen(certificate.certificate, certificate.key));
+    server.route("GET", QStringLiteral("/api/"), 200, "{\"versions\":{\"v1\":{}}}");
+    LogCapture log;
+    OmConnectionCreator creator(recordFor(server.url()), nullptr);
+    TrustQuestion question(&creator, 1000, accept);
+    QSignalSpy created(&creator, &OmConnectionCreator::created);
+    QSignalSpy errors(&creator, &OmConnectionCreator::errorChanged);
+    creator.create();
+
+    if (accept) {
+        QTRY_COMPARE_WITH_TIMEOUT(created.count(), 1, 10000);
+        QVERIFY(qobject_cast<V1Connection *>(creator.connection()));
+        QCOMPARE(server.requests().size(), 1);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(creator.state(), OmConnectionCreator::Idle, 10000);
+        QVERIFY(!creator.retryTimer()->isActive());
+        QTest::qWait(OmConnectionCreator::RetryDelayMs + 1000);
+        QCOMPARE(creator.state(), OmConnectionCreator::Idle);
+        QCOMPARE(created.count(), 0);
+        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(LogCapture::count(QStringLiteral("[probe] Certificate chain not accepted.")), 1);
+    }
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(question.questions, 1);
+    QCOMPARE(question.nested, 0);
+    QCOMPARE(question.lostAnswers, 0);
 }

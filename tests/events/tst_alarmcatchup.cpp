@@ -11,6 +11,7 @@
 #include "servertree/serverwidget.h"
 #include "session/context.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -45,10 +46,11 @@ struct HistoryStore
     }
 };
 
-QByteArray liveLine(int cameraId, const QDateTime &time)
+// A live alarm line; one that waits for its acknowledgement by hand gets a button.
+QByteArray liveLine(int cameraId, const QDateTime &time, bool waits = false)
 {
-    return "event alarm " + QByteArray::number(cameraId) + " 0 " + QByteArray::number(time.toSecsSinceEpoch())
-         + " 1";
+    return "event alarm " + QByteArray::number(cameraId) + (waits ? " 1 " : " 0 ")
+         + QByteArray::number(time.toSecsSinceEpoch()) + " 1";
 }
 
 // The rows as the console shows them, top first: "camera@seconds".
@@ -68,6 +70,13 @@ QStringList shownRows(const LiveEventListWidget &list)
 QString rowText(const QString &camera, const QDateTime &time)
 {
     return QStringLiteral("%1@%2").arg(camera).arg(time.toSecsSinceEpoch());
+}
+
+// The acknowledge button shown over the row's acknowledgement cell, where the operator sees it.
+QPushButton *buttonOverRow(const LiveEventListWidget &list, int row)
+{
+    const QRect cell = list.view()->visualRect(list.proxy()->index(row, 4));
+    return qobject_cast<QPushButton *>(list.view()->viewport()->childAt(cell.center()));
 }
 
 QStringList historyQueries(const FakeHttpServer &server)
@@ -93,6 +102,7 @@ private slots:
 
     void missedAlarmsTakeTheirPlaces_data();
     void missedAlarmsTakeTheirPlaces();
+    void acknowledgeButtonsStayWithTheirAlarms();
 
 private:
     std::unique_ptr<AlarmServer> m_server;
@@ -231,6 +241,70 @@ void TestAlarmCatchUp::missedAlarmsTakeTheirPlaces()
         QDateTime::fromString(asked.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded), Qt::ISODateWithMs);
     QVERIFY(to > afterwards);
     QVERIFY(to <= QDateTime::currentDateTimeUtc().addSecs(5));
+}
+
+// The alarms learnt after a reconnection are sorted in between rows that wait for their
+// acknowledgement: each button stays over its own row and acknowledges that row's alarm, and an
+// alarm that ended unheard meanwhile loses its button, which would acknowledge a later alarm of
+// its camera.
+void TestAlarmCatchUp::acknowledgeButtonsStayWithTheirAlarms()
+{
+    auto store = std::make_shared<HistoryStore>();
+    m_server->master.removeRoutes("GET", QString::fromLatin1(AlarmServer::HistoryPath));
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath),
+                           [store](const FakeRequest &request) { return store->answer(request); });
+    ServerWidget pane(m_server->context);
+    const qint64 made = QDateTime::currentSecsSinceEpoch();
+    const auto at = [made](int seconds) { return QDateTime::fromSecsSinceEpoch(made + seconds, Qt::UTC); };
+    pane.resize(1200, 800);
+    pane.show();
+    LiveEventListWidget &list = *pane.eventWidget()->liveList();
+
+    // Three alarms wait for their acknowledgement: two of the master's, and the node's, newer.
+    m_server->masterControl.push(liveLine(5, at(1), true));
+    m_server->masterControl.push(liveLine(12, at(2), true));
+    m_server->nodeControl.push(liveLine(2, at(5), true));
+    QTRY_COMPARE(shownRows(list), (QStringList{rowText("Shed", at(5)), rowText("Hall", at(2)),
+                                               rowText("Garage", at(1))}));
+    // Unheard, the Hall alarm ends without its acknowledgement and the camera raises two more.
+    QJsonObject ended = AlarmServer::alarm(12, at(2));
+    ended.insert("state", 0);
+    ended.insert("acknowledgement", 1);
+    ended.insert("acknowledged", false);
+    store->records = {AlarmServer::alarm(12, at(4)), AlarmServer::alarm(12, at(3)), ended,
+                      AlarmServer::alarm(5, at(1))};
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > made + 5, 7000);
+
+    const int sessions = int(m_server->masterControl.commands("login").size());
+    m_server->masterControl.drop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->masterControl.commands("login").size() > sessions, 15000);
+    const QStringList expected{rowText("Shed", at(5)), rowText("Hall", at(4)), rowText("Hall", at(3)),
+                               rowText("Hall", at(2)), rowText("Garage", at(1))};
+    QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), expected, 10000);
+    QTRY_COMPARE(list.proxy()->index(3, 3).data().toString(), QStringLiteral("Alarm (ended)"));
+    QCOMPARE(list.proxy()->index(3, 4).data().toString(), QStringLiteral("Not acknowledged"));
+    QTest::qWait(200);
+
+    // Only the alarms that still wait carry a button, each over its own row.
+    const QList<bool> waiting{true, false, false, false, true};
+    for (int row = 0; row < expected.size(); ++row) {
+        QPushButton *button = buttonOverRow(list, row);
+        QVERIFY2(bool(button) == waiting.at(row), qPrintable(expected.at(row)));
+        QCOMPARE(list.view()->indexWidget(list.proxy()->index(row, 4)), button);
+    }
+
+    // The lowest button acknowledges the Garage alarm, on the master's channel.
+    m_server->masterControl.clearCommands();
+    m_server->nodeControl.clearCommands();
+    buttonOverRow(list, 4)->click();
+    QTRY_COMPARE(m_server->masterControl.commands("acquit"), QList<QByteArray>{"acquit 5\n"});
+    QCOMPARE(list.proxy()->index(4, 4).data().toString(), QStringLiteral("Acknowledged"));
+    QCOMPARE(list.proxy()->index(0, 4).data().toString(), QStringLiteral("Manual Acquitment"));
+    // The top one the node's alarm, on the node's channel.
+    buttonOverRow(list, 0)->click();
+    QTRY_COMPARE(m_server->nodeControl.commands("acquit"), QList<QByteArray>{"acquit 2\n"});
+    QCOMPARE(list.proxy()->index(0, 4).data().toString(), QStringLiteral("Acknowledged"));
+    QCOMPARE(m_server->masterControl.commands("acquit").size(), 1);
 }
 
 #include "tst_alarmcatchup.moc"
