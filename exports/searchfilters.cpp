@@ -135,9 +135,10 @@ QDateTime SearchFilters::bound(const QDateTimeEdit *edit)
 {
     if (!edit->isEnabled())
         return QDateTime();
-    QDateTime time = edit->dateTime();
-    time.setTime(QTime(time.time().hour(), time.time().minute()));
-    return time;
+    // Back to the start of the minute on the moment itself: a time of day set anew is resolved
+    // anew, and in the hour that autumn repeats it can land on the first pass, an hour early.
+    const QDateTime time = edit->dateTime();
+    return time.addMSecs(-(time.time().second() * 1000 + time.time().msec()));
 }
 
 QDateTime SearchFilters::from() const

@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     OmTest::useTemporaryHome();
     QApplication app(argc, argv);
     TestVideoCell test;
-    return QTest::qExec(&test, argc, argv);
+    return OmTest::exitCode(OmTest::exec(&test, argc, argv));
 }
 
 #include "tst_videocell.moc"

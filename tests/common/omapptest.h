@@ -15,7 +15,7 @@
         App app(commandLine.argc, commandLine.argv);                                               \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        return OmTest::exitCode(OmTest::exec(&tc, argc, argv));                                    \
     }
 
 #define OM_APP_TEST_MAIN(TestObject) OM_APP_TEST_MAIN_WITH_OPTIONS(TestObject, )

@@ -17,5 +17,5 @@
         QApplication::setApplicationVersion(QStringLiteral(OM_VERSION_TEXT));                       \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        return OmTest::exitCode(OmTest::exec(&tc, argc, argv));                                    \
     }

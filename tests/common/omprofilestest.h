@@ -57,5 +57,5 @@ private:
         OmTest::ProfilesEnvironment environment(argv[0]);                                          \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        return OmTest::exitCode(OmTest::exec(&tc, argc, argv));                                    \
     }

@@ -3,7 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
 
 namespace OmTest {
 
@@ -69,6 +76,95 @@ ClientRun runClient(const QStringList &arguments, const QString &home,
     run.standardOutput = process.readAllStandardOutput();
     run.standardError += process.readAllStandardError();
     return run;
+}
+
+namespace {
+
+// What the test objects of this process came to, function by function (or row by row).
+struct Tally
+{
+    int checked = 0;
+    int skipped = 0;
+    bool known = true; // false once a command line chose its own logs
+};
+
+Tally &tally()
+{
+    static Tally tally;
+    return tally;
+}
+
+// A command line that picks QtTest's logs, or only lists, is left as it is.
+bool choosesItsLogs(int argc, char **argv)
+{
+    static const char *const options[] = {"-o", "-txt", "-csv", "-xml", "-lightxml", "-junitxml", "-teamcity",
+                                          "-tap", "-functions", "-datatags", "-help", "--help"};
+    for (int index = 1; index < argc; ++index) {
+        for (const char *option : options) {
+            if (std::strcmp(argv[index], option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Counts the TAP log's results; the set-up and clean-up of the test case check nothing of their
+// own.
+void count(const QByteArray &log)
+{
+    static const QRegularExpression result(QStringLiteral("^(?:not )?ok \\d+ - ([^(]*)\\(.*$"));
+    for (const QByteArray &line : log.split('\n')) {
+        const QRegularExpressionMatch match = result.match(QString::fromUtf8(line));
+        if (!match.hasMatch())
+            continue;
+        const QString function = match.captured(1);
+        if (function == QLatin1String("initTestCase") || function == QLatin1String("cleanupTestCase")) {
+            if (line.contains(" # SKIP"))
+                ++tally().skipped;
+            continue;
+        }
+        if (line.startsWith("ok ") && line.contains(" # SKIP"))
+            ++tally().skipped;
+        else
+            ++tally().checked;
+    }
+}
+
+} // namespace
+
+int exec(QObject *test, int argc, char **argv)
+{
+    QTemporaryFile log(QDir::temp().filePath(QStringLiteral("omtest-XXXXXX.tap")));
+    if (choosesItsLogs(argc, argv) || !log.open()) {
+        tally().known = false;
+        return QTest::qExec(test, argc, argv);
+    }
+    log.close();
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments << QString::fromLocal8Bit(argv[index]);
+    arguments << QStringLiteral("-o") << QStringLiteral("-,txt") << QStringLiteral("-o")
+              << log.fileName() + QStringLiteral(",tap");
+    const int status = QTest::qExec(test, arguments);
+    QFile written(log.fileName());
+    if (written.open(QIODevice::ReadOnly))
+        count(written.readAll());
+    else
+        tally().known = false;
+    return status;
+}
+
+int exitCode(int status)
+{
+    const Tally &run = tally();
+    if (status != 0 || !run.known || run.skipped == 0)
+        return status;
+    const bool mustRunAll = qgetenv("OM_TEST_MUST_RUN") == "1";
+    if (run.checked > 0 && !mustRunAll)
+        return status;
+    std::fprintf(stderr, "%d skipped, %d checked%s: the entry counts as not run\n", run.skipped, run.checked,
+                 mustRunAll ? " in an entry that must run every function" : "");
+    return SkippedExitCode;
 }
 
 } // namespace OmTest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QList>
 #include <QProcessEnvironment>
 #include <QString>
@@ -51,6 +52,22 @@ ClientRun runClient(const QStringList &arguments, const QString &home,
                     const QProcessEnvironment &extraEnvironment = QProcessEnvironment(), int timeoutMs = 20000,
                     const std::function<bool(const QByteArray &)> &reached = {});
 
+// QtTest's exit code counts failures only: a run whose every test function was skipped ends with
+// 0, and ctest would read it as passed having checked nothing. The test's entries are given this
+// code as their skip code (tests/CMakeLists.txt).
+constexpr int SkippedExitCode = 77;
+
+// Runs the test object as QTest::qExec does, and keeps how many of its test functions (or data
+// rows) were checked and how many skipped. QtTest writes a TAP log of the run beside its usual
+// output for it, unless the command line chooses the logs itself.
+int exec(QObject *test, int argc, char **argv);
+
+// What the process ends with after exec() of each test object came to `status`: SkippedExitCode
+// when all went well but nothing was checked and something was skipped, or, in an entry that
+// must run every function (OM_TEST_MUST_RUN=1, tests labelled "must-run"), when anything was
+// skipped.
+int exitCode(int status);
+
 } // namespace OmTest
 
 // A main for tests that need a QApplication but not the client's App object.
@@ -61,5 +78,5 @@ ClientRun runClient(const QStringList &arguments, const QString &home,
         QApplication app(argc, argv);                                                              \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        return OmTest::exitCode(OmTest::exec(&tc, argc, argv));                                    \
     }

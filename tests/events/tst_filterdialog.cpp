@@ -215,7 +215,8 @@ void TestFilterDialog::criteriaPerFieldType()
     const QDateTime to = QDateTime::fromString(range.at(1), QStringLiteral("yyyyMMddhhmmss"));
     QVERIFY(from.isValid() && to.isValid());
     QCOMPARE(range.at(0).size(), 14);
-    QVERIFY(qAbs(from.secsTo(to) - 86400) <= 1);
+    // The same time of day the day before: a day of 23 or 25 hours where the clocks change.
+    QVERIFY2(qAbs(from.secsTo(to.addDays(-1))) <= 1, qPrintable(range.join(QLatin1Char(' '))));
 }
 
 void TestFilterDialog::rowsKeepTheirFieldByName()

@@ -159,9 +159,10 @@ private slots:
         const QDateTime opened = QDateTime::currentDateTime();
         QSignalSpy loaded(&window, &ExportsWindow::loaded);
         QTRY_COMPARE(loaded.count(), 1);
-        const auto minuteOf = [](QDateTime time) {
-            time.setTime(QTime(time.time().hour(), time.time().minute()));
-            return time.toUTC().toString(Qt::ISODateWithMs);
+        // The start of the minute, taken on the moment: in the hour that autumn repeats, a time
+        // of day set anew can be resolved to either pass.
+        const auto minuteOf = [](const QDateTime &time) {
+            return time.addMSecs(-(time.time().second() * 1000 + time.time().msec())).toUTC().toString(Qt::ISODateWithMs);
         };
         // The window's time of day, whichever minute it was made in.
         const auto madeAt = [&](int days) {

@@ -322,8 +322,12 @@ void TestMetadataCell::thirtyDayNotice()
     QCOMPARE(answers.notices, shown ? 1 : 0);
     const QString written = f.profile.settings()->value(ProfileSettings::DateLastDisplayMessageMetadataHistory).toString();
     if (shown) {
-        const QDateTime when = QDateTime::fromString(written, QStringLiteral("dd/MM/yyyy hh:mm:ss"));
-        QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTime())) <= 2);
+        // The stored date is local time without its offset: in the hour that autumn repeats, it
+        // reads back as the first pass of that hour. It is compared with the present as stored.
+        const QString format = QStringLiteral("dd/MM/yyyy hh:mm:ss");
+        const QDateTime when = QDateTime::fromString(written, format);
+        const QDateTime now = QDateTime::fromString(QDateTime::currentDateTime().toString(format), format);
+        QVERIFY2(qAbs(when.secsTo(now)) <= 2, qPrintable(written));
     } else {
         QCOMPARE(written, stored);
     }

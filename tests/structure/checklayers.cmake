@@ -12,9 +12,11 @@
 #   include with a folder that the product does not have;
 # - every include from a folder of a layer to one that comes after it in the layer's folder order;
 # - every name of a class of one server generation (Legacy*, V1*, V11*, V12*) outside connection/
-#   and model/, however it is used (a cast, an alias, a lookup, a comment), and every such name
-#   pasted together by the preprocessor: the rest of the program asks the connection or the
-#   collection what it offers. A name that only looks like one is listed in
+#   and model/, however it is used (a cast, an alias, a lookup, a comment), and every token
+#   pasting there (## or %:%:), which could put such a name together from parts that no check
+#   can read: the rest of the program asks the connection or the collection what it offers.
+#   A variadic macro's ", ##__VA_ARGS__" pastes no name and is let be. A name that only looks
+#   like one is listed in
 #   OM_GENERATION_LOOKALIKES; the list holds no class of connection/ or model/ and no name that
 #   nothing uses.
 # The includes are read as they are spelt; checkdeps.cmake reads, after the build, what the
@@ -136,8 +138,9 @@ foreach(includer ${includers})
             endforeach()
             continue()
         endif()
-        if(text MATCHES "(^|[^A-Za-z0-9_])${generation}[ \t]*##")
-            om_fault("${shown} pastes the name of a server generation's class (${CMAKE_MATCH_2} ##)")
+        string(REGEX REPLACE ",[ \t]*##[ \t]*__VA_ARGS__" "," pasting "${text}")
+        if(pasting MATCHES "##|%:%:")
+            om_fault("${shown} pastes tokens (${CMAKE_MATCH_0}), which only connection/ and model/ may do: a pasted name could be a server generation's class")
         endif()
         string(REGEX REPLACE "[^A-Za-z0-9_#]+" " " words " ${text} ")
         string(REGEX MATCHALL " ${generation}[A-Z][A-Za-z0-9_]*" names "${words}")

@@ -561,7 +561,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     TstViewerNvidia test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return OmTest::exitCode(OmTest::exec(&test, argc, argv));
 }
 
 #include "tst_viewernvidia.moc"

@@ -1,0 +1,32 @@
+// A test whose functions check, skip or fail as asked on the command line: checkskips.cmake runs
+// it to see what an entry ends with.
+#include "omtest.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+class SkipSample : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checks() { QVERIFY(true); }
+    void skips() { QSKIP("not on this machine"); }
+    void skipsRows_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("first") << 1;
+        QTest::newRow("second") << 2;
+    }
+    void skipsRows() { QSKIP("not on this machine"); }
+    void fails() { QVERIFY(false); }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SkipSample test;
+    return OmTest::exitCode(OmTest::exec(&test, argc, argv));
+}
+
+#include "skipsample.moc"
