@@ -77,12 +77,8 @@ void ExpServerMenu::connectServer()
     // connects, rather than a "Connect" that does nothing.
     const QPointer<ExpServerMenu> self(this);
     QTimer::singleShot(10, this, [self] {
-        if (!self || !self->m_context)
-            return;
-        if (OmConnection *connection = self->m_context->connection())
-            QMetaObject::invokeMethod(connection, "connectToServer");
-        else
-            self->m_context->withConnection([](OmConnection *) {});
+        if (self && self->m_context)
+            self->m_context->connectNow();
     });
 }
 

@@ -99,6 +99,16 @@ void Context::withConnection(const std::function<void(OmConnection *)> &fn)
     connect(m_creator, &OmConnectionCreator::created, m_creator, fn, Qt::DirectConnection);
 }
 
+void Context::connectNow()
+{
+    if (m_connection) {
+        QMetaObject::invokeMethod(m_connection, "connectToServer");
+        return;
+    }
+    withConnection([](OmConnection *) {});
+    m_creator->create();
+}
+
 void Context::adoptConnection(OmConnection *connection)
 {
     dropConnection();

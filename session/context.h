@@ -42,6 +42,10 @@ public:
     // Runs fn with the connection now, or once it has been created; queued functions run in
     // order and are dropped with the creator.
     void withConnection(const std::function<void(OmConnection *)> &fn);
+    // The operator's "Connect": the connection connects; without one, the generation probe starts
+    // again even when it has ended for good (an unexpected answer, a refused chain), which
+    // withConnection alone leaves as it is.
+    void connectNow();
     // Takes over a connection made elsewhere instead of probing the server (a test's stand-in
     // connection), as if the creator had just made it; the previous one is dropped.
     void adoptConnection(OmConnection *connection);

@@ -56,6 +56,7 @@ private slots:
     // Server contexts, their registry, alarm pop-ups and server messages.
     void contextSetServerRules();
     void contextQueuedWorkRunsInOrder();
+    void contextConnectNowAfterUnexpectedReply();
     void contextCertificateTrust();
     void contextTrustQuestionOutlived_data();
     void contextTrustQuestionOutlived();

@@ -253,6 +253,34 @@ void TestApp::contextQueuedWorkRunsInOrder()
     QVERIFY(immediate);
 }
 
+void TestApp::contextConnectNowAfterUnexpectedReply()
+{
+    FakeHttpServer http;
+    QVERIFY(http.listen());
+    // A probe answer that names no generation the creator knows.
+    http.route("GET", QStringLiteral("/api/"), 200, R"({"versions":{}})");
+    Context context;
+    context.setServer(record(QStringLiteral("A"), http.url()));
+    QVERIFY(context.connectionCreator());
+    QTRY_COMPARE(context.connectionCreator()->error(), OmConnectionCreator::UnexpectedReply);
+    QCOMPARE(http.count(QStringLiteral("/api/")), 1);
+
+    // The server now answers, but asking for the connection alone does not probe again.
+    http.removeRoutes("GET", QStringLiteral("/api/"));
+    routeProbe(http);
+    bool ran = false;
+    context.withConnection([&ran](OmConnection *) { ran = true; });
+    QTest::qWait(200);
+    QCOMPARE(http.count(QStringLiteral("/api/")), 1);
+    QVERIFY(!context.connection());
+
+    // The operator's "Connect" does, and the waiting work runs with the new connection.
+    context.connectNow();
+    QTRY_VERIFY(context.connection());
+    QCOMPARE(http.count(QStringLiteral("/api/")), 2);
+    QVERIFY(ran);
+}
+
 void TestApp::contextCertificateTrust()
 {
     clearQuitRequest();
