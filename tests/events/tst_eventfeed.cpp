@@ -127,7 +127,8 @@ void TestEventFeed::messageBound()
                          "Metadata feed: a message of more than 1048576 bytes, the feed is closed");
     peer.push(R"({"eventid": "big", "type": "lpr.plate", "label": ")"
               + QByteArray(2 * EventFeedSocket::MaxMessageBytes, 'x') + R"("})");
-    QTRY_COMPARE(peer.connectionCount(), 2);
+    // Closed and opened again; under load the keep-alive may open it once more meanwhile.
+    QTRY_VERIFY(peer.connectionCount() >= 2);
     QTRY_COMPARE(peer.clientCount(), 1);
     peer.push(R"({"eventid": "e1", "type": "lpr.plate"})");
     QTRY_COMPARE(events.size(), 1);
