@@ -34,8 +34,9 @@ public:
     ~GroupWidget() override;
 
     // How a cell of the mosaic stands to the shared bar: with its own controls; under the bar, at
-    // its interval and position; or under it unless the cell was opened on a recorded moment of
-    // its own (an alarm dropped on it), which it then keeps, saying that it plays apart.
+    // its interval and position, playing or paused as the bar (a cell already under it is
+    // brought back there); or under it unless the cell was opened on a recorded moment of its
+    // own (an alarm dropped on it), which it then keeps, saying that it plays apart.
     enum class Follow { Own, Shared, SharedUnlessOwnTime };
 
     // The synchronized playback bar under the grid, which the recordings make (registerRecordsCells);
@@ -74,8 +75,8 @@ public:
     // The header's "Display cameras objects" entry, as if it were clicked.
     void toggleCameraObjects();
     // Replace the cameras' cells by recordings cells, synchronized when there are several, or back.
-    // On a synchronized mosaic every camera joins the shared bar, however few, and every cell that
-    // plays apart comes back into step.
+    // On a synchronized mosaic every camera joins the shared bar, however few, and every cell
+    // comes back to the bar's position and state, whether it played apart or strayed.
     void switchToRecordings();
     void switchToRealTime();
     // Replaces real-time cells by cells of that kind: 1 live, 2 live if alarm, 3 replay.

@@ -22,6 +22,8 @@
 #include "session/windowopener.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -40,6 +42,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -70,6 +73,12 @@ QDateTime restoredSeconds(const QJsonValue &value)
 {
     const quint32 seconds = quint32(qint64(value.toDouble(0)) & 0xFFFFFFFF);
     return QDateTime::fromSecsSinceEpoch(qint64(seconds), QTimeZone::utc());
+}
+
+// The client's monotonic clock, in milliseconds.
+qint64 monotonicMs()
+{
+    return QDeadlineTimer::current().deadline();
 }
 
 // The first dropped URL as a local file, or an empty text.
@@ -304,6 +313,7 @@ void RecordsCell::connectControls()
         emit intervalChanged(QDateTime(), QDateTime(), m_controls->cursorTime());
     });
     connect(m_controls, &RecordsControls::cursorMoved, this, [this](const QDateTime &time, bool withUser) {
+        m_drift.settle(monotonicMs());
         if (m_player)
             m_player->goTo(time);
         if (withUser)
@@ -351,6 +361,10 @@ void RecordsCell::connectControls()
 
 void RecordsCell::onControlsPlay(bool on, bool forward)
 {
+    // The operator's request replaces what was to be taken up after an outage.
+    if (m_takeUp == TakeUp::OwnState)
+        m_takeUp = TakeUp::Nothing;
+    m_drift.settle(monotonicMs());
     if (autoPassInterval())
         setAutoJump(true);
     m_startedFromControls = true;
@@ -435,6 +449,11 @@ void RecordsCell::updateHeader()
 
 void RecordsCell::setCamera(const OmCameraRef &ref)
 {
+    // Another camera starts afresh; the same one bound again takes up what it did.
+    const OmCameraRef &shownBefore = cameraRef();
+    if (ref.rootId() != shownBefore.rootId() || ref.nodeId() != shownBefore.nodeId()
+        || ref.cameraId() != shownBefore.cameraId())
+        m_takeUp = TakeUp::Nothing;
     ViewerCell::setCamera(ref);
     if (!hasLayout())
         return;
@@ -445,6 +464,7 @@ void RecordsCell::setCamera(const OmCameraRef &ref)
     }
 
     delete m_player;
+    m_playerReady = false;
     delete m_indexConnection;
     m_playerError->hide();
     m_tagFeeds->cancel();
@@ -503,6 +523,18 @@ void RecordsCell::createPlayer(const OmCameraRef &ref, int tagHeight)
         if (RecordsControls *master = m_controls->master())
             m_player->setSyncSpeed(master->speed());
     }
+    // A synchronized player opens where the bar stands and then plays or pauses as it does.
+    if (isSynchronized())
+        m_takeUp = TakeUp::BarState;
+    connect(m_player, &PlayerConnection::ready, this, [this] { m_playerReady = true; });
+    connect(m_player, &PlayerConnection::disconnected, this, [this] {
+        if (std::exchange(m_playerReady, false))
+            noteChannelLost();
+    });
+    connect(m_player, &PlayerConnection::isLoadingChanged, this, [this](bool loading) {
+        if (!loading)
+            onInitApplied();
+    });
     // A failed opening may be told at once.
     connect(m_player, &PlayerConnection::errorChanged, this, &RecordsCell::onPlayerError);
     connect(m_player, &PlayerConnection::connected, m_playerError, &QWidget::hide);
@@ -574,7 +606,89 @@ void RecordsCell::onPlayerTime(const QDateTime &time)
     m_statusOverlay->setDateTime(time, m_controls->isUtc(), node ? node->timeZone() : QTimeZone::utc());
     m_controls->setCursorTime(time);
     m_tagTimeLine->setCursorTime(time);
+    keepInStep(time);
     emit currentTimeChanged(time);
+}
+
+void RecordsCell::keepInStep(const QDateTime &time)
+{
+    RecordsControls *master = isSynchronized() && m_controls ? m_controls->master() : nullptr;
+    if (!master || !m_player || !master->isCursorAnimationRunning())
+        return;
+    const int direction = master->isPlayingForward() ? 1 : master->isPlayingBackward() ? -1 : 0;
+    if (direction == 0 || !(direction > 0 ? m_player->isPlayingForward() : m_player->isPlayingBackward()))
+        return;
+    const qint64 bar = master->cursorTime().toMSecsSinceEpoch();
+    const qint64 target = m_drift.correction(time.toMSecsSinceEpoch(), bar, direction, monotonicMs());
+    if (target < 0)
+        return;
+    qInfo().noquote() << QStringLiteral("[%1] Player %2 ms off the mosaic's bar, sent to it")
+                             .arg(camera().name())
+                             .arg(time.toMSecsSinceEpoch() - bar);
+    m_player->goTo(QDateTime::fromMSecsSinceEpoch(target, QTimeZone::utc()));
+}
+
+void RecordsCell::onBindingLost()
+{
+    noteChannelLost();
+    ViewerCell::onBindingLost();
+}
+
+void RecordsCell::noteChannelLost()
+{
+    if (isSynchronized()) {
+        m_takeUp = TakeUp::BarState;
+        if (RecordsControls *master = m_controls->master())
+            master->holdFor(m_controls);
+        return;
+    }
+    // A channel lost again before one came back keeps the state of the first loss.
+    if (m_takeUp == TakeUp::OwnState)
+        return;
+    m_takeUp = TakeUp::OwnState;
+    m_resumeDirection = !m_player ? 0 : m_player->isPlayingForward() ? 1 : m_player->isPlayingBackward() ? -1 : 0;
+}
+
+void RecordsCell::onInitApplied()
+{
+    if (!m_player || !m_player->isReady() || m_takeUp == TakeUp::Nothing)
+        return;
+    const TakeUp takeUp = std::exchange(m_takeUp, TakeUp::Nothing);
+    if (takeUp == TakeUp::BarState)
+        takeBarState(true);
+    else if (m_resumeDirection != 0)
+        play(true, m_resumeDirection > 0);
+}
+
+void RecordsCell::takeBarState()
+{
+    takeBarState(false);
+}
+
+void RecordsCell::takeBarState(bool standsStill)
+{
+    RecordsControls *master = isSynchronized() && m_controls ? m_controls->master() : nullptr;
+    // Without a player: the one to come opens where the bar stands and takes its state then.
+    if (!master || !m_player)
+        return;
+    if (!m_player->isReady()) {
+        m_takeUp = TakeUp::BarState;
+        return;
+    }
+    m_takeUp = TakeUp::Nothing;
+    const QDateTime bar = master->cursorTime();
+    if (bar.isValid() && std::abs(m_player->currentTime().msecsTo(bar)) > SyncDrift::ToleranceMs)
+        m_player->goTo(bar);
+    m_drift.settle(monotonicMs());
+    const bool forward = master->isPlayingForward();
+    if (master->releaseFor(m_controls)) {
+        // A channel just opened stands still, whatever its player said before.
+        const bool plays = !standsStill && (forward ? m_player->isPlayingForward() : m_player->isPlayingBackward());
+        if (!plays)
+            play(true, forward);
+    } else if (!master->isPlayingForward() && !master->isPlayingBackward() && !standsStill && m_player->isPlaying()) {
+        m_player->stop();
+    }
 }
 
 void RecordsCell::onBarData(BarType type, const PlayerBar &bar)
@@ -848,6 +962,7 @@ void RecordsCell::followControls(RecordsControls *master)
 
 void RecordsCell::setPlaysApart(bool apart)
 {
+    m_playsApart = apart;
     if (!m_apartNotice)
         setupUi();
     if (m_apartNotice)

@@ -3,6 +3,7 @@
 #include "cells/viewercell.h"
 #include "connection/indexconnection.h"
 #include "connection/playerconnection.h"
+#include "records/syncdrift.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -56,6 +57,10 @@ public:
     void followControls(RecordsControls *master);
     // In a synchronized mosaic, the cell keeps a recorded moment of its own and says so.
     void setPlaysApart(bool apart);
+    bool playsApart() const { return m_playsApart; }
+    // A synchronized cell goes where the mosaic's bar stands and plays or pauses as it does; a
+    // player whose channel is not open yet does so once it is.
+    void takeBarState();
     void setBar(BarType bar);
     virtual bool autoPassInterval() const;
     virtual bool isMetadataCell() const;
@@ -119,6 +124,8 @@ signals:
     void isLoadingChanged(bool loading);
 
 protected:
+    // The playback channel goes with the connection: the new one takes up what this one did.
+    void onBindingLost() override;
     virtual void onPlayingChanged();
     void onPlayerError();
     // The last play request came from the control bar rather than the tag toolbar.
@@ -141,6 +148,14 @@ private:
     void onStreamUrl(const QString &url);
     void onPlayerInterval(const QDateTime &begin, const QDateTime &end);
     void onPlayerTime(const QDateTime &time);
+    // A synchronized cell that drifted from the bar while it plays goes back to the bar's time.
+    void keepInStep(const QDateTime &time);
+    // The channel went while it was open (the connection went, the server stopped): what the
+    // cell did is taken up again once a channel has applied its first interval.
+    void noteChannelLost();
+    void onInitApplied();
+    // A channel that has just opened stands still, whatever its player said before it went.
+    void takeBarState(bool standsStill);
     void onBarData(BarType type, const PlayerBar &bar);
     void onCurrentBarChanged(BarType bar);
     void onControlsPlay(bool on, bool forward);
@@ -166,6 +181,15 @@ private:
     bool m_tagsHeldBack = false;
     QString m_lastMask;
     bool m_startedFromControls = true;
+    // What the cell takes up once its channel has applied an interval: nothing, the playing
+    // state it had when the channel went, or the state of the mosaic's bar.
+    enum class TakeUp { Nothing, OwnState, BarState };
+    TakeUp m_takeUp = TakeUp::Nothing;
+    // 1 forward, -1 backward, 0 paused.
+    int m_resumeDirection = 0;
+    bool m_playerReady = false;
+    bool m_playsApart = false;
+    SyncDrift m_drift;
     QPointer<PlayerConnection> m_player;
     QPointer<IndexConnection> m_indexConnection;
     RecordsControls *m_controls = nullptr;

@@ -59,16 +59,14 @@ void joinBar(RecordsCell *cell, RecordsControls *master)
     const QDateTime begin = master->beginTime();
     const QDateTime end = master->endTime();
     const QDateTime cursor = master->cursorTime();
-    // Before its camera: the player opens there. With a player: the player is sent there.
+    // Before its camera: the player opens there. With a player: the player is sent there, and
+    // plays or pauses as the bar does, at once or as soon as its channel is open.
     bar->setInterval(begin, end);
     bar->setCursorTime(cursor);
     if (!player)
         return;
     cell->setInterval(begin, end, cursor);
-    if (master->isPlayingForward())
-        cell->playForward(true);
-    else if (master->isPlayingBackward())
-        cell->playBackward(true);
+    cell->takeBarState();
 }
 
 void followBar(RecordsCell *cell, RecordsControls *master, GroupWidget::Follow how)
@@ -83,12 +81,17 @@ void followBar(RecordsCell *cell, RecordsControls *master, GroupWidget::Follow h
         }
         return;
     }
-    // A cell already in step is left as it is, so that its player is not told twice.
-    if (cell->isSynchronized() && followed == master)
+    // A cell already in step is not told twice that it plays in step; brought under the bar on
+    // purpose (Shift+P), it goes where the bar stands and plays or pauses as it does.
+    if (cell->isSynchronized() && followed == master) {
+        if (how == GroupWidget::Follow::Shared)
+            cell->takeBarState();
         return;
+    }
     // Opened on a moment of its own (an alarm dropped on it), not yet in step: it keeps that
-    // moment until the operator brings the mosaic together again.
-    if (how == GroupWidget::Follow::SharedUnlessOwnTime && !cell->isSynchronized() && cell->cameraRef().hasTime()) {
+    // moment until the operator brings the mosaic together again, through a new connection too.
+    if (how == GroupWidget::Follow::SharedUnlessOwnTime && !cell->isSynchronized()
+        && (cell->cameraRef().hasTime() || cell->playsApart())) {
         cell->setPlaysApart(true);
         return;
     }

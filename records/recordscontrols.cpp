@@ -209,6 +209,8 @@ RecordsControls::RecordsControls(QWidget *parent)
 
 RecordsControls::~RecordsControls()
 {
+    // A master bar that waits for this one plays on without it.
+    followControls(nullptr);
     disconnect(m_fontConnection);
     disconnect(m_dichoSettingConnection);
     if (!m_dichoSpacerInLayout)
@@ -726,7 +728,7 @@ void RecordsControls::setCursorTime(const QDateTime &time)
                     bar->animateCursor(time, bar->beginTime().addSecs(-length));
             }
         }
-        if (bar->isCursorAnimationRunning())
+        if (bar->isCursorAnimationRunning() || bar->isHeld())
             return;
         bar->m_timeline->setCursorTime(time);
     }
@@ -846,6 +848,8 @@ bool RecordsControls::isPlayingBackward() const
 
 void RecordsControls::onPlayBackToggled(bool on)
 {
+    // The operator's play or pause ends any wait for followers.
+    m_holders.clear();
     if (on) {
         if (m_displayMode == 1)
             animateCursor(cursorTime(), beginTime());
@@ -857,6 +861,7 @@ void RecordsControls::onPlayBackToggled(bool on)
 
 void RecordsControls::onPlayForwToggled(bool on)
 {
+    m_holders.clear();
     if (on) {
         if (m_displayMode == 1)
             animateCursor(cursorTime(), endTime());
@@ -1099,7 +1104,11 @@ void RecordsControls::followControls(RecordsControls *master)
     for (const QMetaObject::Connection &connection : qAsConst(m_masterConnections))
         disconnect(connection);
     m_masterConnections.clear();
+    // Disconnected first: the bar it leaves may ask its followers to play on.
+    const QPointer<RecordsControls> left = m_master;
     m_master = master;
+    if (left && left != master)
+        left->releaseFor(this);
     if (!master)
         return;
 
@@ -1131,6 +1140,45 @@ void RecordsControls::followControls(RecordsControls *master)
     m_masterConnections << connect(master, &RecordsControls::playNextClicked, this, &RecordsControls::playNextClicked);
     m_masterConnections << connect(master, &RecordsControls::speedChanged, this, &RecordsControls::speedChanged);
     m_masterConnections << connect(master, &RecordsControls::showRecord, this, &RecordsControls::showRecord);
+}
+
+bool RecordsControls::isHeld() const
+{
+    return std::any_of(m_holders.cbegin(), m_holders.cend(),
+                       [this](const QPointer<RecordsControls> &holder) { return holder && holder->m_master == this; });
+}
+
+void RecordsControls::holdFor(RecordsControls *follower)
+{
+    if (!follower || follower->m_master != this || m_holders.contains(follower))
+        return;
+    // Only a bar that plays holds: a paused one already stands where the pictures were.
+    if (!isHeld() && !(isCursorAnimationRunning() && (isPlayingForward() || isPlayingBackward())))
+        return;
+    stopCursorAnimation();
+    m_holders << follower;
+}
+
+bool RecordsControls::releaseFor(RecordsControls *follower)
+{
+    const bool wasHeld = isHeld();
+    m_holders.removeAll(follower);
+    const bool playing = isPlayingForward() || isPlayingBackward();
+    if (!wasHeld)
+        return playing && follower && follower->m_master == this;
+    if (isHeld())
+        return false;
+    m_holders.clear();
+    if (!playing)
+        return false;
+    // Every follower plays from where the bar held, at once.
+    const bool forward = isPlayingForward();
+    animateCursor(cursorTime(), forward ? endTime() : beginTime());
+    if (forward)
+        emit playForwToggled(true);
+    else
+        emit playBackToggled(true);
+    return false;
 }
 
 // Bars -------------------------------------------------------------------------------------------
@@ -1207,6 +1255,7 @@ void RecordsControls::updatePlayModeButtons()
 
 void RecordsControls::resetPlayback()
 {
+    m_holders.clear();
     m_timeline->clearBars();
     showStopped();
 }

@@ -96,6 +96,13 @@ public:
 
     RecordsControls *master() const { return m_master; }
     void followControls(RecordsControls *master);
+    // A master bar that plays holds its cursor while a follower has lost its playback channel,
+    // so that it keeps the position of what was shown. A follower back on its channel releases
+    // it: true when the bar plays on and the follower is to play along by itself; once the last
+    // one is back the bar plays on and asks every follower to play, and the answer is false.
+    void holdFor(RecordsControls *follower);
+    bool releaseFor(RecordsControls *follower);
+    bool isHeld() const;
 
     void setIndexingStatus(int status);
     void setIndexingProgress(double progress);
@@ -237,6 +244,8 @@ private:
     int m_displayMode = 0;
     QPointer<RecordsControls> m_master;
     QList<QMetaObject::Connection> m_masterConnections;
+    // The followers that lost their channel while this master bar played.
+    QList<QPointer<RecordsControls>> m_holders;
     // The interval for which a master bar's union of its followers' bars was started, per bar.
     QPair<QDateTime, QDateTime> m_unionInterval[3];
     QDateTime m_dichoLower;

@@ -3,7 +3,7 @@
 // pictures, the server comes back and the pictures come back; the client ends cleanly when its
 // window is closed. The operator saves a wrong password in the tab's connection settings and then
 // the right one again: the cells take up their cameras on the new connection, and so does a
-// camera in player mode, where it was.
+// camera in player mode, which plays on where it was.
 #include "democatalogue.h"
 #include "demoroad.h"
 #include "omtest.h"
@@ -16,9 +16,12 @@
 #include <QColor>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdlib>
 
 namespace {
 
@@ -55,11 +58,16 @@ private:
     // Saves that password in the connection settings of the window's tab, as an operator does:
     // the tab's menu, its last entry, the password field (the fifth after the name), Return.
     bool savePassword(const XDisplay::Window &window, const QString &password);
+    // Waits for a login of the client written after the server's output had `mark` bytes.
+    bool waitForLoginAfter(qsizetype mark);
+    // The recorded time of the last picture that the client's player reported playing forward.
+    qint64 lastPlayTime() const;
 
     QTemporaryDir m_home;
     XDisplay m_display;
     QProcess m_client;
     DemoRoad::ServerProcess m_server;
+    qsizetype m_loggedInAt = -1;
 };
 
 void TestLiveRoad::initTestCase()
@@ -239,46 +247,98 @@ void TestLiveRoad::newPasswordRoad()
         saveScreen(QStringLiteral("no-refused-login"));
         QFAIL("The new password reached no login.");
     }
-    QTest::qWait(2000);
-    const int streams = m_server.count("live: camera");
 
-    // The right one again: the client logs in, and each cell asks for its camera's stream anew.
+    // The right one again: the client logs in anew, and each cell asks for its camera's stream
+    // after that login.
+    qsizetype mark = m_server.output().size();
     QVERIFY(savePassword(window, QStringLiteral("demo")));
-    QVERIFY(m_server.waitForOutput("control: a client logged in", ClientMs));
-    QElapsedTimer clock;
-    clock.start();
-    while (m_server.count("live: camera") < streams + cells && clock.elapsed() < PicturesMs)
-        QTest::qWait(200);
-    if (m_server.count("live: camera") < streams + cells) {
-        saveScreen(QStringLiteral("no-streams-again"));
-        QFAIL("The cells asked for no new stream once the connection was restored.");
+    if (!waitForLoginAfter(mark)) {
+        saveScreen(QStringLiteral("no-login-again"));
+        QFAIL("The right password again brought no new login.");
     }
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.output().mid(m_loggedInAt).count("live: camera") >= cells, PicturesMs);
     if (!waitForCellsWithPictures(window.geometry, cells)) {
         saveScreen(QStringLiteral("no-pictures-after-password"));
         QFAIL("The cells show no pictures once the connection is restored.");
     }
 
-    // The top left camera in player mode, then the same two changes: the client lives on, and
-    // the cell plays the camera's recordings again on a new player of the new connection.
+    // The top left camera in player mode, played by the space key, then the same two changes:
+    // the client lives on, and the cell plays the camera's recordings on a new player of the
+    // new connection, from where it was, without a click.
     QVERIFY(m_display.click(window.id, QPoint(window.geometry.width() / 4, window.geometry.height() / 3), true));
     QVERIFY(m_display.focus(window.id));
-    QTest::qWait(1000);
-    QVERIFY(m_display.typeKey(window.id, 'p'));
-    if (!m_server.waitForOutput("player 1: streaming to a viewer", PicturesMs)) {
+    // A key typed before the window took the keys is typed again.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        QVERIFY(m_display.typeKey(window.id, 'p'));
+        opened = m_server.waitForOutput("player 1: plays the recordings of camera", ClientMs / 2);
+    }
+    if (!opened || !m_server.waitForOutput("player 1: streaming to a viewer", PicturesMs)) {
         saveScreen(QStringLiteral("no-player"));
         QFAIL("The cell in player mode shows no recordings.");
     }
+    // The channel takes the key once its first interval is applied.
+    bool playing = false;
+    for (int attempt = 0; attempt < 3 && !playing; ++attempt) {
+        QVERIFY(m_server.waitForOutput("player 1: init ", PicturesMs));
+        QVERIFY(m_display.typeKey(window.id, ' '));
+        playing = m_server.waitForOutput("player 1: play forw", ClientMs / 2);
+    }
+    QVERIFY2(playing, "The space key did not play the recordings.");
+    // Playing: its position moves on.
+    const qint64 played = lastPlayTime();
+    QTRY_VERIFY_WITH_TIMEOUT(lastPlayTime() > played + 1000, PicturesMs);
     const int refused = m_server.count("http: login refused");
     QVERIFY(savePassword(window, QStringLiteral("wrong")));
     QTRY_VERIFY_WITH_TIMEOUT(m_server.count("http: login refused") > refused, ClientMs);
-    QTest::qWait(3000);
+    const qint64 stoppedAt = lastPlayTime();
     QCOMPARE(m_client.state(), QProcess::Running);
+    mark = m_server.output().size();
     QVERIFY(savePassword(window, QStringLiteral("demo")));
+    QVERIFY2(waitForLoginAfter(mark), "The right password again brought no new login.");
     if (!m_server.waitForOutput("player 2: streaming to a viewer", PicturesMs)) {
         saveScreen(QStringLiteral("no-player-again"));
         QFAIL("The cell in player mode does not play again on the new connection.");
     }
+    // "init <bar> <camera> <start> <end> <slots> <current ms>": where the picture stopped.
+    const QRegularExpression init(QStringLiteral("player 2: init \\S+ \\d+ \\d+ \\d+ \\d+ (\\d+)"));
+    const QRegularExpressionMatch reopened = init.match(QString::fromLatin1(m_server.output()));
+    QVERIFY2(reopened.hasMatch(), "The new player was given no interval.");
+    qInfo("Stopped at %lld, opened again at %s", stoppedAt, qPrintable(reopened.captured(1)));
+    QVERIFY2(std::abs(reopened.captured(1).toLongLong() - stoppedAt) <= 1000,
+             "The new player opened away from where the picture stopped.");
+    if (!m_server.waitForOutput("player 2: play forw", PicturesMs)) {
+        saveScreen(QStringLiteral("not-playing-again"));
+        QFAIL("The cell in player mode does not play on after the new password.");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(lastPlayTime() > reopened.captured(1).toLongLong() + 1000, PicturesMs);
     QCOMPARE(m_client.state(), QProcess::Running);
+}
+
+bool TestLiveRoad::waitForLoginAfter(qsizetype mark)
+{
+    static const QByteArray login("control: a client logged in");
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype at = -1;
+    while ((at = m_server.output().indexOf(login, mark)) < 0 && clock.elapsed() < ClientMs
+           && m_client.state() == QProcess::Running)
+        QTest::qWait(100);
+    m_loggedInAt = at;
+    return at >= 0;
+}
+
+qint64 TestLiveRoad::lastPlayTime() const
+{
+    QFile file(QDir(m_home.path()).filePath(QStringLiteral("client-output.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray output = file.readAll();
+    static const QByteArray status("Player status input - play forw ");
+    const qsizetype at = output.lastIndexOf(status);
+    if (at < 0)
+        return -1;
+    return output.mid(at + status.size(), 16).split('\n').first().trimmed().toLongLong();
 }
 
 int main(int argc, char **argv)

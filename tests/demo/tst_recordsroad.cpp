@@ -92,11 +92,12 @@ private slots:
     void playsAcrossGaps_data();
     void playsAcrossGaps();
     void synchronizedMosaic();
+    void playsOnAfterTheServerRestarts();
 
 private:
-    // Starts the server and the client, and takes the mosaic's first camera to player mode
-    // until it shows a recorded picture.
-    void openPlayer();
+    // Starts the server (on ports of its own choice without `port`) and the client, and takes
+    // the mosaic's first camera to player mode until it shows a recorded picture.
+    void openPlayer(quint16 port = 0);
     // The timeline's strip of bars, in window coordinates; after a change of the interval it
     // waits for the new bars.
     // The strip in the window's part below `fromTop` (a share of its height).
@@ -150,11 +151,11 @@ void TestRecordsRoad::initTestCase()
     QVERIFY(m_home.isValid());
 }
 
-void TestRecordsRoad::openPlayer()
+void TestRecordsRoad::openPlayer(quint16 port)
 {
     QString url;
     QString error;
-    QVERIFY2(m_server.start(0, &url, &error), qPrintable(error));
+    QVERIFY2(m_server.start(port, &url, &error), qPrintable(error));
     QVERIFY2(DemoRoad::writeProfile(m_home.path(), url, GroupId, &error), qPrintable(error));
     QVERIFY(DemoRoad::startClient(m_client, m_home.path()));
     if (!waitForMainWindow(m_window)) {
@@ -765,6 +766,56 @@ void TestRecordsRoad::synchronizedMosaic()
         saveScreen(QStringLiteral("sync-rejoin-play"));
         QFAIL(qPrintable(QStringLiteral("The shared play reached %1 of the nine players after \"l\" and \"p\".").arg(plays.size())));
     }
+}
+
+// The player plays when the server is killed and started again: the cell plays on from where its
+// picture stopped without a click, and its picture's clock moves on.
+void TestRecordsRoad::playsOnAfterTheServerRestarts()
+{
+    // The clips are made at a first start on ports of the server's own choice; the road needs
+    // ports that the server gets back when it starts again.
+    QString url;
+    QString error;
+    QVERIFY2(m_server.start(0, &url, &error), qPrintable(error));
+    m_server.stop();
+    const quint16 port = DemoRoad::freePorts();
+    QVERIFY(port != 0);
+    openPlayer(port);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_display.typeKey(m_window.id, ' '));
+    QVERIFY2(m_server.waitForOutput(": play forw", ClientMs), "Play forward did not reach the server.");
+    const qint64 started = lastStatusTime();
+    QTRY_VERIFY_WITH_TIMEOUT(lastClientTime(QStringLiteral("Player status input - play forw")) > started + 1000, PictureMs);
+
+    // The server is killed; the client sees its channel go, and the server starts again.
+    const auto disconnections = [this] {
+        QFile file(QDir(m_home.path()).filePath(QStringLiteral("client-output.txt")));
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("] Player disconnected")) : 0;
+    };
+    const int before = disconnections();
+    m_server.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(disconnections() > before, ClientMs);
+    const qint64 stoppedAt = lastStatusTime();
+    QVERIFY2(m_server.start(port, &url, &error), qPrintable(error));
+
+    // No click: the new server's player is given the interval at the picture that stopped,
+    // then plays.
+    const QMap<int, QString> inits = waitForPlayers(0, QStringLiteral("init"), 1, PictureMs);
+    if (inits.isEmpty()) {
+        saveScreen(QStringLiteral("restart-no-init"));
+        QFAIL("The cell opened no player on the server started again.");
+    }
+    const qint64 openedAt = inits.first().section(QLatin1Char(' '), 5, 5).toLongLong();
+    qInfo("The picture stopped at %lld, the player opened again at %lld", stoppedAt, openedAt);
+    QVERIFY2(std::abs(openedAt - stoppedAt) <= 1000, "The player opened again away from where it stopped.");
+    if (waitForPlayers(0, QStringLiteral("play forw"), 1, PictureMs).isEmpty()) {
+        saveScreen(QStringLiteral("restart-not-playing"));
+        QFAIL("The cell does not play on after the server started again.");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(lastClientTime(QStringLiteral("Player status input - play forw")) > openedAt + 2000, PictureMs);
+    const int first = waitForClock(PictureMs);
+    QVERIFY2(first >= 0 && waitForClock(PictureMs, first) >= 0, "The recorded clock does not move after the restart.");
 }
 
 int main(int argc, char **argv)

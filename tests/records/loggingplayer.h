@@ -87,6 +87,14 @@ public:
     void closeStream() override { log << QStringLiteral("closeStream"); }
     void setAutoJump(bool on) override { log << QStringLiteral("autoJump %1").arg(on); }
 
+    // Where the server's player stands and what it does, before its stream has told the cell.
+    void standAt(const QDateTime &time, bool playingForward)
+    {
+        m_currentTime = time;
+        m_playingForward = playingForward;
+        m_playingBackward = false;
+    }
+
     // The log from the first entry that starts so.
     QStringList logFrom(const QString &prefix) const
     {

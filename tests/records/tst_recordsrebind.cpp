@@ -2,7 +2,8 @@
 // in the server's settings (the context drops its connection and makes a new one), and the
 // camera's node leaving the cluster and coming back. The playback channel of the old connection
 // goes with it, a status line of the stream after that reaches nothing of it, and the cell plays
-// again on the new connection where it was.
+// again on the new connection where it was, playing or paused as it was, without a click; so it
+// does when the server closes the channel and the same connection opens it again.
 #include "../cells/recordingviewer.h"
 #include "connection/legacyplayerconnection.h"
 #include "fakeplaybackpeer.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -93,6 +95,8 @@ class TestRecordsRebind : public QObject
 private slots:
     void playsAgainOnTheNewConnection_data();
     void playsAgainOnTheNewConnection();
+    void takesUpItsPlaybackAfterTheOutage_data();
+    void takesUpItsPlaybackAfterTheOutage();
 };
 
 void TestRecordsRebind::playsAgainOnTheNewConnection_data()
@@ -163,6 +167,81 @@ void TestRecordsRebind::playsAgainOnTheNewConnection()
     QCOMPARE(cell->controls()->beginTime(), utc(1700000000));
     QCOMPARE(cell->controls()->endTime(), utc(1700003600));
     QCOMPARE(cell->cursorTime(), utc(1700002000));
+}
+
+void TestRecordsRebind::takesUpItsPlaybackAfterTheOutage_data()
+{
+    QTest::addColumn<QString>("outage");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QByteArray>("resumed");
+    for (const QString &outage : {QStringLiteral("password changed"), QStringLiteral("channel closed by the server")}) {
+        QTest::addRow("%s, playing forward", qPrintable(outage)) << outage << QStringLiteral("play forw") << QByteArray("play forw");
+        QTest::addRow("%s, playing backward", qPrintable(outage)) << outage << QStringLiteral("play back") << QByteArray("play back");
+        QTest::addRow("%s, paused", qPrintable(outage)) << outage << QStringLiteral("play stop") << QByteArray();
+    }
+}
+
+// The cell plays (or is paused) at a moment when its channel goes: once a channel is open again
+// and has applied the interval at that moment, the cell plays on in the same direction without
+// a click, or stays paused, and its buttons say so.
+void TestRecordsRebind::takesUpItsPlaybackAfterTheOutage()
+{
+    QFETCH(QString, outage);
+    QFETCH(QString, status);
+    QFETCH(QByteArray, resumed);
+    Mosaic mosaic(false);
+    QVERIFY(mosaic.listening);
+    mosaic.group->setContent(GroupContent::fromCameraRef(mosaic.ref(), QStringLiteral("Gate"), int(CellType::Records)));
+    QTRY_VERIFY(mosaic.cell() && mosaic.cell()->player());
+    const QPointer<RecordsCell> cell = mosaic.cell();
+    QTRY_VERIFY_WITH_TIMEOUT(cell->player()->isReady(), 5000);
+    cell->setInterval(utc(1700000000), utc(1700003600), utc(1700001800));
+    QTRY_VERIFY_WITH_TIMEOUT(!mosaic.peer.commands("init").isEmpty()
+                                 && mosaic.peer.commands("init").last().startsWith("init regul 7 1700000000 1700003600 "),
+                             5000);
+    QTRY_VERIFY(!cell->player()->isLoading());
+    // The stream tells what the player does, at the moment it shows.
+    emit cell->viewer()->status(0, status + QStringLiteral(" 1700002000000"));
+    QCOMPARE(cell->controls()->isPlayingForward(), resumed == "play forw");
+    QCOMPARE(cell->controls()->isPlayingBackward(), resumed == "play back");
+    const int connections = mosaic.peer.connectionCount();
+
+    if (outage == QLatin1String("password changed")) {
+        OmServer record = mosaic.server.context->server();
+        QUrl url = record.url();
+        url.setPassword(QStringLiteral("changed"));
+        record.setUrl(url);
+        mosaic.server.context->updateServer(record, record.name());
+        deleteRetired();
+        QVERIFY(cell->isWaiting());
+        mosaic.server.connect();
+        mosaic.prepare(mosaic.server.connection);
+    } else {
+        mosaic.peer.drop();
+    }
+    mosaic.peer.clearCommands();
+    QTRY_VERIFY_WITH_TIMEOUT(mosaic.peer.connectionCount() > connections && cell->player()
+                                 && cell->player()->isReady() && !cell->player()->isLoading(),
+                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!mosaic.peer.commands("init").isEmpty(), 5000);
+    QCOMPARE(mosaic.peer.commands("init").last(), QByteArray("init regul 7 1700000000 1700003600 2000 1700002000000"));
+    const QList<QByteArray> &sent = mosaic.peer.commands();
+    const auto init = std::find_if(sent.cbegin(), sent.cend(), [](const QByteArray &c) { return c.startsWith("init "); });
+    if (resumed.isEmpty()) {
+        // Give a wrongly sent play the time to arrive: a command after it comes behind it.
+        cell->player()->setAutoJump(false);
+        QTRY_VERIFY(mosaic.peer.commands("autojump").size() == 1);
+        QCOMPARE(mosaic.peer.commands("play"), QList<QByteArray>());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!mosaic.peer.commands("play").isEmpty(), 5000);
+        QCOMPARE(mosaic.peer.commands("play"), QList<QByteArray>{resumed});
+        QVERIFY(std::find(init, sent.cend(), resumed) != sent.cend());
+    }
+    // The stream of the new channel tells that the player plays: the buttons say it.
+    emit cell->viewer()->status(0, status + QStringLiteral(" 1700002001000"));
+    QCOMPARE(cell->controls()->isPlayingForward(), resumed == "play forw");
+    QCOMPARE(cell->controls()->isPlayingBackward(), resumed == "play back");
+    QCOMPARE(cell->cursorTime(), utc(1700002001));
 }
 
 RECORDS_SUITE(TestRecordsRebind);

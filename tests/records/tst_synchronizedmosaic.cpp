@@ -18,6 +18,7 @@
 #include "records/recordscells.h"
 #include "records/recordscontrols.h"
 #include "records/statusoverlay.h"
+#include "records/syncdrift.h"
 #include "records/tagtimeline.h"
 #include "records/timeline.h"
 #include "recordssuites.h"
@@ -46,22 +47,53 @@ struct Mosaic
         registerRecordsCells();
         ViewerMap::setViewerMaker([](int, QWidget *parent) { return new RecordingViewer(parent); });
         server.connect();
+        prepare();
+        group = std::make_unique<GroupWidget>(server.context);
+        group->resize(1500, 1100);
+        group->setAttribute(Qt::WA_DontShowOnScreen);
+        group->show();
+    }
+    // The server's connection plays recordings to logging players and lists cameras 1 to 9.
+    void prepare()
+    {
         server.connection->permissionBits = 4;
         server.connection->playerMaker = [this](QObject *parent) {
             // The cells after the first then start their bars later, as a real build spreads them.
             if (players.isEmpty() && firstPlayerDelayMs > 0)
                 QTest::qSleep(firstPlayerDelayMs);
             auto *player = new LoggingPlayer(server.connection, parent);
-            player->open = true;
+            player->open = playersOpen;
             players << player;
             return player;
         };
         for (int id = 1; id <= Cameras; ++id)
             server.cameras->addCamera(server.cameras->camera(id, QStringLiteral("Camera %1").arg(id)));
-        group = std::make_unique<GroupWidget>(server.context);
-        group->resize(1500, 1100);
-        group->setAttribute(Qt::WA_DontShowOnScreen);
-        group->show();
+    }
+    // The password is changed in the server's settings: the context drops its connection, and
+    // every cell waits for the next one.
+    void changePassword()
+    {
+        OmServer record = server.context->server();
+        QUrl url = record.url();
+        url.setPassword(QStringLiteral("changed"));
+        record.setUrl(url);
+        server.context->updateServer(record, record.name());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void reconnect()
+    {
+        server.connect();
+        prepare();
+    }
+    // The players made since the first `from`.
+    QList<LoggingPlayer *> playersSince(int from) const
+    {
+        QList<LoggingPlayer *> made;
+        for (int index = from; index < players.size(); ++index) {
+            if (players.at(index))
+                made << players.at(index);
+        }
+        return made;
     }
     ~Mosaic()
     {
@@ -145,6 +177,8 @@ struct Mosaic
     TestProfile profile;
     TestServer server;
     int firstPlayerDelayMs = 0;
+    // The players made from now on have their channel open at once.
+    bool playersOpen = true;
     QList<QPointer<LoggingPlayer>> players;
     std::unique_ptr<GroupWidget> group;
 };
@@ -175,6 +209,13 @@ private slots:
     void aLevelShownInSyncPlaysInStep();
     void aSwappedCellFollowsItsNewMosaic();
     void anAlarmDroppedOnACellPlaysApart();
+    void aMosaicComesBackInOneStep_data();
+    void aMosaicComesBackInOneStep();
+    void aJoiningCellPlaysOnceItsChannelOpens();
+    void shiftPBringsEveryCellToTheBar_data();
+    void shiftPBringsEveryCellToTheBar();
+    void aCellPlayingApartStaysApartAfterAnOutage();
+    void aDriftingCellIsBroughtBackToTheBar();
 
 private:
     // The mosaic in synchronized playback, reached by the mosaic's recordings button.
@@ -659,6 +700,207 @@ void TestSynchronizedMosaic::anAlarmDroppedOnACellPlaysApart()
     mosaic.clearLogs();
     mosaic.master()->button(QStringLiteral("playForw"))->click();
     QCOMPARE(mosaic.playersThat(QStringLiteral("playForward")), Cameras);
+}
+
+void TestSynchronizedMosaic::aMosaicComesBackInOneStep_data()
+{
+    QTest::addColumn<bool>("newConnection");
+    QTest::newRow("password changed") << true;
+    QTest::newRow("channels closed by the server") << false;
+}
+
+// The mosaic plays when its cells lose their channels: the bar holds where the pictures were,
+// still showing that it plays; the cells come back there, paused until the last one is back,
+// and then all nine play at once.
+void TestSynchronizedMosaic::aMosaicComesBackInOneStep()
+{
+    QFETCH(bool, newConnection);
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    RecordsControls *master = mosaic.master();
+    const QDateTime reviewed = seekMaster(mosaic);
+    for (LoggingPlayer *player : mosaic.players)
+        emit player->ready();
+    master->button(QStringLiteral("playForw"))->click();
+    QCOMPARE(mosaic.playersThat(QStringLiteral("playForward")), Cameras);
+    // Played a while: a second and a half later, where the cells' players no longer stand.
+    QTRY_VERIFY(master->cursorTime() >= reviewed.addMSecs(1500));
+
+    const int before = int(mosaic.players.size());
+    if (newConnection) {
+        mosaic.changePassword();
+    } else {
+        for (LoggingPlayer *player : mosaic.players) {
+            player->open = false;
+            emit player->disconnected();
+        }
+    }
+    const QDateTime held = master->cursorTime();
+    QVERIFY(!master->isCursorAnimationRunning());
+    QVERIFY(master->isPlayingForward());
+    if (newConnection)
+        mosaic.reconnect();
+    QList<LoggingPlayer *> back = newConnection ? mosaic.playersSince(before) : mosaic.playersSince(0);
+    QCOMPARE(back.size(), Cameras);
+    QCOMPARE(master->cursorTime(), held);
+    for (LoggingPlayer *player : back) {
+        player->log.clear();
+        if (!newConnection)
+            player->standAt(reviewed, false);
+    }
+    // The channels open one by one: the first eight wait where the bar held.
+    for (int index = 0; index < Cameras; ++index) {
+        LoggingPlayer *player = back.at(index);
+        player->open = true;
+        emit player->ready();
+        emit player->isLoadingChanged(false);
+        if (index < Cameras - 1) {
+            QVERIFY2(!master->isCursorAnimationRunning(), qPrintable(QStringLiteral("%1 back").arg(index + 1)));
+            QVERIFY(!player->log.contains(QStringLiteral("playForward")));
+        }
+    }
+    QVERIFY(master->cursorTime() >= held && master->cursorTime() < held.addSecs(2));
+    QVERIFY(master->isCursorAnimationRunning());
+    for (int index = 0; index < Cameras; ++index) {
+        const QStringList &log = back.at(index)->log;
+        const QString at = QString::number(held.toSecsSinceEpoch());
+        QVERIFY2(back.at(index)->currentTime().toSecsSinceEpoch() == held.toSecsSinceEpoch()
+                     || log.contains(QStringLiteral("goTo ") + at),
+                 qPrintable(QStringLiteral("player %1: %2").arg(index).arg(log.join(QStringLiteral(", ")))));
+        QCOMPARE(log.count(QStringLiteral("playForward")), 1);
+    }
+}
+
+// A cell that goes live and back to recordings while the mosaic plays joins the bar before its
+// channel is open: once the channel has applied the bar's interval, the cell plays with the
+// other eight.
+void TestSynchronizedMosaic::aJoiningCellPlaysOnceItsChannelOpens()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    RecordsControls *master = mosaic.master();
+    seekMaster(mosaic);
+    master->button(QStringLiteral("playForw"))->click();
+    mosaic.cells().at(4)->handleShortcut(QKeySequence(Qt::Key_L));
+    const int before = int(mosaic.players.size());
+    mosaic.playersOpen = false;
+    mosaic.group->cellAt(4)->handleShortcut(QKeySequence(Qt::Key_P));
+    dropLeftCells();
+    QCOMPARE(mosaic.players.size(), before + 1);
+    LoggingPlayer *joined = mosaic.players.last();
+    QVERIFY(joined->isSynchronized());
+    QVERIFY(master->isPlayingForward());
+    joined->log.clear();
+    joined->open = true;
+    emit joined->ready();
+    emit joined->isLoadingChanged(false);
+    QCOMPARE(joined->log.count(QStringLiteral("playForward")), 1);
+    QVERIFY(!joined->log.contains(QStringLiteral("stop")));
+}
+
+void TestSynchronizedMosaic::shiftPBringsEveryCellToTheBar_data()
+{
+    QTest::addColumn<bool>("barPlays");
+    QTest::newRow("cell behind the paused bar") << false;
+    QTest::newRow("cell still while the bar plays") << true;
+}
+
+// Shift+P on a synchronized mosaic: the cell that strayed goes where the bar stands, and plays if
+// the bar plays; the cells in step are left alone.
+void TestSynchronizedMosaic::shiftPBringsEveryCellToTheBar()
+{
+    QFETCH(bool, barPlays);
+    Mosaic mosaic;
+    QWidget host;
+    ViewCodeKeys keys(&host, mosaic.group.get(), ViewCodeKeys::Host());
+    QVERIFY(synchronize(mosaic));
+    const QDateTime reviewed = seekMaster(mosaic);
+    if (barPlays)
+        mosaic.master()->button(QStringLiteral("playForw"))->click();
+    for (int slot = 0; slot < Cameras; ++slot) {
+        LoggingPlayer *player = mosaic.players.at(slot);
+        if (slot != 4)
+            player->standAt(reviewed, barPlays);
+        else
+            player->standAt(barPlays ? reviewed : reviewed.addSecs(-74), false);
+    }
+    mosaic.clearLogs();
+    keys.handleKey(QKeySequence(Qt::SHIFT | Qt::Key_P));
+    for (int slot = 0; slot < Cameras; ++slot) {
+        const QStringList &log = mosaic.players.at(slot)->log;
+        QStringList wanted;
+        if (slot == 4)
+            wanted << (barPlays ? QStringLiteral("playForward") : QStringLiteral("goTo %1").arg(reviewed.toSecsSinceEpoch()));
+        QCOMPARE(log, wanted);
+    }
+}
+
+// A cell opened on an alarm of its own plays apart in the synchronized mosaic; through a new
+// connection it keeps playing apart, with its notice, until Shift+P.
+void TestSynchronizedMosaic::aCellPlayingApartStaysApartAfterAnOutage()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    mosaic.cells().at(4)->close();
+    dropLeftCells();
+    OmCameraRef alarm = mosaic.camera(5);
+    alarm.setHasTime(true);
+    alarm.setTime(mosaic.master()->cursorTime().addSecs(-7200));
+    QMimeData data;
+    data.setData(QLatin1String(OmCameraRef::mimeType), alarm.toByteArray());
+    QVERIFY(mosaic.group->cellAt(4)->handleDrop(&data, nullptr));
+    dropLeftCells();
+    const QPointer<RecordsCell> apart = qobject_cast<RecordsCell *>(mosaic.group->cellAt(4));
+    QVERIFY(apart && apart->player() && !apart->isSynchronized());
+    emit apart->player()->ready();
+    apart->player()->setPlayingForward(true);
+
+    const int before = int(mosaic.players.size());
+    mosaic.changePassword();
+    mosaic.reconnect();
+    QCOMPARE(mosaic.group->cellAt(4), apart.data());
+    QVERIFY(apart->player());
+    auto *player = static_cast<LoggingPlayer *>(apart->player());
+    QVERIFY(mosaic.playersSince(before).contains(player));
+    QVERIFY(!apart->isSynchronized());
+    QVERIFY(!player->isSynchronized());
+    auto *notice = apart->findChild<QLabel *>(QStringLiteral("playsApart"));
+    QVERIFY(notice && notice->isVisible());
+    player->log.clear();
+    emit player->isLoadingChanged(false);
+    QCOMPARE(player->log, QStringList{QStringLiteral("playForward")});
+}
+
+// While the mosaic plays, a cell whose pictures lag two seconds behind the bar is sent to the
+// bar's time; one within half a second of it is left alone.
+void TestSynchronizedMosaic::aDriftingCellIsBroughtBackToTheBar()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    RecordsControls *master = mosaic.master();
+    seekMaster(mosaic);
+    master->button(QStringLiteral("playForw"))->click();
+    QVERIFY(master->isCursorAnimationRunning());
+    LoggingPlayer *inStep = mosaic.players.at(0);
+    LoggingPlayer *late = mosaic.players.at(4);
+    for (LoggingPlayer *player : {inStep, late})
+        player->setPlayingForward(true);
+    mosaic.clearLogs();
+    // The cells' reports settle after the play: they are told until one is judged.
+    const auto corrected = [&] {
+        const QDateTime bar = master->cursorTime();
+        inStep->setCurrentTime(bar.addMSecs(-300));
+        late->setCurrentTime(bar.addMSecs(-2000));
+        return late->logFrom(QStringLiteral("goTo ")).size() > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(corrected(), 3 * SyncDrift::SettleMs);
+    const qint64 sent = late->logFrom(QStringLiteral("goTo ")).constFirst().section(QLatin1Char(' '), 1).toLongLong();
+    QVERIFY(std::abs(sent - master->cursorTime().toSecsSinceEpoch()) <= 1);
+    QVERIFY(inStep->logFrom(QStringLiteral("goTo ")).isEmpty());
+    // Its next reports, still from before the seek showed, bring no second seek.
+    for (int report = 0; report < 20; ++report)
+        late->setCurrentTime(master->cursorTime().addMSecs(-2000));
+    QCOMPARE(late->log.filter(QStringLiteral("goTo ")).size(), 1);
 }
 
 RECORDS_SUITE(TestSynchronizedMosaic);

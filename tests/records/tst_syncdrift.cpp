@@ -1,0 +1,132 @@
+// The drift of a synchronized cell's player from the mosaic's bar, played out on a simulated
+// server player: one that shows its pictures slower or faster than the bar's clock and takes a
+// moment to show the first picture of a seek stays within half a second of the bar without a
+// storm of seeks, and one that can never come back (a gap it jumps over) is left alone longer
+// each time.
+#include "records/syncdrift.h"
+#include "recordssuites.h"
+
+#include <QTest>
+
+#include <cstdlib>
+
+namespace {
+
+// 15 pictures a second, each with its report.
+constexpr qint64 PictureMs = 66;
+
+struct Run
+{
+    int corrections = 0;
+    // The largest distance to the bar of a report once the first corrections are done.
+    qint64 worstAfterStart = 0;
+};
+
+// The bar plays from a moment of the recordings at x1 in `direction` for `seconds`; the player
+// shows its pictures at `rate` recorded ms per ms, the first picture of a seek `latencyMs` after
+// it was sent, and jumps `gapMs` on from any time it is sent to.
+Run play(double rate, qint64 latencyMs, int direction, qint64 gapMs, int seconds)
+{
+    constexpr qint64 Start = 1700000000000;
+    constexpr qint64 StartMs = 20000;
+    SyncDrift drift;
+    Run run;
+    qint64 origin = Start;        // recorded time of the segment's first picture
+    qint64 segmentAt = latencyMs; // when it shows
+    bool pending = false;
+    qint64 pendingTarget = 0;
+    qint64 pendingAt = 0;
+    for (qint64 now = 0; now < seconds * 1000; now += PictureMs) {
+        if (pending && now >= pendingAt) {
+            origin = pendingTarget + direction * gapMs;
+            segmentAt = pendingAt;
+            pending = false;
+        }
+        if (now < segmentAt)
+            continue;
+        const qint64 shown = origin + direction * qint64((now - segmentAt) * rate);
+        const qint64 bar = Start + direction * now;
+        if (now >= StartMs)
+            run.worstAfterStart = std::max(run.worstAfterStart, std::abs(shown - bar));
+        const qint64 target = drift.correction(shown, bar, direction, now);
+        if (target >= 0) {
+            ++run.corrections;
+            pending = true;
+            pendingTarget = target;
+            pendingAt = now + latencyMs;
+        }
+    }
+    return run;
+}
+
+} // namespace
+
+class TestSyncDrift : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void staysWithinHalfASecond_data();
+    void staysWithinHalfASecond();
+    void aCellThatCannotComeBackIsLeftAlone();
+    void aSeekSettlesBeforeItIsJudged();
+};
+
+void TestSyncDrift::staysWithinHalfASecond_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<qint64>("latencyMs");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("maxCorrections");
+    QTest::newRow("in step, quick seeks") << 1.0 << qint64(300) << 1 << 0;
+    QTest::newRow("in step, slow first picture") << 1.0 << qint64(2500) << 1 << 3;
+    QTest::newRow("3 % slow, seeks of 1.2 s") << 0.97 << qint64(1200) << 1 << 20;
+    QTest::newRow("3 % fast, seeks of 0.8 s") << 1.03 << qint64(800) << 1 << 20;
+    QTest::newRow("backward, 2 % slow, seeks of 1.5 s") << 0.98 << qint64(1500) << -1 << 15;
+    QTest::newRow("10 % slow, seeks of 2 s") << 0.9 << qint64(2000) << 1 << 40;
+}
+
+// After the first corrections the cell stays within the tolerance, but for what it drifts
+// while a correction takes to show; each correction buys a stretch of in-step play.
+void TestSyncDrift::staysWithinHalfASecond()
+{
+    QFETCH(double, rate);
+    QFETCH(qint64, latencyMs);
+    QFETCH(int, direction);
+    QFETCH(int, maxCorrections);
+    const Run run = play(rate, latencyMs, direction, 0, 300);
+    const qint64 bound = SyncDrift::ToleranceMs + qint64(std::abs(1 - rate) * latencyMs) + PictureMs;
+    QVERIFY2(run.worstAfterStart <= bound,
+             qPrintable(QStringLiteral("%1 ms off, %2 allowed").arg(run.worstAfterStart).arg(bound)));
+    QVERIFY2(run.corrections <= maxCorrections, qPrintable(QStringLiteral("%1 corrections").arg(run.corrections)));
+}
+
+// A player that jumps 30 s on from every time it is sent to: the waits between corrections
+// grow, to a few in five minutes where a seek on every report would be thousands.
+void TestSyncDrift::aCellThatCannotComeBackIsLeftAlone()
+{
+    const Run run = play(1.0, 700, 1, 30000, 300);
+    QVERIFY2(run.corrections >= 1 && run.corrections <= 15, qPrintable(QStringLiteral("%1 corrections").arg(run.corrections)));
+}
+
+// Reports that still come from before a seek showed, or from before the player was sent
+// elsewhere, never bring a second seek; once the seek has shown and settled, what is left of
+// the drift is judged, and the next correction leads by it.
+void TestSyncDrift::aSeekSettlesBeforeItIsJudged()
+{
+    constexpr qint64 T = 1700000000000;
+    SyncDrift drift;
+    drift.settle(0);
+    QCOMPARE(drift.correction(T - 3000, T, 1, 100), -1);
+    QCOMPARE(drift.correction(T + 7000, T + 10000, 1, 2100), T + 10000);
+    for (qint64 now = 2200; now < 3000; now += 100)
+        QCOMPARE(drift.correction(T + 7000 + now - 2100, T + now + 7900, 1, now), -1);
+    // The seek shows a second late: the bar stands at 11000 when its first picture, 10000, shows.
+    QCOMPARE(drift.correction(T + 10000, T + 11000, 1, 3000), -1);
+    QCOMPARE(drift.correction(T + 10500, T + 11500, 1, 4000), -1);
+    QCOMPARE(drift.correction(T + 11600, T + 12600, 1, 5100), T + 12600 + 1000);
+    QCOMPARE(drift.lead(), 1000);
+}
+
+RECORDS_SUITE(TestSyncDrift);
+#include "tst_syncdrift.moc"
