@@ -526,7 +526,14 @@ void RecordsCell::createPlayer(const OmCameraRef &ref, int tagHeight)
     // A synchronized player opens where the bar stands and then plays or pauses as it does.
     if (isSynchronized())
         m_takeUp = TakeUp::BarState;
-    connect(m_player, &PlayerConnection::ready, this, [this] { m_playerReady = true; });
+    connect(m_player, &PlayerConnection::ready, this, [this] {
+        m_playerReady = true;
+        // A channel opening under the bar gets the bar's position with its first interval, so
+        // that it does not first play from where it stood before.
+        RecordsControls *master = isSynchronized() ? m_controls->master() : nullptr;
+        if (m_takeUp == TakeUp::BarState && master && m_player)
+            m_player->setCurrentTime(master->cursorTime());
+    });
     connect(m_player, &PlayerConnection::disconnected, this, [this] {
         if (std::exchange(m_playerReady, false))
             noteChannelLost();

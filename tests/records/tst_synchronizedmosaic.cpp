@@ -762,10 +762,11 @@ void TestSynchronizedMosaic::aMosaicComesBackInOneStep()
     QVERIFY(master->cursorTime() >= held && master->cursorTime() < held.addSecs(2));
     QVERIFY(master->isCursorAnimationRunning());
     for (int index = 0; index < Cameras; ++index) {
+        // Opened at the held position (its first interval carries it), not sent there after it
+        // has started to play from where it stood.
         const QStringList &log = back.at(index)->log;
-        const QString at = QString::number(held.toSecsSinceEpoch());
         QVERIFY2(back.at(index)->currentTime().toSecsSinceEpoch() == held.toSecsSinceEpoch()
-                     || log.contains(QStringLiteral("goTo ") + at),
+                     && log.filter(QStringLiteral("goTo ")).isEmpty(),
                  qPrintable(QStringLiteral("player %1: %2").arg(index).arg(log.join(QStringLiteral(", ")))));
         QCOMPARE(log.count(QStringLiteral("playForward")), 1);
     }
