@@ -76,6 +76,18 @@ struct Mosaic
         cameras->addCamera(cameras->camera(CameraId, QStringLiteral("Gate")));
     }
     OmCameraRef ref() const { return OmCameraRef(server.context->server().id(), onNode ? NodeId : 0, CameraId); }
+    // The camera in the mosaic's records cell, its channel open on an hour of the recordings.
+    bool openOnAnHour()
+    {
+        group->setContent(GroupContent::fromCameraRef(ref(), QStringLiteral("Gate"), int(CellType::Records)));
+        if (!QTest::qWaitFor([this] { return cell() && cell()->player() && cell()->player()->isReady(); }, 5000))
+            return false;
+        cell()->setInterval(utc(1700000000), utc(1700003600), utc(1700001800));
+        return QTest::qWaitFor([this] {
+            const QList<QByteArray> inits = peer.commands("init");
+            return !inits.isEmpty() && inits.last().startsWith("init regul 7 1700000000 1700003600 ");
+        }, 5000);
+    }
     RecordsCell *cell() const { return qobject_cast<RecordsCell *>(group->cellAt(0)); }
 
     bool onNode;
@@ -111,16 +123,10 @@ void TestRecordsRebind::playsAgainOnTheNewConnection()
     QFETCH(bool, onNode);
     Mosaic mosaic(onNode);
     QVERIFY(mosaic.listening);
-    mosaic.group->setContent(GroupContent::fromCameraRef(mosaic.ref(), QStringLiteral("Gate"), int(CellType::Records)));
-    QTRY_VERIFY(mosaic.cell() && mosaic.cell()->player());
-    const QPointer<RecordsCell> cell = mosaic.cell();
-    QTRY_VERIFY_WITH_TIMEOUT(cell->player()->isReady(), 5000);
     // The operator has moved to an hour of the recordings and a moment in it.
-    cell->setInterval(utc(1700000000), utc(1700003600), utc(1700001800));
+    QVERIFY(mosaic.openOnAnHour());
+    const QPointer<RecordsCell> cell = mosaic.cell();
     emit cell->player()->currentTimeChanged(utc(1700002000));
-    QTRY_VERIFY_WITH_TIMEOUT(!mosaic.peer.commands("init").isEmpty()
-                                 && mosaic.peer.commands("init").last().startsWith("init regul 7 1700000000 1700003600 "),
-                             5000);
     const QPointer<PlayerConnection> first = cell->player();
     const QPointer<OmConnection> old = first->connection();
     const int connections = mosaic.peer.connectionCount();
@@ -191,14 +197,8 @@ void TestRecordsRebind::takesUpItsPlaybackAfterTheOutage()
     QFETCH(QByteArray, resumed);
     Mosaic mosaic(false);
     QVERIFY(mosaic.listening);
-    mosaic.group->setContent(GroupContent::fromCameraRef(mosaic.ref(), QStringLiteral("Gate"), int(CellType::Records)));
-    QTRY_VERIFY(mosaic.cell() && mosaic.cell()->player());
+    QVERIFY(mosaic.openOnAnHour());
     const QPointer<RecordsCell> cell = mosaic.cell();
-    QTRY_VERIFY_WITH_TIMEOUT(cell->player()->isReady(), 5000);
-    cell->setInterval(utc(1700000000), utc(1700003600), utc(1700001800));
-    QTRY_VERIFY_WITH_TIMEOUT(!mosaic.peer.commands("init").isEmpty()
-                                 && mosaic.peer.commands("init").last().startsWith("init regul 7 1700000000 1700003600 "),
-                             5000);
     QTRY_VERIFY(!cell->player()->isLoading());
     // The stream tells what the player does, at the moment it shows.
     emit cell->viewer()->status(0, status + QStringLiteral(" 1700002000000"));
