@@ -14,11 +14,20 @@
 
 namespace {
 
-// The process id that an X server on `display` (":<number>") wrote into its lock file.
-qint64 serverOf(const QString &display)
+// The X server that the process `parent` started: the child of it that runs Xvfb.
+qint64 serverOf(qint64 parent)
 {
-    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(display.mid(1)));
-    return lock.open(QIODevice::ReadOnly) ? lock.readAll().trimmed().toLongLong() : 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "<pid> (<name>) <state> <parent pid> ..."
+        const QByteArray fields = stat.readAll();
+        const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+        if (fields.contains(" (Xvfb) ") && after.size() > 1 && after.at(1).toLongLong() == parent)
+            return entry.toLongLong();
+    }
+    return 0;
 }
 
 // The process is gone, or is a zombie that nothing has reaped yet.
@@ -55,7 +64,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine() || holder.state() == QProcess::NotRunning, 60000);
         const QString display = QString::fromLatin1(holder.readLine().trimmed());
         QVERIFY2(display.startsWith(QLatin1Char(':')), holder.readAllStandardError().constData());
-        const qint64 server = serverOf(display);
+        const qint64 server = serverOf(holder.processId());
         QVERIFY(server > 0);
         QVERIFY(!ended(server));
 
