@@ -2,13 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 
 # Fails when the test executable TEST_BINARY has a test function that LISTED ("|"-separated
 # entries, each a function or "function:row") does not name: ctest would never run it.
-# Into files, not pipes: a road's X server outlives the listing with the pipes open.
 execute_process(COMMAND ${TEST_BINARY} -functions
-    OUTPUT_FILE ${TEST_BINARY}.functions ERROR_FILE ${TEST_BINARY}.functions-errors
-    RESULT_VARIABLE status TIMEOUT 50)
-file(READ ${TEST_BINARY}.functions output)
+    OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 50)
 if(NOT status EQUAL 0)
-    file(READ ${TEST_BINARY}.functions-errors errors)
     message(FATAL_ERROR "${TEST_BINARY} -functions failed (${status}): ${errors}")
 endif()
 string(REPLACE "|" ";" entries "${LISTED}")

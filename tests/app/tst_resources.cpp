@@ -1,4 +1,7 @@
 // Every resource that the product's sources and style sheets name is compiled into the program.
+#include "omtest.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -73,5 +76,5 @@ void TestResources::namedResourcesExist()
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("\n"))));
 }
 
-QTEST_MAIN(TestResources)
+OM_TEST_MAIN(TestResources)
 #include "tst_resources.moc"

@@ -30,7 +30,7 @@ int main(int argc, char **argv)
         std::unique_ptr<QObject> test(suite());
         if (!only.isEmpty() && only != test->metaObject()->className())
             continue;
-        failures += QTest::qExec(test.get(), argc, argv);
+        failures += OmTest::exec(test.get(), argc, argv);
     }
-    return failures;
+    return OmTest::exitCode(failures);
 }

@@ -91,7 +91,7 @@ int main(int argc, char **argv)
     OmTest::useTemporaryHome();
     QApplication app(argc, argv);
     TestCellsPlay test;
-    return QTest::qExec(&test, argc, argv);
+    return OmTest::exitCode(OmTest::exec(&test, argc, argv));
 }
 
 #include "tst_cellsplay.moc"

@@ -144,7 +144,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestLivePlay test;
-    return QTest::qExec(&test, argc, argv);
+    return OmTest::exitCode(OmTest::exec(&test, argc, argv));
 }
 
 #include "tst_liveplay.moc"

@@ -324,7 +324,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestWebCells test;
-    return QTest::qExec(&test, argc, argv);
+    return OmTest::exitCode(OmTest::exec(&test, argc, argv));
 }
 
 #include "tst_webcells.moc"

@@ -9,8 +9,12 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace OmTest {
 
@@ -45,6 +49,19 @@ AppCommandLine::AppCommandLine(const char *program, std::initializer_list<const 
     argv = m_pointers.data();
 }
 
+bool endWithParent(pid_t parent, int signal)
+{
+    return ::prctl(PR_SET_PDEATHSIG, signal) == 0 && ::getppid() == parent;
+}
+
+void endWithThisProcess(QProcess &process)
+{
+    process.setChildProcessModifier([parent = ::getpid()] {
+        if (!endWithParent(parent, SIGKILL))
+            ::_exit(127);
+    });
+}
+
 ClientRun runClient(const QStringList &arguments, const QString &home,
                     const QProcessEnvironment &extraEnvironment, int timeoutMs,
                     const std::function<bool(const QByteArray &)> &reached)
@@ -56,6 +73,7 @@ ClientRun runClient(const QStringList &arguments, const QString &home,
         environment.insert(name, extraEnvironment.value(name));
 
     QProcess process;
+    endWithThisProcess(process);
     process.setProcessEnvironment(environment);
     process.start(QDir(binaryDir()).filePath(QStringLiteral("omclient")), arguments);
     ClientRun run;
@@ -94,11 +112,8 @@ Tally &tally()
     return tally;
 }
 
-// A command line that picks QtTest's logs, or only lists, is left as it is.
-bool choosesItsLogs(int argc, char **argv)
+bool hasOption(int argc, char **argv, std::initializer_list<const char *> options)
 {
-    static const char *const options[] = {"-o", "-txt", "-csv", "-xml", "-lightxml", "-junitxml", "-teamcity",
-                                          "-tap", "-functions", "-datatags", "-help", "--help"};
     for (int index = 1; index < argc; ++index) {
         for (const char *option : options) {
             if (std::strcmp(argv[index], option) == 0)
@@ -106,6 +121,13 @@ bool choosesItsLogs(int argc, char **argv)
         }
     }
     return false;
+}
+
+// A command line that picks QtTest's logs, or only lists, is left as it is.
+bool choosesItsLogs(int argc, char **argv)
+{
+    return onlyLists(argc, argv)
+        || hasOption(argc, argv, {"-o", "-txt", "-csv", "-xml", "-lightxml", "-junitxml", "-teamcity", "-tap"});
 }
 
 // Counts the TAP log's results; the set-up and clean-up of the test case check nothing of their
@@ -131,6 +153,11 @@ void count(const QByteArray &log)
 }
 
 } // namespace
+
+bool onlyLists(int argc, char **argv)
+{
+    return hasOption(argc, argv, {"-functions", "-datatags", "-help", "--help"});
+}
 
 int exec(QObject *test, int argc, char **argv)
 {

@@ -11,6 +11,10 @@
 #include <functional>
 #include <initializer_list>
 
+#include <sys/types.h>
+
+class QProcess;
+
 namespace OmTest {
 
 // Points HOME at a fresh temporary folder for the life of the process, so that no test
@@ -33,6 +37,15 @@ private:
     QList<QByteArray> m_words;
     QList<char *> m_pointers;
 };
+
+// For a child between fork and exec (only system calls there): the kernel sends it `signal` once
+// the thread of `parent` that forked it ends, however it ends (a crash, a fatal failure, an
+// exit() that skips the destructors, a kill by ctest's timeout). False when the parent has gone
+// already.
+bool endWithParent(pid_t parent, int signal);
+// Makes whatever `process` starts from now on end (SIGKILL) with the thread of this process that
+// starts it, so that no program a test started outlives the test.
+void endWithThisProcess(QProcess &process);
 
 // The outcome of one run of the client's executable.
 struct ClientRun
@@ -57,7 +70,10 @@ ClientRun runClient(const QStringList &arguments, const QString &home,
 // code as their skip code (tests/CMakeLists.txt).
 constexpr int SkippedExitCode = 77;
 
-// Runs the test object as QTest::qExec does, and keeps how many of its test functions (or data
+// The command line asks only for a listing (-functions, -datatags) or the help: nothing is run.
+bool onlyLists(int argc, char **argv);
+
+// The one way a test main runs a test object: it runs it as QtTest does, and keeps how many of its test functions (or data
 // rows) were checked and how many skipped. QtTest writes a TAP log of the run beside its usual
 // output for it, unless the command line chooses the logs itself.
 int exec(QObject *test, int argc, char **argv);

@@ -65,6 +65,7 @@ bool startClient(QProcess &client, const QString &home, const QStringList &argum
     // The roads read the player's commands and status lines, which are debug lines.
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("default.debug=true"));
     client.setProcessEnvironment(environment);
+    OmTest::endWithThisProcess(client);
     client.setProcessChannelMode(QProcess::MergedChannels);
     client.setStandardOutputFile(QDir(home).filePath(outputName));
     client.start(binary(QStringLiteral("omclient")), QStringList{QStringLiteral("--profile"), QStringLiteral("Demo")} + arguments);
@@ -99,6 +100,7 @@ bool waitForWindow(const XDisplay &display, const QProcess &client, const QStrin
 bool ServerProcess::start(quint16 port, QString *url, QString *error, const QStringList &arguments)
 {
     m_output.clear();
+    OmTest::endWithThisProcess(m_process);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(binary(QStringLiteral("omdemoserver")),
                     QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--media"),

@@ -56,22 +56,27 @@ private:
 };
 
 // Runs the road `Test` on an X server of its own of `screen`'s size, started before the test
-// connects, which the client it starts shares.
+// connects, which the client it starts shares. A listing of its functions runs nothing, and
+// starts no X server.
 template<class Test> int runRoad(int argc, char **argv, const QSize &screen)
 {
     OmTest::useTemporaryHome();
     XServer server;
-    QString error;
-    if (!server.start(screen.width(), screen.height(), &error)) {
-        qCritical("%s", qPrintable(error));
-        return 1;
+    if (OmTest::onlyLists(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        QString error;
+        if (!server.start(screen.width(), screen.height(), &error)) {
+            qCritical("%s", qPrintable(error));
+            return 1;
+        }
+        qputenv("DISPLAY", server.display().toLatin1());
+        qunsetenv("WAYLAND_DISPLAY");
+        qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    qputenv("DISPLAY", server.display().toLatin1());
-    qunsetenv("WAYLAND_DISPLAY");
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     Test test;
-    return QTest::qExec(&test, argc, argv);
+    return OmTest::exitCode(OmTest::exec(&test, argc, argv));
 }
 
 // Saves the screen as tests/<road>-<name>.png with the server's and the client's output of the

@@ -3,8 +3,10 @@
 // at the picture's own size and at the size of the records cell in the roads' window.
 #include "democlip.h"
 #include "demoplayerstream.h"
+#include "omtest.h"
 #include "pictureclock.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QProcess>
 #include <QtTest>
@@ -85,5 +87,10 @@ void TestPictureClock::readsEveryPictureOfTheLoop()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
 }
 
-QTEST_GUILESS_MAIN(TestPictureClock)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TestPictureClock test;
+    return OmTest::exitCode(OmTest::exec(&test, argc, argv));
+}
 #include "tst_pictureclock.moc"

@@ -5,7 +5,9 @@
 
 #include "connection/playerbar.h"
 #include "records/timeline.h"
+#include "omtest.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QtTest>
 
@@ -91,5 +93,5 @@ void TestTimelineStrip::readsTheStrip()
         QCOMPARE(pattern.at((x - Offset.x()) / slotWidth), 'Q');
 }
 
-QTEST_MAIN(TestTimelineStrip)
+OM_TEST_MAIN(TestTimelineStrip)
 #include "tst_timelinestrip.moc"

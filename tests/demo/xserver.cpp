@@ -1,16 +1,15 @@
 #include "xserver.h"
 
+#include "omtest.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -41,12 +40,21 @@ bool XServer::start(int width, int height, QString *error)
     const QByteArray screen = QByteArray::number(width) + 'x' + QByteArray::number(height) + "x24";
     const char *arguments[] = {"Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen.constData(),
                                "-nolisten", "tcp", "-noreset", nullptr};
-    const int spawned = ::posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char **>(arguments), environ);
+    const pid_t parent = ::getpid();
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        // The server ends with the test however the test ends, on SIGTERM, which lets it remove
+        // its lock file.
+        if (!OmTest::endWithParent(parent, SIGTERM))
+            ::_exit(127);
+        ::execvp("Xvfb", const_cast<char **>(arguments));
+        ::_exit(127);
+    }
+    const int forkError = errno;
     ::close(pipe[1]);
-    if (spawned != 0) {
+    if (m_pid < 0) {
         ::close(pipe[0]);
-        m_pid = -1;
-        *error = QStringLiteral("Xvfb cannot be started: %1").arg(QString::fromLocal8Bit(std::strerror(spawned)));
+        *error = QStringLiteral("Xvfb cannot be started: %1").arg(QString::fromLocal8Bit(std::strerror(forkError)));
         return false;
     }
     QByteArray number;

@@ -72,7 +72,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     TestDetailsWeb tc;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
+    return OmTest::exitCode(OmTest::exec(&tc, argc, argv));
 }
 
 #include "tst_detailsweb.moc"

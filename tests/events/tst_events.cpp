@@ -38,8 +38,8 @@ int main(int argc, char **argv)
     int failures = 0;
     for (const auto &suite : eventSuites()) {
         std::unique_ptr<QObject> test(suite());
-        failures += QTest::qExec(test.get(), argc, argv);
+        failures += OmTest::exec(test.get(), argc, argv);
     }
     AppState::setProfileStore(nullptr);
-    return failures;
+    return OmTest::exitCode(failures);
 }

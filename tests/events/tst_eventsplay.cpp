@@ -109,7 +109,7 @@ int main(int argc, char **argv)
     // The pages of the selected events are only recorded: no web engine runs here.
     DetailsView::setWebEngineEnabled(false);
     TestEventsPlay test;
-    return QTest::qExec(&test, argc, argv);
+    return OmTest::exitCode(OmTest::exec(&test, argc, argv));
 }
 
 #include "tst_eventsplay.moc"

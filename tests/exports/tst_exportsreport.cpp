@@ -132,9 +132,9 @@ int main(int argc, char **argv)
     ProfileSettings profile;
     AppState::setProfileStore(&profile);
     TestExportsReport test;
-    const int failures = QTest::qExec(&test, argc, argv);
+    const int failures = OmTest::exec(&test, argc, argv);
     AppState::setProfileStore(nullptr);
-    return failures;
+    return OmTest::exitCode(failures);
 }
 
 #include "tst_exportsreport.moc"

@@ -159,8 +159,8 @@ private slots:
         const QDateTime opened = QDateTime::currentDateTime();
         QSignalSpy loaded(&window, &ExportsWindow::loaded);
         QTRY_COMPARE(loaded.count(), 1);
-        // The start of the minute, taken on the moment: in the hour that autumn repeats, a time
-        // of day set anew can be resolved to either pass.
+        // The start of the minute, taken on the moment: in the stretch of the night that the
+        // clocks repeat when they go back, a time of day set anew can be resolved to either pass.
         const auto minuteOf = [](const QDateTime &time) {
             return time.addMSecs(-(time.time().second() * 1000 + time.time().msec())).toUTC().toString(Qt::ISODateWithMs);
         };
@@ -188,9 +188,21 @@ private slots:
         window.doSearch();
         QTRY_COMPARE(fixture.searches(fixture.server).size(), 3);
         sent = fixture.searches(fixture.server).last();
-        const QStringList changed{minuteOf(QDateTime(after->date(), opening.time())),
-                                  minuteOf(QDateTime(after->date(), opened.time()))};
-        QVERIFY2(changed.contains(sent.queryItem("from")), qPrintable(sent.queryItem("from")));
+        // Each moment of that day whose clock reads the window's time of day: two in a repeated
+        // stretch, as long as the zone's change, which the offsets on either side of the day tell.
+        const auto passesOf = [&](const QTime &time) {
+            const QDate date = after->date();
+            QStringList passes{minuteOf(QDateTime(date, time))};
+            for (const QDate &side : {date.addDays(-1), date.addDays(1)}) {
+                const QDateTime pass(date, time, Qt::OffsetFromUTC, QDateTime(side, time).offsetFromUtc());
+                if (pass.toLocalTime().date() == date && pass.toLocalTime().time() == time)
+                    passes << minuteOf(pass);
+            }
+            return passes;
+        };
+        const QStringList changed = passesOf(opening.time()) + passesOf(opened.time());
+        QVERIFY2(changed.contains(sent.queryItem("from")),
+                 qPrintable(sent.queryItem("from") + QStringLiteral(" not in ") + changed.join(QLatin1Char(' '))));
     }
 
     void archivedNumbersAreLeftOut()

@@ -18,11 +18,13 @@
 #include "mosaic/grouplayout.h"
 #include "mosaic/grouplayoutitem.h"
 #include "mosaic/groupwidget.h"
+#include "omtest.h"
 #include "profiles/servers/omserverlist.h"
 #include "testprofile.h"
 #include "testserver.h"
 #include "windows/mainwindow.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QMimeDatabase>
 #include <QRegularExpression>
@@ -1255,5 +1257,5 @@ void TestMapCell::newWindowHoldsCopy()
     delete window;
 }
 
-QTEST_MAIN(TestMapCell)
+OM_TEST_MAIN(TestMapCell)
 #include "tst_mapcell.moc"

@@ -4,8 +4,10 @@
 #include "maps/mapcameraitem.h"
 #include "maps/mapsvgrenderer.h"
 #include "model/ommap.h"
+#include "omtest.h"
 #include "session/context.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -637,5 +639,5 @@ void TestMaps::iconsLoad()
         QVERIFY(icon->isValid());
 }
 
-QTEST_MAIN(TestMaps)
+OM_TEST_MAIN(TestMaps)
 #include "tst_maps.moc"

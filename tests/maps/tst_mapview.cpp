@@ -14,7 +14,9 @@
 #include "maps/mapview.h"
 #include "model/omdeviceref.h"
 #include "model/v1screens.h"
+#include "omtest.h"
 
+#include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QMimeData>
@@ -781,5 +783,5 @@ void TestMapView::overlayHandsInputToViewer()
     QCOMPARE(inCell.count(), 1);
 }
 
-QTEST_MAIN(TestMapView)
+OM_TEST_MAIN(TestMapView)
 #include "tst_mapview.moc"

@@ -921,14 +921,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int status = 0;
     TestGroups groups;
-    status |= QTest::qExec(&groups, argc, argv);
+    status += OmTest::exec(&groups, argc, argv);
     TestScreens screens;
-    status |= QTest::qExec(&screens, argc, argv);
+    status += OmTest::exec(&screens, argc, argv);
     TestMaps maps;
-    status |= QTest::qExec(&maps, argc, argv);
+    status += OmTest::exec(&maps, argc, argv);
     TestServerLists lists;
-    status |= QTest::qExec(&lists, argc, argv);
-    return status;
+    status += OmTest::exec(&lists, argc, argv);
+    return OmTest::exitCode(status);
 }
 
 #include "tst_groups.moc"

@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     int failures = 0;
     for (const auto &suite : mosaicSuites()) {
         std::unique_ptr<QObject> test(suite());
-        failures += QTest::qExec(test.get(), argc, argv);
+        failures += OmTest::exec(test.get(), argc, argv);
     }
-    return failures;
+    return OmTest::exitCode(failures);
 }

@@ -184,24 +184,37 @@ struct AudioPipeline
         std::lock_guard<std::mutex> lock(statusMutex);
         return statusLines;
     }
-    // Takes blocks until none came for 300 ms; returns the bytes.
-    QByteArray drain()
+    // Takes the blocks decoded so far into `bytes`; false on a block of a size no frame has.
+    bool take(QByteArray &bytes)
+    {
+        while (std::unique_ptr<DecodedAudioFrame> block = blocks.TryDequeue()) {
+            if (block->Size() % 4 != 0)
+                return false;
+            bytes.append(reinterpret_cast<const char *>(block->Data()), block->Size());
+        }
+        return true;
+    }
+    // Feeds the format once more, which the decoder reads only once it has decoded every packet
+    // before it, and takes blocks until it has: then every block of those packets is taken,
+    // however long the machine took to decode them. "odd block size" on a block of a size no
+    // frame has.
+    QByteArray finish(const AudioFormat &format)
     {
         QByteArray bytes;
-        QElapsedTimer idle;
-        idle.start();
-        while (idle.elapsed() < 300) {
-            std::unique_ptr<DecodedAudioFrame> block = blocks.TryDequeue();
-            if (!block) {
-                QThread::msleep(5);
-                continue;
-            }
-            if (block->Size() % 4 != 0)
+        std::unique_ptr<AudioPacket> marker = audioFormat(format);
+        QElapsedTimer timer;
+        timer.start();
+        while (!packets.Enqueue(marker) && timer.elapsed() < 30000) {
+            if (!take(bytes))
                 return QByteArray("odd block size");
-            bytes.append(reinterpret_cast<const char *>(block->Data()), block->Size());
-            idle.restart();
+            QThread::msleep(2);
         }
-        return bytes;
+        while (packets.Count() > 0 && timer.elapsed() < 30000) {
+            if (!take(bytes))
+                return QByteArray("odd block size");
+            QThread::msleep(2);
+        }
+        return take(bytes) ? bytes : QByteArray("odd block size");
     }
 };
 
@@ -780,10 +793,9 @@ void TestViewerDecode::decodesAudio()
     QByteArray output;
     for (int i = 0; i < stream.packets.size(); ++i) {
         pipeline.feed(audioData(stream.packets[i], i * 20000));
-        if (pipeline.blocks.Count() > 32)
-            output += pipeline.drain();
+        QVERIFY(pipeline.take(output));
     }
-    output += pipeline.drain();
+    output += pipeline.finish(format);
     QVERIFY(pipeline.status().contains("audiodec true"));
 
     const int frames = output.size() / 4;
@@ -859,7 +871,7 @@ void TestViewerDecode::unsupportedAudioCodec()
     const std::string status = pipeline.decoder.statusText();
     QVERIFY2(status.rfind("FfmpegAudioDecoder: running last failure=", 0) == 0, status.c_str());
     QVERIFY(status.find(" (unsupported audio codec)") != std::string::npos);
-    QCOMPARE(pipeline.drain(), QByteArray());
+    QCOMPARE(pipeline.finish(format), QByteArray());
 }
 
 void TestViewerDecode::sourceAnnexBFromMp4()

@@ -42,5 +42,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     TestMainWindows tc;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
+    return OmTest::exitCode(OmTest::exec(&tc, argc, argv));
 }

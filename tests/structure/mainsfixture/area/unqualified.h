@@ -1,0 +1,2 @@
+using namespace QTest;
+#define RUN(test) qExec(&test, argc, argv)
