@@ -1104,8 +1104,8 @@ void MapCell::updateCommandsMenu()
             if (!commands || commands->count() == 0)
                 continue;
             m_commandsMenu->addSection(source->serverName());
-            for (int i = 0; i < commands->count(); ++i) {
-                const OmCommand command = commands->at(i);
+            const QList<OmCommand> list = commands->values();
+            for (const OmCommand &command : list) {
                 m_commandsMenu->addAction(command.name())->setData(QVariant::fromValue(command.ref()));
             }
         }

@@ -20,6 +20,7 @@ public:
     OmConnection *connection() const override { return m_connection; }
     int count() const override { return int(held.size()); }
 
+    // Walks the map from its first entry: a loop over the collection reads values() instead.
     T at(int index) const override
     {
         if (index < 0 || index >= count())

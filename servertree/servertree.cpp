@@ -278,11 +278,16 @@ void ServerTree::rebuildCommandsMenu()
         m_commandsMenu->clear();
         for (const OmConnection *server : connection->connections()) {
             const OmCommands *commands = server->commands();
+            if (commands) {
+                connect(commands, &OmCommands::updated, this, &ServerTree::rebuildCommandsMenu,
+                        Qt::UniqueConnection);
+            }
             if (!commands || commands->count() == 0)
                 continue;
             m_commandsMenu->addSection(server->serverName());
-            for (int i = 0; i < commands->count(); ++i) {
-                const OmCommand command = commands->at(i);
+            // One pass over the collection: an indexed read walks its map from the start.
+            const QList<OmCommand> list = commands->values();
+            for (const OmCommand &command : list) {
                 QAction *action = m_commandsMenu->addAction(command.name());
                 action->setData(QVariant::fromValue(command.ref()));
             }
@@ -369,11 +374,16 @@ void ServerTree::onServerChanged()
             return;
         connect(connection, &OmConnection::stateChanged, self.data(), &ServerTree::refreshStatus,
                 Qt::UniqueConnection);
-        if (OmCommands *commands = connection->commands()) {
-            connect(commands, &OmCommands::updated, self.data(), &ServerTree::rebuildCommandsMenu,
-                    Qt::UniqueConnection);
-        }
+        // The menu is rebuilt when what it lists may have changed, never on the status clock:
+        // a site's commands are thousands of entries.
+        connect(connection, &OmConnection::stateChanged, self.data(), &ServerTree::rebuildCommandsMenu,
+                Qt::UniqueConnection);
+        connect(connection, &OmConnection::nodesAdded, self.data(), &ServerTree::rebuildCommandsMenu,
+                Qt::UniqueConnection);
+        connect(connection, &OmConnection::nodesRemoved, self.data(), &ServerTree::rebuildCommandsMenu,
+                Qt::UniqueConnection);
         self->refreshStatus();
+        self->rebuildCommandsMenu();
     });
     if (OmConnectionCreator *creator = m_context->connectionCreator()) {
         connect(creator, &OmConnectionCreator::stateChanged, this, &ServerTree::refreshStatus,
@@ -454,6 +464,8 @@ void ServerTree::refreshStatus()
         red = true;
     }
     m_statusLabel->setText(text);
-    m_statusLabel->setStyleSheet(QStringLiteral("QLabel { color : %1; }").arg(red ? "red" : "white"));
-    rebuildCommandsMenu();
+    // A style sheet set again re-polishes the label: only a change of colour sets it.
+    const QString style = QStringLiteral("QLabel { color : %1; }").arg(red ? "red" : "white");
+    if (m_statusLabel->styleSheet() != style)
+        m_statusLabel->setStyleSheet(style);
 }

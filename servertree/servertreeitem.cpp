@@ -2,6 +2,7 @@
 
 #include "connection/omconnection.h"
 #include "profiles/profilesettings.h"
+#include "servertree/connectionrows.h"
 #include "servertree/displaycoderule.h"
 #include "servertree/xxxtreemodel.h"
 #include "session/context.h"
@@ -14,6 +15,12 @@ ServerTreeItem::ServerTreeItem(const QSharedPointer<Context> &context, const QSt
 {
     setDragEnabled(false);
     setEditable(false);
+}
+
+ServerTreeItem::~ServerTreeItem()
+{
+    if (m_follower)
+        m_follower->remove(this);
 }
 
 QVariant ServerTreeItem::data(int role) const
@@ -115,16 +122,11 @@ void ServerTreeItem::updateEnabled(const OmConnection *connection)
                && connection->error() == OmConnection::NoError);
 }
 
-void ServerTreeItem::followConnection(OmConnection *connection)
+void ServerTreeItem::followConnection(OmConnection *connection, int cameraId)
 {
-    if (!connection)
-        return;
-    connect(connection, qOverload<OmConnection::Error>(&OmConnection::error), this, [this, connection] {
-        emitDataChanged();
-        updateEnabled(connection);
-    });
-    connect(connection, &OmConnection::stateChanged, this, [this, connection] {
-        emitDataChanged();
-        updateEnabled(connection);
-    });
+    if (m_follower)
+        m_follower->remove(this);
+    m_follower = connection ? ConnectionRows::of(connection) : nullptr;
+    if (m_follower)
+        m_follower->add(this, cameraId);
 }

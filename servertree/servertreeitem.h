@@ -4,10 +4,12 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QStandardItem>
 #include <QString>
 
+class ConnectionRows;
 class Context;
 class OmConnection;
 
@@ -47,6 +49,7 @@ public:
     Q_ENUM(Role)
 
     ServerTreeItem(const QSharedPointer<Context> &context, const QString &selectionId);
+    ~ServerTreeItem() override;
 
     QSharedPointer<Context> context() const { return m_context; }
     QString selectionId() const { return m_selectionId; }
@@ -72,10 +75,12 @@ protected:
     // Enabled exactly while the connection is connected and without error.
     void updateEnabled(const OmConnection *connection);
     // Repaints and re-evaluates the enabled state on every state change and error of the
-    // connection.
-    void followConnection(OmConnection *connection);
+    // connection, and repaints when its cameras update the camera of cameraId (>= 0), through
+    // the connection's one follower of rows.
+    void followConnection(OmConnection *connection, int cameraId = -1);
 
 private:
     QSharedPointer<Context> m_context;
+    QPointer<ConnectionRows> m_follower;
     QString m_selectionId;
 };

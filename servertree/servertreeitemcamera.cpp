@@ -81,15 +81,7 @@ void ServerTreeItemCamera::watchCamera(const OmCameraRef &ref)
     if (pendingNodeConnection)
         disconnect(pendingNodeConnection);
     if (node) {
-        followConnection(node);
-        if (OmCameras *cameras = node->cameras()) {
-            const int cameraId = ref.cameraId();
-            connect(cameras, &OmCameras::updated, this,
-                    [this, cameraId](const OmCameraMap &, const OmCameraMap &updated) {
-                        if (updated.contains(cameraId))
-                            emitDataChanged();
-                    });
-        }
+        followConnection(node, ref.cameraId());
         updateEnabled(node);
         return;
     }

@@ -157,8 +157,8 @@ void AddActionDialog::fillCameras()
             if (!cameras)
                 continue;
             const QString part = serverPart(each, connection);
-            for (int i = 0; i < cameras->count(); ++i) {
-                const OmCamera camera = cameras->at(i);
+            const QList<OmCamera> list = cameras->values();
+            for (const OmCamera &camera : list) {
                 entries.append({part + QStringLiteral(" > ") + camera.name(), QVariant::fromValue(camera.ref())});
             }
         }
@@ -177,8 +177,8 @@ void AddActionDialog::fillCommands()
             if (!commands)
                 continue;
             const QString part = serverPart(each, connection);
-            for (int i = 0; i < commands->count(); ++i) {
-                const OmCommand command = commands->at(i);
+            const QList<OmCommand> list = commands->values();
+            for (const OmCommand &command : list) {
                 entries.append({part + QStringLiteral(" > ") + command.name(), QVariant::fromValue(command.ref())});
             }
         }

@@ -3,6 +3,7 @@
 #include "fakecontrolpeer.h"
 #include "fakewscontrolpeer.h"
 #include "localserver/fakecameraroutes.h"
+#include "localserver/fakegrouproutes.h"
 #include "localserver/fakev12routes.h"
 
 #include <QDateTime>
@@ -39,6 +40,8 @@ ScenarioServer::ScenarioServer(Generation generation, Mode mode, const QString &
         // The login line carries the credentials: only its word is written.
         if (word == "login")
             note(QStringLiteral("login"));
+        else if (word == "check" && m_noteKeepAlives)
+            note(QStringLiteral("check"));
         else if (word != "check")
             note(QStringLiteral("control %1").arg(QString::fromUtf8(line.trimmed())));
     });
@@ -118,6 +121,8 @@ void ScenarioServer::installRoutes()
         cameras.setCameras(v11 ? FakeCameraRoutes::V11 : FakeCameraRoutes::V1,
                            {FakeCameraRoutes::v1Entry(1, QStringLiteral("Gate")),
                             FakeCameraRoutes::v1Entry(2, QStringLiteral("Yard"))});
+        if (m_siteCameras > 0 && !v11)
+            installSite(false);
         return;
     }
     case V12: {
@@ -128,9 +133,54 @@ void ScenarioServer::installRoutes()
         cameras.setCameras(FakeCameraRoutes::V12,
                            {FakeCameraRoutes::v1Entry(1, QStringLiteral("Gate")),
                             FakeCameraRoutes::v1Entry(2, QStringLiteral("Yard"))});
+        if (m_siteCameras > 0)
+            installSite(true);
         return;
     }
     }
+}
+
+void ScenarioServer::installSite(bool v12)
+{
+    const int count = m_siteCameras;
+    QJsonArray cameraList;
+    for (int id = 1; id <= count; ++id)
+        cameraList.append(FakeCameraRoutes::v1Entry(id, QStringLiteral("Camera %1").arg(id)));
+    FakeCameraRoutes(&m_http).setCameras(v12 ? FakeCameraRoutes::V12 : FakeCameraRoutes::V1, cameraList);
+
+    // Groups of 4 x 4 cameras, the site's cameras in turn.
+    QJsonArray groupList;
+    for (int id = 1; id <= count / 20; ++id) {
+        QJsonObject group = FakeGroupRoutes::v1Group(id, QStringLiteral("Group %1").arg(id));
+        QJsonArray elements;
+        QJsonArray layout;
+        for (int position = 0; position < 16; ++position) {
+            elements.append(QJsonObject{{"type", "c"}, {"mode", "v"}, {"position", position}, {"serverId", 0},
+                                        {"cameraId", ((id - 1) * 16 + position) % count + 1},
+                                        {"keepRatio", true}, {"quality", 3}, {"showMenu", true}});
+        }
+        for (int row = 0; row < 4; ++row)
+            layout.append(QJsonArray{row * 4, row * 4 + 1, row * 4 + 2, row * 4 + 3});
+        group.insert(QStringLiteral("rows"), 4);
+        group.insert(QStringLiteral("cols"), 4);
+        group.insert(QStringLiteral("layout"), layout);
+        group.insert(QStringLiteral("levels"),
+                     QJsonArray{QJsonObject{{"name", "Main"}, {"duration", 10}, {"elements", elements}}});
+        groupList.append(group);
+    }
+    FakeGroupRoutes groups(&m_http);
+    groups.setGroups(v12 ? FakeGroupRoutes::V12 : FakeGroupRoutes::V1, groupList);
+
+    QJsonArray screenList;
+    QJsonArray commandList;
+    for (int id = 1; id <= count / 10; ++id) {
+        screenList.append(QJsonObject{{"id", id}, {"name", QStringLiteral("Screen %1").arg(id)},
+                                      {"serverId", 0}, {"cameraId", id}, {"displayCode", 1000 + id}});
+        commandList.append(QJsonObject{{"id", id}, {"name", QStringLiteral("Command %1").arg(id)}});
+    }
+    groups.setScreens(FakeGroupRoutes::V1, screenList);
+    m_http.removeRoutes("GET", QStringLiteral("/api/v1/exturls"));
+    m_http.route("GET", QStringLiteral("/api/v1/exturls"), json(QJsonObject{{"exturls", commandList}}));
 }
 
 bool ScenarioServer::command(const QString &line)

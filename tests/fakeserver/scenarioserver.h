@@ -12,7 +12,8 @@ class FakePlaybackPeer;
 // demand, for driving the real client by hand: HTTP on port P, the control channel on P + 1
 // (TCP, a WebSocket for v1.2), and the live and recordings ports on P + 2, where nothing
 // listens. Two cameras, ids 1 and 2. Every login line and HTTP request it receives is written
-// to standard output with the milliseconds since its start, so that a run can be counted.
+// to standard output with the milliseconds since its start, so that a run can be counted; it
+// may serve a large generated site instead.
 class ScenarioServer : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,12 @@ public:
     enum Mode { Session, CheckThenClose };
 
     ScenarioServer(Generation generation, Mode mode, const QString &user, QObject *parent = nullptr);
+
+    // Serves a site of this many cameras instead of the two: screens a tenth of them, groups a
+    // twentieth of 16 cameras each, commands a tenth (v1 and v1.2). Set before listen().
+    void setSiteSize(int cameras) { m_siteCameras = cameras; }
+    // Writes each keep-alive the client sends ("check") too, so that its gaps can be measured.
+    void setNoteKeepAlives(bool note) { m_noteKeepAlives = note; }
 
     bool listen(quint16 port);
     QUrl url() const { return m_http.url(); }
@@ -40,6 +47,7 @@ public:
 
 private:
     void installRoutes();
+    void installSite(bool v12);
     void answerLogins();
     void restart();
     void note(const QString &what) const;
@@ -52,4 +60,6 @@ private:
     FakeHttpServer m_http;
     FakePlaybackPeer *m_control = nullptr;
     QElapsedTimer m_clock;
+    int m_siteCameras = 0;
+    bool m_noteKeepAlives = false;
 };

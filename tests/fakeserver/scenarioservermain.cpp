@@ -29,7 +29,12 @@ int main(int argc, char *argv[])
                        "then the channel is closed."));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The user whose login is offered."),
                                   QStringLiteral("name"), QStringLiteral("demo"));
-    parser.addOptions({port, generation, checkThenClose, user});
+    const QCommandLineOption site(QStringLiteral("site"),
+                                  QStringLiteral("Serve a site of this many cameras (v1 and v1.2)."),
+                                  QStringLiteral("cameras"), QStringLiteral("0"));
+    const QCommandLineOption keepAlives(QStringLiteral("keep-alives"),
+                                        QStringLiteral("Write each keep-alive the client sends."));
+    parser.addOptions({port, generation, checkThenClose, user, site, keepAlives});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -46,6 +51,8 @@ int main(int argc, char *argv[])
                           parser.isSet(checkThenClose) ? ScenarioServer::CheckThenClose
                                                        : ScenarioServer::Session,
                           parser.value(user));
+    server.setSiteSize(qMax(0, parser.value(site).toInt()));
+    server.setNoteKeepAlives(parser.isSet(keepAlives));
     if (!server.listen(quint16(portNumber))) {
         err << "omscenarioserver: cannot listen on 127.0.0.1:" << portNumber << " and the next port" << Qt::endl;
         return 1;

@@ -93,6 +93,7 @@ class TreeCommands : public OmCommands
 public:
     explicit TreeCommands(OmConnection *connection) : OmCommands(connection, connection) {}
     void fetch() override {}
+    void set(const OmCommandMap &fresh) { replaceCommands(fresh); }
     bool trigger(const OmCommandRef &ref, const TriggerCallback &) override
     {
         triggered.append(ref);

@@ -115,6 +115,7 @@ private slots:
     void cameraIcon_data();
     void cameraIcon();
     void rowsFollowTheirNode();
+    void largeSiteChangesToldOnce();
     void cameraWaitsForItsNode();
     void popupsEnabled();
     void payloadsAndIds();
@@ -356,7 +357,10 @@ void TestTreeItems::rowsFollowTheirNode()
     c->setUsable(OmConnection::Connecting);
     for (ServerTreeItem *row : rows)
         QVERIFY2(!row->isEnabled(), row->text().toUtf8());
-    QVERIFY(changes.size() >= rows.size());
+    // The sibling rows are told at once, over their whole span.
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.at(0).at(0).toModelIndex().row(), 0);
+    QCOMPARE(changes.at(0).at(1).toModelIndex().row(), rows.size() - 1);
 
     c->setUsable(OmConnection::Connected);
     for (ServerTreeItem *row : rows)
@@ -380,6 +384,50 @@ void TestTreeItems::rowsFollowTheirNode()
     c->setUsable(OmConnection::Disconnected);
     ServerTreeItemCamera late(server.context, OmCameraRef(c->rootId(), 0, 1), QString());
     QVERIFY(!late.isEnabled());
+}
+
+void TestTreeItems::largeSiteChangesToldOnce()
+{
+    // A site of thousands of rows: each change of the connection, and a camera list that changed
+    // every camera, reach the model as one signal per parent rather than one per row, which the
+    // view would lay out again each time.
+    constexpr int Count = 5000;
+    TreeServer server;
+    TreeConnection *c = server.master;
+    OmCameraMap cameras;
+    OmGroupMap groups;
+    for (int id = 1; id <= Count; ++id) {
+        cameras.insert(id, c->camera(id, QStringLiteral("Camera %1").arg(id)));
+        if (id % 10 == 0)
+            groups.insert(id, c->group(id, QStringLiteral("Group %1").arg(id)));
+    }
+    c->cameras->set(cameras);
+    c->groups->set(groups);
+    RowsModel model(server.context);
+    ServerTreeItemNode *top = topRow(model, server);
+    QCOMPARE(top->rowCount(), Count + Count / 10 + 1);
+
+    QSignalSpy changes(&model, &QStandardItemModel::dataChanged);
+    c->setUsable(OmConnection::Connecting);
+    QVERIFY(changes.size() <= 2);
+    for (int row = 0; row < top->rowCount(); ++row) {
+        const QStandardItem *item = top->child(row);
+        if (item->type() == ServerTreeItem::CameraType || item->type() == ServerTreeItem::GroupType)
+            QVERIFY(!item->isEnabled());
+    }
+    c->setUsable(OmConnection::Connected);
+    QVERIFY(top->child(0)->isEnabled());
+    QVERIFY(top->child(top->rowCount() - 2)->isEnabled());
+
+    changes.clear();
+    for (auto it = cameras.begin(); it != cameras.end(); ++it)
+        it->setName(it->name() + QStringLiteral(" renamed"));
+    c->cameras->set(cameras);
+    QCOMPARE(changes.size(), 1);
+    const QModelIndex first = changes.at(0).at(0).toModelIndex();
+    const QModelIndex last = changes.at(0).at(1).toModelIndex();
+    QCOMPARE(first.parent(), top->index());
+    QVERIFY(last.row() - first.row() + 1 >= Count);
 }
 
 void TestTreeItems::cameraWaitsForItsNode()

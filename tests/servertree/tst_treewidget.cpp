@@ -21,11 +21,13 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -147,6 +149,7 @@ private slots:
     void searchBox();
     void selectionCount();
     void commandsMenu();
+    void commandsOfALargeSite();
     void dropsOnScreens();
     void categoryDialog();
     void editorDrops();
@@ -473,6 +476,35 @@ void TestTreeWidget::commandsMenu()
     QVERIFY(!entry(tree.commandsMenu(), QStringLiteral("Siren")));
     tree.commandsMenu()->hide();
     QTRY_VERIFY(entry(tree.commandsMenu(), QStringLiteral("Siren")));
+}
+
+void TestTreeWidget::commandsOfALargeSite()
+{
+    // 100,000 commands: the menu is built in one pass over the collection, and the status
+    // clock, which ticks every second, leaves it as it is.
+    constexpr int Count = 100000;
+    TreeServer server;
+    TreeConnection *c = server.master;
+    TreeCommands *commands = c->offerCommands();
+    ServerTree tree(server.context);
+    QElapsedTimer clock;
+    clock.start();
+    OmCommandMap fresh;
+    for (int id = 1; id <= Count; ++id) {
+        OmCommand command(c);
+        command.setId(id);
+        command.setName(QStringLiteral("Command %1").arg(id));
+        fresh.insert(id, command);
+    }
+    commands->set(fresh);
+    QCOMPARE(tree.commandsMenu()->actions().size(), Count + 1);
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+
+    const QPointer<QAction> kept = entry(tree.commandsMenu(), QStringLiteral("Command 7"));
+    QVERIFY(kept);
+    tree.refreshStatus();
+    QVERIFY(kept);
+    QCOMPARE(tree.commandsMenu()->actions().size(), Count + 1);
 }
 
 void TestTreeWidget::dropsOnScreens()

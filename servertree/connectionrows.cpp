@@ -1,0 +1,121 @@
+#include "servertree/connectionrows.h"
+
+#include "connection/omconnection.h"
+#include "model/omcameras.h"
+#include "servertree/servertreeitem.h"
+
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+
+#include <optional>
+#include <utility>
+
+ConnectionRows *ConnectionRows::of(OmConnection *connection)
+{
+    if (auto *rows = connection->findChild<ConnectionRows *>(QString(), Qt::FindDirectChildrenOnly))
+        return rows;
+    return new ConnectionRows(connection);
+}
+
+ConnectionRows::ConnectionRows(OmConnection *connection) : QObject(connection), m_connection(connection)
+{
+    connect(connection, qOverload<OmConnection::Error>(&OmConnection::error), this,
+            &ConnectionRows::onStateChanged);
+    connect(connection, &OmConnection::stateChanged, this, &ConnectionRows::onStateChanged);
+}
+
+void ConnectionRows::add(ServerTreeItem *row, int cameraId)
+{
+    remove(row);
+    m_rows.insert(row, cameraId);
+    if (cameraId < 0)
+        return;
+    m_cameraRows.insert(cameraId, row);
+    OmCameras *cameras = m_connection->cameras();
+    if (cameras && cameras != m_cameras) {
+        if (m_cameras)
+            disconnect(m_cameras, nullptr, this, nullptr);
+        m_cameras = cameras;
+        connect(cameras, &OmCameras::updated, this,
+                [this](const OmCameraMap &, const OmCameraMap &updated) { onCamerasUpdated(updated); });
+    }
+}
+
+void ConnectionRows::remove(ServerTreeItem *row)
+{
+    const auto it = m_rows.constFind(row);
+    if (it == m_rows.constEnd())
+        return;
+    if (it.value() >= 0)
+        m_cameraRows.remove(it.value(), row);
+    m_rows.erase(it);
+}
+
+void ConnectionRows::onStateChanged()
+{
+    const bool usable = m_connection->state() == OmConnection::Connected
+                     && m_connection->error() == OmConnection::NoError;
+    QList<ServerTreeItem *> rows;
+    rows.reserve(m_rows.size());
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        rows.append(it.key());
+    // The flags change silently, row by row; the models hear of it once per run of rows below.
+    QStandardItemModel *blocked = nullptr;
+    std::optional<QSignalBlocker> blocker;
+    for (ServerTreeItem *row : std::as_const(rows)) {
+        QStandardItemModel *model = row->model();
+        if (model && model != blocked) {
+            blocker.emplace(model);
+            blocked = model;
+        }
+        row->setEnabled(usable);
+    }
+    blocker.reset();
+    tellChanged(rows);
+}
+
+void ConnectionRows::onCamerasUpdated(const OmCameraMap &updated)
+{
+    QList<ServerTreeItem *> rows;
+    for (auto it = updated.cbegin(); it != updated.cend(); ++it) {
+        for (auto row = m_cameraRows.constFind(it.key()); row != m_cameraRows.cend() && row.key() == it.key();
+             ++row)
+            rows.append(row.value());
+    }
+    tellChanged(rows);
+}
+
+void ConnectionRows::tellChanged(const QList<ServerTreeItem *> &rows)
+{
+    struct Span
+    {
+        int first;
+        int last;
+    };
+    QHash<QStandardItemModel *, QHash<QStandardItem *, Span>> spans;
+    for (ServerTreeItem *row : rows) {
+        QStandardItemModel *model = row->model();
+        if (!model)
+            continue;
+        QStandardItem *parent = row->QStandardItem::parent();
+        if (!parent)
+            parent = model->invisibleRootItem();
+        const int at = row->row();
+        auto &modelSpans = spans[model];
+        auto span = modelSpans.find(parent);
+        if (span == modelSpans.end()) {
+            modelSpans.insert(parent, Span{at, at});
+        } else {
+            span->first = qMin(span->first, at);
+            span->last = qMax(span->last, at);
+        }
+    }
+    for (auto model = spans.cbegin(); model != spans.cend(); ++model) {
+        for (auto span = model->cbegin(); span != model->cend(); ++span) {
+            const QModelIndex parent = span.key()->index();
+            const int columns = qMax(1, model.key()->columnCount(parent)) - 1;
+            emit model.key()->dataChanged(model.key()->index(span->first, 0, parent),
+                                          model.key()->index(span->last, columns, parent));
+        }
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/omcamera.h"
+
+#include <QHash>
+#include <QMultiHash>
+#include <QObject>
+#include <QPointer>
+
+class OmCameras;
+class OmConnection;
+class ServerTreeItem;
+
+// The rows of the server's trees that follow one connection: they are enabled exactly while it
+// is connected without error and repaint on each of its changes of state, and a camera's rows
+// repaint when the connection's cameras update it. One handler per signal serves every row of
+// the connection, and each change is told to the models once per run of sibling rows, so that
+// a site of tens of thousands of rows costs one pass, not one signal per row.
+class ConnectionRows : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The follower of this connection, made once as its child so that it ends with it.
+    static ConnectionRows *of(OmConnection *connection);
+
+    // A row follows the connection; a camera's row (cameraId >= 0) follows its camera too.
+    void add(ServerTreeItem *row, int cameraId = -1);
+    void remove(ServerTreeItem *row);
+
+private:
+    explicit ConnectionRows(OmConnection *connection);
+
+    void onStateChanged();
+    void onCamerasUpdated(const OmCameraMap &updated);
+    // Tells each model holding some of the rows that they changed: one dataChanged per parent,
+    // over the span of that parent's rows.
+    static void tellChanged(const QList<ServerTreeItem *> &rows);
+
+    OmConnection *m_connection = nullptr;
+    // The cameras collection listened to, taken up when the first camera's row comes.
+    QPointer<OmCameras> m_cameras;
+    // Each row with its camera id, -1 for a row that shows no camera.
+    QHash<ServerTreeItem *, int> m_rows;
+    QMultiHash<int, ServerTreeItem *> m_cameraRows;
+};
