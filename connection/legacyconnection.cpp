@@ -132,6 +132,7 @@ QNetworkReply *LegacyConnection::request(const QUrl &url, const QString &method,
     } else {
         return nullptr;
     }
+    ServerReply::bound(reply);
 
     connect(
         reply, &QNetworkReply::sslErrors, reply,
@@ -416,8 +417,11 @@ void LegacyConnection::_onHttpServersResponse()
     static const ServerList::Keys keys{QLatin1String("view_port"), QLatin1String("ctrl_port"),
                                       QLatin1String("play_port"), QLatin1String("http_port"),
                                       QLatin1String("id_srv")};
-    mergeNodes(ServerList::readEntries(this, m_server, document.array(), keys,
-                                       m_server.url().scheme(), m_ports));
+    bool nodesRead = false;
+    const OmConnectionList candidates = ServerList::readEntries(
+        this, m_server, document.array(), keys, m_server.url().scheme(), m_ports, nodesRead);
+    if (nodesRead)
+        mergeNodes(candidates);
 }
 
 void LegacyConnection::_doScamdOpen()

@@ -1,5 +1,6 @@
 #include "connection/omconnection.h"
 
+#include "connection/serverreply.h"
 #include "model/omcameras.h"
 #include "model/omcommands.h"
 #include "model/omdatetimes.h"
@@ -10,11 +11,13 @@
 #include "model/omscreens.h"
 #include "model/omwebsites.h"
 
+#include <QHash>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QNetworkCookie>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 int indexOfNode(const OmConnectionList &list, int nodeId)
@@ -349,6 +352,15 @@ QTimer *OmConnection::startReplyTimeout(QNetworkReply *reply, int timeoutMs)
     return timer;
 }
 
+bool OmConnection::refusesTooLarge(const QNetworkReply *reply, const char *what) const
+{
+    if (!ServerReply::isTooLarge(reply))
+        return false;
+    qWarning("[%s] %s: %s", qUtf8Printable(m_server.name()), what,
+             qUtf8Printable(ServerReply::tooLargeText()));
+    return true;
+}
+
 bool OmConnection::isRefusedTrust(QNetworkReply *reply) const
 {
     return reply && reply->isFinished() && m_questionedReplies.contains(reply);
@@ -384,16 +396,27 @@ void OmConnection::mergeNodes(const OmConnectionList &candidates)
     OmConnectionList updated;
     OmConnectionList added;
 
-    const OmConnectionList current = m_nodes;
-    for (OmConnection *node : current) {
-        if (!containsNode(candidates, node->nodeId())) {
+    // Nodes are matched by id through hashes: a long list costs no more than its length.
+    QSet<int> candidateIds;
+    candidateIds.reserve(candidates.size());
+    for (const OmConnection *candidate : candidates)
+        candidateIds.insert(candidate->nodeId());
+    OmConnectionList kept;
+    QHash<int, OmConnection *> keptById;
+    for (OmConnection *node : qAsConst(m_nodes)) {
+        if (candidateIds.contains(node->nodeId())) {
+            kept.append(node);
+            // The first node of an id answers for it, as a walk of the list finds it.
+            if (!keptById.contains(node->nodeId()))
+                keptById.insert(node->nodeId(), node);
+        } else {
             removed.append(node);
-            m_nodes.removeAll(node);
             node->deleteLater();
         }
     }
+    m_nodes = kept;
     for (OmConnection *candidate : candidates) {
-        if (OmConnection *node = findNode(m_nodes, candidate->nodeId())) {
+        if (OmConnection *node = keptById.value(candidate->nodeId())) {
             // A candidate's record is built afresh with a new identifier; the node keeps its
             // own, so only a change of what the server list says counts.
             OmServer record = candidate->server();
@@ -406,6 +429,7 @@ void OmConnection::mergeNodes(const OmConnectionList &candidates)
         } else {
             candidate->setMaster(this);
             m_nodes.append(candidate);
+            keptById.insert(candidate->nodeId(), candidate);
             added.append(candidate);
             candidate->connectToServer();
         }

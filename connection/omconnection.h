@@ -277,6 +277,9 @@ protected:
     // The reply ended while the operator was asked about its certificate chain: the chain was
     // refused (or the question's server went away). That is no server to try again.
     bool isRefusedTrust(QNetworkReply *reply) const;
+    // The reply's answer passed its bound (ServerReply::bound): a warning names what was asked,
+    // and the caller, which judges a reply by its status, takes it as no answer.
+    bool refusesTooLarge(const QNetworkReply *reply, const char *what) const;
     // The text of the first "Set-Cookie" of a reply, else of the cookie the request carried.
     static QString replySessionCookie(QNetworkReply *reply);
     // Word 9 of the control channel's "server" line carries the server's name after one lead

@@ -1,6 +1,7 @@
 #include "connection/omconnectioncreator.h"
 
 #include "connection/legacyconnection.h"
+#include "connection/serverreply.h"
 #include "connection/v11connection.h"
 #include "connection/v12connection.h"
 #include "connection/v1connection.h"
@@ -60,6 +61,7 @@ void OmConnectionCreator::create()
                          QNetworkRequest::ManualRedirectPolicy);
     m_reply = m_manager->get(request);
     QNetworkReply *reply = m_reply;
+    ServerReply::bound(reply);
     connect(reply, &QNetworkReply::sslErrors, this,
             [this, reply](const QList<QSslError> &errors) { onReplySslErrors(reply, errors); });
     connect(reply, &QNetworkReply::finished, this, &OmConnectionCreator::onReplyFinished);
@@ -134,7 +136,12 @@ void OmConnectionCreator::onReplyFinished()
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     bool refused = false;
-    if (status >= 300 && status <= 399 && target.isValid() && !target.isEmpty()) {
+    if (ServerReply::isTooLarge(reply)) {
+        // Asked again, a server that sends such an answer would send it again.
+        qWarning("[%s] API probe: %s", qPrintable(m_server.url().host(QUrl::FullyDecoded)),
+                 qPrintable(ServerReply::tooLargeText()));
+        refused = true;
+    } else if (status >= 300 && status <= 399 && target.isValid() && !target.isEmpty()) {
         if (followRedirect(target)) {
             setState(Idle);
             m_retryTimer->start(RedirectDelayMs);

@@ -21,17 +21,80 @@ bool expected(int status, int expectedStatus)
     return expectedStatus == AnySuccess ? status >= 200 && status <= 299 : status == expectedStatus;
 }
 
+// The object of a reply's bound, a child of the reply: its connections go with it.
+const char BoundName[] = "answerBound";
+// Set on a reply that its bound aborted.
+const char TooLargeProperty[] = "answerTooLarge";
+
+void abortTooLarge(QNetworkReply *reply)
+{
+    if (reply->isFinished() || isTooLarge(reply))
+        return;
+    reply->setProperty(TooLargeProperty, true);
+    reply->abort();
+}
+
 } // namespace
+
+void bound(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    auto *bound = new QObject(reply);
+    bound->setObjectName(QLatin1String(BoundName));
+    // The network layer reads no further ahead than this: on a busy machine it would otherwise
+    // take the whole answer in before the checks below see any of it.
+    reply->setReadBufferSize(MaxAnswerBytes + 1);
+    // The announced length refuses the answer before its body comes; the bytes held as they
+    // arrive catch an answer without a length, or longer than it said. The network layer tells
+    // its progress a few times a second only, and each piece as it comes: both are watched.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, bound, [reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > MaxAnswerBytes)
+            abortTooLarge(reply);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, bound, [reply] {
+        if (reply->bytesAvailable() > MaxAnswerBytes)
+            abortTooLarge(reply);
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, bound,
+                     [reply](qint64 received, qint64 total) {
+        if (received > MaxAnswerBytes || total > MaxAnswerBytes)
+            abortTooLarge(reply);
+    });
+}
+
+void unbound(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    delete reply->findChild<QObject *>(QLatin1String(BoundName), Qt::FindDirectChildrenOnly);
+    reply->setReadBufferSize(0);
+}
+
+bool isTooLarge(const QNetworkReply *reply)
+{
+    return reply && reply->property(TooLargeProperty).toBool();
+}
+
+QString tooLargeText()
+{
+    return QCoreApplication::translate("ServerReply",
+                                       "The server's answer is larger than %1 MiB: it was refused.")
+        .arg(MaxAnswerBytes / (1024 * 1024));
+}
 
 Answer read(QNetworkReply *reply, int expectedStatus)
 {
     Answer answer;
     answer.status = statusOf(reply);
-    answer.body = reply->readAll();
+    // What an aborted answer holds is a part of it: nothing of it is read.
+    if (!isTooLarge(reply))
+        answer.body = reply->readAll();
     const bool hasStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     // A reply without a status (a local file, a test's canned reply) is judged by its error alone.
     const bool statusOk = hasStatus ? expected(answer.status, expectedStatus) : expectedStatus == AnySuccess;
-    if (reply->error() != QNetworkReply::NoError || !statusOk)
+    if (reply->error() != QNetworkReply::NoError || !statusOk || isTooLarge(reply))
         answer.error = errorText(reply, answer.body);
     return answer;
 }
@@ -51,6 +114,8 @@ QJsonObject readObject(Answer &answer)
 
 QString errorText(const QNetworkReply *reply, const QByteArray &body)
 {
+    if (isTooLarge(reply))
+        return networkErrorText(reply);
     const QJsonValue error = QJsonDocument::fromJson(body).object().value(QLatin1String("error"));
     if (error.isString() && !error.toString().isEmpty())
         return error.toString();
@@ -73,6 +138,9 @@ QString errorText(const QNetworkReply *reply, const QByteArray &body)
 
 QString networkErrorText(const QNetworkReply *reply)
 {
+    // The network layer would say the request was cancelled: the bound cancelled it.
+    if (isTooLarge(reply))
+        return tooLargeText();
     // After a redirect the reply's URL is the last one asked; the text may name either.
     return withoutCredentials(withoutCredentials(reply->errorString(), reply->url()),
                               reply->request().url());

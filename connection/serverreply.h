@@ -16,6 +16,10 @@ namespace ServerReply {
 // The expected status of a reply that accepts any 2xx.
 constexpr int AnySuccess = 0;
 
+// The most an answer read whole into memory may carry. The largest document of a large site (the
+// camera list of 50,000 cameras) is a few MiB; a larger answer is a broken or hostile server.
+constexpr qint64 MaxAnswerBytes = 64 * 1024 * 1024;
+
 struct Answer
 {
     int status = 0;
@@ -26,6 +30,17 @@ struct Answer
     bool ok() const { return error.isEmpty(); }
 };
 
+// Bounds the answer of a reply to MaxAnswerBytes: the reply is aborted as soon as the length its
+// headers announce, or the bytes received, pass the bound, and it then reads as failed with
+// tooLargeText. Every request a connection sends is bounded so.
+void bound(QNetworkReply *reply);
+// Lifts the bound of a reply whose answer is not kept in memory but streamed elsewhere (a
+// download written into a file); called before the answer comes.
+void unbound(QNetworkReply *reply);
+// The reply was aborted by its bound.
+bool isTooLarge(const QNetworkReply *reply);
+QString tooLargeText();
+
 // Reads a finished reply. A network error, or a status other than the expected one (any 2xx for
 // AnySuccess), is a failure, with errorText for its text.
 Answer read(QNetworkReply *reply, int expectedStatus = AnySuccess);
@@ -35,13 +50,15 @@ Answer read(QNetworkReply *reply, int expectedStatus = AnySuccess);
 // empty result. A failed answer gives an empty object and keeps its error.
 QJsonObject readObject(Answer &answer);
 
-// The text of a failed reply, as an operator should read it: the server's own "error" text when
+// The text of a failed reply, as an operator should read it: tooLargeText for an answer past its
+// bound, else the server's own "error" text when
 // it is a non-empty string, else for a 404 the path the server does not offer, else for a network
 // error the HTTP reason phrase or the network layer's text (networkErrorText), else the status.
 // Never empty.
 QString errorText(const QNetworkReply *reply, const QByteArray &body);
 
-// The network layer's text for a failed reply, as a log line or a message may show it. Qt writes
+// The network layer's text for a failed reply, as a log line or a message may show it
+// (tooLargeText for an answer past its bound, which the network layer calls cancelled). Qt writes
 // the request's whole URL into it ("Error transferring <url> - server replied: ..."), and that
 // URL carries the credentials of the request (a password or its hash, "_username" and
 // "_password"): it is shown as shownUrl shows it. Every error text of a reply goes through here.

@@ -1,6 +1,7 @@
 #include "connection/v12connection.h"
 
 #include "connection/legacyconnection.h"
+#include "connection/serverreply.h"
 #include "connection/v12playerconnection.h"
 #include "connection/wsseauth.h"
 #include "core/utils.h"
@@ -190,7 +191,8 @@ void V12Connection::onLoginFinished(QNetworkReply *reply)
         return;
     }
     const int status = httpStatus(reply);
-    if (status == 200) {
+    // An answer past its bound is no login: tried again as after a server's failure.
+    if (status == 200 && !refusesTooLarge(reply, "Login")) {
         readLoginAnswer(jsonObject(reply->readAll()), m_server.url().port(DefaultServicePort));
         fetchServers();
         return;
@@ -246,6 +248,7 @@ void V12Connection::onFetchServersFinished()
     // Each node is probed in a local event loop, during which this connection may go away.
     const QPointer<V12Connection> alive(this);
     OmConnectionList candidates;
+    const bool nodesRead = !isMaster() || !ServerList::refusesNodes(this, servers);
     for (const QJsonValue &value : servers) {
         const QJsonObject entry = value.toObject();
         const int id = entry.value(QStringLiteral("id")).toInt();
@@ -255,7 +258,7 @@ void V12Connection::onFetchServersFinished()
                 m_server.setName(name);
             continue;
         }
-        if (!isMaster() || entry.value(QStringLiteral("isIgnored")).toBool())
+        if (!isMaster() || !nodesRead || entry.value(QStringLiteral("isIgnored")).toBool())
             continue;
         const OmServer record = nodeRecord(
             name,
@@ -282,7 +285,7 @@ void V12Connection::onFetchServersFinished()
     emit regexpChanged(rule);
 
     if (isMaster()) {
-        if (readable)
+        if (readable && nodesRead)
             mergeNodes(candidates);
         else
             qDeleteAll(candidates);
@@ -319,6 +322,7 @@ QString V12Connection::probeNodeGeneration(OmServer &record, const QPointer<V12C
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
         const QPointer<QNetworkReply> reply = m_manager->get(request);
+        ServerReply::bound(reply);
 
         QTimer timeout;
         timeout.setSingleShot(true);
@@ -368,7 +372,7 @@ QString V12Connection::probeNodeGeneration(OmServer &record, const QPointer<V12C
         }
         if (status == 404)
             return QStringLiteral("legacy");
-        if (status != 200)
+        if (status != 200 || refusesTooLarge(reply, "Node probe"))
             return QString();
         const QJsonObject versions =
             jsonObject(reply->readAll()).value(QLatin1String("versions")).toObject();
@@ -537,6 +541,9 @@ void V12Connection::checkRegexpsFeature()
         return;
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
+        // An answer past its bound says nothing of the rules: those held stay.
+        if (refusesTooLarge(reply, "Display-code rules"))
+            return;
         if (applyProbe<V12RegExps>(reply, m_regExps))
             m_regExps->setData(reply->readAll());
     });
@@ -554,6 +561,9 @@ void V12Connection::checkSelectionsFeature()
         return;
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
+        // An answer past its bound says nothing of the folders: those held stay.
+        if (refusesTooLarge(reply, "Folders"))
+            return;
         if (applyProbe<V12Selections>(reply, m_selections)) {
             m_selections->setData(reply->readAll());
             emit selectionsCreated();

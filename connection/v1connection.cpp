@@ -130,6 +130,7 @@ QNetworkReply *V1Connection::request(const QUrl &url, const QString &method,
         else
             reply = m_manager->sendCustomRequest(request, "PATCH", body);
     }
+    ServerReply::bound(reply);
 
     connect(reply, &QNetworkReply::sslErrors, this,
             [this, reply](const QList<QSslError> &errors) { onReplySslErrors(reply, errors); });
@@ -349,7 +350,7 @@ void V1Connection::onAuthChoiceFinished(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     setAuth(nullptr);
     Auth *chosen = nullptr;
-    if (status == 200) {
+    if (status == 200 && !refusesTooLarge(reply, "Authentication choice")) {
         const QList<QSslCertificate> peer = reply->sslConfiguration().peerCertificateChain();
         if (!peer.isEmpty() && peer != m_trustedCertificates)
             m_trustedCertificates = peer;
@@ -436,13 +437,14 @@ void V1Connection::onFetchServersFinished()
     static const ServerList::Keys keys{QLatin1String("livePort"), QLatin1String("controlPort"),
                                       QLatin1String("recordsPort"), QLatin1String("httpPort"),
                                       QLatin1String("id")};
+    bool nodesRead = false;
     const OmConnectionList candidates = ServerList::readEntries(
-        this, m_server, servers, keys, QStringLiteral("http"), m_ports);
+        this, m_server, servers, keys, QStringLiteral("http"), m_ports, nodesRead);
     if (!candidates.isEmpty() && m_server.url().scheme() == QLatin1String("https"))
         qWarning("[%s] The cluster's further servers are reached over plain http.",
                  logName().toLocal8Bit().constData());
     if (isMaster()) {
-        if (readable)
+        if (readable && nodesRead)
             mergeNodes(candidates);
         else
             qDeleteAll(candidates);

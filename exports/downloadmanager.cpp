@@ -225,6 +225,8 @@ void DownloadManager::sendRequest(const QString &fileName)
         fail(ServerReply::notSentText());
         return;
     }
+    // The export goes into its file as it comes, whatever its size.
+    ServerReply::unbound(reply);
     m_phase = Transferring;
     m_written = 0;
     reply->setReadBufferSize(readBufferSize);

@@ -1,6 +1,7 @@
 #include "model/v12maps.h"
 
 #include "connection/omconnection.h"
+#include "connection/serverreply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,6 +43,11 @@ void V12Maps::onFetchFinished(QNetworkReply *reply)
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         return;
     emit hasMaps();
+    if (ServerReply::isTooLarge(reply)) {
+        qWarning("Map list of the server refused, keeping the maps held: %s",
+                 qUtf8Printable(ServerReply::tooLargeText()));
+        return;
+    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &error);
     // A garbled list is no answer: the maps held stay as they are.
@@ -74,7 +80,6 @@ void V12Maps::onFetchFinished(QNetworkReply *reply)
     streamMaps = streams;
     OmMapMap added, updatedMaps, removed;
     replaceHeld(plans, added, updatedMaps, removed);
-    ++m_generation;
     fetchItems();
     if (!added.isEmpty() || !updatedMaps.isEmpty() || !removed.isEmpty())
         emit updated(added, updatedMaps, removed);
@@ -84,11 +89,35 @@ void V12Maps::onFetchFinished(QNetworkReply *reply)
 
 void V12Maps::fetchItems()
 {
+    // A new round replaces the one under way: its answers would be dropped anyway.
+    ++m_generation;
+    cancelItemRequests();
+    m_itemsWaiting = held.keys();
+    m_nextItems = 0;
+    sendItemRequests();
+}
+
+void V12Maps::cancelItemRequests()
+{
+    const QList<QPointer<QNetworkReply>> underWay = m_itemReplies;
+    m_itemReplies.clear();
+    for (const QPointer<QNetworkReply> &reply : underWay) {
+        if (reply)
+            reply->abort();
+    }
+}
+
+void V12Maps::sendItemRequests()
+{
     OmConnection *con = connection();
     if (!con)
         return;
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        const QString uuid = it.key();
+    // A reply released by someone else is no longer under way.
+    m_itemReplies.removeAll(nullptr);
+    while (m_itemReplies.size() < MaxItemRequests && m_nextItems < m_itemsWaiting.size()) {
+        const QString uuid = m_itemsWaiting.at(m_nextItems++);
+        if (!held.contains(uuid))
+            continue;
         QUrlQuery query = con->authQuery();
         query.addQueryItem(QStringLiteral("type"), QStringLiteral("camera"));
         // The uuid is one path segment: encoded so that it cannot reach another resource.
@@ -101,9 +130,18 @@ void V12Maps::fetchItems()
         QNetworkReply *reply = con->get(url);
         if (!reply)
             continue;
+        m_itemReplies.append(reply);
         const quint64 generation = m_generation;
-        connect(reply, &QNetworkReply::finished, this,
-                [this, reply, uuid, generation]() { onItemsFetched(reply, uuid, generation); });
+        connect(reply, &QNetworkReply::finished, this, [this, reply, uuid, generation]() {
+            m_itemReplies.removeOne(reply);
+            onItemsFetched(reply, uuid, generation);
+            if (generation == m_generation)
+                sendItemRequests();
+        });
+    }
+    if (m_nextItems >= m_itemsWaiting.size()) {
+        m_itemsWaiting.clear();
+        m_nextItems = 0;
     }
 }
 
@@ -113,7 +151,7 @@ void V12Maps::onItemsFetched(QNetworkReply *reply, const QString &uuid, quint64 
     if (generation != m_generation)
         return;
     auto map = held.find(uuid);
-    if (map == held.end())
+    if (map == held.end() || ServerReply::isTooLarge(reply))
         return;
     const QJsonArray items = QJsonDocument::fromJson(reply->readAll()).object().value("items").toArray();
     for (const QJsonValue &value : items) {

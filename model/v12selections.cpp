@@ -195,9 +195,20 @@ QString V12Selections::noIdentifierText() { return tr("The folder has no identif
 
 void V12Selections::setData(const QByteArray &body)
 {
+    const QJsonArray folders = jsonObject(body).value(QLatin1String("folders")).toArray();
+    if (folders.size() > MaxFolders) {
+        qWarning("[%s] The server sent %lld folders, more than the %d a server may hold: the "
+                 "list is refused and the folders held stay.",
+                 connection() ? qUtf8Printable(connection()->server().name()) : "",
+                 static_cast<long long>(folders.size()), MaxFolders);
+        return;
+    }
     m_values.clear();
-    for (const QJsonValue &value : jsonObject(body).value(QLatin1String("folders")).toArray())
-        m_values.append(parseSelection(value.toObject()));
+    for (const QJsonValue &value : folders) {
+        // Only a folder object is a folder: any other value would read as an empty one.
+        if (value.isObject())
+            m_values.append(parseSelection(value.toObject()));
+    }
     m_lastUpdate = QDateTime::currentDateTime();
     std::stable_sort(m_values.begin(), m_values.end());
     emit updated();

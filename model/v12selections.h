@@ -10,6 +10,10 @@ class V12Selections : public OmSelections
     Q_OBJECT
 
 public:
+    // The most folders a list may hold. Operators make folders by hand, a few dozen on a large
+    // site; each one is a button of the folder bar, so a list past this is refused whole.
+    static constexpr int MaxFolders = 1000;
+
     V12Selections(OmConnection *connection, QObject *parent = nullptr);
 
     QUrl apiPath() const override;
@@ -19,6 +23,8 @@ public:
     void remove(const OmSelection &selection, QObject *context, const ErrorCallback &done) override;
     void updateWeights(const QList<OmSelection> &selections, QObject *context,
                        const ErrorCallback &done) override;
+    // Replaces the folders by those of a list answer. A list of more than MaxFolders is refused
+    // (logged): the folders held stay, and nothing is announced.
     virtual void setData(const QByteArray &body);
 
     OmSelection parseSelection(const QJsonObject &object) const;

@@ -50,6 +50,7 @@ private slots:
     void v1AuthChoice();
     void v1ServerList();
     void v1ServerListFailures();
+    void v1ServerListNodeBound();
     void v1ControlChannelSession();
     void v1ChannelLoss();
     void v1ControlLineBound();
@@ -106,6 +107,7 @@ private slots:
     void creatorRedirectBounds();
     void creatorTrustQuestion_data();
     void creatorTrustQuestion();
+    void creatorRefusesLargeAnswer();
 
     // Reading a server's answer
     void serverReplyAnswers_data();
@@ -113,4 +115,7 @@ private slots:
     void serverReplyCallerGone();
     void serverReplyHidesCredentials_data();
     void serverReplyHidesCredentials();
+    void serverReplyBound_data();
+    void serverReplyBound();
+    void serverReplyUnbound();
 };

@@ -2,6 +2,7 @@
 
 #include "connection/legacyconnection.h"
 #include "connection/omconnectioncreator.h"
+#include "connection/serverreply.h"
 #include "connection/v11connection.h"
 #include "connection/v12connection.h"
 #include "connection/v1connection.h"
@@ -247,4 +248,25 @@ void TestConnection::creatorTrustQuestion()
     QCOMPARE(question.questions, 1);
     QCOMPARE(question.nested, 0);
     QCOMPARE(question.lostAnswers, 0);
+}
+
+// A probe answer past the bound is refused before it is read, once: a server that sends one
+// would send it again.
+void TestConnection::creatorRefusesLargeAnswer()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    FakeReply huge;
+    huge.body = "{\"versions\":{\"v1\":{}}}";
+    huge.announcedLength = ServerReply::MaxAnswerBytes + 1;
+    server.route("GET", QStringLiteral("/api/"), huge);
+    LogCapture log;
+    OmConnectionCreator creator(recordFor(server.url()), nullptr);
+    QSignalSpy created(&creator, &OmConnectionCreator::created);
+    creator.create();
+    QTRY_COMPARE(creator.error(), OmConnectionCreator::UnexpectedReply);
+    QCOMPARE(creator.state(), OmConnectionCreator::Idle);
+    QVERIFY(!creator.retryTimer()->isActive());
+    QCOMPARE(created.count(), 0);
+    QCOMPARE(LogCapture::count(ServerReply::tooLargeText()), 1);
 }

@@ -1,7 +1,9 @@
 #include "tst_connection.h"
 
 #include "connection/serverreply.h"
+#include "connection/v1connection.h"
 #include "localserver/fakehttpserver.h"
+#include "longanswerserver.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -9,6 +11,16 @@
 #include <QTest>
 
 namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+OmServer recordOf(const LongAnswerServer &server)
+{
+    OmServer record;
+    record.setName(QStringLiteral("long"));
+    record.setUrl(server.url(QStringLiteral("/")));
+    return record;
+}
 
 // An answer read the one way every collection reads them, from a real HTTP exchange.
 ServerReply::Answer exchange(FakeHttpServer &server, QNetworkAccessManager &manager, int status,
@@ -155,4 +167,71 @@ void TestConnection::serverReplyHidesCredentials()
         QCOMPARE(answer.error, QString::fromLatin1(reason));
     else
         QCOMPARE(answer.error, network);
+}
+
+void TestConnection::serverReplyBound_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<bool>("refused");
+
+    const qint64 bound = ServerReply::MaxAnswerBytes;
+    QTest::newRow("announced past the bound") << bound + 1 << true << true;
+    QTest::newRow("sent past the bound without a length") << bound + 32 * MiB << false << true;
+    QTest::newRow("announced within") << 8 * MiB << true << false;
+    QTest::newRow("sent within without a length") << 8 * MiB << false << false;
+}
+
+// Every request of a connection is bounded: an answer past the bound is cut where it passes it,
+// so that the client never holds more of it, and reads as failed with a text that says why.
+void TestConnection::serverReplyBound()
+{
+    QFETCH(qint64, total);
+    QFETCH(bool, announced);
+    QFETCH(bool, refused);
+
+    LongAnswerServer server(total, announced);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    V1Connection connection(recordOf(server), nullptr);
+    QNetworkReply *reply = connection.get("/api/v1/cameras");
+    QVERIFY(reply);
+    ServerReply::Answer answer;
+    bool called = false;
+    ServerReply::whenFinished(reply, &connection, [&](const ServerReply::Answer &a) {
+        answer = a;
+        called = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(called, 60000);
+    if (!refused) {
+        QCOMPARE(answer.error, QString());
+        QCOMPARE(answer.body.size(), total);
+        return;
+    }
+    QCOMPARE(answer.error, ServerReply::tooLargeText());
+    QVERIFY2(answer.error.contains(QLatin1String("64 MiB")), qPrintable(answer.error));
+    QVERIFY(answer.body.isEmpty());
+    QTRY_VERIFY(server.cut());
+    QVERIFY2(server.written() <= ServerReply::MaxAnswerBytes + 16 * MiB,
+             qPrintable(QString::number(server.written())));
+}
+
+// A download goes into its file as it comes: the bound of what is read into memory is lifted
+// for it.
+void TestConnection::serverReplyUnbound()
+{
+    const qint64 total = ServerReply::MaxAnswerBytes + 8 * MiB;
+    LongAnswerServer server(total, false);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    V1Connection connection(recordOf(server), nullptr);
+    std::unique_ptr<QNetworkReply> reply(connection.get("/download"));
+    QVERIFY(reply);
+    ServerReply::unbound(reply.get());
+    qint64 received = 0;
+    connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+            [&] { received += reply->readAll().size(); });
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 60000);
+    received += reply->readAll().size();
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QVERIFY(!ServerReply::isTooLarge(reply.get()));
+    QCOMPARE(received, total);
 }

@@ -1,4 +1,5 @@
 #include "connection/legacyconnection.h"
+#include "connection/serverreply.h"
 #include "connection/v11connection.h"
 #include "connection/v1connection.h"
 #include "connection/v12connection.h"
@@ -120,6 +121,8 @@ private slots:
     void capabilitiesOffered();
     void loginFlow();
     void loginRejected();
+    void loginAnswerTooLarge();
+    void clusterNodeBound();
     void loginWaitsForTheClock_data();
     void loginWaitsForTheClock();
     void loginTrustQuestion_data();
@@ -774,6 +777,47 @@ void TestV12::loginRejected()
     QCOMPARE(m_http->count(QStringLiteral("/api/v1.2/servers")), 0);
 }
 
+// A login answer past the bound is no login: it is refused before its body comes, and the
+// connection goes no further than after a failed login.
+void TestV12::loginAnswerTooLarge()
+{
+    FakeReply huge;
+    huge.body = "{}";
+    huge.announcedLength = ServerReply::MaxAnswerBytes + 1;
+    m_http->route("GET", QStringLiteral("/api/v1.2/users/login"), huge);
+    LogCapture log;
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    connection->connectToServer();
+    QTRY_COMPARE(connection->error(), OmConnection::HttpServerError);
+    QVERIFY(LogCapture::count(QStringLiteral("Login: ") + ServerReply::tooLargeText()) >= 1);
+    QCOMPARE(m_http->count(QStringLiteral("/api/v1.2/servers")), 0);
+}
+
+// A cluster list that names far more servers than a cluster holds: no node is probed or made,
+// and the server itself is logged into as with any list.
+void TestV12::clusterNodeBound()
+{
+    QVERIFY(m_control->listen());
+    m_routes->setServices(m_control->port(), 1);
+    answerLogin();
+    QJsonArray nodes;
+    for (int id = 1; id <= 20 * ServerList::MaxNodes; ++id)
+        nodes.append(QJsonObject{{"id", id}, {"name", QStringLiteral("node %1").arg(id)},
+                                 {"host", "127.0.0.1"}, {"httpPort", 1}});
+    m_routes->setNodes(nodes);
+    LogCapture log;
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    QSignalSpy connected(connection, &OmConnection::connected);
+    QSignalSpy added(connection, &OmConnection::nodesAdded);
+    connection->connectToServer();
+    QVERIFY(connected.wait(15000));
+    QVERIFY(connection->nodes().isEmpty());
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(LogCapture::count(QStringLiteral("more than the 1000 a cluster can have")), 1);
+}
+
 void TestV12::loginWaitsForTheClock_data()
 {
     QTest::addColumn<int>("clockDelayMs");
@@ -831,31 +875,45 @@ void TestV12::nodeGeneration_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("announced");
     QTest::addColumn<QString>("className");
 
     QTest::newRow("v1.2 preferred") << 200 << QByteArray(R"({"versions": {"v1": {}, "v1.2": {}}})")
-                                    << QStringLiteral("V12Connection");
-    QTest::newRow("v1") << 200 << QByteArray(R"({"versions": {"v1": {}}})")
+                                    << qint64(-1) << QStringLiteral("V12Connection");
+    QTest::newRow("v1") << 200 << QByteArray(R"({"versions": {"v1": {}}})") << qint64(-1)
                         << QStringLiteral("V1Connection");
-    QTest::newRow("legacy") << 404 << QByteArray() << QStringLiteral("LegacyConnection");
-    QTest::newRow("server error") << 500 << QByteArray() << QStringLiteral("V11Connection");
-    QTest::newRow("no known version") << 200 << QByteArray(R"({"versions": {}})")
+    QTest::newRow("legacy") << 404 << QByteArray() << qint64(-1) << QStringLiteral("LegacyConnection");
+    QTest::newRow("server error") << 500 << QByteArray() << qint64(-1)
+                                  << QStringLiteral("V11Connection");
+    QTest::newRow("no known version") << 200 << QByteArray(R"({"versions": {}})") << qint64(-1)
                                       << QStringLiteral("V11Connection");
+    // Refused at once, not read when the probe's time is up.
+    QTest::newRow("answer past the bound")
+        << 200 << QByteArray(R"({"versions": {"v1.2": {}}})") << ServerReply::MaxAnswerBytes + 1
+        << QStringLiteral("V11Connection");
 }
 
 void TestV12::nodeGeneration()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
+    QFETCH(qint64, announced);
     QFETCH(QString, className);
 
     FakeHttpServer node;
     QVERIFY(node.listen());
-    node.route("GET", QStringLiteral("/api/"), status, body);
+    FakeReply answer;
+    answer.status = status;
+    answer.body = body;
+    answer.announcedLength = announced;
+    node.route("GET", QStringLiteral("/api/"), answer);
     TestV12Connection master(m_http->url());
     OmServer record = TestV12Connection::serverFor(node.url(QStringLiteral("u"), QStringLiteral("p")));
     record.setName(QStringLiteral("node"));
+    QElapsedTimer probe;
+    probe.start();
     OmConnection *made = master.newNodeConnection(record, &master);
+    QVERIFY(probe.elapsed() < V12Connection::NodeProbeTimeoutMs);
     QVERIFY(made);
     QCOMPARE(QString::fromLatin1(made->metaObject()->className()), className);
     QCOMPARE(made->parent(), &master);

@@ -340,6 +340,46 @@ void TestConnection::v1ServerListFailures()
     AppState::setProfileStore(nullptr);
 }
 
+// A list that names far more servers than a cluster holds: its nodes are refused at once, the
+// nodes known stay, and the server itself is logged into as with any list.
+void TestConnection::v1ServerListNodeBound()
+{
+    V1Server server;
+    server.peer.script("login", {"server 120000 3600 x x f t f t"});
+    auto node = [](int id) {
+        const QByteArray n = QByteArray::number(id);
+        return ",{\"id\":" + n + ",\"name\":\"node " + n + "\",\"host\":\"127.0.0.1\",\"httpPort\":1}";
+    };
+    QByteArray many;
+    for (int id = 1; id <= 20 * ServerList::MaxNodes; ++id)
+        many += node(id);
+    const QString path = QStringLiteral("/api/v1/servers");
+    server.http.route("GET", path, 200, serverList(server.peer.port(), "Main site", many));
+    LogCapture log;
+    V1Connection c(server.record(), nullptr);
+    QSignalSpy connected(&c, &OmConnection::connected);
+    QSignalSpy added(&c, &OmConnection::nodesAdded);
+    QSignalSpy removed(&c, &OmConnection::nodesRemoved);
+    c.connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 15000);
+    QCOMPARE(c.server().name(), QStringLiteral("Main site"));
+    QVERIFY(c.nodes().isEmpty());
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(LogCapture::count(QStringLiteral("more than the 1000 a cluster can have")), 1);
+
+    // A list within the bound is taken; the same long list again leaves its nodes as they are.
+    server.http.route("GET", path, 200, serverList(server.peer.port(), "Main site", node(2) + node(3)));
+    c.reconnectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 15000);
+    QCOMPARE(c.nodes().size(), 2);
+    server.http.route("GET", path, 200, serverList(server.peer.port(), "Main site", many));
+    c.reconnectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 3, 15000);
+    QCOMPARE(c.nodes().size(), 2);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(LogCapture::count(QStringLiteral("more than the 1000 a cluster can have")), 2);
+}
+
 void TestConnection::v1ControlChannelSession()
 {
     V1Server server("{\"auth\":[{\"type\":\"wsse\"}]}");

@@ -13,6 +13,7 @@
 #include "omtest.h"
 #include "profiles/profilesettings.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
@@ -108,6 +109,8 @@ private slots:
     void regexpWrites();
     void selectionRoundTrip();
     void selectionsSortedAndRefused();
+    void selectionListShape_data();
+    void selectionListShape();
     void snapshotRequests();
     void profileCollectionReread_data();
     void profileCollectionReread();
@@ -273,6 +276,53 @@ void TestAux::selectionRoundTrip()
     QCOMPARE(renamed, folder);
     renamed.updated = folder.updated.addSecs(1);
     QVERIFY(renamed != folder);
+}
+
+void TestAux::selectionListShape_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("uuids");
+    QTest::addColumn<bool>("announced");
+
+    auto folders = [](int count) {
+        QJsonArray list;
+        for (int i = 0; i < count; ++i)
+            list.append(QJsonObject{{"uuid", QString::number(i)}});
+        return QJsonDocument(QJsonObject{{"folders", list}}).toJson(QJsonDocument::Compact);
+    };
+    QStringList all;
+    for (int i = 0; i < V12Selections::MaxFolders; ++i)
+        all << QString::number(i);
+    // The sort by weight keeps the server's order among equal weights.
+    QTest::newRow("values that are no folder")
+        << QByteArray(R"({"folders":["text",3,null,true,[{"uuid":"in"}],{"uuid":"a"}]})")
+        << QStringList{"a"} << true;
+    QTest::newRow("as many folders as a server may hold")
+        << folders(V12Selections::MaxFolders) << all << true;
+    // One more is a broken or hostile server: the folders held stay.
+    QTest::newRow("more folders than a server may hold")
+        << folders(V12Selections::MaxFolders + 1) << QStringList{"held"} << false;
+}
+
+void TestAux::selectionListShape()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, uuids);
+    QFETCH(bool, announced);
+
+    AuxConnection connection(server());
+    V12Selections folders(&connection);
+    folders.setData(R"({"folders":[{"uuid":"held"}]})");
+    const QDateTime loaded = folders.lastUpdate();
+    QSignalSpy spy(&folders, &OmSelections::updated);
+    folders.setData(body);
+    QStringList read;
+    for (const OmSelection &s : folders.values())
+        read << s.uuid;
+    QCOMPARE(read, uuids);
+    QCOMPARE(spy.count(), announced ? 1 : 0);
+    if (!announced)
+        QCOMPARE(folders.lastUpdate(), loaded);
 }
 
 void TestAux::selectionsSortedAndRefused()

@@ -10,6 +10,7 @@
 #include "settledwaits.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -909,6 +912,61 @@ private slots:
         // The stale answer, held back by the server, arrives and is handled: it changes nothing.
         QTRY_VERIFY_WITH_TIMEOUT(SettledWaits::answersHandled(&connection), 5000);
         QCOMPARE(maps.get("plan-1", -1).cameras(), (QList<OmMap::CameraPair>{{40, 0}}));
+    }
+
+    // A site of many maps: their items are asked a few at a time, and a new list cancels the
+    // round under way rather than adding a second one to it.
+    void itemRequestsAreBounded()
+    {
+        const int count = 300;
+        QJsonArray list;
+        for (int i = 0; i < count; ++i)
+            list.append(QJsonObject{{"uuid", QString("plan-%1").arg(i, 3, 10, QChar('0'))}, {"name", "P"}});
+        server.route("GET", "/api/v1.2/maps", 200, json({{"maps", list}}));
+        // The answers of the items are held until the test lets them go.
+        QList<FakeHttpServer::Responder> held;
+        bool holding = true;
+        FakeReply items;
+        items.body = R"({"items":[{"properties":{"id":"7"}}]})";
+        server.setFallback([&](const FakeRequest &, const FakeHttpServer::Responder &respond) {
+            if (holding)
+                held.append(respond);
+            else
+                respond(items);
+        });
+        const auto restore = qScopeGuard([this] {
+            server.setFallback({});
+            server.removeRoutes("GET", "/api/v1.2/maps");
+        });
+        ServerConnection connection(server.url());
+        V12Maps maps(&connection, nullptr);
+        auto itemRequests = [&connection] {
+            return int(std::count_if(connection.requests.cbegin(), connection.requests.cend(),
+                                     [](const QString &r) { return r.contains("/items"); }));
+        };
+        QSignalSpy plans(&maps, &OmMaps::updated);
+        maps.fetch();
+        QVERIFY(plans.wait(5000));
+        QCOMPARE(maps.count(), count);
+        QCOMPARE(itemRequests(), V12Maps::MaxItemRequests);
+        QTRY_COMPARE(held.size(), V12Maps::MaxItemRequests);
+
+        // The same list again: the requests under way are cancelled and a new round starts.
+        maps.fetch();
+        QTRY_COMPARE(itemRequests(), 2 * V12Maps::MaxItemRequests);
+        QTRY_COMPARE(held.size(), 2 * V12Maps::MaxItemRequests);
+        QCOMPARE(maps.itemRequestsUnderWay(), V12Maps::MaxItemRequests);
+
+        holding = false;
+        for (const FakeHttpServer::Responder &respond : std::as_const(held))
+            respond(items);
+        QTRY_COMPARE_WITH_TIMEOUT(itemRequests(), count + V12Maps::MaxItemRequests, 60000);
+        QTRY_VERIFY(SettledWaits::answersHandled(&connection));
+        QCOMPARE(maps.itemRequestsUnderWay(), 0);
+        // Each map has its camera once: from the answer of the current round alone.
+        for (const QJsonValue &map : std::as_const(list))
+            QCOMPARE(maps.get(map.toObject().value("uuid").toString(), -1).cameras(),
+                     (QList<OmMap::CameraPair>{{7, 0}}));
     }
 
 private:
