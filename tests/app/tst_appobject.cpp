@@ -409,6 +409,7 @@ void TestApp::failedSaveOfASharedFileIsToldOnce()
     // Written again, a later failure is told again.
     QVERIFY(QDir(blocked).removeRecursively());
     QVERIFY(save());
+    QFile::remove(blocked);
     QVERIFY(QDir().mkpath(blocked));
     QVERIFY(!save());
     QCOMPARE(saveNotices().size(), 1);
