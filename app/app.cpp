@@ -16,6 +16,7 @@
 #include "profiles/keysfile.h"
 #include "profiles/legacywindowstate.h"
 #include "profiles/profilesettings.h"
+#include "profiles/storewrites.h"
 #include "profiles/servers/omserver.h"
 #include "profiles/servers/omserverlist.h"
 #include "records/recordscells.h"
@@ -92,6 +93,8 @@ void App::endIfAsked(int argc, char **argv)
     int count = argc;
     QCoreApplication core(count, argv);
     setIdentity();
+    // Help and the version are no run of the client: its running log stays its own.
+    setWritesOwnLog(false);
     startLog();
     const AppArguments arguments(AppArguments::withoutGuiOptions(core.arguments()));
 }
@@ -125,11 +128,13 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     // Older profiles keep their windows in the main window's binary form.
     setLegacyWindowStateConverter(&MainWindow::convertLegacyDesk);
 
-    startLog();
-    WebEngineSandbox::prepare();
-
     m_arguments = new AppArguments(this);
     AppState::setArguments(m_arguments);
+    // The profile manager and the supervisor run beside a client, or before one: they add their
+    // lines to its log rather than start one of their own.
+    setWritesOwnLog(!m_arguments->isSet(QStringLiteral("profiles")) && !m_arguments->isSet(QStringLiteral("respawn")));
+    startLog();
+    WebEngineSandbox::prepare();
     m_globalSettings = new GlobalSettings(globalFilePath(), this);
     GlobalSettings::setInstance(m_globalSettings);
 
@@ -138,6 +143,9 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     m_saveTimer->setInterval(1000);
     connect(m_saveTimer, &QTimer::timeout, this, &App::saveState);
     m_saveFailureNotice = new SaveFailureNotice(this);
+    connect(StoreWrites::instance(), &StoreWrites::fileWriteFailed, m_saveFailureNotice,
+            &SaveFailureNotice::onSharedFileWriteFailed);
+    connect(StoreWrites::instance(), &StoreWrites::fileWritten, m_saveFailureNotice, &SaveFailureNotice::onWritten);
 
     auto *logger = new SystemRessourcesLogger;
     auto *thread = new QThread;

@@ -4,6 +4,8 @@
 #include "app/look.h"
 #include "app/runmodes.h"
 #include "core/apparguments.h"
+#include "exports/downloadjournal.h"
+#include "exports/downloadwindow.h"
 #include "profiles/omdesklist.h"
 #include "profiles/profileauthdialog.h"
 #include "profiles/profilefilecheck.h"
@@ -118,5 +120,7 @@ int runInteractiveRoad(App &app, const QString &password)
     loadTranslations();
 
     restoreWindows(app, *store, arguments);
+    // What an earlier run left cut short in the middle of a download is told at once.
+    DownloadWindow::showLeftovers(DownloadJournal::defaultFolder());
     return app.exec();
 }

@@ -7,18 +7,30 @@ SaveFailureNotice::SaveFailureNotice(QObject *parent) : QObject(parent) {}
 
 void SaveFailureNotice::onWriteFailed(const QString &fileName, const QString &reason)
 {
+    tell(fileName, tr("The settings could not be saved to the file %1: %2.\n\n"
+                      "What was changed since (desks, servers, accepted certificates, "
+                      "windows) is lost when the client ends. It tries again at the "
+                      "next change.")
+                       .arg(fileName, reason));
+}
+
+void SaveFailureNotice::onSharedFileWriteFailed(const QString &fileName, const QString &reason)
+{
+    tell(fileName, tr("The file %1 could not be saved: %2.\n\n"
+                      "The change that was to be saved there (a profile's key or lock, the master "
+                      "password, the list of servers) is not kept.")
+                       .arg(fileName, reason));
+}
+
+void SaveFailureNotice::tell(const QString &fileName, const QString &text)
+{
     if (m_failing.contains(fileName))
         return;
     m_failing.insert(fileName);
     if (box(fileName))
         return;
     // Shown and left: a modal loop here would stop the video and the alarms behind it.
-    auto *notice = new QMessageBox(QMessageBox::Warning, tr("Settings not saved"),
-                                   tr("The settings could not be saved to the file %1: %2.\n\n"
-                                      "What was changed since (desks, servers, accepted certificates, "
-                                      "windows) is lost when the client ends. It tries again at the "
-                                      "next change.")
-                                       .arg(fileName, reason),
+    auto *notice = new QMessageBox(QMessageBox::Warning, tr("Settings not saved"), text,
                                    QMessageBox::Ok, QApplication::activeWindow());
     notice->setObjectName(QStringLiteral("saveFailureNotice"));
     notice->setWindowModality(Qt::NonModal);

@@ -20,13 +20,18 @@ class SaveFailureNotice : public QObject
 public:
     explicit SaveFailureNotice(QObject *parent = nullptr);
 
+    // A profile file.
     void onWriteFailed(const QString &fileName, const QString &reason);
+    // A file the whole process shares: the key store, the global settings, the master file.
+    void onSharedFileWriteFailed(const QString &fileName, const QString &reason);
     void onWritten(const QString &fileName);
 
     // The box about that file while it is shown, else null.
     QMessageBox *box(const QString &fileName) const;
 
 private:
+    void tell(const QString &fileName, const QString &text);
+
     QSet<QString> m_failing;
     QHash<QString, QPointer<QMessageBox>> m_boxes;
 };

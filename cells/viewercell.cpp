@@ -90,6 +90,12 @@ void ViewerCell::saveSnapshot(const QString &path, int mode)
         m_viewer->takeSnapshot(path, mode);
 }
 
+void ViewerCell::cancelSnapshot(const QString &path)
+{
+    if (m_viewer)
+        m_viewer->cancelSnapshot(path);
+}
+
 void ViewerCell::showSnapshotResult(const QString &path, const QString &error)
 {
     if (!m_viewer)

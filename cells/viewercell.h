@@ -38,6 +38,8 @@ public:
     ViewerMap *viewer() const { return m_viewer; }
     // With a path, the viewer writes its picture there and snapshotSaved tells the outcome.
     void saveSnapshot(const QString &path, int mode);
+    // The snapshot asked for at path is given up: the viewer writes nothing there any more.
+    void cancelSnapshot(const QString &path);
     // Shows over the video for a while that the snapshot is saved at path, or why it is not.
     void showSnapshotResult(const QString &path, const QString &error);
     bool isMagnifierChecked() const;

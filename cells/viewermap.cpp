@@ -526,6 +526,12 @@ void ViewerMap::takeSnapshot(const QString &path, int mode)
         m_viewer->takeSnapshot(path, mode);
 }
 
+void ViewerMap::cancelSnapshot(const QString &path)
+{
+    if (m_viewer)
+        m_viewer->cancelSnapshot(path);
+}
+
 void ViewerMap::start()
 {
     if (m_viewer)

@@ -126,6 +126,7 @@ public:
     void adjustContrast(int step);
     void adjustBrightness(int step);
     void takeSnapshot(const QString &path, int mode);
+    void cancelSnapshot(const QString &path);
     int decodedHeight();
     int decodedWidth();
 

@@ -13,17 +13,6 @@ std::function<void(const QString &)> &beforeCommitHook()
     return hook;
 }
 
-// The rename itself reaches the disk only with its folder.
-void syncFolder(const QString &path)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(const QString &path, QFileDevice::Permissions permissions)
@@ -70,7 +59,7 @@ bool AtomicFileWriter::commit()
         m_error = m_file.errorString();
         return false;
     }
-    syncFolder(m_file.fileName());
+    syncFolderOf(m_file.fileName());
     return true;
 }
 
@@ -93,6 +82,17 @@ bool AtomicFileWriter::writeFile(const QString &path, const QByteArray &bytes,
     if (!written && error)
         *error = writer.errorString();
     return written;
+}
+
+void AtomicFileWriter::syncFolderOf(const QString &path)
+{
+    // The rename itself reaches the disk only with its folder.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 void AtomicFileWriter::setBeforeCommitHook(std::function<void(const QString &)> hook)

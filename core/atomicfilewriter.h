@@ -32,6 +32,9 @@ public:
     static bool writeFile(const QString &path, const QByteArray &bytes,
                           QFileDevice::Permissions permissions = OwnerOnly, QString *error = nullptr);
 
+    // Makes a rename or a new file in the path's folder reach the disk with the folder.
+    static void syncFolderOf(const QString &path);
+
     // Test seam: runs with the target's path once the bytes are written, before the commit.
     static void setBeforeCommitHook(std::function<void(const QString &path)> hook);
 

@@ -2,10 +2,12 @@
 
 #include "core/appstate.h"
 #include "core/configfolders.h"
+#include "core/filelock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
@@ -13,11 +15,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr qint64 maximumLogSize = 10000000;
 constexpr int olderFileCount = 5;
+// How often a file past its size is tried again while another process writes it too.
+constexpr qint64 rotationRetryMs = 1000;
 
 QString timeStamp()
 {
@@ -42,6 +48,18 @@ QFile &theLogFile()
     return file;
 }
 
+// The processes that write "log" hold this lock shared while they have it open; the one that
+// moves the files along takes it exclusive, which it gets only while no other process writes.
+std::unique_ptr<FileLock> &theLogLock()
+{
+    static std::unique_ptr<FileLock> lock;
+    return lock;
+}
+
+bool writesOwnLog = true;
+bool headerWritten = false;
+QElapsedTimer sinceRotationTried;
+
 void rotate(QDir logs)
 {
     const QString base = QStringLiteral("log");
@@ -56,6 +74,98 @@ void rotate(QDir logs)
         logs.rename(base, base + QLatin1Char('0'));
 }
 
+// Whether the open file is still the one its name leads to (another process may have moved the
+// files along between two of this process's locks).
+bool stillNamed(const QFile &file)
+{
+    struct stat open = {};
+    struct stat named = {};
+    return ::fstat(file.handle(), &open) == 0
+           && ::stat(QFile::encodeName(file.fileName()).constData(), &named) == 0
+           && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+FileLock &logLock(const QDir &logs)
+{
+    std::unique_ptr<FileLock> &lock = theLogLock();
+    const QString path = logs.filePath(QStringLiteral("log.lock"));
+    // A configuration import moves the log to another folder, and its lock with it.
+    if (!lock || lock->path() != path)
+        lock = std::make_unique<FileLock>(path);
+    return *lock;
+}
+
+void writeHeader(QFile &file)
+{
+    const QString header = QStringLiteral("D> %1 %2 :0\tVersion : %3\n")
+                               .arg(processId(), timeStamp(), QCoreApplication::applicationVersion());
+    writeToStandardError(header);
+    file.write(header.toUtf8());
+    file.flush();
+    headerWritten = true;
+}
+
+// Opens "log": a fresh one, the older files moved along, when no other process writes the log;
+// else the one they write, at its end. A process that writes no log of its own only adds its
+// lines to the current one.
+bool openLog(QFile &file)
+{
+    const QDir logs(ConfigFolders::logsDir());
+    file.setFileName(logs.filePath(QStringLiteral("log")));
+    if (!writesOwnLog) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+        if (!headerWritten)
+            writeHeader(file);
+        return true;
+    }
+    FileLock &lock = logLock(logs);
+    if (lock.tryLock(FileLock::Exclusive)) {
+        rotate(logs);
+        const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        lock.tryLock(FileLock::Shared);
+        if (!opened)
+            return false;
+        writeHeader(file);
+        return true;
+    }
+    // Another process writes the log, or moves it along at this moment.
+    if (!lock.tryLock(FileLock::Shared) || !file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    writeHeader(file);
+    return true;
+}
+
+// A file past its size moves along when this process is the only one writing it; while others
+// write it too it grows on, and is tried again now and then.
+bool startsNewFile(QFile &file)
+{
+    if (!writesOwnLog)
+        return false;
+    if (sinceRotationTried.isValid() && sinceRotationTried.elapsed() < rotationRetryMs)
+        return false;
+    sinceRotationTried.start();
+    const QDir logs(ConfigFolders::logsDir());
+    FileLock &lock = logLock(logs);
+    if (lock.tryLock(FileLock::Exclusive)) {
+        sinceRotationTried.invalidate();
+        return true;
+    }
+    if (!lock.tryLock(FileLock::Shared) || !stillNamed(file)) {
+        // Moved along by another process meanwhile: this one follows to the new "log".
+        file.close();
+        return false;
+    }
+    return false;
+}
+
+// A process that writes no log of its own keeps the file open only for its message.
+void releaseLogFile()
+{
+    if (!writesOwnLog)
+        theLogFile().close();
+}
+
 // A message raised while this thread is already writing one (by Qt code run from inside the
 // handler) must not wait for the mutex this thread holds.
 thread_local bool insideHandler = false;
@@ -66,6 +176,14 @@ QMutex &logMutex()
 {
     static QMutex mutex;
     return mutex;
+}
+
+void setWritesOwnLog(bool own)
+{
+    QMutexLocker locker(&logMutex());
+    if (own != writesOwnLog)
+        theLogFile().close();
+    writesOwnLog = own;
 }
 
 namespace {
@@ -89,19 +207,14 @@ QFile *logFile()
             // The folder is only known while the application object exists.
             if (!QCoreApplication::instance())
                 return nullptr;
-            QDir logs(ConfigFolders::logsDir());
-            rotate(logs);
-            file.setFileName(logs.filePath(QStringLiteral("log")));
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (!openLog(file))
                 return nullptr;
-            const QString header = QStringLiteral("D> %1 %2 :0\tVersion : %3\n")
-                                       .arg(processId(), timeStamp(), QCoreApplication::applicationVersion());
-            writeToStandardError(header);
-            file.write(header.toUtf8());
-            file.flush();
         }
-        if (file.size() <= maximumLogSize)
+        if (file.size() <= maximumLogSize || !startsNewFile(file)) {
+            if (!file.isOpen())
+                continue;
             return file.isWritable() ? &file : nullptr;
+        }
         file.close();
     }
     return nullptr;
@@ -134,6 +247,7 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
         if (QFile *file = logFile()) {
             file->write(lines.toUtf8());
             file->flush();
+            releaseLogFile();
         }
         if (type == QtFatalMsg)
             std::abort();

@@ -2,8 +2,10 @@
 
 #include "connection/omconnection.h"
 #include "connection/serverreply.h"
+#include "core/atomicfilewriter.h"
 #include "core/utils.h"
 #include "exports/downloadfilename.h"
+#include "exports/downloadjournal.h"
 #include "exports/zippacker.h"
 #include "model/exports/omexports.h"
 
@@ -20,7 +22,10 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -286,6 +291,8 @@ bool DownloadManager::openDestination(const QString &name, QString *error)
         discardPartial();
         return false;
     }
+    // Found by the next start when this one ends before the download does.
+    DownloadJournal::instance().add(m_reserved, saveFile.fileName());
     return true;
 }
 
@@ -359,18 +366,29 @@ void DownloadManager::onFinished()
                  .arg(announced.toLongLong()));
         return;
     }
-    // A full disk shows when the last bytes are flushed.
+    // A full disk shows when the last bytes are flushed; the file is on the disk before it takes
+    // its name, so that a finished download survives a power cut.
     if (!saveFile.flush()) {
         fail(tr("%1 could not be saved: %2").arg(m_reserved, saveFile.errorString()));
         return;
     }
+    if (::fsync(saveFile.handle()) != 0) {
+        fail(tr("%1 could not be saved: %2").arg(m_reserved, QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
     saveFile.close();
+    if (saveFile.error() != QFileDevice::NoError) {
+        fail(tr("%1 could not be saved: %2").arg(m_reserved, saveFile.errorString()));
+        return;
+    }
     QString reason;
     const QString saved = DownloadFileName::place(saveFile, m_reserved, &reason);
     if (saved.isEmpty()) {
         fail(tr("%1 could not be saved: %2").arg(m_reserved, reason));
         return;
     }
+    AtomicFileWriter::syncFolderOf(saved);
+    DownloadJournal::instance().remove(m_reserved);
     m_reserved.clear();
     saveFile.setFileName(QString());
     releaseReply();
@@ -507,6 +525,7 @@ void DownloadManager::discardPartial()
     }
     if (DownloadFileName::isReservation(m_reserved))
         QFile::remove(m_reserved);
+    DownloadJournal::instance().remove(m_reserved);
     m_reserved.clear();
 }
 

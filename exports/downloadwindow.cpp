@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "exports/downloadchooser.h"
+#include "exports/downloadjournal.h"
 #include "exports/downloadmanager.h"
 #include "exports/downloadwindowitem.h"
 #include "profiles/profilesettings.h"
@@ -9,7 +10,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -62,6 +65,35 @@ DownloadWindow::DownloadWindow()
     scroll->setWidget(content);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(scroll);
+}
+
+void DownloadWindow::addLeftovers(const QList<DownloadJournal::Entry> &cut)
+{
+    for (const DownloadJournal::Entry &entry : cut) {
+        const QFileInfo reserved(entry.reserved);
+        auto *row = new QLabel(tr("The download of %1 into %2 was cut short when the client ended, after %3. "
+                                  "Its partial file was removed. The export was not archived on its server: "
+                                  "download it again from the server's exported sequences.")
+                                   .arg(reserved.fileName(), reserved.absolutePath(),
+                                        Utils::sizeText(entry.partialSize)));
+        row->setObjectName(QStringLiteral("cutDownload"));
+        row->setTextFormat(Qt::PlainText);
+        row->setWordWrap(true);
+        row->setFrameShape(QFrame::StyledPanel);
+        row->setMargin(6);
+        addItem(row);
+    }
+}
+
+void DownloadWindow::showLeftovers(const QString &journalFolder)
+{
+    const QList<DownloadJournal::Entry> cut = DownloadJournal::clearLeftovers(journalFolder);
+    if (cut.isEmpty())
+        return;
+    DownloadWindow *window = instance();
+    window->addLeftovers(cut);
+    window->show();
+    window->raise();
 }
 
 DownloadWindow *DownloadWindow::instance()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exports/downloadjournal.h"
 #include "model/exports/omvideo.h"
 
 #include <QList>
@@ -31,6 +32,10 @@ public:
     void addItem(QWidget *item);
     QList<QWidget *> items() const { return m_items; }
 
+    // Looks for the downloads that an earlier run left cut short (a crash, a kill): their partial
+    // files are removed and the window shows what was cut. Shows the window only then.
+    static void showLeftovers(const QString &journalFolder);
+
     // The folder for a download, empty when the operator cancelled.
     static QString chooseDirectory(QWidget *parent);
     // Replaces the folder dialog; an empty function restores it.
@@ -38,6 +43,8 @@ public:
 
 private:
     DownloadWindow();
+    // Rows that tell what an earlier run left cut short.
+    void addLeftovers(const QList<DownloadJournal::Entry> &cut);
 
     QVBoxLayout *contentLayout = nullptr;
     QList<QWidget *> m_items;

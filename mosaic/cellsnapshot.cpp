@@ -33,7 +33,13 @@ CellSnapshot::CellSnapshot(ViewerCell *cell, const QString &path, const Saved &s
     });
     m_timeout = new QTimer(this);
     m_timeout->setSingleShot(true);
-    connect(m_timeout, &QTimer::timeout, this, [this] { finish(tr("No picture came from the camera.")); });
+    connect(m_timeout, &QTimer::timeout, this, [this] {
+        // Given up: the name is freed, so a picture that comes later must not land there, over
+        // a newer snapshot of that name or after "not saved" was shown.
+        if (m_cell)
+            m_cell->cancelSnapshot(m_path);
+        finish(tr("No picture came from the camera."));
+    });
     m_timeout->start(TimeoutMs);
 }
 

@@ -61,16 +61,21 @@ bool CryptedSettings::needsPassword() const
     return !checkPassword(QString());
 }
 
-bool CryptedSettings::encryptToFile(const QByteArray &plainText)
+bool CryptedSettings::encryptToFile(const QByteArray &plainText, QString *error)
 {
     QByteArray cipherText;
-    if (!encryptData(plainText, cipherKey(), cipherText))
+    if (!encryptData(plainText, cipherKey(), cipherText)) {
+        if (error)
+            *error = tr("it could not be enciphered");
         return false;
+    }
 
     // Replaced whole and readable by its owner only; a failed write leaves the previous file.
-    QString error;
-    if (!AtomicFileWriter::writeFile(fileName(), cipherText, AtomicFileWriter::OwnerOnly, &error)) {
-        qWarning("The file %s could not be saved: %s", qPrintable(fileName()), qPrintable(error));
+    QString reason;
+    if (!AtomicFileWriter::writeFile(fileName(), cipherText, AtomicFileWriter::OwnerOnly, &reason)) {
+        qWarning("The file %s could not be saved: %s", qPrintable(fileName()), qPrintable(reason));
+        if (error)
+            *error = reason;
         return false;
     }
     return true;

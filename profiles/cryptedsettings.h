@@ -24,7 +24,8 @@ public:
     bool decryptFile(const QString &password, QByteArray *plainText = nullptr) const;
     bool tryPassword(const QString &password);
     bool needsPassword() const;
-    bool encryptToFile(const QByteArray &plainText);
+    // False, with the reason, when the file could not be written.
+    bool encryptToFile(const QByteArray &plainText, QString *error = nullptr);
 
 private:
     QString m_password;

@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "profiles/servers/omserverlist.h"
+#include "profiles/storewrites.h"
 
 #include <QSettings>
 
@@ -65,7 +66,14 @@ bool GlobalSettings::save()
                       QStringLiteral("%1;%2").arg(server.name(), server.url().toString(QUrl::RemoveUserInfo)));
     }
     file.sync();
-    return file.status() == QSettings::NoError;
+    if (file.status() != QSettings::NoError) {
+        qWarning("The global settings %s could not be saved", qPrintable(fileName()));
+        StoreWrites::tellFailed(fileName(), file.status() == QSettings::AccessError ? tr("the file cannot be written")
+                                                                                  : tr("the file is damaged"));
+        return false;
+    }
+    StoreWrites::tellWritten(fileName());
+    return true;
 }
 
 void GlobalSettings::addServer(const OmServer &server)

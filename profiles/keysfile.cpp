@@ -3,21 +3,15 @@
 #include "core/appstate.h"
 #include "core/atomicfilewriter.h"
 #include "core/configfolders.h"
+#include "core/filelock.h"
 #include "profiles/cipher.h"
 #include "profiles/profilemanager.h"
+#include "profiles/storewrites.h"
 
 #include <QDataStream>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,48 +30,6 @@ QString keptMasterPassword()
 
 // Another process holds the lock only for one read and one write of a small file.
 constexpr int LockWaitMs = 5000;
-constexpr int LockPollMs = 5;
-
-// The exclusive lock beside the store, held from the fresh read to the replaced file.
-class StoreLock
-{
-public:
-    explicit StoreLock(const QString &path)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            m_error = errno;
-            return;
-        }
-        QElapsedTimer waited;
-        waited.start();
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if ((error != EWOULDBLOCK && error != EINTR) || waited.elapsed() > LockWaitMs) {
-                m_error = error;
-                ::close(m_fd);
-                m_fd = -1;
-                return;
-            }
-            QThread::msleep(LockPollMs);
-        }
-    }
-    ~StoreLock()
-    {
-        // Closing the only descriptor releases the lock.
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    StoreLock(const StoreLock &) = delete;
-    StoreLock &operator=(const StoreLock &) = delete;
-
-    bool isHeld() const { return m_fd >= 0; }
-    QString errorString() const { return QString::fromLocal8Bit(std::strerror(m_error)); }
-
-private:
-    int m_fd = -1;
-    int m_error = 0;
-};
 
 } // namespace
 
@@ -213,10 +165,12 @@ bool KeysFile::saveWith(const std::function<void()> &change)
 {
     if (importingConfig())
         return false;
-    const StoreLock lock(lockPath());
-    if (!lock.isHeld()) {
+    // Waited for without blocking the windows: video and alarms go on meanwhile.
+    FileLock lock(lockPath());
+    if (!lock.lock(FileLock::Exclusive, LockWaitMs)) {
         qWarning("The key store %s could not be saved: its lock %s cannot be taken: %s",
                  qPrintable(m_path), qPrintable(lockPath()), qPrintable(lock.errorString()));
+        StoreWrites::tellFailed(m_path, tr("its lock %1 cannot be taken: %2").arg(lockPath(), lock.errorString()));
         return false;
     }
     // What another process saved since this one read the file is kept; this process's changes
@@ -227,8 +181,10 @@ bool KeysFile::saveWith(const std::function<void()> &change)
     }
     if (change)
         change();
-    if (m_fileState == FileState::Damaged && QFileInfo::exists(m_path) && !setDamagedFileAside())
+    if (m_fileState == FileState::Damaged && QFileInfo::exists(m_path) && !setDamagedFileAside()) {
+        StoreWrites::tellFailed(m_path, tr("the damaged file could not be set aside"));
         return false;
+    }
 
     QByteArray bytes;
     {
@@ -245,8 +201,10 @@ bool KeysFile::saveWith(const std::function<void()> &change)
     QString error;
     if (!AtomicFileWriter::writeFile(m_path, bytes, AtomicFileWriter::OwnerOnly, &error)) {
         qWarning("The key store %s could not be saved: %s", qPrintable(m_path), qPrintable(error));
+        StoreWrites::tellFailed(m_path, error);
         return false;
     }
+    StoreWrites::tellWritten(m_path);
     m_fileState = FileState::Complete;
     m_pending.clear();
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -18,6 +19,8 @@
 // back a map that misses what another one saved meanwhile.
 class KeysFile
 {
+    Q_DECLARE_TR_FUNCTIONS(KeysFile)
+
 public:
     static constexpr quint64 Magic = 0x4F4D434C2D4B4559ULL; // "OMCL-KEY"
     static constexpr qint32 Version = 132469;

@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/configfolders.h"
+#include "profiles/storewrites.h"
 
 #include <QDataStream>
 
@@ -30,5 +31,11 @@ bool MasterSettings::save()
         QDataStream stream(&plain, QIODevice::WriteOnly);
         stream << Marker;
     }
-    return encryptToFile(plain);
+    QString error;
+    if (!encryptToFile(plain, &error)) {
+        StoreWrites::tellFailed(fileName(), error);
+        return false;
+    }
+    StoreWrites::tellWritten(fileName());
+    return true;
 }

@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -269,9 +270,26 @@ void ProfileManagerDialog::onChangePasswordClicked()
     if (dialog.exec() == QDialog::Accepted) {
         master.setPassword(dialog.newPassword());
         // The key store's master copies follow only a master file that was really rewritten.
-        if (master.save()) {
-            KeysFile::instance()->changeMasterPassword(dialog.password(), dialog.newPassword());
+        if (!master.save()) {
+            QMessageBox::warning(this, tr("Master password not changed"),
+                                 tr("The master file %1 could not be written: the master password stays "
+                                    "as it was.")
+                                     .arg(master.fileName()));
+        } else if (KeysFile::instance()->changeMasterPassword(dialog.password(), dialog.newPassword())) {
             m_profileManager->setMasterPassword(dialog.newPassword());
+        } else {
+            // Every key is still under the old password: the master file must prove that one.
+            master.setPassword(dialog.password());
+            const bool restored = master.save();
+            const QString keys = KeysFile::instance()->path();
+            QMessageBox::warning(
+                this, tr("Master password not changed"),
+                restored ? tr("The key store %1 could not be saved: the master password stays as it was.")
+                               .arg(keys)
+                         : tr("The key store %1 could not be saved, and the master file %2 could not be put "
+                              "back: the profiles open with the former master password, which the master "
+                              "file no longer accepts.")
+                               .arg(keys, master.fileName()));
         }
     }
     setupMasterButtons();

@@ -11,6 +11,8 @@
 ServerMessageWindow::ServerMessageWindow()
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A server that repeats its line must not take the keyboard from the operator each time.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::CustomizeWindowHint);
     auto *content = new QWidget;
     m_list = new QVBoxLayout(content);
@@ -56,7 +58,6 @@ void ServerMessageWindow::addMessage(const QString &text)
     else
         growToMessages();
     raise();
-    activateWindow();
 }
 
 QStringList ServerMessageWindow::messages() const

@@ -19,8 +19,9 @@ public:
 
     ServerMessageWindow();
 
-    // Adds a message above the others and brings the window to the front; the window is placed
-    // at the top-right corner of the screen, 150 pixels down, when it first shows.
+    // Adds a message above the others and brings the window to the front without taking the
+    // focus; the window is placed at the top-right corner of the screen, 150 pixels down, when it
+    // first shows.
     void addMessage(const QString &text);
     // The texts shown, the newest first.
     QStringList messages() const;

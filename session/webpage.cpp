@@ -1,5 +1,6 @@
 #include "session/webpage.h"
 
+#include "connection/serverreply.h"
 #include "profiles/profilesettings.h"
 #include "profiles/servers/omserverlist.h"
 #include "session/passworddialog.h"
@@ -9,6 +10,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
@@ -17,6 +19,9 @@
 #include <QWebEngineView>
 
 namespace {
+
+// The category and threshold the engine itself logs the pages' console with.
+Q_LOGGING_CATEGORY(pageConsole, "js", QtWarningMsg)
 
 // The hosts of the saved servers: only their player links are honoured.
 QStringList savedServerHosts()
@@ -47,6 +52,18 @@ WebPage::WebPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(p
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
 }
 
+WebPage::~WebPage()
+{
+    // While the page is still whole: a question closed later, from what is left of the page
+    // once it is gone, would give its answer to a page that no longer exists.
+    for (const QPointer<QMessageBox> &box : std::as_const(m_permissionBoxes)) {
+        if (box) {
+            disconnect(box, nullptr, this, nullptr);
+            box->close();
+        }
+    }
+}
+
 WebPage::Navigation WebPage::navigation(const QUrl &url, NavigationType type, const QStringList &serverHosts)
 {
     if (!url.path(QUrl::FullyDecoded).startsWith(QLatin1String("/player")))
@@ -68,6 +85,27 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
         break;
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                       int lineNumber, const QString &sourceID)
+{
+    const QByteArray file = ServerReply::shownUrl(QUrl(sourceID)).toUtf8();
+    const QMessageLogger logger(file.constData(), lineNumber, nullptr, pageConsole().categoryName());
+    switch (level) {
+    case InfoMessageLevel:
+        if (pageConsole().isInfoEnabled())
+            logger.info().noquote() << message;
+        break;
+    case WarningMessageLevel:
+        if (pageConsole().isWarningEnabled())
+            logger.warning().noquote() << message;
+        break;
+    case ErrorMessageLevel:
+        if (pageConsole().isCriticalEnabled())
+            logger.critical().noquote() << message;
+        break;
+    }
 }
 
 QString WebPage::permissionQuestion(Feature feature)
@@ -116,7 +154,8 @@ void WebPage::handleFeaturePermissionRequested(const QUrl &securityOrigin, QWebE
         setFeaturePermission(securityOrigin, feature,
                              answer == QMessageBox::Yes ? PermissionGrantedByUser : PermissionDeniedByUser);
     });
-    connect(this, &QObject::destroyed, box, &QWidget::close);
+    m_permissionBoxes.removeAll(nullptr);
+    m_permissionBoxes.append(box);
     box->open();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAuthenticator>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
@@ -11,6 +13,8 @@
 // A page of the client's embedded web views. Every page is untrusted: links to the recording
 // player become showRecord, and web features, protocol handlers, certificate exceptions and
 // client certificates are granted only by the operator.
+class QMessageBox;
+
 class WebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -19,6 +23,7 @@ public:
     enum class Navigation { Load, ShowRecord, Refuse };
 
     explicit WebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
+    ~WebPage() override;
 
     // Non-zero: the page asks for HTTP credentials itself; 0: the view's owner answers them.
     void setAuthenticationPrompt(int prompt) { m_authenticationPrompt = prompt; }
@@ -44,6 +49,11 @@ public slots:
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    // As the engine logs them, but the line's source is the page's address without what may
+    // carry credentials: a detail page is loaded with the operator's user name and password in
+    // its query.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override;
 
 private:
     QWidget *dialogParent() const;
@@ -51,4 +61,6 @@ private:
     bool askCredentials(QAuthenticator *auth, const QString &info);
 
     int m_authenticationPrompt = 1;
+    // The permission questions still open: they end, unanswered, with the page.
+    QList<QPointer<QMessageBox>> m_permissionBoxes;
 };

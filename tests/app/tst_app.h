@@ -39,6 +39,8 @@ private slots:
     void resourceLoggerFollowsTheProfile();
     void scheduleSaveMergesBursts();
     void failedSaveIsToldOnce();
+    void failedSaveOfASharedFileIsToldOnce_data();
+    void failedSaveOfASharedFileIsToldOnce();
     void autoRebootDelay_data();
     void autoRebootDelay();
     void autoRebootArming_data();
@@ -72,6 +74,7 @@ private slots:
     void popupHandlerAttachedOnce();
     void serverMessageWindow();
     void serverMessagesShareOneWindow();
+    void serverMessagesLeaveTheFocus();
 
     void cleanup();
 };

@@ -2,7 +2,11 @@
 
 #include "app/app.h"
 #include "app/savefailurenotice.h"
+#include "core/configfolders.h"
 #include "omversion.h"
+#include "profiles/globalsettings.h"
+#include "profiles/keysfile.h"
+#include "profiles/mastersettings.h"
 #include "profiles/profilesettings.h"
 #include "session/joystick.h"
 #include "settingsdialog/systemressourceslogger.h"
@@ -14,6 +18,10 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(std::function<bool()>)
 
 namespace {
 
@@ -356,4 +364,57 @@ void TestApp::joystickReachesActiveWindow()
     QTRY_VERIFY(!app->activeWindow());
     emit Joystick::instance()->buttonPressed(4);
     QCOMPARE(window.buttons, QList<int>({3}));
+}
+
+void TestApp::failedSaveOfASharedFileIsToldOnce_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<std::function<bool()>>("save");
+    // Each file is kept from being written by a folder in the way of what it needs.
+    QTest::newRow("key store") << ConfigFolders::keysFilePath() << ConfigFolders::keysFilePath() + QStringLiteral(".lock")
+                               << std::function<bool()>([] { return KeysFile::instance()->save(); });
+    QTest::newRow("master file") << ConfigFolders::masterFilePath() << ConfigFolders::masterFilePath()
+                                 << std::function<bool()>([] {
+                                        MasterSettings master;
+                                        master.setPassword(QStringLiteral("boss"));
+                                        return master.save();
+                                    });
+    QTest::newRow("global settings") << ConfigFolders::globalFilePath() << ConfigFolders::globalFilePath()
+                                     << std::function<bool()>([] { return GlobalSettings::instance()->save(); });
+}
+
+void TestApp::failedSaveOfASharedFileIsToldOnce()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, blocked);
+    QFETCH(std::function<bool()>, save);
+    App *app = App::instance();
+    QFile::remove(blocked);
+    QVERIFY(QDir().mkpath(blocked));
+    QVERIFY(!save());
+    QTRY_COMPARE(saveNotices().size(), 1);
+    QMessageBox *notice = app->saveFailureNotice()->box(fileName);
+    QVERIFY(notice);
+    QVERIFY(notice->text().contains(fileName));
+    QVERIFY(!notice->isModal());
+    // Said once while it keeps failing.
+    QVERIFY(!save());
+    QCOMPARE(saveNotices().size(), 1);
+    notice->close();
+    QTRY_VERIFY(!app->saveFailureNotice()->box(fileName));
+    QVERIFY(!save());
+    QCOMPARE(saveNotices().size(), 0);
+
+    // Written again, a later failure is told again.
+    QVERIFY(QDir(blocked).removeRecursively());
+    QVERIFY(save());
+    QFile::remove(blocked);
+    QVERIFY(QDir().mkpath(blocked));
+    QVERIFY(!save());
+    QCOMPARE(saveNotices().size(), 1);
+    app->saveFailureNotice()->box(fileName)->close();
+    QVERIFY(QDir(blocked).removeRecursively());
+    QTRY_COMPARE(saveNotices().size(), 0);
+    QFile::remove(ConfigFolders::masterFilePath());
 }

@@ -21,6 +21,7 @@
 
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPointer>
@@ -808,4 +809,34 @@ void TestApp::serverMessagesShareOneWindow()
     QCOMPARE(windows.first().second, QStringList({shown(81)}));
     QCOMPARE(windows.first().first->geometry().top(), available.top() + 150);
     windows.first().first->close();
+}
+
+void TestApp::serverMessagesLeaveTheFocus()
+{
+    PopupFixture fixture;
+    QVERIFY(fixture.setUp());
+    fixture.profile->setValue(ProfileSettings::MessagesEnabled, true);
+    // The operator types in a window of the client.
+    QWidget typing;
+    auto *field = new QLineEdit(&typing);
+    typing.show();
+    typing.activateWindow();
+    field->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&typing));
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+
+    // A server that repeats its line: each message shows, none takes the keyboard.
+    for (int n = 1; n <= 3; ++n) {
+        emit fixture.context->connection()->showMessage(QStringLiteral("ops"), QStringLiteral("line %1").arg(n));
+        const auto windows = messageWindows();
+        QCOMPARE(windows.size(), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(windows.first().first));
+        // What the window system did with the window is known once it answered a round trip.
+        QGuiApplication::sync();
+        QApplication::processEvents();
+        QCOMPARE(QApplication::activeWindow(), &typing);
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
+    QCOMPARE(messageWindows().first().second.size(), 3);
+    messageWindows().first().first->close();
 }

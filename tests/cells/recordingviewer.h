@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 // A viewer that plays nothing: it writes what the cell asks of it to a call log, keeps the texts
 // drawn over the video by the viewer's replacement key, and answers sizes the test sets. The
@@ -74,6 +75,23 @@ public:
         if (path.isEmpty())
             return;
         snapshots << path;
+        // A camera whose picture has not come yet: written when bringPictures() says it came.
+        if (snapshotsWait) {
+            pendingSnapshots << path;
+            return;
+        }
+        writeSnapshot(path);
+    }
+    void cancelSnapshot(const QString &path) override { pendingSnapshots.removeAll(path); }
+    // The pictures come now, for the snapshots still asked for.
+    void bringPictures()
+    {
+        const QStringList paths = std::exchange(pendingSnapshots, QStringList());
+        for (const QString &path : paths)
+            writeSnapshot(path);
+    }
+    void writeSnapshot(const QString &path)
+    {
         QString error = snapshotError;
         if (error.isEmpty()) {
             QImage picture(4, 3, QImage::Format_RGB32);
@@ -127,6 +145,8 @@ public:
     QStringList calls;
     QStringList snapshots;
     QString snapshotError;
+    bool snapshotsWait = false;
+    QStringList pendingSnapshots;
     QHash<qulonglong, Text> texts;
     std::function<int(const QString &, int)> textWidth;
     QString userAgentText;

@@ -18,6 +18,9 @@ private slots:
     void logMultiLineMessage();
     void logRotationAtLimit();
     void logSilentWhileImporting();
+    void logOfARunningClientStays_data();
+    void logOfARunningClientStays();
+    void logPastItsSizeWhileAnotherWrites();
 
     // Shared helpers.
     void jsonAndTextHelpers();

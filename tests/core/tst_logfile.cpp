@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/configfolders.h"
+#include "core/filelock.h"
 #include "core/logmessagehandler.h"
 #include "core/utils.h"
 #include "omversion.h"
@@ -12,6 +13,8 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -143,4 +146,88 @@ void TestCore::logSilentWhileImporting()
     QCOMPARE(readFile(logPath()), before);
     logText(QtWarningMsg, "default", nullptr, 0, QStringLiteral("appears"));
     QVERIFY(readFile(logPath()).endsWith("\tappears\n"));
+}
+
+namespace {
+
+// Closes the log as a new process starts without it: the next message opens it again.
+void closeLog()
+{
+    QMutexLocker locker(&logMutex());
+    if (QFile *file = logFile())
+        file->close();
+}
+
+// What a client writing the log holds while it runs, taken here as another process would.
+std::unique_ptr<FileLock> runningClient()
+{
+    auto lock = std::make_unique<FileLock>(logPath(QStringLiteral("log.lock")));
+    return lock->tryLock(FileLock::Shared) ? std::move(lock) : nullptr;
+}
+
+} // namespace
+
+void TestCore::logOfARunningClientStays_data()
+{
+    QTest::addColumn<bool>("ownLog");
+    QTest::addColumn<bool>("clientRuns");
+    // A second client, or a passive screen, started beside the running client.
+    QTest::newRow("second client") << true << true;
+    // Help, the version, the profile manager, the supervisor: with or without a client running.
+    QTest::newRow("no log of its own, client running") << false << true;
+    QTest::newRow("no log of its own, alone") << false << false;
+}
+
+void TestCore::logOfARunningClientStays()
+{
+    QFETCH(bool, ownLog);
+    QFETCH(bool, clientRuns);
+    logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("the client's line"));
+    const auto client = clientRuns ? runningClient() : nullptr;
+    QVERIFY(!clientRuns || client);
+    const QByteArray clientLog = readFile(logPath());
+    const QByteArray older = readFile(logPath(QStringLiteral("log0")));
+
+    // Six starts of the other process: none moves the client's log along, none drops it.
+    setWritesOwnLog(ownLog);
+    for (int start = 0; start < 6; ++start) {
+        closeLog();
+        logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("start %1").arg(start));
+    }
+    setWritesOwnLog(true);
+
+    QCOMPARE(readFile(logPath(QStringLiteral("log0"))), older);
+    const QByteArray log = readFile(logPath());
+    QVERIFY(log.startsWith(clientLog));
+    QVERIFY(log.endsWith("\tstart 5\n"));
+    // A client's lines follow a header of its own, which tells them apart by their process.
+    if (ownLog)
+        QVERIFY(log.mid(clientLog.size()).contains("\tVersion : "));
+}
+
+void TestCore::logPastItsSizeWhileAnotherWrites()
+{
+    logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("opening"));
+    auto client = runningClient();
+    QVERIFY(client);
+    const QByteArray older = readFile(logPath(QStringLiteral("log0")));
+    {
+        QMutexLocker locker(&logMutex());
+        QFile *file = logFile();
+        QVERIFY(file);
+        file->write(QByteArray(10000001 - file->size(), 'x'));
+        file->flush();
+    }
+    // The other process still writes that file: it is not moved from under it.
+    logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("past the size"));
+    QCOMPARE(readFile(logPath(QStringLiteral("log0"))), older);
+    QVERIFY(QFileInfo(logPath()).size() > 10000001);
+    QVERIFY(readFile(logPath()).endsWith("\tpast the size\n"));
+
+    // Once it has ended, the file moves along at a later message.
+    client.reset();
+    QTRY_VERIFY_WITH_TIMEOUT((logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("later")),
+                              QFileInfo(logPath()).size() < 10000),
+                             10000);
+    QVERIFY(QFileInfo(logPath(QStringLiteral("log0"))).size() > 10000001);
 }

@@ -2,16 +2,21 @@
 #include "serverfixture.h"
 
 #include "exports/downloadfilename.h"
+#include "exports/downloadjournal.h"
 #include "exports/downloadmanager.h"
 #include "exports/zippacker.h"
 #include "model/exports/v11exports.h"
 #include "nameprompts.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -53,6 +58,16 @@ struct DownloadFixture : ServerFixture
         FakeReply reply{200, body, {}, 0};
         if (!fileName.isEmpty())
             reply.headers.append({"Content-Disposition", "attachment; filename=\"" + fileName + "\""});
+        routes.setFile("/downloads/41", reply);
+    }
+
+    // 20000 bytes of "export.mkv", 1000 at a time.
+    void serveTrickled(int pieceMs)
+    {
+        FakeReply reply{200, QByteArray(20000, 'x'),
+                        {{"Content-Disposition", "attachment; filename=\"export.mkv\""}}, 0};
+        reply.pieceBytes = 1000;
+        reply.pieceMs = pieceMs;
         routes.setFile("/downloads/41", reply);
     }
 
@@ -103,6 +118,29 @@ QByteArray unzipTool(const QString &archive, const QString &entry, const QString
     unzip.waitForFinished(20000);
     *exitCode = unzip.exitCode();
     return unzip.readAllStandardOutput();
+}
+
+// This process's descriptor of the file at the path, -1 when it has none open.
+int openDescriptorOf(const QString &path)
+{
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    for (const QString &entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + entry) == wanted)
+            return entry.toInt();
+    }
+    return -1;
+}
+
+// The reserved paths this process's journal lists as under way.
+QStringList journalled()
+{
+    QFile file(DownloadJournal::instance().path());
+    QStringList reserved;
+    if (!file.open(QIODevice::ReadOnly))
+        return reserved;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(file.readAll()).object().value("downloads").toArray())
+        reserved << entry.toObject().value("reserved").toString();
+    return reserved;
 }
 
 } // namespace
@@ -382,11 +420,7 @@ private slots:
     {
         DownloadFixture fixture;
         NamePrompts prompts;
-        FakeReply reply{200, QByteArray(20000, 'x'),
-                        {{"Content-Disposition", "attachment; filename=\"export.mkv\""}}, 0};
-        reply.pieceBytes = 1000;
-        reply.pieceMs = 10;
-        fixture.routes.setFile("/downloads/41", reply);
+        fixture.serveTrickled(10);
         DownloadManager manager;
         QSignalSpy progress(&manager, &DownloadManager::progress);
         QSignalSpy finished(&manager, &DownloadManager::finished);
@@ -629,6 +663,52 @@ private slots:
         bool ok = false;
         QCOMPARE(unpack(archive, "a.mkv", "pw", &ok), QByteArray("a"));
     }
+
+    void aDownloadUnderWayIsJournalled()
+    {
+        DownloadFixture fixture;
+        NamePrompts prompts;
+        fixture.serveTrickled(20);
+        DownloadManager manager;
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        QVERIFY(manager.download(fixture.single(), fixture.folder.path()));
+        // Listed while its bytes arrive: a crash now leaves what the next start can find.
+        const QString reserved = fixture.folder.filePath("export.mkv");
+        QTRY_VERIFY_WITH_TIMEOUT(journalled().contains(reserved), 5000);
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!journalled().contains(reserved));
+        QCOMPARE(fixture.read("export.mkv"), QByteArray(20000, 'x'));
+    }
+
+    void aFileNotOnTheDiskIsAFailedDownload()
+    {
+        DownloadFixture fixture;
+        NamePrompts prompts;
+        fixture.serveTrickled(20);
+        DownloadManager manager;
+        QSignalSpy finished(&manager, &DownloadManager::finished);
+        QSignalSpy error(&manager, &DownloadManager::error);
+        QVERIFY(manager.download(fixture.single(), fixture.folder.path()));
+        // The partial file's descriptor comes to stand for a pipe, which takes the bytes as a
+        // file would but can never be synced to a disk.
+        const QString partial = fixture.folder.filePath("export.mkv.part");
+        int descriptor = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((descriptor = openDescriptorOf(partial)) >= 0, 5000);
+        int pipe[2];
+        QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
+        ::fcntl(pipe[1], F_SETPIPE_SZ, 1 << 20);
+        QVERIFY(::dup2(pipe[1], descriptor) == descriptor);
+        ::close(pipe[1]);
+
+        QVERIFY(error.wait(10000));
+        ::close(pipe[0]);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY2(error.first().first().toString().contains("could not be saved"),
+                 qPrintable(error.first().first().toString()));
+        // Never shown as finished, and nothing of it left.
+        QCOMPARE(fixture.entries(), QStringList());
+    }
+
 };
 
 EXPORTS_SUITE(TestDownloadManager);

@@ -6,6 +6,8 @@
 
 #include "connection/v12connection.h"
 #include "core/appstate.h"
+#include "core/filelock.h"
+#include "exports/downloadjournal.h"
 #include "exports/downloadchooser.h"
 #include "exports/downloadwindow.h"
 #include "exports/downloadwindowitem.h"
@@ -18,6 +20,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -749,6 +754,55 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(DownloadWindowItem::remainingText(remaining), text);
     }
+
+    void downloadsCutByAnEndedRunAreRemovedAndTold()
+    {
+        QTemporaryDir journals;
+        QTemporaryDir folder;
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        const auto journal = [&](const QString &pid, const QList<QPair<QString, QString>> &entries) {
+            QJsonArray list;
+            for (const auto &entry : entries)
+                list.append(QJsonObject{{"reserved", folder.filePath(entry.first)}, {"partial", folder.filePath(entry.second)}});
+            write(QDir(journals.path()).filePath(pid + ".json"), QJsonDocument(QJsonObject{{"downloads", list}}).toJson());
+            write(QDir(journals.path()).filePath(pid + ".lock"), QByteArray());
+        };
+        // A client killed in the middle of a download: the empty reservation and the bytes so far.
+        write(folder.filePath("Entrance_20261217_133501-2.mkv"), QByteArray());
+        write(folder.filePath("Entrance_20261217_133501-2.mkv.part"), QByteArray(23000, 'v'));
+        // The same run had just placed another one: that file is the operator's now.
+        write(folder.filePath("Gate.mkv"), "complete");
+        journal("4000001", {{"Entrance_20261217_133501-2.mkv", "Entrance_20261217_133501-2.mkv.part"},
+                            {"Gate.mkv", "Gate.mkv.part"}});
+        // Another client still runs and downloads: its files stay.
+        write(folder.filePath("Yard.mkv"), QByteArray());
+        write(folder.filePath("Yard.mkv.part"), "arriving");
+        journal("4000002", {{"Yard.mkv", "Yard.mkv.part"}});
+        FileLock running(QDir(journals.path()).filePath("4000002.lock"));
+        QVERIFY(running.tryLock(FileLock::Exclusive));
+
+        DownloadWindow::destroyInstance();
+        DownloadWindow::showLeftovers(journals.path());
+
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
+                 QStringList({"Gate.mkv", "Yard.mkv", "Yard.mkv.part"}));
+        DownloadWindow *window = DownloadWindow::instance();
+        QVERIFY(window->isVisible());
+        const QList<QLabel *> rows = window->findChildren<QLabel *>("cutDownload");
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows.first()->text().contains("Entrance_20261217_133501-2.mkv") && rows.first()->text().contains(folder.path()),
+                 qPrintable(rows.first()->text()));
+        // Told once: the next start finds nothing more of that run.
+        QCOMPARE(QDir(journals.path()).entryList(QDir::Files, QDir::Name), QStringList({"4000002.json", "4000002.lock"}));
+        DownloadWindow::showLeftovers(journals.path());
+        QCOMPARE(window->findChildren<QLabel *>("cutDownload").size(), 1);
+        DownloadWindow::destroyInstance();
+    }
+
 };
 
 EXPORTS_SUITE(TestDownloadWindow);

@@ -10,6 +10,7 @@
 #include "model/omgroups.h"
 #include "model/omscreens.h"
 #include "model/omwebsiteref.h"
+#include "mosaic/cellsnapshot.h"
 #include "mosaic/grouplayout.h"
 #include "mosaic/grouplayoutitem.h"
 #include "mosaic/groupwidget.h"
@@ -1056,6 +1057,46 @@ private slots:
         QCOMPARE(sounds, 1);
         ShutterSound::setPlayer({});
     }
+
+    // A snapshot given up for want of a picture leaves its name free: a picture that comes
+    // later writes nothing there.
+    void snapshotGivenUpWritesNothingLater()
+    {
+        QTemporaryDir pictures;
+        m_profile->shell().pictures = pictures.path();
+        RecordingViewers viewers;
+        ShutterSound::setPlayer([](QObject *) {});
+        TestServer server(QStringLiteral("Site"));
+        server.connect();
+        server.cameras->addCamera(server.cameras->camera(5, QStringLiteral("Gate")));
+        GroupWidgetWrapper frame(server.context);
+        frame.setContent(GroupContent::fromLayout(gridOf({{0}})));
+        GroupWidget *group = frame.groupWidget();
+        auto *live = new LiveCell(server.context, group);
+        group->groupLayout()->item(0)->setWidget(live, true);
+        live->setCamera(OmCameraRef(server.context->server().id(), 0, 5));
+        RecordingViewer *viewer = RecordingViewers::of(live->viewer());
+        viewer->snapshotsWait = true;
+        const auto notNotice = [viewer] {
+            for (const RecordingViewer::Text &text : viewer->texts) {
+                if (text.text.trimmed().startsWith(QStringLiteral("Snapshot not saved:")))
+                    return true;
+            }
+            return false;
+        };
+
+        live->setOmFocus(true);
+        QVERIFY(frame.snapshotFocused());
+        QCOMPARE(viewer->snapshots.size(), 1);
+        const QString path = viewer->snapshots.first();
+        QTRY_VERIFY_WITH_TIMEOUT(notNotice(), CellSnapshot::TimeoutMs + 5000);
+        QVERIFY(!QFileInfo::exists(path));
+        // The picture comes after all.
+        viewer->bringPictures();
+        QVERIFY(!QFileInfo::exists(path));
+        ShutterSound::setPlayer({});
+    }
+
 };
 
 MOSAIC_SUITE(TestGroupWidgetWrapper);

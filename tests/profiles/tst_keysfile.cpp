@@ -2,13 +2,17 @@
 
 #include "core/appstate.h"
 #include "core/configfolders.h"
+#include "core/filelock.h"
 #include "profiles/keysfile.h"
 #include "profiles/mastersettings.h"
 #include "profiles/profilemanager.h"
 
 #include <QDataStream>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -195,4 +199,38 @@ void TestProfiles::keysFileKeepsOtherWritersKeys()
     }
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char(' '))));
     QCOMPARE(keys.key(QStringLiteral("two"), QString()), QStringLiteral("key-two"));
+}
+
+void TestProfiles::keysFileWaitsWithoutFreezingTheWindows()
+{
+    const QString path = ConfigFolders::keysFilePath();
+    KeysFile keys(path);
+    QVERIFY(keys.setKey(QStringLiteral("waiting"), QString(), QStringLiteral("key-waiting")));
+    // Another client writes the store: it holds the lock for a while.
+    FileLock other(keys.lockPath());
+    QVERIFY(other.tryLock(FileLock::Exclusive));
+    QTimer::singleShot(300, [&other] { other.unlock(); });
+
+    // The window's timers keep running while the save waits, as they do for the video.
+    QTimer frames;
+    frames.setInterval(10);
+    QElapsedTimer sinceFrame;
+    qint64 longestGap = 0;
+    QObject::connect(&frames, &QTimer::timeout, [&] {
+        longestGap = qMax(longestGap, sinceFrame.restart());
+    });
+    bool saved = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, [&] {
+        sinceFrame.start();
+        frames.start();
+        saved = keys.save();
+        frames.stop();
+        loop.quit();
+    });
+    loop.exec();
+
+    QVERIFY(saved);
+    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+    QCOMPARE(KeysFile(path).key(QStringLiteral("waiting"), QString()), QStringLiteral("key-waiting"));
 }

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
+#include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
 
@@ -156,6 +157,7 @@ private slots:
     void masterDialogChecks_data();
     void masterDialogChecks();
     void managerChangeMasterPassword();
+    void managerMasterPasswordStaysWhenKeysCannotFollow();
 };
 
 void TestProfileDialogs::initTestCase()
@@ -907,6 +909,46 @@ void TestProfileDialogs::managerChangeMasterPassword()
     QVERIFY(!check.checkPassword(QStringLiteral("boss")));
     QCOMPARE(holder.masterPassword(), QStringLiteral("chief"));
     QVERIFY(holder.isMasterUnlocked());
+}
+
+void TestProfileDialogs::managerMasterPasswordStaysWhenKeysCannotFollow()
+{
+    MasterSettings master;
+    master.setPassword(QStringLiteral("boss"));
+    QVERIFY(master.save());
+    ProfileManager holder;
+    holder.setMasterPassword(QStringLiteral("boss"));
+    QVERIFY(createProfile(QStringLiteral("a"), QStringLiteral("pa")));
+    const QString key = KeysFile::instance()->key(QStringLiteral("a"), QStringLiteral("pa"));
+    QVERIFY(!key.isEmpty());
+    // The key store cannot be saved: its lock cannot even be opened.
+    const QString lock = KeysFile::instance()->lockPath();
+    QFile::remove(lock);
+    QVERIFY(QDir().mkpath(lock));
+
+    ProfileManagerDialog dialog;
+    QString told;
+    onNextModal([&told](QDialog *form) {
+        form->findChild<QLineEdit *>(QStringLiteral("password"))->setText(QStringLiteral("boss"));
+        form->findChild<QLineEdit *>(QStringLiteral("newPassword"))->setText(QStringLiteral("chief"));
+        form->findChild<QLineEdit *>(QStringLiteral("confirmation"))->setText(QStringLiteral("chief"));
+        onNextModal([&told](QDialog *box) {
+            if (auto *message = qobject_cast<QMessageBox *>(box))
+                told = message->text();
+            box->accept();
+        });
+        form->accept();
+    });
+    child<QPushButton>(&dialog, "changeMaster")->click();
+    QDir(lock).removeRecursively();
+
+    // Said, and every key still opens under the master file's password.
+    QVERIFY2(told.contains(QStringLiteral("could not be saved")), qPrintable(told));
+    MasterSettings check;
+    QVERIFY(check.checkPassword(QStringLiteral("boss")));
+    QCOMPARE(holder.masterPassword(), QStringLiteral("boss"));
+    KeysFile::destroyInstance();
+    QCOMPARE(KeysFile::instance()->key(QStringLiteral("a"), QStringLiteral("pa")), key);
 }
 
 OM_PROFILES_TEST_MAIN(TestProfileDialogs)

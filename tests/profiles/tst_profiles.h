@@ -22,6 +22,7 @@ private slots:
     void keysFileMasterPassword();
     void keysFileRefusedWhileImporting();
     void keysFileKeepsOtherWritersKeys();
+    void keysFileWaitsWithoutFreezingTheWindows();
     void masterFile();
 
     // Profile settings file.

@@ -364,11 +364,74 @@ struct DialogWatchdog
 
 } // namespace
 
+namespace {
+
+// Every message of the process while it lives, with the source the log line would carry.
+struct MessageCatcher
+{
+    static inline QStringList lines;
+    static inline QtMessageHandler previous = nullptr;
+
+    MessageCatcher()
+    {
+        lines.clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            lines.append(QStringLiteral("%1:%2\t%3").arg(QString::fromUtf8(context.file ? context.file : ""))
+                             .arg(context.line)
+                             .arg(text));
+            if (previous)
+                previous(type, context, text);
+        });
+    }
+    ~MessageCatcher() { qInstallMessageHandler(previous); }
+};
+
+} // namespace
+
+void TestWindows::consoleLinesKeepNoCredentials()
+{
+    FakeHttpServer http;
+    QVERIFY(http.listen());
+    FakeReply html;
+    html.headers = {{"Content-Type", "text/html"}};
+    html.body = "<html><body><script>console.error('detail failed at line one');"
+                "</script></body></html>";
+    http.route("GET", QStringLiteral("/events"), html);
+    MessageCatcher catcher;
+    CellWindow shown;
+    // An event's detail page, as the event lists load it.
+    QUrl page = http.url();
+    page.setPath(QStringLiteral("/events"));
+    page.setQuery(QStringLiteral("_username=operator&_password=s3cret&eventid=7"));
+    page.setUserInfo(QStringLiteral("operator:pa55"));
+    shown.view->load(page);
+    const auto consoleLine = [] {
+        for (const QString &line : std::as_const(MessageCatcher::lines)) {
+            if (line.contains(QStringLiteral("detail failed at")))
+                return line;
+        }
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!consoleLine().isEmpty(), 15000);
+    const QString line = consoleLine();
+    QVERIFY2(!line.contains(QStringLiteral("s3cret")) && !line.contains(QStringLiteral("pa55"))
+                 && !line.contains(QStringLiteral("_username")),
+             qPrintable(line));
+    // The page is still named, and where it failed.
+    QVERIFY2(line.startsWith(QStringLiteral("http://127.0.0.1:%1/events:1\t").arg(http.port())), qPrintable(line));
+}
+
 void TestWindows::permissionAskedWithoutWaiting()
 {
     CellWindow shown;
     QPointer<WebPage> page = shown.view->webPage();
     DialogWatchdog watchdog(3000);
+    // Told as the page's last remains go, after its own destructor: the question must have
+    // ended by then, or its answer would reach a page that no longer exists.
+    bool askedOfRemains = false;
+    QObject::connect(page, &QObject::destroyed, [&askedOfRemains] {
+        askedOfRemains = visibleDialog<QMessageBox>() != nullptr;
+    });
     // The question is open once the request has been handled: nothing waits for the operator.
     emit page->featurePermissionRequested(QUrl(QStringLiteral("http://cams.example/")), QWebEnginePage::Geolocation);
     const QPointer<QMessageBox> box = visibleDialog<QMessageBox>();
@@ -377,6 +440,7 @@ void TestWindows::permissionAskedWithoutWaiting()
     // The cell goes, with its page, before the operator answers: the question goes too.
     delete shown.cell;
     QVERIFY(!page);
+    QVERIFY(!askedOfRemains);
     QTRY_VERIFY(!box);
 }
 

@@ -31,6 +31,7 @@ private slots:
     void loadSequence();
     void pageSettingsAndWindows();
     void engineLinksAndCredentials();
+    void consoleLinesKeepNoCredentials();
     void permissionAskedWithoutWaiting();
     void permissionAnswerReachesThePage_data();
     void permissionAnswerReachesThePage();

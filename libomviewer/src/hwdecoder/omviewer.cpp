@@ -539,6 +539,12 @@ void OmViewer::takeSnapshot(const QString &path, int mode)
     engine->takeSnapshot(path, mode);
 }
 
+void OmViewer::cancelSnapshot(const QString &path)
+{
+    if (HwViewer *engine = m_view ? m_view->engine() : nullptr)
+        engine->cancelSnapshot(path);
+}
+
 int OmViewer::decodedHeight()
 {
     HwViewer *engine = m_view ? m_view->engine() : nullptr;

@@ -113,6 +113,8 @@ public:
     // With a path, the picture is written there (now when one is kept, else with the next one)
     // and snapshotSaved tells the outcome; with an empty path only the mode is set.
     virtual void takeSnapshot(const QString &path, int mode);
+    // The snapshot asked for at path is given up: no picture is written there any more.
+    virtual void cancelSnapshot(const QString &path);
     int decodedHeight();
     int decodedWidth();
     bool sendEventToView(QEvent *event);

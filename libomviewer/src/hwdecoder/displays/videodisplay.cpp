@@ -89,6 +89,11 @@ void VideoDisplay::TakeSnapshot(const QString &path, int mode)
     m_flashCount = 0;
 }
 
+void VideoDisplay::CancelSnapshot(const QString &path)
+{
+    m_snapshotPaths.removeAll(path);
+}
+
 void VideoDisplay::SaveSnapshot(const QImage &image, const QString &path)
 {
     QFile file(path);

@@ -46,6 +46,8 @@ public:
     virtual bool Render();
     virtual std::string StatusText() const;
     virtual void TakeSnapshot(const QString &path, int mode);
+    // The snapshot asked for at that path is no longer wanted: no later picture is written there.
+    void CancelSnapshot(const QString &path);
     virtual void ReleaseImages();
     virtual void Reset();
     virtual bool ImagesReady() const;

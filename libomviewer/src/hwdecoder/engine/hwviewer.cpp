@@ -695,6 +695,12 @@ void HwViewer::takeSnapshot(const QString &path, int mode)
         m_display->TakeSnapshot(path, mode);
 }
 
+void HwViewer::cancelSnapshot(const QString &path)
+{
+    if (m_display)
+        m_display->CancelSnapshot(path);
+}
+
 void HwViewer::setSnapshotDone(VideoDisplay::SnapshotDone done)
 {
     m_snapshotDone = std::move(done);

@@ -99,6 +99,7 @@ public:
     std::string audioDecoderStatus() const;
     std::string audioRendererStatus() const;
     void takeSnapshot(const QString &path, int mode);
+    void cancelSnapshot(const QString &path);
     // Told of each snapshot written or failed, by this display and every later one.
     void setSnapshotDone(VideoDisplay::SnapshotDone done);
     void changeColorSpace();
