@@ -11,16 +11,6 @@
 #include <QProcess>
 #include <QTest>
 
-namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
 void TestProfiles::keysFileLayoutAndRoundTrip()
 {
     const QString path = ConfigFolders::keysFilePath();
