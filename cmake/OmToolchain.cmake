@@ -27,3 +27,10 @@ if(OM_TSAN)
     add_compile_options(-fsanitize=thread -g)
     add_link_options(-fsanitize=thread)
 endif()
+
+# Undefined behaviour in our code stops the process at its first report, as a memory error does.
+if(OM_ASAN)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer -g1)
+    add_link_options(-fsanitize=address,undefined)
+endif()

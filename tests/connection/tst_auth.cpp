@@ -26,12 +26,6 @@ OmServer serverWith(const QString &user, const QString &password)
     return server;
 }
 
-QString md5(const QString &text)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}
-
 QString sha1Base64(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toBase64());

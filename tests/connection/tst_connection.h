@@ -1,6 +1,14 @@
 #pragma once
 
+#include <QCryptographicHash>
 #include <QObject>
+#include <QString>
+
+// The MD5 digest of a text in hexadecimal, as the servers' logins carry a password.
+inline QString md5(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
 
 // The server connections against the stand-in recording server.
 class TestConnection : public QObject

@@ -18,11 +18,6 @@ Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 
-QString md5(const QString &text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}
-
 const QString LoginPage = QStringLiteral("/login/check.php");
 
 // The login page's answer that accepts the session on the control port.

@@ -27,11 +27,6 @@ QByteArray serverList(int controlPort, const QByteArray &name = "Ormelian",
            + ",\"recordsPort\":8102}" + nodes + "]}";
 }
 
-QString md5(const QString &text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}
-
 // A v1 server: the scheme choice, the server list and a control channel.
 struct V1Server
 {

@@ -19,13 +19,6 @@ OmDesk desk(const QString &name, const QByteArray &state = QByteArray("s"))
     return result;
 }
 
-// Raises the legacy stream flag for a scope.
-struct LegacyStreams
-{
-    LegacyStreams() { isImportingLegacyProfile = true; }
-    ~LegacyStreams() { isImportingLegacyProfile = false; }
-};
-
 } // namespace
 
 void TestProfiles::desksLookupsAndJson()

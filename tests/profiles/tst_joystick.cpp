@@ -21,12 +21,6 @@ JoystickSettings entry(const QUuid &server, int button, int action, const QVaria
     return settings;
 }
 
-struct LegacyStreams
-{
-    LegacyStreams() { isImportingLegacyProfile = true; }
-    ~LegacyStreams() { isImportingLegacyProfile = false; }
-};
-
 } // namespace
 
 void TestProfiles::joystickLookups()

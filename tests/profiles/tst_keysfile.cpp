@@ -15,16 +15,6 @@
 #include <QTimer>
 #include <QTest>
 
-namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
 void TestProfiles::keysFileLayoutAndRoundTrip()
 {
     const QString path = ConfigFolders::keysFilePath();

@@ -1,7 +1,25 @@
 #pragma once
 
+#include "profiles/legacyflags.h"
+
+#include <QByteArray>
+#include <QFile>
 #include <QObject>
 #include <QString>
+
+// The bytes of a file, none when it cannot be read.
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Raises the legacy stream flag for a scope.
+struct LegacyStreams
+{
+    LegacyStreams() { isImportingLegacyProfile = true; }
+    ~LegacyStreams() { isImportingLegacyProfile = false; }
+};
 
 class TestProfiles : public QObject
 {
