@@ -9,6 +9,7 @@
 #include "events/eventwidget.h"
 #include "events/liveeventlistwidget.h"
 #include "events/qtreeevent.h"
+#include "model/omcameras.h"
 #include "profiles/profilesettings.h"
 #include "servertree/serverwidget.h"
 #include "session/context.h"
@@ -517,7 +518,8 @@ void TestAlarmCatchUp::unreadAnswerIsAskedAgain()
     WarningLog log;
     int sessions = int(m_server->masterControl.commands("login").size());
     m_server->masterControl.drop();
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("could not be read")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("were not read")), 15000);
+    QVERIFY(log.contains(QStringLiteral("could not be read")));
     QVERIFY(m_server->masterControl.commands("login").size() > sessions);
     QCOMPARE(shownRows(list), QStringList{rowText("Hall", at(1))});
     m_server->masterControl.push(liveLine(12, at(3)));
@@ -567,25 +569,32 @@ void TestAlarmCatchUp::spanOnTheServersClock()
         reply.body = QJsonDocument(QJsonObject{{"serverTime", QJsonObject{{"timestamp", now}}}}).toJson();
         return reply;
     });
-    ServerWidget pane(m_server->context);
-    const qint64 made = QDateTime::currentSecsSinceEpoch();
-    pane.resize(1200, 800);
-    pane.show();
-    LiveEventListWidget &list = *pane.eventWidget()->liveList();
-    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > made + 2, 4000);
-    // Raised a second ago on the server's clock.
-    const QDateTime raised = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - behind - 1, Qt::UTC);
-    store->records = {AlarmServer::alarm(5, raised)};
-
     // Another password: the new connection reads the server's clock before its session.
-    const int sessions = int(m_server->masterControl.commands("login").size());
     OmServer other = m_server->context->server();
     QUrl url = other.url();
     url.setPassword(QStringLiteral("another"));
     other.setUrl(url);
     m_server->context->setServer(other);
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->masterControl.commands("login").size() > sessions, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->connection() && m_server->connection()->serverTimeOffset() > 0
+                                 && m_server->connection()->state() == OmConnection::Connected
+                                 && m_server->connection()->cameras()
+                                 && m_server->connection()->cameras()->count() > 0,
+                             15000);
     QVERIFY(std::abs(m_server->connection()->serverTimeOffset() - behind * 1000) < 3000);
+
+    ServerWidget pane(m_server->context);
+    const qint64 made = QDateTime::currentSecsSinceEpoch();
+    pane.resize(1200, 800);
+    pane.show();
+    LiveEventListWidget &list = *pane.eventWidget()->liveList();
+    QTRY_VERIFY(!historyQueries(m_server->master).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > made + 2, 4000);
+    // Raised a second ago on the server's clock, unheard.
+    const QDateTime raised = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - behind - 1, Qt::UTC);
+    store->records = {AlarmServer::alarm(5, raised)};
+    const int sessions = int(m_server->masterControl.commands("login").size());
+    m_server->masterControl.drop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->masterControl.commands("login").size() > sessions, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList{rowText("Garage", raised)}, 10000);
 }
 
