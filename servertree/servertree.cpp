@@ -454,6 +454,7 @@ void ServerTree::refreshStatus()
         red = true;
     }
     m_statusLabel->setText(text);
-    m_statusLabel->setStyleSheet(QStringLiteral("QLabel { color : %1; }").arg(red ? "red" : "white"));
+    // A pure red reads at 3.6:1 on the dark status bar; this lighter red at 5:1.
+    m_statusLabel->setStyleSheet(QStringLiteral("QLabel { color : %1; }").arg(red ? "#ff6666" : "white"));
     rebuildCommandsMenu();
 }
