@@ -331,12 +331,13 @@ void TestAlarmRoad::missedAlarmReachesTheConsole()
     QVERIFY2(m_server.count("raised an alarm at ") == 0,
              "The restarted server raised an alarm of its own: the missed one was not tested on its own.");
 
-    // The operator acknowledges it with the button of its row, the selected one.
+    // The operator acknowledges it with the button of its row, the selected one, which it has
+    // as soon as it is listed: the server's next alarm, 20 s after its start, would have one too.
     QRect button;
     QElapsedTimer shown;
     shown.start();
     QRect row = selectedRow(grab(), &button);
-    while ((row.isNull() || button.isNull()) && shown.elapsed() < ClientMs) {
+    while ((row.isNull() || button.isNull()) && shown.elapsed() < 3000) {
         QTest::qWait(200);
         row = selectedRow(grab(), &button);
     }
@@ -350,6 +351,8 @@ void TestAlarmRoad::missedAlarmReachesTheConsole()
         saveScreen(QStringLiteral("missed-no-acknowledgement"));
         QFAIL("The acknowledgement of the missed alarm did not reach the server.");
     }
+    QVERIFY2(m_server.count("raised an alarm at ") == 0,
+             "The restarted server raised an alarm of its own: the button clicked may have been its own.");
 }
 
 int main(int argc, char **argv)
