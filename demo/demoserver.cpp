@@ -224,6 +224,7 @@ void DemoServer::onClipsMade(const QString &error)
     }
     installRoutes();
     installOldSiteRoutes();
+    resumeKeptAlarm();
     m_alarmTimer->start(std::min(FirstAlarmMs, m_alarmPeriodMs));
     emit ready(url());
 }
@@ -571,7 +572,33 @@ void DemoServer::raiseAlarm()
     m_alarmActive = true;
     QTextStream(stdout) << "alarm: camera " << DemoCatalogue::alarmCameraId() << " raised an alarm at " << m_alarmTime << Qt::endl;
     pushAlarm(1);
-    QTimer::singleShot(AlarmLengthMs, this, [this, time = m_alarmTime] {
+    endAlarmIn(AlarmLengthMs);
+}
+
+void DemoServer::resumeKeptAlarm()
+{
+    // A server stopped during an alarm finds it going on at its restart: the alarm ends at its
+    // time, and "acquit" acknowledges it.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QList<DemoRecordings::Alarm> raised = m_recordings.raised();
+    for (auto it = raised.crbegin(); it != raised.crend(); ++it) {
+        if (it->cameraId != DemoCatalogue::alarmCameraId())
+            continue;
+        if (it->time + it->length <= now || it->time > now)
+            return;
+        m_alarmTime = it->time / 1000;
+        m_alarmAcknowledged = it->acknowledged;
+        m_alarmActive = true;
+        QTextStream(stdout) << "alarm: camera " << it->cameraId << " goes on with its alarm of " << m_alarmTime
+                            << Qt::endl;
+        endAlarmIn(int(it->time + it->length - now));
+        return;
+    }
+}
+
+void DemoServer::endAlarmIn(int ms)
+{
+    QTimer::singleShot(ms, this, [this, time = m_alarmTime] {
         if (time != m_alarmTime)
             return;
         m_alarmActive = false;

@@ -70,6 +70,10 @@ private:
     void onAbsoluteMove(const QJsonObject &move);
     void moveToPreset(int index);
     void raiseAlarm();
+    // The newest kept alarm of the alarm camera, when it is still going on, is the current one.
+    void resumeKeptAlarm();
+    // The current alarm ends in `ms`, unless another one has replaced it by then.
+    void endAlarmIn(int ms);
     void pushAlarm(int state);
     void keepAlarms();
     QString clipKey(int cameraId) const;

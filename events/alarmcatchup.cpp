@@ -1,29 +1,16 @@
 #include "events/alarmcatchup.h"
 
 #include "connection/omconnection.h"
-#include "connection/serverreply.h"
+#include "events/alarmhistory.h"
 
-#include <QJsonDocument>
 #include <QNetworkReply>
-#include <QUrlQuery>
 
 AlarmCatchUp::AlarmCatchUp(QObject *parent) : QObject(parent) {}
 
 AlarmCatchUp::~AlarmCatchUp()
 {
     for (Span &span : m_spans)
-        drop(span);
-}
-
-void AlarmCatchUp::drop(Span &span)
-{
-    if (QNetworkReply *reply = span.pending) {
-        // Aborting emits finished at once: the answer must not be read as one.
-        reply->disconnect();
-        reply->abort();
-        reply->deleteLater();
-    }
-    span.pending = nullptr;
+        AlarmHistory::drop(span.pending);
 }
 
 void AlarmCatchUp::ask(OmConnection *connection, const QDateTime &from, const QDateTime &to,
@@ -31,27 +18,30 @@ void AlarmCatchUp::ask(OmConnection *connection, const QDateTime &from, const QD
 {
     if (!connection || maxRecords <= 0)
         return;
-    Span &span = m_spans[connection->nodeId()];
-    drop(span);
-    span = Span{connection, from, to, maxRecords, 0, nullptr};
-    askPage(connection->nodeId());
+    const int nodeId = connection->nodeId();
+    QDateTime start = from;
+    const auto owed = m_spans.find(nodeId);
+    if (owed != m_spans.end()) {
+        AlarmHistory::drop(owed->pending);
+        if (owed->from.isValid() && owed->from < start)
+            start = owed->from;
+    }
+    m_spans.insert(nodeId, Span{connection, start, to, maxRecords, 0, nullptr});
+    askPage(nodeId);
 }
 
 void AlarmCatchUp::askPage(int nodeId)
 {
     Span &span = m_spans[nodeId];
+    // Not asked now, the span stays owed until the node's next session.
     if (!span.connection || span.connection->state() != OmConnection::Connected)
         return;
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("limit"), QString::number(PageSize));
-    query.addQueryItem(QStringLiteral("from"), span.from.toUTC().toString(Qt::ISODateWithMs));
-    query.addQueryItem(QStringLiteral("to"), span.to.toUTC().toString(Qt::ISODateWithMs));
-    query.addQueryItem(QStringLiteral("offset"), QString::number(span.offset));
-    QUrl url;
-    url.setPath(QStringLiteral("/api/v1.2/cameras/alarms"));
-    url.setQuery(query);
-    QNetworkReply *reply = span.connection->request(url, QStringLiteral("get"), QByteArray(),
-                                                    QString(), nullptr, nullptr);
+    AlarmHistory::Query query;
+    query.limit = PageSize;
+    query.offset = span.offset;
+    query.from = span.from;
+    query.to = span.to;
+    QNetworkReply *reply = AlarmHistory::ask(span.connection, query);
     if (!reply)
         return;
     span.pending = reply;
@@ -68,18 +58,19 @@ void AlarmCatchUp::onReply(QNetworkReply *reply, int nodeId)
     const QPointer<OmConnection> connection = it->connection;
     if (!connection)
         return;
-    const ServerReply::Answer answer = ServerReply::read(reply, 200);
-    if (!answer.ok()) {
-        qWarning("The alarms raised while the server %s could not be reached were not read: %s",
-                 qPrintable(connection->server().name()), qPrintable(answer.error));
+    const AlarmHistory::Page page = AlarmHistory::read(reply, PageSize);
+    if (!page.ok()) {
+        qWarning("The alarms raised while the server %s could not be reached were not read (asked "
+                 "again at its next session): %s",
+                 qPrintable(connection->server().name()), qPrintable(page.error));
         return;
     }
-    const QJsonArray records =
-        QJsonDocument::fromJson(answer.body).object().value(QLatin1String("alarms")).toArray();
-    it->offset += int(records.size());
+    it->offset += int(page.alarms.size());
     // A full page may have more behind it; the newest come first, so the cap ends the span.
-    const bool more = records.size() >= PageSize && it->offset < it->maxRecords;
-    emit received(connection, records);
+    const bool more = page.alarms.size() >= PageSize && it->offset < it->maxRecords;
+    if (!more)
+        m_spans.erase(it);
+    emit received(connection, page.alarms);
     if (more)
         askPage(nodeId);
 }

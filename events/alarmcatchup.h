@@ -11,7 +11,9 @@ class QNetworkReply;
 
 // Asks a server of the cluster, page by page, for the alarms of its history in a span of time:
 // what the live list missed while the server could not be reached. One span per node at a time;
-// a new span of a node drops the pages still on their way for the earlier one.
+// a new span of a node drops the pages still on their way for the earlier one. A span not read
+// to its end (a page that could not be asked, or whose answer could not be read) is owed: the
+// next span of its node starts where it started, so that none of it is lost.
 class AlarmCatchUp : public QObject
 {
     Q_OBJECT
@@ -22,8 +24,8 @@ public:
     explicit AlarmCatchUp(QObject *parent = nullptr);
     ~AlarmCatchUp() override;
 
-    // The alarms the connection's server raised from `from` up to `to`, newest first, at most
-    // `maxRecords` of them.
+    // The alarms the connection's server raised from `from` up to `to`, both on the server's
+    // clock, newest first, at most `maxRecords` of them.
     void ask(OmConnection *connection, const QDateTime &from, const QDateTime &to, int maxRecords);
 
 signals:
@@ -42,7 +44,7 @@ private:
 
     void askPage(int nodeId);
     void onReply(QNetworkReply *reply, int nodeId);
-    static void drop(Span &span);
 
+    // The spans being read or owed, by node id; a span read to its end leaves.
     QMap<int, Span> m_spans;
 };

@@ -1,7 +1,7 @@
 #include "events/eventlistwidget.h"
 
 #include "connection/omconnection.h"
-#include "connection/serverreply.h"
+#include "events/alarmhistory.h"
 #include "events/eventfilterproxymodel.h"
 #include "events/eventidentifier.h"
 #include "events/eventlistitem.h"
@@ -13,10 +13,8 @@
 #include "session/context.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkReply>
 #include <QPushButton>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -69,17 +67,14 @@ QSize EventListWidget::sizeHint() const
 
 void EventListWidget::loadMore()
 {
-    loadHistory(m_pageSize, m_historyEnd.toString(Qt::ISODateWithMs));
+    loadHistory(m_pageSize, m_historyEnd);
 }
 
 EventListWidget::HistoryCursor &EventListWidget::cursorFor(OmConnection *connection)
 {
     HistoryCursor &cursor = m_offsets[connection->nodeId()];
     if (cursor.connection != connection) {
-        if (cursor.pending) {
-            cursor.pending->disconnect(this);
-            cursor.pending->abort();
-        }
+        AlarmHistory::drop(cursor.pending);
         cursor = HistoryCursor();
         cursor.connection = connection;
     }
@@ -96,10 +91,10 @@ bool EventListWidget::historyUnasked() const
 
 void EventListWidget::loadFirstPages()
 {
-    loadHistory(m_pageSize, m_historyEnd.toString(Qt::ISODateWithMs), true);
+    loadHistory(m_pageSize, m_historyEnd, true);
 }
 
-void EventListWidget::loadHistory(int limit, const QString &to, bool firstPagesOnly)
+void EventListWidget::loadHistory(int limit, const QDateTime &to, bool firstPagesOnly)
 {
     OmConnection *master = m_context ? m_context->connection() : nullptr;
     if (!master || !master->isMaster())
@@ -108,36 +103,30 @@ void EventListWidget::loadHistory(int limit, const QString &to, bool firstPagesO
         HistoryCursor &cursor = cursorFor(connection);
         if (firstPagesOnly && cursor.asked)
             continue;
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
-        if (!to.isEmpty())
-            query.addQueryItem(QStringLiteral("to"), to);
-        query.addQueryItem(QStringLiteral("offset"), QString::number(cursor.offset));
+        AlarmHistory::Query query;
+        query.limit = limit;
+        query.to = to;
+        query.offset = cursor.offset;
         if (!m_cameraFilter.isEmpty()) {
-            const QString ids = m_cameraFilter.value(connection->nodeId());
-            if (ids.isEmpty())
+            query.cameraIds = m_cameraFilter.value(connection->nodeId());
+            if (query.cameraIds.isEmpty())
                 continue;
-            query.addQueryItem(QStringLiteral("cameraId"), ids);
         }
         // A page still on its way would be asked again with the same offset.
         if (connection->state() != OmConnection::Connected || cursor.pending)
             continue;
-        QUrl url;
-        url.setPath(QStringLiteral("/api/v1.2/cameras/alarms"));
-        url.setQuery(query);
-        QNetworkReply *reply = connection->request(url, QStringLiteral("get"), QByteArray(),
-                                                   QString(), nullptr, nullptr);
+        QNetworkReply *reply = AlarmHistory::ask(connection, query);
         if (!reply)
             continue;
         cursor.pending = reply;
         cursor.asked = true;
         const int nodeId = connection->nodeId();
         connect(reply, &QNetworkReply::finished, this,
-                [this, reply, nodeId] { onHistoryReply(reply, nodeId); });
+                [this, reply, nodeId, limit] { onHistoryReply(reply, nodeId, limit); });
     }
 }
 
-void EventListWidget::onHistoryReply(QNetworkReply *reply, int nodeId)
+void EventListWidget::onHistoryReply(QNetworkReply *reply, int nodeId, int limit)
 {
     reply->deleteLater();
     const auto it = m_offsets.find(nodeId);
@@ -148,33 +137,24 @@ void EventListWidget::onHistoryReply(QNetworkReply *reply, int nodeId)
     const QPointer<OmConnection> connection = it->connection;
     if (!connection)
         return;
-    const ServerReply::Answer answer = ServerReply::read(reply, 200);
-    if (!answer.ok()) {
+    const AlarmHistory::Page page = AlarmHistory::read(reply, limit);
+    if (!page.ok()) {
         // A first page lost (the server went away meanwhile) is asked again once it is back.
         if (it->offset == 0)
             it->asked = false;
         qDebug("error loadHistory");
         return;
     }
-    const QJsonArray alarms =
-        QJsonDocument::fromJson(answer.body).object().value(QLatin1String("alarms")).toArray();
-    it->offset += int(alarms.size());
-    for (const QJsonValue &alarm : alarms)
+    it->offset += int(page.alarms.size());
+    for (const QJsonValue &alarm : page.alarms)
         addEvent(connection, alarm.toObject());
     m_model->sort(0, Qt::DescendingOrder);
 }
 
 void EventListWidget::dropPendingHistory()
 {
-    for (HistoryCursor &cursor : m_offsets) {
-        if (QNetworkReply *reply = cursor.pending) {
-            // Aborting emits finished at once: the answer must not reach this list.
-            reply->disconnect(this);
-            reply->abort();
-            reply->deleteLater();
-        }
-        cursor.pending = nullptr;
-    }
+    for (HistoryCursor &cursor : m_offsets)
+        AlarmHistory::drop(cursor.pending);
 }
 
 void EventListWidget::resetHistory()
@@ -255,6 +235,14 @@ QString recordWord(const QJsonValue &value)
 }
 
 } // namespace
+
+bool EventListWidget::waitsForAcknowledgement(const QJsonObject &record)
+{
+    return record.contains(QLatin1String("state"))
+           && recordWord(record.value(QLatin1String("state"))) != QLatin1String("0")
+           && recordWord(record.value(QLatin1String("acknowledgement"))) == QLatin1String("1")
+           && !record.value(QLatin1String("acknowledged")).toBool();
+}
 
 QList<QStandardItem *> EventListWidget::historyRow(OmConnection *connection,
                                                    const QJsonObject &record) const

@@ -70,7 +70,7 @@ protected:
 
     // One request per connection of the tree that is connected and has none pending; with
     // firstPagesOnly, only of those that have not asked their first page, or lost it.
-    void loadHistory(int limit, const QString &to, bool firstPagesOnly = false);
+    void loadHistory(int limit, const QDateTime &to, bool firstPagesOnly = false);
     // The first history page of each connection that has not had it yet.
     void loadFirstPages();
     // Gives each connection of the tree its history cursor; a node's new connection starts afresh.
@@ -86,6 +86,9 @@ protected:
                                   const OmCameraRef &cameraRef) const;
     // The row of a history record, empty without a connection holding cameras.
     QList<QStandardItem *> historyRow(OmConnection *connection, const QJsonObject &record) const;
+    // Whether a history record tells an alarm still going on that waits for its acknowledgement
+    // by hand: an operator would acknowledge it with the row's button.
+    static bool waitsForAcknowledgement(const QJsonObject &record);
     // The alarm time in the reporting server's zone with the profile's date format.
     static QString alarmTimeText(const QDateTime &alarmTime, const OmConnection *connection);
     // The texts of the state word ("0" ended, "1", "2" continued) and of the acknowledgement
@@ -135,7 +138,7 @@ private:
 
     // The cursor of the connection's node; a new connection object of a node starts afresh.
     HistoryCursor &cursorFor(OmConnection *connection);
-    void onHistoryReply(QNetworkReply *reply, int nodeId);
+    void onHistoryReply(QNetworkReply *reply, int nodeId, int limit);
     void onSelectedIndex(const QModelIndex &proxyIndex);
     void openItem(EventListItem *item, bool inNewWindow);
     void dropPendingHistory();

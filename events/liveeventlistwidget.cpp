@@ -135,12 +135,9 @@ void LiveEventListWidget::loadMore()
 
 void LiveEventListWidget::onSessionStarted(OmConnection *connection)
 {
-    const int nodeId = connection->nodeId();
-    if (!m_sessionNodes.contains(nodeId)) {
-        // The first session: the first history page covers what came before the list.
-        m_sessionNodes.insert(nodeId);
-        return;
-    }
+    // The first session too: the first history page covers what came before the list, and the
+    // catch-up what the server raised from then until the session began.
+    m_sessionNodes.insert(connection->nodeId());
     OmCameras *cameras = connection->cameras();
     if (cameras && cameras->count() == 0) {
         // A new connection lists its cameras after its session starts: rows read before would
@@ -157,16 +154,19 @@ void LiveEventListWidget::onSessionStarted(OmConnection *connection)
 
 void LiveEventListWidget::askMissedAlarms(OmConnection *connection)
 {
-    // The server's own clock bounds the span, as it stamps its alarms.
+    // Both ends of the span on the server's clock, as it stamps its alarms and reads the span.
     const qint64 offset = connection->serverTimeOffset() == -1 ? 0 : connection->serverTimeOffset();
-    m_catchUp->ask(connection, missedSince(connection->nodeId()),
+    // The first pages end where the server reads their end on its own clock; the list was made
+    // at the server's moment of that end less the offset: the span starts at the earlier one.
+    const QDateTime listMade = std::min(m_historyEnd, m_historyEnd.addMSecs(-offset));
+    m_catchUp->ask(connection, missedSince(connection->nodeId(), listMade),
                    QDateTime::currentDateTimeUtc().addMSecs(-offset), capacity());
 }
 
-QDateTime LiveEventListWidget::missedSince(int nodeId) const
+QDateTime LiveEventListWidget::missedSince(int nodeId, const QDateTime &listMade) const
 {
     // Rows older than the list came from the first pages, which covered all until then.
-    uint newest = uint(m_historyEnd.toSecsSinceEpoch());
+    uint newest = uint(listMade.toSecsSinceEpoch());
     std::optional<uint> oldestWaiting;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QStandardItem *item = m_model->item(row, 0);
@@ -184,8 +184,10 @@ QDateTime LiveEventListWidget::missedSince(int nodeId) const
 void LiveEventListWidget::onCaughtUp(OmConnection *connection, const QJsonArray &records)
 {
     std::optional<AlarmKey> newest;
-    for (const QJsonValue &record : records) {
-        const QList<QStandardItem *> row = historyRow(connection, record.toObject());
+    QList<AlarmKey> waiting;
+    for (const QJsonValue &value : records) {
+        const QJsonObject record = value.toObject();
+        const QList<QStandardItem *> row = historyRow(connection, record);
         if (row.isEmpty())
             continue;
         const AlarmKey key(row.first()->data(EventListItem::CameraIdRole).toInt(),
@@ -196,18 +198,27 @@ void LiveEventListWidget::onCaughtUp(OmConnection *connection, const QJsonArray 
             qDeleteAll(row);
             continue;
         }
-        // Alarms the server raised meanwhile are newer than the oldest rows: they evict them
-        // as the alarms of the channel do.
-        evictForNewRow();
         m_model->appendRow(row);
         m_rowsByAlarm.insert(key, QPersistentModelIndex(m_model->index(m_model->rowCount() - 1, 0)));
         insertKeyInOrder(key);
+        if (waitsForAcknowledgement(record))
+            waiting.append(key);
         if (!newest || key.second > newest->second)
             newest = key;
     }
     if (!newest)
         return;
+    // Alarms the server raised meanwhile are newer than the oldest rows: they evict them as the
+    // alarms of the channel do, all in one step once sorted, the oldest rows being the lowest.
     m_model->sort(0, Qt::DescendingOrder);
+    evictOldest(m_alarmKeys.size() - capacity());
+    // An alarm that still waits gets the button it would have had if it had been heard.
+    for (const AlarmKey &key : qAsConst(waiting)) {
+        if (!m_rowsByAlarm.contains(key))
+            continue;
+        m_acknowledgements.insert(key, connection->nodeId());
+        showAcknowledgeButton(key);
+    }
     // The newest alarm of the list, learnt late, is followed as if it had just come.
     const QPersistentModelIndex row = m_rowsByAlarm.value(*newest);
     if (m_liveMode && row.isValid() && row.row() == 0)
@@ -312,7 +323,7 @@ void LiveEventListWidget::onEventReceived(OmConnection *connection, const QStrin
         if (m_liveMode)
             followNewRow(ref.cameraId(), time, connection->nodeId());
         if (acknowledgement == QLatin1String("1")) {
-            m_acknowledgements.insert(key, connection);
+            m_acknowledgements.insert(key, connection->nodeId());
             showAcknowledgeButton(key);
         }
     }
@@ -323,13 +334,33 @@ void LiveEventListWidget::onEventReceived(OmConnection *connection, const QStrin
 
 void LiveEventListWidget::evictForNewRow()
 {
-    const int cap = capacity();
-    while (!m_alarmKeys.isEmpty() && m_alarmKeys.size() >= cap) {
-        const AlarmKey oldest = m_alarmKeys.takeFirst();
+    evictOldest(m_alarmKeys.size() - capacity() + 1);
+}
+
+void LiveEventListWidget::evictOldest(qsizetype count)
+{
+    count = std::min(count, m_alarmKeys.size());
+    if (count <= 0)
+        return;
+    QList<int> rows;
+    rows.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const AlarmKey &oldest = m_alarmKeys.at(i);
         const QPersistentModelIndex index = m_rowsByAlarm.take(oldest);
         m_acknowledgements.remove(oldest);
         if (index.isValid())
-            m_model->removeRow(index.row());
+            rows.append(index.row());
+    }
+    m_alarmKeys.remove(0, count);
+    // The rows go by runs of neighbours, from the bottom up, so that the rows still to remove
+    // keep their numbers.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype end = i + 1;
+        while (end < rows.size() && rows.at(end) == rows.at(end - 1) - 1)
+            ++end;
+        m_model->removeRows(rows.at(end - 1), int(end - i));
+        i = end;
     }
 }
 
@@ -356,28 +387,31 @@ void LiveEventListWidget::followNewRow(int cameraId, uint time, int nodeId)
 void LiveEventListWidget::showAcknowledgeButton(const AlarmKey &key)
 {
     const QPersistentModelIndex row = m_rowsByAlarm.value(key);
-    const QPointer<OmConnection> connection = m_acknowledgements.value(key);
-    if (!row.isValid() || !connection)
+    const auto waiting = m_acknowledgements.constFind(key);
+    if (!row.isValid() || waiting == m_acknowledgements.constEnd())
         return;
     const QModelIndex cell =
         m_proxy->mapFromSource(m_model->index(row.row(), AcknowledgeColumn));
     if (!cell.isValid() || m_view->indexWidget(cell))
         return;
     const OmCameraRef ref = static_cast<EventListItem *>(m_model->item(row.row(), 0))->cameraRef();
+    const int nodeId = *waiting;
     auto *button = new QPushButton(tr("Acknowledge alarm"), this);
-    // A node that has left the cluster takes its connection along: the click then does nothing.
-    // Sent on a channel that is up, the acknowledgement shows in the row at once. While the
-    // channel is down the line would be dropped: nothing is sent, the alarm stays to acknowledge
-    // and the button says why.
-    connect(button, &QPushButton::clicked, this, [this, connection, ref, key, button] {
-        if (!connection || !connection->cameras())
-            return;
-        if (!channelOpen(connection)) {
+    // The node's connection is the one the context holds when the button is clicked: a new
+    // connection (another password, another address) replaces the one that reported the alarm.
+    // Sent on a channel that is up, the acknowledgement shows in the row at once. Without a
+    // connection of the node (it left the cluster, the server is being reached again), or while
+    // its channel is down, the line would be dropped: nothing is sent, the alarm stays to
+    // acknowledge and the button says why.
+    connect(button, &QPushButton::clicked, this, [this, nodeId, ref, key, button] {
+        OmConnection *master = m_context ? m_context->connection() : nullptr;
+        OmConnection *node = master ? master->nodeConnection(nodeId) : nullptr;
+        if (!node || !node->cameras() || !channelOpen(node)) {
             button->setToolTip(tr("The server could not be reached: the alarm is not acknowledged."));
             QToolTip::showText(button->mapToGlobal(button->rect().center()), button->toolTip(), button);
             return;
         }
-        connection->cameras()->acquit(ref);
+        node->cameras()->acquit(ref);
         markAcknowledged(key);
     });
     m_view->setIndexWidget(cell, button);

@@ -51,15 +51,17 @@ private:
     // What the server raised from where the node's missed alarms start up to its present.
     void askMissedAlarms(OmConnection *connection);
     void onCaughtUp(OmConnection *connection, const QJsonArray &records);
-    // Where the node's missed alarms start: its newest row, or the moment the list was made
-    // without one; or its oldest row still to acknowledge, whose end may have been missed too.
-    QDateTime missedSince(int nodeId) const;
+    // Where the node's missed alarms start: its newest row, or the moment the list was made (on
+    // the server's clock) without one; or its oldest row still to acknowledge, whose end may have been missed too.
+    QDateTime missedSince(int nodeId, const QDateTime &listMade) const;
     // A listed alarm still to acknowledge that the history tells ended or acknowledged meanwhile
     // loses its button, and its row reads as the server's lines would have made it.
     void settleWaitingAlarm(const AlarmKey &key, const QList<QStandardItem *> &record);
     // Keeps the keys oldest first: a key of the history goes among those of its time.
     void insertKeyInOrder(const AlarmKey &key);
     void evictForNewRow();
+    // Removes the `count` oldest rows at once.
+    void evictOldest(qsizetype count);
     void followNewRow(int cameraId, uint time, int nodeId);
     // The button of an alarm that waits for its acknowledgement, in the row's view cell.
     void showAcknowledgeButton(const AlarmKey &key);
@@ -72,8 +74,8 @@ private:
     int m_previewDelayMs = PreviewDelayMs;
     QHash<AlarmKey, QPersistentModelIndex> m_rowsByAlarm;
     QList<AlarmKey> m_alarmKeys;
-    // Alarms still to acknowledge, with the connection that reported them.
-    QHash<AlarmKey, QPointer<OmConnection>> m_acknowledgements;
+    // Alarms still to acknowledge, with the node that reported them.
+    QHash<AlarmKey, int> m_acknowledgements;
     QList<QMetaObject::Connection> m_channelConnections;
     AlarmCatchUp *m_catchUp = nullptr;
     // Nodes whose server has accepted a session while the list listened.

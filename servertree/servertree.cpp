@@ -464,8 +464,9 @@ void ServerTree::refreshStatus()
         red = true;
     }
     m_statusLabel->setText(text);
-    // A style sheet set again re-polishes the label: only a change of colour sets it.
-    const QString style = QStringLiteral("QLabel { color : %1; }").arg(red ? "red" : "white");
+    // A pure red reads at 3.6:1 on the dark status bar; this lighter red at 5:1. A style sheet set
+    // again re-polishes the label: only a change of colour sets it.
+    const QString style = QStringLiteral("QLabel { color : %1; }").arg(red ? "#ff6666" : "white");
     if (m_statusLabel->styleSheet() != style)
         m_statusLabel->setStyleSheet(style);
 }

@@ -8,6 +8,7 @@
 #include "cells/videocell.h"
 #include "events/eventlistwidget.h"
 #include "events/searchdialog.h"
+#include "events/threedotlabel.h"
 #include "exports/downloadchooser.h"
 #include "exports/downloadmanager.h"
 #include "exports/protectswindowitem.h"
@@ -24,6 +25,7 @@
 #include "servertree/serverdialog.h"
 #include "servertree/servertree.h"
 #include "servertree/xxxtreecontentshow.h"
+#include "session/context.h"
 #include "session/sslerrorsdialog.h"
 #include "session/webview.h"
 #include "settingsdialog/addactiondialog.h"
@@ -513,6 +515,8 @@ void TestLook::textsReadInTheDefaultLook_data()
     QTest::addColumn<int>("which");
     QTest::newRow("server dialog's Delete") << 0;
     QTest::newRow("snapshot comment's placeholder") << 1;
+    // The status line of a server that is not connected, in its error colour.
+    QTest::newRow("server tree's error status") << 2;
 }
 
 void TestLook::textsReadInTheDefaultLook()
@@ -538,6 +542,14 @@ void TestLook::textsReadInTheDefaultLook()
         auto *dialog = new SnapshotEditDialog(OmSnapshot());
         window.reset(dialog);
         text = dialog->findChild<QTextEdit *>(QStringLiteral("comment"))->viewport();
+        break;
+    }
+    case 2: {
+        auto *tree = new ServerTree(QSharedPointer<Context>(new Context));
+        window.reset(tree);
+        tree->refreshStatus();
+        // The status bar, whose background the line is drawn on.
+        text = tree->statusLabel()->parentWidget();
         break;
     }
     }

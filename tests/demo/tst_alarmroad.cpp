@@ -4,7 +4,7 @@
 // server takes the acknowledgement and the row shows it at once; after a restart of the client,
 // with no alarm flowing, the console lists the past alarms and previews the newest of them. An
 // alarm the server raised while the client could not reach it reaches the console once the
-// server is back.
+// server is back, and while it still waits, its row's button acknowledges it.
 #include "democatalogue.h"
 #include "demoroad.h"
 #include "omtest.h"
@@ -268,8 +268,8 @@ void TestAlarmRoad::alarmRoad()
 }
 
 // The demo server goes away after an alarm the console heard; meanwhile it raises one more, which
-// it keeps in its history. Once it is back the console lists that alarm too: the newest of its
-// rows, it is followed and previewed.
+// it keeps in its history and which is still going on when it is back. The console lists that
+// alarm too: the newest of its rows, it is followed and previewed, and its button acknowledges it.
 void TestAlarmRoad::missedAlarmReachesTheConsole()
 {
     const quint16 port = DemoRoad::freePorts();
@@ -312,7 +312,7 @@ void TestAlarmRoad::missedAlarmReachesTheConsole()
     QVERIFY(!entries.isEmpty());
     entries.append(QJsonObject{{"cameraId", DemoCatalogue::alarmCameraId()},
                                {"time", double(missed * 1000)},
-                               {"length", 10000.0},
+                               {"length", 120000.0},
                                {"acknowledgement", 1},
                                {"acknowledged", false}});
     kept.insert(QStringLiteral("alarms"), entries);
@@ -330,6 +330,29 @@ void TestAlarmRoad::missedAlarmReachesTheConsole()
     }
     QVERIFY2(m_server.count("raised an alarm at ") == 0,
              "The restarted server raised an alarm of its own: the missed one was not tested on its own.");
+
+    // The operator acknowledges it with the button of its row, the selected one, which it has
+    // as soon as it is listed: the server's next alarm, 20 s after its start, would have one too.
+    QRect button;
+    QElapsedTimer shown;
+    shown.start();
+    QRect row = selectedRow(grab(), &button);
+    while ((row.isNull() || button.isNull()) && shown.elapsed() < 3000) {
+        QTest::qWait(200);
+        row = selectedRow(grab(), &button);
+    }
+    if (row.isNull() || button.isNull()) {
+        saveScreen(QStringLiteral("missed-no-acknowledge-button"));
+        QFAIL("The missed alarm that still waits shows no acknowledge button.");
+    }
+    QVERIFY(m_display.click(m_window.id, button.center() - m_window.geometry.topLeft()));
+    const QByteArray acknowledgement = "control: acquit " + QByteArray::number(DemoCatalogue::alarmCameraId());
+    if (!m_server.waitForOutput(acknowledgement, ClientMs)) {
+        saveScreen(QStringLiteral("missed-no-acknowledgement"));
+        QFAIL("The acknowledgement of the missed alarm did not reach the server.");
+    }
+    QVERIFY2(m_server.count("raised an alarm at ") == 0,
+             "The restarted server raised an alarm of its own: the button clicked may have been its own.");
 }
 
 int main(int argc, char **argv)

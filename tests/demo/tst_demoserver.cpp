@@ -1045,6 +1045,22 @@ void TestDemoServer::alarmsOutliveARestart()
         QCOMPARE(it->value(QLatin1String("acknowledgement")).toInt(), int(DemoRecordings::Automatic));
     }
     QVERIFY(pastAlarm);
+
+    // The newest alarm was still going on when the first server stopped: the restarted one goes
+    // on with it, and takes its acknowledgement.
+    const auto newestRaised = [this, connection] {
+        for (const QJsonValue &record : alarmHistory(connection)) {
+            if (record.toObject().value(QLatin1String("acknowledgement")).toInt() == int(DemoRecordings::ByHand))
+                return record.toObject();
+        }
+        return QJsonObject();
+    };
+    const QJsonObject newest = newestRaised();
+    QCOMPARE(newest.value(QLatin1String("state")).toInt(), 1);
+    QCOMPARE(newest.value(QLatin1String("acknowledged")).toBool(), false);
+    connection->scamdWrite(QStringLiteral("acquit %1\n").arg(camera));
+    QTRY_VERIFY_WITH_TIMEOUT(newestRaised().value(QLatin1String("acknowledged")).toBool(), 5000);
+    QCOMPARE(newestRaised().value(QLatin1String("time")), newest.value(QLatin1String("time")));
     delete connection;
 }
 

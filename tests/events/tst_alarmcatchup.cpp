@@ -2,17 +2,24 @@
 
 #include "alarmserver.h"
 #include "connection/omconnection.h"
+#include "events/alarmcatchup.h"
 #include "events/eventfilterproxymodel.h"
 #include "events/eventlistitem.h"
 #include "events/eventlistmodel.h"
 #include "events/eventwidget.h"
 #include "events/liveeventlistwidget.h"
 #include "events/qtreeevent.h"
+#include "model/omcameras.h"
+#include "profiles/profilesettings.h"
 #include "servertree/serverwidget.h"
 #include "session/context.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <memory>
 
@@ -87,6 +94,65 @@ QStringList historyQueries(const FakeHttpServer &server)
     return queries;
 }
 
+// The catch-up's questions (those that bound their span with "from"), the oldest first.
+QList<FakeRequest> catchUpRequests(const FakeHttpServer &server)
+{
+    QList<FakeRequest> asked;
+    for (const FakeRequest &request : server.requests(QString::fromLatin1(AlarmServer::HistoryPath))) {
+        if (!request.queryItem("from").isEmpty())
+            asked.append(request);
+    }
+    return asked;
+}
+
+QStringList catchUpOffsets(const FakeHttpServer &server)
+{
+    QStringList offsets;
+    for (const FakeRequest &request : catchUpRequests(server))
+        offsets.append(request.queryItem("offset"));
+    return offsets;
+}
+
+// The warnings written while it lives; each goes on to the handler installed before.
+class WarningLog
+{
+public:
+    WarningLog()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&WarningLog::handle);
+    }
+    ~WarningLog() { qInstallMessageHandler(s_previous); }
+
+    bool contains(const QString &text) const
+    {
+        return std::any_of(s_lines.cbegin(), s_lines.cend(),
+                           [&text](const QString &line) { return line.contains(text); });
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg)
+            s_lines.append(message);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// A history record of an alarm still going on that waits for its acknowledgement by hand.
+QJsonObject waitingAlarm(int cameraId, const QDateTime &time)
+{
+    QJsonObject record = AlarmServer::alarm(cameraId, time);
+    record.insert("state", 1);
+    record.insert("acknowledgement", 1);
+    record.insert("acknowledged", false);
+    return record;
+}
+
 } // namespace
 
 // Alarms that a server raises while the console cannot hear it reach the console once its
@@ -103,9 +169,33 @@ private slots:
     void missedAlarmsTakeTheirPlaces_data();
     void missedAlarmsTakeTheirPlaces();
     void acknowledgeButtonsStayWithTheirAlarms();
+    void waitingAlarmsAreAcknowledgedAfterTheLoss_data();
+    void waitingAlarmsAreAcknowledgedAfterTheLoss();
+    void unreadAnswerIsAskedAgain();
+    void spanNotAskedIsOwed();
+    void spanOnTheServersClock();
+    void alarmsBeforeTheFirstSession();
+    void oversizedAnswerTakesThePageAsked();
 
 private:
+    // The history answers from the store from now on.
+    void serveHistory(const std::shared_ptr<HistoryStore> &store);
+    // The master accepts every login, but none while *refuse holds.
+    void routeLogins(const std::shared_ptr<bool> &refuse);
+    // The ways the console may lose its session with the master.
+    static void addLossRows();
+    // The console loses its session with the master as `loss` tells, then gets it back;
+    // whileLost runs while it has none (a channel lost is replaced at once, without a moment for
+    // it). Logins must be routed by routeLogins.
+    void loseTheSession(const QString &loss, const std::shared_ptr<bool> &refuseLogins,
+                        const std::function<void()> &whileLost = {});
+    // The master's servers stop listening, and the connection says so.
+    void stopTheMaster();
+    void restartTheMaster();
+
     std::unique_ptr<AlarmServer> m_server;
+    quint16 m_httpPort = 0;
+    quint16 m_controlPort = 0;
 };
 
 void TestAlarmCatchUp::init()
@@ -117,34 +207,106 @@ void TestAlarmCatchUp::init()
 void TestAlarmCatchUp::cleanup()
 {
     m_server.reset();
+    ProfileSettings::current()->setValue(ProfileSettings::CapacityAlarmesLive, LiveEventListWidget::DefaultCapacity);
 }
 
-void TestAlarmCatchUp::missedAlarmsTakeTheirPlaces_data()
+void TestAlarmCatchUp::serveHistory(const std::shared_ptr<HistoryStore> &store)
+{
+    m_server->master.removeRoutes("GET", QString::fromLatin1(AlarmServer::HistoryPath));
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath),
+                           [store](const FakeRequest &request) { return store->answer(request); });
+}
+
+void TestAlarmCatchUp::routeLogins(const std::shared_ptr<bool> &refuse)
+{
+    FakeV12Routes *routes = m_server->masterRoutes.get();
+    m_server->master.route("GET", QStringLiteral("/api/v1.2/users/login"), [routes, refuse](const FakeRequest &) {
+        FakeReply reply;
+        reply.status = *refuse ? 401 : 200;
+        reply.body = *refuse ? QByteArray("{}") : QJsonDocument(routes->loginAnswer()).toJson();
+        return reply;
+    });
+}
+
+void TestAlarmCatchUp::addLossRows()
 {
     QTest::addColumn<QString>("loss");
     // The channel is lost and replaced at once: the connection still reads Connected.
     QTest::newRow("channel lost") << "channel";
     // The server cannot be reached for a while: the connection says so, then comes back.
     QTest::newRow("server unreachable") << "outage";
-    // The operator gives the tab a wrong password, which the server refuses, then the right one.
+    // The operator gives the tab a wrong password, which the server refuses, then the right one:
+    // each change replaces the context's connection.
     QTest::newRow("wrong password, then back") << "password";
+}
+
+void TestAlarmCatchUp::stopTheMaster()
+{
+    m_httpPort = m_server->master.port();
+    m_controlPort = m_server->masterControl.port();
+    m_server->master.close();
+    m_server->masterControl.stopListening();
+    m_server->masterControl.drop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connection()->state(), OmConnection::Disconnected, 10000);
+}
+
+void TestAlarmCatchUp::restartTheMaster()
+{
+    QVERIFY(m_server->master.listen(QSslCertificate(), QSslKey(), m_httpPort));
+    QVERIFY(m_server->masterControl.listen(QSslCertificate(), QSslKey(), m_controlPort));
+}
+
+void TestAlarmCatchUp::loseTheSession(const QString &loss, const std::shared_ptr<bool> &refuseLogins,
+                                      const std::function<void()> &whileLost)
+{
+    const int sessions = int(m_server->masterControl.commands("login").size());
+    if (loss == "channel") {
+        m_server->masterControl.drop();
+    } else if (loss == "outage") {
+        stopTheMaster();
+        if (whileLost)
+            whileLost();
+        restartTheMaster();
+    } else {
+        const OmServer reachable = m_server->context->server();
+        *refuseLogins = true;
+        OmServer wrong = reachable;
+        QUrl url = reachable.url();
+        url.setPassword(QStringLiteral("wrong"));
+        wrong.setUrl(url);
+        m_server->context->setServer(wrong);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->connection()
+                                     && m_server->connection()->error() == OmConnection::AuthenticationError,
+                                 10000);
+        if (whileLost)
+            whileLost();
+        *refuseLogins = false;
+        // The new connection lists its cameras only after its session has started.
+        QJsonArray cameras;
+        for (const auto &camera : {qMakePair(12, QStringLiteral("Hall")), qMakePair(5, QStringLiteral("Garage"))})
+            cameras.append(QJsonObject{{"id", camera.first}, {"name", camera.second}, {"playLiveAllowed", true},
+                                       {"playRecordsAllowed", true}, {"status", 1}});
+        FakeReply slowCameras;
+        slowCameras.body = QJsonDocument(QJsonObject{{"cameras", cameras}}).toJson(QJsonDocument::Compact);
+        slowCameras.delayMs = 800;
+        m_server->master.route("GET", QStringLiteral("/api/v1.2/cameras"), slowCameras);
+        m_server->context->setServer(reachable);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->masterControl.commands("login").size() > sessions, 15000);
+}
+
+void TestAlarmCatchUp::missedAlarmsTakeTheirPlaces_data()
+{
+    addLossRows();
 }
 
 void TestAlarmCatchUp::missedAlarmsTakeTheirPlaces()
 {
     QFETCH(QString, loss);
     auto store = std::make_shared<HistoryStore>();
-    m_server->master.removeRoutes("GET", QString::fromLatin1(AlarmServer::HistoryPath));
-    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath),
-                           [store](const FakeRequest &request) { return store->answer(request); });
+    serveHistory(store);
     auto refuseLogins = std::make_shared<bool>(false);
-    FakeV12Routes *routes = m_server->masterRoutes.get();
-    m_server->master.route("GET", QStringLiteral("/api/v1.2/users/login"), [routes, refuseLogins](const FakeRequest &) {
-        FakeReply reply;
-        reply.status = *refuseLogins ? 401 : 200;
-        reply.body = *refuseLogins ? QByteArray("{}") : QJsonDocument(routes->loginAnswer()).toJson();
-        return reply;
-    });
+    routeLogins(refuseLogins);
 
     // Alarm times are whole seconds, each alarm a second after the one before, all after the
     // console was made.
@@ -173,43 +335,8 @@ void TestAlarmCatchUp::missedAlarmsTakeTheirPlaces()
     store->delayMs = 300;
     QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > made + 5, 7000);
 
-    const OmServer reachable = m_server->context->server();
-    const int sessions = int(m_server->masterControl.commands("login").size());
-    const quint16 httpPort = m_server->master.port();
-    const quint16 controlPort = m_server->masterControl.port();
     const int pagesBefore = int(historyQueries(m_server->master).size());
-    if (loss == "channel") {
-        m_server->masterControl.drop();
-    } else if (loss == "outage") {
-        m_server->master.close();
-        m_server->masterControl.stopListening();
-        m_server->masterControl.drop();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->connection()->state(), OmConnection::Disconnected, 10000);
-        QVERIFY(m_server->master.listen(QSslCertificate(), QSslKey(), httpPort));
-        QVERIFY(m_server->masterControl.listen(QSslCertificate(), QSslKey(), controlPort));
-    } else {
-        *refuseLogins = true;
-        OmServer wrong = reachable;
-        QUrl url = reachable.url();
-        url.setPassword(QStringLiteral("wrong"));
-        wrong.setUrl(url);
-        m_server->context->setServer(wrong);
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->connection()
-                                     && m_server->connection()->error() == OmConnection::AuthenticationError,
-                                 10000);
-        *refuseLogins = false;
-        // The new connection lists its cameras only after its session has started.
-        QJsonArray cameras;
-        for (const auto &camera : {qMakePair(12, QStringLiteral("Hall")), qMakePair(5, QStringLiteral("Garage"))})
-            cameras.append(QJsonObject{{"id", camera.first}, {"name", camera.second}, {"playLiveAllowed", true},
-                                       {"playRecordsAllowed", true}, {"status", 1}});
-        FakeReply slowCameras;
-        slowCameras.body = QJsonDocument(QJsonObject{{"cameras", cameras}}).toJson(QJsonDocument::Compact);
-        slowCameras.delayMs = 800;
-        m_server->master.route("GET", QStringLiteral("/api/v1.2/cameras"), slowCameras);
-        m_server->context->setServer(reachable);
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->masterControl.commands("login").size() > sessions, 15000);
+    loseTheSession(loss, refuseLogins);
     m_server->masterControl.push(liveLine(12, afterwards));
 
     // Each alarm once, newest first, the missed ones among them.
@@ -250,9 +377,7 @@ void TestAlarmCatchUp::missedAlarmsTakeTheirPlaces()
 void TestAlarmCatchUp::acknowledgeButtonsStayWithTheirAlarms()
 {
     auto store = std::make_shared<HistoryStore>();
-    m_server->master.removeRoutes("GET", QString::fromLatin1(AlarmServer::HistoryPath));
-    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath),
-                           [store](const FakeRequest &request) { return store->answer(request); });
+    serveHistory(store);
     ServerWidget pane(m_server->context);
     const qint64 made = QDateTime::currentSecsSinceEpoch();
     const auto at = [made](int seconds) { return QDateTime::fromSecsSinceEpoch(made + seconds, Qt::UTC); };
@@ -305,6 +430,236 @@ void TestAlarmCatchUp::acknowledgeButtonsStayWithTheirAlarms()
     QTRY_COMPARE(m_server->nodeControl.commands("acquit"), QList<QByteArray>{"acquit 2\n"});
     QCOMPARE(list.proxy()->index(0, 4).data().toString(), QStringLiteral("Acknowledged"));
     QCOMPARE(m_server->masterControl.commands("acquit").size(), 1);
+}
+
+
+void TestAlarmCatchUp::waitingAlarmsAreAcknowledgedAfterTheLoss_data()
+{
+    addLossRows();
+}
+
+// An alarm that waits across the loss keeps a button that acknowledges it on the connection the
+// console has for its node when it is clicked, and an alarm the server raised meanwhile that
+// still waits gets the button a live one has. A click while there is no session says why
+// nothing is sent.
+void TestAlarmCatchUp::waitingAlarmsAreAcknowledgedAfterTheLoss()
+{
+    QFETCH(QString, loss);
+    auto store = std::make_shared<HistoryStore>();
+    serveHistory(store);
+    auto refuseLogins = std::make_shared<bool>(false);
+    routeLogins(refuseLogins);
+    ServerWidget pane(m_server->context);
+    const qint64 made = QDateTime::currentSecsSinceEpoch();
+    const auto at = [made](int seconds) { return QDateTime::fromSecsSinceEpoch(made + seconds, Qt::UTC); };
+    pane.resize(1200, 800);
+    pane.show();
+    LiveEventListWidget &list = *pane.eventWidget()->liveList();
+    m_server->masterControl.push(liveLine(12, at(1), true));
+    QTRY_COMPARE(shownRows(list), QStringList{rowText("Hall", at(1))});
+    QTRY_VERIFY(buttonOverRow(list, 0));
+    // Unheard, the Garage raises an alarm that still waits when the console is back.
+    store->records = {waitingAlarm(5, at(2)), waitingAlarm(12, at(1))};
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > made + 3, 5000);
+
+    QString saidWhileLost;
+    loseTheSession(loss, refuseLogins, [&] {
+        QPushButton *button = buttonOverRow(list, 0);
+        if (!button)
+            return;
+        button->click();
+        saidWhileLost = button->toolTip();
+    });
+    if (loss != "channel")
+        QVERIFY2(saidWhileLost.contains(QStringLiteral("could not be reached")), qPrintable(saidWhileLost));
+    const QStringList expected{rowText("Garage", at(2)), rowText("Hall", at(1))};
+    QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), expected, 10000);
+    QCOMPARE(m_server->masterControl.commands("acquit").size(), 0);
+
+    // Each row's button acknowledges its own alarm on the session the console has now.
+    QTRY_VERIFY(buttonOverRow(list, 0) && buttonOverRow(list, 1));
+    buttonOverRow(list, 1)->click();
+    QTRY_COMPARE(m_server->masterControl.commands("acquit"), QList<QByteArray>{"acquit 12\n"});
+    QCOMPARE(list.proxy()->index(1, 4).data().toString(), QStringLiteral("Acknowledged"));
+    QCOMPARE(list.proxy()->index(0, 4).data().toString(), QStringLiteral("Manual Acquitment"));
+    buttonOverRow(list, 0)->click();
+    QTRY_COMPARE(m_server->masterControl.commands("acquit"), (QList<QByteArray>{"acquit 12\n", "acquit 5\n"}));
+    QCOMPARE(list.proxy()->index(0, 4).data().toString(), QStringLiteral("Acknowledged"));
+    QVERIFY(!buttonOverRow(list, 0) && !buttonOverRow(list, 1));
+}
+
+// A catch-up answer that cannot be read (a proxy's page) is no empty list: the log says so, and
+// the span is asked again at the next session, even after a newer alarm came live meanwhile.
+void TestAlarmCatchUp::unreadAnswerIsAskedAgain()
+{
+    auto store = std::make_shared<HistoryStore>();
+    auto unread = std::make_shared<int>(1);
+    m_server->master.removeRoutes("GET", QString::fromLatin1(AlarmServer::HistoryPath));
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), [store, unread](const FakeRequest &request) {
+        if (request.queryItem("from").isEmpty() || *unread == 0)
+            return store->answer(request);
+        --*unread;
+        FakeReply proxyPage;
+        proxyPage.headers = {{"Content-Type", "text/html"}};
+        proxyPage.body = "<html><body>Gateway timeout</body></html>";
+        return proxyPage;
+    });
+    ServerWidget pane(m_server->context);
+    const qint64 made = QDateTime::currentSecsSinceEpoch();
+    const auto at = [made](int seconds) { return QDateTime::fromSecsSinceEpoch(made + seconds, Qt::UTC); };
+    pane.resize(1200, 800);
+    pane.show();
+    LiveEventListWidget &list = *pane.eventWidget()->liveList();
+    m_server->masterControl.push(liveLine(12, at(1)));
+    QTRY_COMPARE(shownRows(list), QStringList{rowText("Hall", at(1))});
+    store->records = {AlarmServer::alarm(5, at(2)), AlarmServer::alarm(12, at(1))};
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > made + 4, 6000);
+
+    WarningLog log;
+    int sessions = int(m_server->masterControl.commands("login").size());
+    m_server->masterControl.drop();
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("were not read")), 15000);
+    QVERIFY(log.contains(QStringLiteral("could not be read")));
+    QVERIFY(m_server->masterControl.commands("login").size() > sessions);
+    QCOMPARE(shownRows(list), QStringList{rowText("Hall", at(1))});
+    m_server->masterControl.push(liveLine(12, at(3)));
+    QTRY_COMPARE(shownRows(list), (QStringList{rowText("Hall", at(3)), rowText("Hall", at(1))}));
+
+    sessions = int(m_server->masterControl.commands("login").size());
+    m_server->masterControl.drop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->masterControl.commands("login").size() > sessions, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownRows(list),
+                              (QStringList{rowText("Hall", at(3)), rowText("Garage", at(2)), rowText("Hall", at(1))}),
+                              10000);
+}
+
+// A span asked while the server cannot be reached is owed: the next span of the node starts
+// where it started.
+void TestAlarmCatchUp::spanNotAskedIsOwed()
+{
+    OmConnection *connection = m_server->connection();
+    stopTheMaster();
+    AlarmCatchUp catchUp;
+    QSignalSpy received(&catchUp, &AlarmCatchUp::received);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    catchUp.ask(connection, now.addSecs(-60), now, 100);
+    restartTheMaster();
+    QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 15000);
+    const qsizetype before = catchUpRequests(m_server->master).size();
+
+    catchUp.ask(connection, now.addSecs(-10), now.addSecs(5), 100);
+    QTRY_COMPARE(received.size(), 1);
+    const QList<FakeRequest> asked = catchUpRequests(m_server->master).mid(before);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(QDateTime::fromString(asked.first().queryItem("from"), Qt::ISODateWithMs), now.addSecs(-60));
+    QCOMPARE(QDateTime::fromString(asked.first().queryItem("to"), Qt::ISODateWithMs), now.addSecs(5));
+}
+
+// The server's clock runs ten minutes behind the client's: the alarm it raised while the
+// console had no session is asked for with both ends of the span on its clock.
+void TestAlarmCatchUp::spanOnTheServersClock()
+{
+    constexpr qint64 behind = 600;
+    auto store = std::make_shared<HistoryStore>();
+    serveHistory(store);
+    routeLogins(std::make_shared<bool>(false));
+    m_server->master.route("GET", QStringLiteral("/api/v1.2/getservertime"), [](const FakeRequest &) {
+        const qint64 now = QDateTime::currentSecsSinceEpoch() - behind;
+        FakeReply reply;
+        reply.body = QJsonDocument(QJsonObject{{"serverTime", QJsonObject{{"timestamp", now}}}}).toJson();
+        return reply;
+    });
+    // Another password: the new connection reads the server's clock before its session.
+    OmServer other = m_server->context->server();
+    QUrl url = other.url();
+    url.setPassword(QStringLiteral("another"));
+    other.setUrl(url);
+    m_server->context->setServer(other);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->connection() && m_server->connection()->serverTimeOffset() > 0
+                                 && m_server->connection()->state() == OmConnection::Connected
+                                 && m_server->connection()->cameras()
+                                 && m_server->connection()->cameras()->count() > 0,
+                             15000);
+    QVERIFY(std::abs(m_server->connection()->serverTimeOffset() - behind * 1000) < 3000);
+
+    ServerWidget pane(m_server->context);
+    const qint64 made = QDateTime::currentSecsSinceEpoch();
+    pane.resize(1200, 800);
+    pane.show();
+    LiveEventListWidget &list = *pane.eventWidget()->liveList();
+    QTRY_VERIFY(!historyQueries(m_server->master).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > made + 2, 4000);
+    // Raised a second ago on the server's clock, unheard.
+    const QDateTime raised = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - behind - 1, Qt::UTC);
+    store->records = {AlarmServer::alarm(5, raised)};
+    const int sessions = int(m_server->masterControl.commands("login").size());
+    m_server->masterControl.drop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->masterControl.commands("login").size() > sessions, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList{rowText("Garage", raised)}, 10000);
+}
+
+// The console is made while the server cannot be reached: what the server raised from then until
+// the console's first session is asked for too.
+void TestAlarmCatchUp::alarmsBeforeTheFirstSession()
+{
+    auto store = std::make_shared<HistoryStore>();
+    serveHistory(store);
+    stopTheMaster();
+    ServerWidget pane(m_server->context);
+    const qint64 made = QDateTime::currentSecsSinceEpoch();
+    pane.resize(1200, 800);
+    pane.show();
+    LiveEventListWidget &list = *pane.eventWidget()->liveList();
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > made + 1, 3000);
+    const QDateTime raised = QDateTime::fromSecsSinceEpoch(made + 1, Qt::UTC);
+    store->records = {AlarmServer::alarm(5, raised)};
+    restartTheMaster();
+    QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), QStringList{rowText("Garage", raised)}, 20000);
+}
+
+// A broken or hostile server answers each page of the catch-up with 100,000 alarms: the console
+// takes the page it asked for, keeps to its capacity and evicts the oldest rows in one step.
+void TestAlarmCatchUp::oversizedAnswerTakesThePageAsked()
+{
+    constexpr int capacity = 30;
+    constexpr int sent = 100000;
+    ProfileSettings::current()->setValue(ProfileSettings::CapacityAlarmesLive, capacity);
+    const qint64 made = QDateTime::currentSecsSinceEpoch();
+    // Newest first, all newer than the alarms heard.
+    const auto hostileTime = [made](int i) { return QDateTime::fromSecsSinceEpoch(made + sent - i, Qt::UTC); };
+    m_server->master.removeRoutes("GET", QString::fromLatin1(AlarmServer::HistoryPath));
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), [hostileTime](const FakeRequest &request) {
+        FakeReply reply;
+        if (request.queryItem("from").isEmpty()) {
+            reply.body = AlarmServer::page({});
+            return reply;
+        }
+        QJsonArray alarms;
+        for (int i = request.queryItem("offset").toInt(); i < sent; ++i)
+            alarms.append(AlarmServer::alarm(12, hostileTime(i)));
+        reply.body = AlarmServer::page(alarms);
+        return reply;
+    });
+    ServerWidget pane(m_server->context);
+    pane.resize(1200, 800);
+    pane.show();
+    LiveEventListWidget &list = *pane.eventWidget()->liveList();
+    constexpr int heard = 25;
+    for (int i = 0; i < heard; ++i)
+        m_server->masterControl.push(liveLine(5, QDateTime::fromSecsSinceEpoch(made - 100 + i, Qt::UTC)));
+    QTRY_COMPARE(list.model()->rowCount(), heard);
+
+    QSignalSpy removed(list.model(), &QAbstractItemModel::rowsRemoved);
+    const int sessions = int(m_server->masterControl.commands("login").size());
+    m_server->masterControl.drop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->masterControl.commands("login").size() > sessions, 15000);
+    QStringList newest;
+    for (int i = 0; i < capacity; ++i)
+        newest.append(rowText("Hall", hostileTime(i)));
+    // Two pages of twenty: the second reaches the capacity and ends the catch-up.
+    QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), newest, 15000);
+    QTRY_COMPARE(catchUpOffsets(m_server->master), (QStringList{"0", "20"}));
+    QCOMPARE(removed.size(), 2);
 }
 
 #include "tst_alarmcatchup.moc"

@@ -866,7 +866,9 @@ void TestAlarmLists::acknowledgeAfterNodeLeft()
     const QPointer<OmConnection> node = m_server->node();
     m_server->connection()->mergeNodes({});
     QTRY_VERIFY(!node);
+    // Nothing is sent, and the button says why.
     button->click();
+    QVERIFY2(button->toolTip().contains(QStringLiteral("could not be reached")), qPrintable(button->toolTip()));
     QTest::qWait(100);
     QCOMPARE(m_server->nodeControl.commands("acquit").size(), 0);
     QCOMPARE(m_server->masterControl.commands("acquit").size(), 0);

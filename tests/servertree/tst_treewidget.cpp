@@ -175,23 +175,23 @@ void TestTreeWidget::statusLine_data()
     QTest::newRow("connecting") << int(OmConnection::Connecting) << 0 << false << "^Connecting$" << "white";
     QTest::newRow("disconnected") << int(OmConnection::Disconnected) << 0 << false << "^Disconnected$" << "white";
     QTest::newRow("bad login") << int(OmConnection::Connected) << int(OmConnection::AuthenticationError) << false
-                               << "^Error: Bad username or password$" << "red";
+                               << "^Error: Bad username or password$" << "#ff6666";
     QTest::newRow("host not found") << int(OmConnection::Disconnected) << int(OmConnection::HostNotFoundError)
-                                    << false << "^Error: Host not found$" << "red";
+                                    << false << "^Error: Host not found$" << "#ff6666";
     // A server that cannot be reached while the connection tries it again: the cause and the retry.
     QTest::newRow("login retried") << int(OmConnection::Disconnected) << int(OmConnection::HttpServerError)
                                    << true
                                    << "^Reconnecting - The HTTP server of the remote host seems to be down$"
-                                   << "red";
+                                   << "#ff6666";
     // A lost channel restored while the state stays connected.
     QTest::newRow("channel restored") << int(OmConnection::Connected) << int(OmConnection::VideoServerError)
                                       << true
                                       << "^Reconnecting - The video server of the remote host seems to be down$"
-                                      << "red";
+                                      << "#ff6666";
     // A refused login that the connection tries again later is still a refusal.
     QTest::newRow("refused login retried") << int(OmConnection::Disconnected)
                                            << int(OmConnection::AuthenticationError) << true
-                                           << "^Error: Bad username or password$" << "red";
+                                           << "^Error: Bad username or password$" << "#ff6666";
     QTest::newRow("retry under way") << int(OmConnection::Connecting) << 0 << true << "^Reconnecting$" << "white";
     // A loss bridged silently, without an error, keeps showing the session.
     QTest::newRow("bridged silently") << int(OmConnection::Connected) << 0 << true << clock << "white";
@@ -251,7 +251,7 @@ void TestTreeWidget::statusOfUnreadCredentials()
     connection->setUsable(OmConnection::Disconnected, OmConnection::Error(error));
     tree.refreshStatus();
     QCOMPARE(tree.statusLabel()->text(), line);
-    QCOMPARE(tree.statusLabel()->styleSheet(), QStringLiteral("QLabel { color : red; }"));
+    QCOMPARE(tree.statusLabel()->styleSheet(), QStringLiteral("QLabel { color : #ff6666; }"));
 }
 
 void TestTreeWidget::statusBeforeTheConnection()
@@ -275,7 +275,7 @@ void TestTreeWidget::statusBeforeTheConnection()
         ServerTree tree(context);
         QTRY_COMPARE(tree.statusLabel()->text(), expected);
         QCOMPARE(tree.statusLabel()->styleSheet(),
-                 QStringLiteral("QLabel { color : %1; }").arg(expected.startsWith("Error") ? "red" : "white"));
+                 QStringLiteral("QLabel { color : %1; }").arg(expected.startsWith("Error") ? "#ff6666" : "white"));
         QVERIFY(tree.statusButton()->isHidden());
         QVERIFY(!tree.commandsButton()->isEnabled());
     }
