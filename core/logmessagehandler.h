@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
 
@@ -9,7 +10,18 @@ class QMessageLogContext;
 
 // The process's Qt message handler: every message goes, line by line, to standard error and to
 // the rotating file "log" in the logs folder. Safe from any thread.
+//
+// Messages of the category "retry" tell an attempt made again of something whose failure was
+// logged already (a server or a stream that still cannot be reached). Of those, a message the same
+// as one written less than a minute before is held back, and the next one written tells how many
+// were, so that a long outage writes a line a minute per cause rather than one per attempt.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text);
+
+// The category of those messages, for qCWarning(retryLog) and its kind.
+Q_DECLARE_LOGGING_CATEGORY(retryLog)
+
+// How long a retry message holds back its repeats; one minute unless a test shortens it.
+void setRetryLogPeriod(int milliseconds);
 
 // Guards the formatting and writing of messages and the closing of the log file.
 QMutex &logMutex();

@@ -18,6 +18,7 @@ private slots:
     void logMultiLineMessage();
     void logRotationAtLimit();
     void logSilentWhileImporting();
+    void logRetriesHeldBack();
 
     // Shared helpers.
     void jsonAndTextHelpers();
