@@ -93,18 +93,23 @@ void TestLiveRoad::saveScreen(const QString &name)
     DemoRoad::saveScreen(QStringLiteral("liveroad"), name, m_server, m_home.path());
 }
 
-// The 2 x 2 mosaic fills the window under its title rows: the middle of each quarter is the middle
-// of a cell's picture.
+// The 2 x 2 mosaic fills the window under its title rows: each quarter of that is a cell.
+static QRect cellArea(const QRect &window, int row, int column)
+{
+    const int top = window.top() + window.height() / 8;
+    const QSize cell(window.width() / 2, (window.bottom() - top) / 2);
+    return QRect(QPoint(window.left() + column * cell.width(), top + row * cell.height()), cell);
+}
+
+// The middle of each quarter is the middle of a cell's picture.
 int TestLiveRoad::cellsWithPictures(const QRect &window) const
 {
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const int top = window.top() + window.height() / 8;
-    const QSize cell(window.width() / 2, (window.bottom() - top) / 2);
     int playing = 0;
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 2; ++column) {
-            const QRect middle(window.left() + column * cell.width() + cell.width() / 4,
-                               top + row * cell.height() + cell.height() / 3, cell.width() / 2,
+            const QRect cell = cellArea(window, row, column);
+            const QRect middle(cell.left() + cell.width() / 4, cell.top() + cell.height() / 3, cell.width() / 2,
                                cell.height() / 2);
             int vivid = 0;
             int sampled = 0;
@@ -137,14 +142,11 @@ bool TestLiveRoad::waitForCellsWithPictures(const QRect &window, int count)
 int TestLiveRoad::cellsSaying(const QRect &window, const QString &text) const
 {
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const int top = window.top() + window.height() / 8;
-    const QSize cell(window.width() / 2, (window.bottom() - top) / 2);
     int saying = 0;
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 2; ++column) {
-            const QRect area(window.left() + column * cell.width(), top + row * cell.height(), cell.width(),
-                             cell.height());
-            const QString read = ScreenText::text(ScreenText::words(screen.copy(area), ScreenText::Ink::Widgets));
+            const QImage cell = screen.copy(cellArea(window, row, column));
+            const QString read = ScreenText::text(ScreenText::words(cell, ScreenText::Ink::Widgets));
             saying += read.contains(text, Qt::CaseInsensitive) ? 1 : 0;
         }
     }
