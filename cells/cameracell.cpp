@@ -86,8 +86,10 @@ void CameraCell::setCamera(const OmCameraRef &ref)
     OmConnection *node = root ? root->nodeConnection(ref.nodeId()) : nullptr;
     OmCameras *collection = node ? node->cameras() : nullptr;
 
-    if (ref != m_cameraRef)
+    if (ref != m_cameraRef) {
         m_bindingLost = false;
+        m_cameraGone = false;
+    }
     m_cameraRef = ref;
     disconnect(m_waitConnection);
     m_waitConnection = {};
@@ -110,13 +112,20 @@ void CameraCell::setCamera(const OmCameraRef &ref)
                                           [this](const OmCameraMap &, const OmCameraMap &,
                                                  const OmCameraMap &removed) { onCamerasUpdated(removed); });
         } else if (collection) {
-            m_waitConnection = connect(collection, &OmCameras::updated, this, bindAgain);
+            // Once the connection taken up again has told its cameras without this one, the
+            // camera is no longer on the server; the cell still takes it if it comes back.
+            m_waitConnection = connect(collection, &OmCameras::updated, this, [this] {
+                m_cameraGone = m_bindingLost;
+                setCamera(m_cameraRef);
+            });
         }
     }
 
     const bool waiting = isWaiting();
-    if (!waiting)
+    if (!waiting) {
         m_bindingLost = false;
+        m_cameraGone = false;
+    }
     setLoading(waiting && !m_bindingLost);
     if (m_refreshOnCameraChange && !waiting)
         refresh();
@@ -126,8 +135,10 @@ void CameraCell::setCamera(const OmCameraRef &ref)
 
 void CameraCell::waitFor(const OmCameraRef &ref, const QMetaObject::Connection &wait)
 {
-    if (ref != m_cameraRef)
+    if (ref != m_cameraRef) {
         m_bindingLost = false;
+        m_cameraGone = false;
+    }
     m_cameraRef = ref;
     disconnect(m_waitConnection);
     disconnect(m_removalConnection);
@@ -142,6 +153,7 @@ void CameraCell::onBindingLost()
     if (!isWaiting())
         m_cameraRef.setHasTime(false);
     m_bindingLost = true;
+    m_cameraGone = false;
     setCamera(m_cameraRef);
 }
 

@@ -38,6 +38,9 @@ public:
     bool isKnownCamera(const OmCameraRef &ref) const;
     // True while the cell waits for a connection, a node or the camera.
     bool isWaiting() const;
+    // True while the cell waits for its camera after its binding was lost, the new connection
+    // having listed its cameras without it.
+    bool isCameraGone() const { return m_cameraGone; }
     void setRefreshOnCameraChange(bool on) { m_refreshOnCameraChange = on; }
 
     void refresh() override;
@@ -75,5 +78,6 @@ private:
     // Waiting to bind again: the last picture stays, with what the cell says over it, instead
     // of the busy box.
     bool m_bindingLost = false;
+    bool m_cameraGone = false;
     bool m_refreshOnCameraChange = true;
 };

@@ -82,6 +82,7 @@ ViewerCell::~ViewerCell()
     disconnect(m_cookieConnection);
     disconnect(m_startConnection);
     disconnect(m_stopConnection);
+    disconnect(m_lostConnection);
 }
 
 void ViewerCell::saveSnapshot(const QString &path, int mode)
@@ -188,9 +189,12 @@ void ViewerCell::setCamera(const OmCameraRef &ref)
     disconnect(m_cookieConnection);
     disconnect(m_startConnection);
     disconnect(m_stopConnection);
+    disconnect(m_lostConnection);
     CameraCell::setCamera(ref);
     if (m_viewer && !isWaiting())
         m_viewer->setStoppedNotice(QString());
+    else if (m_viewer && isCameraGone())
+        m_viewer->setStoppedNotice(tr("Stream stopped: the camera is no longer on the server."));
     if (OmConnection *node = connection()) {
         // The viewer needs the new session before it starts on the returning connection.
         m_cookieConnection = connect(node, &OmConnection::connected, this, [this] {
@@ -204,7 +208,19 @@ void ViewerCell::setCamera(const OmCameraRef &ref)
             m_viewer->start();
         });
         m_stopConnection = connect(node, &OmConnection::disconnected, this, &ViewerCell::stopWithConnection);
+        // A server that can no longer be reached is tried again by its connection, and the
+        // stream tries again on its own so that it plays as soon as it can: until the
+        // connection is back the dark picture says why.
+        m_lostConnection = connect(node, &OmConnection::stateChanged, this, [this](OmConnection::State state) {
+            if (state == OmConnection::Disconnected && m_viewer && !cameraRef().isNull())
+                m_viewer->setStoppedNotice(connectionLostText());
+        });
     }
+}
+
+QString ViewerCell::connectionLostText()
+{
+    return tr("Stream stopped: the connection to the server is lost.");
 }
 
 void ViewerCell::onBindingLost()
@@ -220,7 +236,7 @@ void ViewerCell::stopWithConnection()
         return;
     m_viewer->stop();
     if (!cameraRef().isNull())
-        m_viewer->setStoppedNotice(tr("Stream stopped: the connection to the server is lost."));
+        m_viewer->setStoppedNotice(connectionLostText());
 }
 
 void ViewerCell::refresh()

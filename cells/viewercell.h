@@ -112,11 +112,13 @@ private:
     // The stream stops with its server's connection, and says so over its last picture until
     // the camera plays again.
     void stopWithConnection();
+    static QString connectionLostText();
 
     ViewerMap *m_viewer = nullptr;
     QMetaObject::Connection m_cookieConnection;
     QMetaObject::Connection m_startConnection;
     QMetaObject::Connection m_stopConnection;
+    QMetaObject::Connection m_lostConnection;
     bool m_infosVisible = false;
     QTimer *m_infoTimer = nullptr;
     QList<qulonglong> m_textIds;

@@ -482,8 +482,7 @@ void V12Connection::onScamdError()
 {
     if (!m_controlSocket)
         return;
-    qWarning("[%s] Control channel error: %s.", qUtf8Printable(logName()),
-             qUtf8Printable(m_controlSocket->errorString()));
+    logChannelError(QStringLiteral("Control channel error: %1.").arg(m_controlSocket->errorString()));
     setError(m_controlSocket->error() == QAbstractSocket::HostNotFoundError ? HostNotFoundError
                                                                             : VideoServerError);
     doScamdDisconnect();

@@ -7,6 +7,7 @@
 #include "connection/v1indexconnection.h"
 #include "connection/wsseauth.h"
 #include "core/appstate.h"
+#include "core/logmessagehandler.h"
 #include "model/omcamera.h"
 #include "model/omcameras.h"
 #include "model/omgroupref.h"
@@ -510,11 +511,19 @@ void V1Connection::onScamdError()
 {
     if (!m_socket)
         return;
-    qWarning("[%s] Scamd socket error: %s.", logName().toLocal8Bit().constData(),
-             m_socket->errorString().toLocal8Bit().constData());
+    logChannelError(QStringLiteral("Scamd socket error: %1.").arg(m_socket->errorString()));
     setError(m_socket->error() == QAbstractSocket::HostNotFoundError ? HostNotFoundError
                                                                      : VideoServerError);
     doScamdDisconnect();
+}
+
+void V1Connection::logChannelError(const QString &cause) const
+{
+    const QString line = QStringLiteral("[%1] %2").arg(logName(), cause);
+    if (isReconnecting())
+        qCWarning(retryLog).noquote() << line;
+    else
+        qWarning().noquote() << line;
 }
 
 void V1Connection::onScamdDisconnected()

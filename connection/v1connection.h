@@ -121,6 +121,9 @@ protected:
     void handleScreenUpdatedLine(const ScamdLine &line);
     void handleShowLine(const ScamdLine &line);
     QString logName() const;
+    // The control channel's failure: the first of a series is logged as it comes; those of the
+    // attempts made again after it are retries, whose repeats the log holds back.
+    void logChannelError(const QString &cause) const;
 
     Auth *m_auth = nullptr;
     int m_permissions = 0;

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTextStream>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -170,7 +172,63 @@ void releaseLogFile()
 // handler) must not wait for the mutex this thread holds.
 thread_local bool insideHandler = false;
 
+// The retry messages written lately, by text: when each was written and how many of the same
+// were held back since. Held under logMutex().
+struct RetryLine
+{
+    qint64 writtenAt = 0;
+    int heldBack = 0;
+};
+constexpr int retryLineLimit = 1000;
+std::atomic<int> retryPeriodMs{60000};
+
+QHash<QString, RetryLine> &retryLines()
+{
+    static QHash<QString, RetryLine> lines;
+    return lines;
+}
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+// Whether a retry message is written now; if so, `shown` is its text with the number of the same
+// held back since the last one written.
+bool admitRetry(const QString &text, QString *shown)
+{
+    const qint64 now = monotonicMs();
+    const qint64 period = retryPeriodMs.load();
+    QHash<QString, RetryLine> &lines = retryLines();
+    auto found = lines.find(text);
+    if (found != lines.end() && now - found->writtenAt < period) {
+        ++found->heldBack;
+        return false;
+    }
+    const int heldBack = found != lines.end() ? found->heldBack : 0;
+    if (found == lines.end() && lines.size() >= retryLineLimit) {
+        // Causes of more than a minute ago are forgotten: their next message is written whole.
+        for (auto it = lines.begin(); it != lines.end();)
+            it = now - it->writtenAt >= period ? lines.erase(it) : std::next(it);
+        if (lines.size() >= retryLineLimit)
+            lines.clear();
+    }
+    lines.insert(text, RetryLine{now, 0});
+    *shown = heldBack > 0 ? QStringLiteral("%1 (%2 more since the last such line)").arg(text).arg(heldBack) : text;
+    return true;
+}
+
 } // namespace
+
+Q_LOGGING_CATEGORY(retryLog, "retry")
+
+void setRetryLogPeriod(int milliseconds)
+{
+    retryPeriodMs = milliseconds;
+}
 
 QMutex &logMutex()
 {
@@ -220,11 +278,10 @@ QFile *logFile()
     return nullptr;
 }
 
-void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (AppState::isImportingConfig())
-        return;
+namespace {
 
+QString linesOf(const QMessageLogContext &context, const QString &text)
+{
     const QString stamp = timeStamp();
     QString lines;
     const QStringList parts = text.split(QLatin1Char('\n'));
@@ -235,14 +292,34 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
             continue;
         lines += logLine(context.category, context.file, context.line, stamp, part);
     }
-    if (lines.isEmpty() && type != QtFatalMsg)
+    return lines;
+}
+
+} // namespace
+
+void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (AppState::isImportingConfig())
         return;
 
+    const bool retry = context.category && qstrcmp(context.category, retryLog().categoryName()) == 0;
     if (insideHandler) {
-        writeToStandardError(lines);
+        const QString lines = linesOf(context, text);
+        if (!lines.isEmpty())
+            writeToStandardError(lines);
     } else {
         insideHandler = true;
         QMutexLocker locker(&logMutex());
+        QString shown = text;
+        if (retry && type != QtFatalMsg && !admitRetry(text, &shown)) {
+            insideHandler = false;
+            return;
+        }
+        const QString lines = linesOf(context, shown);
+        if (lines.isEmpty() && type != QtFatalMsg) {
+            insideHandler = false;
+            return;
+        }
         writeToStandardError(lines);
         if (QFile *file = logFile()) {
             file->write(lines.toUtf8());

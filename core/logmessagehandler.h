@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,7 +16,18 @@ class QMessageLogContext;
 // moves or deletes a log that another process still writes. A process that writes a log of its own
 // starts a fresh "log" (the older files moved along) only when no other process writes the log,
 // and else adds its lines to the current one; each line names its process.
+//
+// Messages of the category "retry" tell an attempt made again of something whose failure was
+// logged already (a server or a stream that still cannot be reached). Of those, a message the same
+// as one written less than a minute before is held back, and the next one written tells how many
+// were, so that a long outage writes a line a minute per cause rather than one per attempt.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text);
+
+// The category of those messages, for qCWarning(retryLog) and its kind.
+Q_DECLARE_LOGGING_CATEGORY(retryLog)
+
+// How long a retry message holds back its repeats; one minute unless a test shortens it.
+void setRetryLogPeriod(int milliseconds);
 
 // Guards the formatting and writing of messages and the closing of the log file.
 QMutex &logMutex();

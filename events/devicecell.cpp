@@ -9,6 +9,7 @@
 #include "model/omdevices.h"
 #include "records/recordsmetadatacell.h"
 #include "session/clientshell.h"
+#include "session/connectionwatch.h"
 #include "session/context.h"
 
 #include <QEvent>
@@ -103,7 +104,7 @@ bool DeviceCell::usesEventIds() const
     return device().isV2();
 }
 
-void DeviceCell::rebind()
+void DeviceCell::bindAgain()
 {
     setDevice(m_deviceRef);
 }
@@ -121,18 +122,21 @@ void DeviceCell::setDevice(const OmDeviceRef &ref)
         shell->scheduleSave();
     QObject::disconnect(pendingBinding);
     pendingBinding = {};
+    connectionWatch()->stop();
 
     if (ref.isValid()) {
+        // Whatever it waits for next, the cell follows the connection it has now.
+        connectionWatch()->watch(context(), ref.nodeId());
         if (!master) {
             // The context announces its connection however it came (made by its creator or
             // handed over), also when no creator runs yet.
             if (context())
-                pendingBinding = connect(context().data(), &Context::connectionChanged, this, &DeviceCell::rebind);
+                pendingBinding = connect(context().data(), &Context::connectionChanged, this, &DeviceCell::bindAgain);
         } else if (!node) {
-            pendingBinding = connect(master, &OmConnection::nodesAdded, this, &DeviceCell::rebind);
+            pendingBinding = connect(master, &OmConnection::nodesAdded, this, &DeviceCell::bindAgain);
         } else if (!devices || !devices->contains(ref)) {
             if (devices)
-                pendingBinding = connect(devices, &OmDevices::updated, this, &DeviceCell::rebind);
+                pendingBinding = connect(devices, &OmDevices::updated, this, &DeviceCell::bindAgain);
         } else {
             openFeed();
             if (recordsCell())

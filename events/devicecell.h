@@ -44,9 +44,9 @@ public:
 
 protected:
     bool keepsPanelWidth() const override;
+    void bindAgain() override;
 
 private:
-    void rebind();
 
     OmDeviceRef m_deviceRef;
 };

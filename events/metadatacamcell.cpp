@@ -7,6 +7,7 @@
 #include "model/omcameraref.h"
 #include "model/omcameras.h"
 #include "session/clientshell.h"
+#include "session/connectionwatch.h"
 #include "session/context.h"
 
 #include <QDropEvent>
@@ -76,9 +77,13 @@ void MetadataCamCell::setCameraRef(const OmCameraRef &ref)
         shell->scheduleSave();
     QObject::disconnect(pendingBinding);
     pendingBinding = {};
+    connectionWatch()->stop();
+    m_wantedRef = ref;
     // The waits carry their own copy: the cell holds the camera only once bound.
     const auto rebind = [this, ref] { setCameraRef(ref); };
     if (!ref.isNull()) {
+        // Whatever it waits for next, the cell follows the connection it has now.
+        connectionWatch()->watch(context(), ref.nodeId());
         if (!master) {
             // The context announces its connection however it came.
             if (context())
@@ -104,6 +109,11 @@ void MetadataCamCell::setCameraRef(const OmCameraRef &ref)
     refresh();
     setLoading(bool(pendingBinding));
     emit contentChanged();
+}
+
+void MetadataCamCell::bindAgain()
+{
+    setCameraRef(m_wantedRef);
 }
 
 void MetadataCamCell::turnToHistory()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/metadatacell.h"
+#include "model/omcameraref.h"
 
 class EventFeedSocket;
 class QTimer;
@@ -48,11 +49,14 @@ protected:
     void openFeed() override;
     bool keepsPanelWidth() const override;
     void dropEvent(QDropEvent *event) override;
+    void bindAgain() override;
 
 private:
     void onEventReceived(Event event);
     void turnToHistory();
 
+    // The camera asked for, held also while the cell waits for it.
+    OmCameraRef m_wantedRef;
     EventFeedSocket *m_feed = nullptr;
     QTimer *m_historyTimer = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "records/popup.h"
 #include "records/recordsmetadatacell.h"
 #include "session/clientshell.h"
+#include "session/connectionwatch.h"
 #include "session/context.h"
 
 #include <QAuthenticator>
@@ -133,9 +134,14 @@ void MetadataCell::setPrompts(const Prompts &replacement)
     current.replaceFile = replacement.replaceFile ? replacement.replaceFile : askReplaceFile;
 }
 
-MetadataCell::MetadataCell(const QSharedPointer<Context> &context, QWidget *parent) : Cell(context, parent)
+MetadataCell::MetadataCell(const QSharedPointer<Context> &context, QWidget *parent)
+    : Cell(context, parent)
+    , m_connectionWatch(new ConnectionWatch(this))
 {
     m_events = new DeviceEventInterface(this, this);
+    // What the feed carries (a session cookie, credentials) belongs to the connection that went:
+    // binding again stops it and opens it on the new one.
+    connect(m_connectionWatch, &ConnectionWatch::bindingLost, this, &MetadataCell::bindAgain);
 }
 
 MetadataCell::~MetadataCell()

@@ -14,6 +14,7 @@
 #include <functional>
 
 class CameraCell;
+class ConnectionWatch;
 class DetailsView;
 class DeviceEventInterface;
 class EventColumnSettings;
@@ -168,6 +169,11 @@ protected:
     void restoreSplitters(const QJsonObject &state);
     virtual void stopFeed() = 0;
     virtual void openFeed() = 0;
+    // The source is taken up again from its reference: the connection it was bound to was
+    // dropped or replaced, or its node left the cluster or moved.
+    virtual void bindAgain() = 0;
+    // Follows the connection of the source's node from each binding on.
+    ConnectionWatch *connectionWatch() const { return m_connectionWatch; }
 
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -227,6 +233,7 @@ private:
     Popup *m_columnsPopup = nullptr;
     QStateMachine *m_machine = nullptr;
     DeviceEventInterface *m_events = nullptr;
+    ConnectionWatch *m_connectionWatch = nullptr;
     EventColumnSettings *m_columns = nullptr;
     QPointer<QNetworkReply> m_criteriaReply;
     // The recordings cell whose signals are wired: one set of connections per cell.

@@ -59,6 +59,13 @@ void ThreeDotLabel::setText(const QString &text)
     showAtWidth(width());
 }
 
+void ThreeDotLabel::setWrapping(bool on)
+{
+    m_wrapping = on;
+    m_label->setWordWrap(on);
+    showAtWidth(width());
+}
+
 void ThreeDotLabel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -68,7 +75,7 @@ void ThreeDotLabel::resizeEvent(QResizeEvent *event)
 void ThreeDotLabel::showAtWidth(int width)
 {
     const QFontMetrics metrics(m_label->font());
-    if (metrics.horizontalAdvance(m_text) < width) {
+    if (m_wrapping || metrics.horizontalAdvance(m_text) < width) {
         m_label->setText(m_text);
         return;
     }

@@ -569,6 +569,8 @@ void MapCell::setMap(const OmMapRef &ref)
             OmCameras *cameras = cameraNode ? cameraNode->cameras() : nullptr;
             if (!connection && context())
                 waitFor(connect(context().data(), &Context::connectionChanged, this, again));
+            else if (!cameraNode)
+                waitFor(connect(connection, &OmConnection::nodesAdded, this, again));
             else if (cameras && !cameras->contains(m_cameraRef))
                 waitFor(connect(cameras, &OmCameras::updated, this, again));
             setCamera(m_cameraRef);
@@ -603,6 +605,10 @@ void MapCell::setMap(const OmMapRef &ref)
     if (camera.isNull()) {
         waitFor(connect(maps, &OmMaps::updatedCamType, this, again));
     } else {
+        // The camera's video comes from its own node, which a new connection may list later
+        // than the map's.
+        if (!nodeConnection(m_cameraRef.nodeId()))
+            waitFor(connect(connection, &OmConnection::nodesAdded, this, again));
         m_followedCamera = camera.cameraId();
         followMap(maps);
         loadMap();

@@ -76,6 +76,8 @@ ServerTree::ServerTree(const QSharedPointer<Context> &context, QWidget *parent)
     m_statusButton->hide();
     m_statusLabel = new ThreeDotLabel(m_statusBar);
     m_statusLabel->setObjectName(QStringLiteral("srvstatus"));
+    // Why the server cannot be reached is read whole, on two lines where the tree is narrow.
+    m_statusLabel->setWrapping(true);
     m_statusBar->addWidget(m_statusButton);
     m_statusBar->addWidget(m_statusLabel, 1);
     layout->addWidget(m_statusBar);

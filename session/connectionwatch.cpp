@@ -21,20 +21,26 @@ void ConnectionWatch::watch(const QSharedPointer<Context> &context, int nodeId)
                             Qt::DirectConnection);
     if (nodeId == 0)
         return;
-    m_nodesHook = connect(root, &OmConnection::nodesRemoved, this, [this](const OmConnectionList &nodes) {
+    // A node that left the cluster, or whose address or ports changed: what was made on it
+    // (a stream's address) names a place that no longer serves the node.
+    const auto onNodes = [this](const OmConnectionList &nodes) {
         if (containsNode(nodes, m_nodeId)) {
             stop();
             emit bindingLost();
         }
-    });
+    };
+    m_nodesHook = connect(root, &OmConnection::nodesRemoved, this, onNodes);
+    m_nodesUpdatedHook = connect(root, &OmConnection::nodesUpdated, this, onNodes);
 }
 
 void ConnectionWatch::stop()
 {
     disconnect(m_contextHook);
     disconnect(m_nodesHook);
+    disconnect(m_nodesUpdatedHook);
     m_contextHook = {};
     m_nodesHook = {};
+    m_nodesUpdatedHook = {};
     m_root = nullptr;
 }
 

@@ -10,9 +10,9 @@ class OmConnection;
 
 // Tells what shows an object of one node of a server (a cell) that the connection it was bound
 // to is no longer the one to use: the context dropped it or made a new one (a new address, user
-// or password), or the cluster's server list no longer holds the node. Whatever was kept of the
-// old connection (a playback channel, a collection, a stream's credentials) is then to be taken
-// up again from the object's reference.
+// or password), or the cluster's server list no longer holds the node or gives it a new address
+// or ports. Whatever was kept of the old connection (a playback channel, a collection, a
+// stream's credentials or address) is then to be taken up again from the object's reference.
 class ConnectionWatch : public QObject
 {
     Q_OBJECT
@@ -35,4 +35,5 @@ private:
     int m_nodeId = 0;
     QMetaObject::Connection m_contextHook;
     QMetaObject::Connection m_nodesHook;
+    QMetaObject::Connection m_nodesUpdatedHook;
 };

@@ -41,9 +41,22 @@ public:
     }
 };
 
+// The cameras of a node whose streams are served at the node's address, as a server's are.
+class AddressedCameras : public TestCameras
+{
+public:
+    using TestCameras::TestCameras;
+    QString streamUrl(const OmCameraRef &ref, int mode, int quality) const override
+    {
+        const QString url = TestCameras::streamUrl(ref, mode, quality);
+        return url.isEmpty() ? url : url + QLatin1Char('@') + connection()->server().url().authority();
+    }
+};
+
 struct Mosaic
 {
-    explicit Mosaic(CellType type) : type(type)
+    // The cells show cameras of the master, or of the cluster's node nodeId.
+    explicit Mosaic(CellType type, int nodeId = 0) : type(type), nodeId(nodeId)
     {
         ViewerMap::setViewerMaker([](int, QWidget *parent) { return new RestartingViewer(parent); });
         connect(QStringLiteral("first"), true);
@@ -68,8 +81,18 @@ struct Mosaic
         server.connection->permissionBits = 4;
         if (!listing)
             return;
-        for (int id = 1; id <= Cells; ++id)
-            server.cameras->addCamera(server.cameras->camera(id, QStringLiteral("Camera %1").arg(id)));
+        TestCameras *listed = server.cameras;
+        if (nodeId != 0) {
+            TestConnection *node = server.addNode(nodeId);
+            listed = new AddressedCameras(node);
+            node->setCameras(listed);
+        }
+        list(listed, Cells);
+    }
+    static void list(TestCameras *cameras, int count)
+    {
+        for (int id = 1; id <= count; ++id)
+            cameras->addCamera(cameras->camera(id, QStringLiteral("Camera %1").arg(id)));
     }
     void savePassword(const QString &password)
     {
@@ -91,7 +114,7 @@ struct Mosaic
             item.setPos(slot);
             item.setOption(CellOption::Type, int(type));
             item.setOption(CellOption::Content,
-                           QVariant::fromValue(OmCameraRef(server.context->server().id(), 0, slot + 1)));
+                           QVariant::fromValue(OmCameraRef(server.context->server().id(), nodeId, slot + 1)));
             level.addItem(item);
         }
         made.setLevels({level});
@@ -131,12 +154,20 @@ struct Mosaic
         }
         return playing;
     }
-    int cellsSayingStopped() const
+    int cellsSaying(const QString &text) const
     {
         int saying = 0;
         for (ViewerCell *cell : cells())
-            saying += cell->viewer()->stoppedNotice() == StoppedText ? 1 : 0;
+            saying += cell->viewer()->stoppedNotice() == text ? 1 : 0;
         return saying;
+    }
+    int cellsSayingStopped() const { return cellsSaying(StoppedText); }
+    int cellsStopped() const
+    {
+        int stopped = 0;
+        for (ViewerCell *cell : cells())
+            stopped += viewerOf(cell)->calls.contains(QStringLiteral("stop")) ? 1 : 0;
+        return stopped;
     }
     QString firstCalls() const
     {
@@ -152,6 +183,7 @@ struct Mosaic
     }
 
     CellType type;
+    int nodeId = 0;
     TestProfile profile;
     TestServer server;
     std::unique_ptr<GroupWidget> group;
@@ -168,6 +200,10 @@ private slots:
     void cellsPlayAgainOnTheRestoredConnection();
     void lostSessionStopsAndSaysSo_data();
     void lostSessionStopsAndSaysSo();
+    void unreachableServerIsSaidWhileStreamsRetry_data();
+    void unreachableServerIsSaidWhileStreamsRetry();
+    void cameraNoLongerListedIsSaid();
+    void movedNodePlaysAtItsNewAddress();
 };
 
 void TestRebinding::cellsPlayAgainOnTheRestoredConnection_data()
@@ -224,6 +260,84 @@ void TestRebinding::lostSessionStopsAndSaysSo()
     QCOMPARE(mosaic.cellsSayingStopped(), Cells);
     mosaic.server.connection->emitConnected();
     QCOMPARE(mosaic.cellsSayingStopped(), 0);
+}
+
+// The server is down: its connection tries again on its own, without being dropped. The streams
+// are left to try again as well, so that they play as soon as the server answers, and the dark
+// cells say why meanwhile.
+void TestRebinding::unreachableServerIsSaidWhileStreamsRetry_data()
+{
+    cellsPlayAgainOnTheRestoredConnection_data();
+}
+
+void TestRebinding::unreachableServerIsSaidWhileStreamsRetry()
+{
+    QFETCH(CellType, type);
+    Mosaic mosaic(type);
+    mosaic.group->setContent(mosaic.content());
+    QTRY_COMPARE(mosaic.cellsPlayingWith(QStringLiteral("first")), Cells);
+    mosaic.clearLogs();
+
+    mosaic.server.connection->setError(OmConnection::VideoServerError);
+    mosaic.server.connection->setState(OmConnection::Disconnected);
+    QCOMPARE(mosaic.cellsSayingStopped(), Cells);
+    mosaic.server.connection->setState(OmConnection::Connecting);
+    QCOMPARE(mosaic.cellsSayingStopped(), Cells);
+    QCOMPARE(mosaic.cellsStopped(), 0);
+
+    mosaic.server.connection->setError(OmConnection::NoError);
+    mosaic.server.connection->setState(OmConnection::Connected);
+    mosaic.server.connection->emitConnected();
+    QCOMPARE(mosaic.cellsSayingStopped(), 0);
+}
+
+// The new connection lists the cameras without the fourth: its cell says that the camera is no
+// longer on the server instead of "connection lost", and the three others play again.
+void TestRebinding::cameraNoLongerListedIsSaid()
+{
+    const QString gone = QStringLiteral("Stream stopped: the camera is no longer on the server.");
+    Mosaic mosaic(CellType::Live);
+    mosaic.group->setContent(mosaic.content());
+    QTRY_COMPARE(mosaic.cellsPlayingWith(QStringLiteral("first")), Cells);
+
+    mosaic.savePassword(QStringLiteral("other"));
+    mosaic.clearLogs();
+    mosaic.connect(QStringLiteral("next"), false);
+    QCOMPARE(mosaic.cellsSayingStopped(), Cells);
+    Mosaic::list(mosaic.server.cameras, Cells - 1);
+    QTRY_COMPARE(mosaic.cellsPlayingWith(QStringLiteral("next")), Cells - 1);
+    QCOMPARE(mosaic.cellsSaying(gone), 1);
+    QCOMPARE(mosaic.cells().at(Cells - 1)->viewer()->stoppedNotice(), gone);
+    QVERIFY(mosaic.cells().at(Cells - 1)->isWaiting());
+
+    // Listed again, it plays.
+    mosaic.server.cameras->addCamera(mosaic.server.cameras->camera(Cells, QStringLiteral("Camera %1").arg(Cells)));
+    QTRY_COMPARE(mosaic.cellsPlayingWith(QStringLiteral("next")), Cells);
+    QCOMPARE(mosaic.cellsSaying(gone), 0);
+}
+
+// The cluster's server list gives the node of the cells' cameras a new port: every cell plays
+// again at the node's new address.
+void TestRebinding::movedNodePlaysAtItsNewAddress()
+{
+    constexpr int NodeId = 2;
+    Mosaic mosaic(CellType::Live, NodeId);
+    mosaic.group->setContent(mosaic.content());
+    QTRY_COMPARE(mosaic.cells().size(), Cells);
+    OmConnection *node = mosaic.server.connection->nodeConnection(NodeId);
+    QVERIFY(node && node != mosaic.server.connection);
+    const QString before = node->server().url().authority();
+    for (ViewerCell *cell : mosaic.cells())
+        QTRY_VERIFY(Mosaic::viewerOf(cell)->url().endsWith(before));
+
+    OmServer moved = node->server();
+    QUrl url = moved.url();
+    url.setPort(url.port() + 1000);
+    moved.setUrl(url);
+    mosaic.server.connection->mergeNodes({new TestConnection(moved, NodeId)});
+    QCOMPARE(node->server().url(), url);
+    for (ViewerCell *cell : mosaic.cells())
+        QTRY_VERIFY2(Mosaic::viewerOf(cell)->url().endsWith(url.authority()), qPrintable(Mosaic::viewerOf(cell)->url()));
 }
 
 CELL_SUITE(TestRebinding);

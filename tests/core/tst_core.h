@@ -21,6 +21,7 @@ private slots:
     void logOfARunningClientStays_data();
     void logOfARunningClientStays();
     void logPastItsSizeWhileAnotherWrites();
+    void logRetriesHeldBack();
 
     // Shared helpers.
     void jsonAndTextHelpers();

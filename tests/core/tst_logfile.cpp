@@ -230,4 +230,36 @@ void TestCore::logPastItsSizeWhileAnotherWrites()
                               QFileInfo(logPath()).size() < 10000),
                              10000);
     QVERIFY(QFileInfo(logPath(QStringLiteral("log0"))).size() > 10000001);
+// A server that stays down: its first failure is logged as it comes, and the attempts after it
+// are retries, of which one line per cause and period is written, the next one telling how many
+// were held back. Lines of other categories are never held back.
+void TestCore::logRetriesHeldBack()
+{
+    constexpr int PeriodMs = 300;
+    setRetryLogPeriod(PeriodMs);
+    logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("opening"));
+    const int before = lineCount();
+    const QString down = QStringLiteral("[Site] Control channel error: Connection refused.");
+    const QString stream = QStringLiteral("still unable to connect to server");
+    logText(QtWarningMsg, "default", "c.cpp", 1, down);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        logText(QtWarningMsg, "retry", "c.cpp", 1, down);
+        logText(QtWarningMsg, "retry", "s.cpp", 2, stream);
+        logText(QtWarningMsg, "default", "c.cpp", 1, down);
+    }
+    QStringList lines = newLines(before);
+    QCOMPARE(lines.size(), 1 + 2 + 5);
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("R> ")) && lines.at(1).endsWith(QLatin1Char('\t') + down), qPrintable(lines.at(1)));
+    QVERIFY(lines.at(2).endsWith(QLatin1Char('\t') + stream));
+    QCOMPARE(lines.filter(QLatin1Char('\t') + down).size(), 1 + 1 + 5);
+
+    // Once the period has passed, the next retry is written with the count of those held back.
+    QTRY_VERIFY((logText(QtWarningMsg, "retry", "c.cpp", 1, down), newLines(before).size() > 8));
+    setRetryLogPeriod(60000);
+    lines = newLines(before);
+    QCOMPARE(lines.size(), 9);
+    const QRegularExpressionMatch held =
+        QRegularExpression(QStringLiteral("\t\\Q%1\\E \\((\\d+) more since the last such line\\)$").arg(down)).match(lines.last());
+    QVERIFY2(held.hasMatch(), qPrintable(lines.last()));
+    QVERIFY(held.captured(1).toInt() >= 4);
 }

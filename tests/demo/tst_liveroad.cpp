@@ -1,12 +1,13 @@
 // The live road end to end through the real client: omclient opens its saved window on the demo
 // server's 2 x 2 mosaic and every cell shows pictures; the server drops, the cells lose their
-// pictures, the server comes back and the pictures come back; the client ends cleanly when its
-// window is closed. The operator saves a wrong password in the tab's connection settings and then
+// pictures and say why, the client's log tells the loss without a line per attempt, the server
+// comes back and the pictures come back; the client ends cleanly when its window is closed. The operator saves a wrong password in the tab's connection settings and then
 // the right one again: the cells take up their cameras on the new connection, and so does a
 // camera in player mode, which plays on where it was.
 #include "democatalogue.h"
 #include "demoroad.h"
 #include "omtest.h"
+#include "screentext.h"
 #include "xdisplay.h"
 
 #include <QDir>
@@ -37,6 +38,9 @@ constexpr int VividSaturation = 100;
 constexpr double PlayingShare = 0.1;
 // The server's tab, right of the application's menu at the top of the window.
 const QPoint TabPoint(200, 10);
+// How long the road keeps the server down to count the client's log lines: the viewers try their
+// streams again every half second, the connection its channel every five seconds.
+constexpr int OutageMs = 15000;
 
 } // namespace
 
@@ -55,6 +59,10 @@ private:
     void saveScreen(const QString &name);
     int cellsWithPictures(const QRect &window) const;
     bool waitForCellsWithPictures(const QRect &window, int count);
+    // The cells of the 2 x 2 mosaic whose picture reads that text.
+    int cellsSaying(const QRect &window, const QString &text) const;
+    // The lines of the client's log that tell a server not reached.
+    int unreachableLines() const;
     // Saves that password in the connection settings of the window's tab, as an operator does:
     // the tab's menu, its last entry, the password field (the fifth after the name), Return.
     bool savePassword(const XDisplay::Window &window, const QString &password);
@@ -93,18 +101,23 @@ void TestLiveRoad::saveScreen(const QString &name)
     DemoRoad::saveScreen(QStringLiteral("liveroad"), name, m_server, m_home.path());
 }
 
-// The 2 x 2 mosaic fills the window under its title rows: the middle of each quarter is the middle
-// of a cell's picture.
+// The 2 x 2 mosaic fills the window under its title rows: each quarter of that is a cell.
+static QRect cellArea(const QRect &window, int row, int column)
+{
+    const int top = window.top() + window.height() / 8;
+    const QSize cell(window.width() / 2, (window.bottom() - top) / 2);
+    return QRect(QPoint(window.left() + column * cell.width(), top + row * cell.height()), cell);
+}
+
+// The middle of each quarter is the middle of a cell's picture.
 int TestLiveRoad::cellsWithPictures(const QRect &window) const
 {
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const int top = window.top() + window.height() / 8;
-    const QSize cell(window.width() / 2, (window.bottom() - top) / 2);
     int playing = 0;
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 2; ++column) {
-            const QRect middle(window.left() + column * cell.width() + cell.width() / 4,
-                               top + row * cell.height() + cell.height() / 3, cell.width() / 2,
+            const QRect cell = cellArea(window, row, column);
+            const QRect middle(cell.left() + cell.width() / 4, cell.top() + cell.height() / 3, cell.width() / 2,
                                cell.height() / 2);
             int vivid = 0;
             int sampled = 0;
@@ -132,6 +145,29 @@ bool TestLiveRoad::waitForCellsWithPictures(const QRect &window, int count)
         QTest::qWait(500);
     }
     return false;
+}
+
+int TestLiveRoad::cellsSaying(const QRect &window, const QString &text) const
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    int saying = 0;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QImage cell = screen.copy(cellArea(window, row, column));
+            const QString read = ScreenText::text(ScreenText::words(cell, ScreenText::Ink::Widgets));
+            saying += read.contains(text, Qt::CaseInsensitive) ? 1 : 0;
+        }
+    }
+    return saying;
+}
+
+int TestLiveRoad::unreachableLines() const
+{
+    QFile log(QDir(m_home.path()).filePath(QStringLiteral(".config/omclient/logs/log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray lines = log.readAll();
+    return int(lines.count("unable to connect to server") + lines.count("Control channel error"));
 }
 
 bool TestLiveRoad::savePassword(const XDisplay::Window &window, const QString &password)
@@ -192,12 +228,29 @@ void TestLiveRoad::liveRoad()
     }
     QVERIFY(m_server.count("streaming to a viewer") >= cells);
 
-    // The server drops: the cells lose their pictures.
+    // The server drops: the cells lose their pictures and say why.
+    const int linesBefore = unreachableLines();
+    QElapsedTimer outage;
+    outage.start();
     m_server.stop();
     if (!waitForCellsWithPictures(window.geometry, 0)) {
         saveScreen(QStringLiteral("pictures-without-server"));
         QFAIL("The cells still show pictures without their server.");
     }
+    const QString lost = QStringLiteral("the server is lost");
+    int saying = 0;
+    while ((saying = cellsSaying(window.geometry, lost)) != cells && outage.elapsed() < PicturesMs)
+        QTest::qWait(500);
+    if (saying != cells) {
+        saveScreen(QStringLiteral("no-words-without-server"));
+        QFAIL("The dark cells do not say that the server is lost.");
+    }
+    // The client's log tells the loss once per cell and for the server's channel, and the
+    // attempts made again after it at most once a minute for each cause, not each attempt.
+    while (outage.elapsed() < OutageMs)
+        QTest::qWait(500);
+    const int outageLines = unreachableLines() - linesBefore;
+    QVERIFY2(outageLines <= cells + 4, qPrintable(QStringLiteral("%1 lines in %2 ms").arg(outageLines).arg(outage.elapsed())));
 
     // The server comes back on its ports: the client logs in again and the pictures come back.
     QString urlAgain;

@@ -143,6 +143,7 @@ private slots:
     void stateRoundTrip();
     void v1FeedUrl_data();
     void v1FeedUrl();
+    void v1FeedFollowsTheNewConnection();
     void v1PacketsBecomeRows();
     void v2FeedOverWebSocket();
     void v2HandshakeIsNotInterrupted();
@@ -361,6 +362,33 @@ void TestDeviceCells::v1FeedUrl()
     calls.replaceInStrings(QStringLiteral("%password"), cell.connection() ? cell.connection()->password() : QString());
     const QStringList expected = QStringList{QStringLiteral("decoder 0"), QStringLiteral("stop")} + calls;
     QCOMPARE(viewer->calls, expected);
+}
+
+// The server's connection is replaced (new credentials saved): the feed stops, and once the new
+// connection lists the device it plays again with the new session, not the old one's.
+void TestDeviceCells::v1FeedFollowsTheNewConnection()
+{
+    DeviceServer f;
+    QPointer<FeedViewer> viewer;
+    V1DeviceCell::setViewerMaker([&](int, QWidget *parent) { return viewer = new FeedViewer(parent); });
+    auto *first = f.adopt(new TestConnection(f.server.context->server()));
+    first->cookie = QStringLiteral("PHPSESSID=first");
+    V1DeviceCell cell(f.server.context, nullptr);
+    cell.setDevice(f.ref());
+    QVERIFY(viewer);
+    QVERIFY(viewer->calls.contains(QStringLiteral("cookie PHPSESSID=first")));
+    viewer->calls.clear();
+
+    auto *next = new TestConnection(f.server.context->server());
+    next->cookie = QStringLiteral("PHPSESSID=next");
+    f.adopt(next, false);
+    QCOMPARE(viewer->calls, QStringList{QStringLiteral("stop")});
+    QVERIFY(cell.isWaiting());
+    f.addDevice();
+    QVERIFY(!cell.isWaiting());
+    QCOMPARE(cell.connection(), next);
+    QVERIFY2(viewer->calls.indexOf(QStringLiteral("cookie PHPSESSID=next")) > 0, qPrintable(viewer->calls.join(", ")));
+    QCOMPARE(viewer->calls.last(), QStringLiteral("url http://127.0.0.1:8001/events/door"));
 }
 
 void TestDeviceCells::v1PacketsBecomeRows()

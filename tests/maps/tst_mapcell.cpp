@@ -260,6 +260,7 @@ private slots:
     void stateKeepsMapAndCamera();
     void cameraMapOverVideo();
     void takesUpItsMapOnTheNewConnection();
+    void waitsForTheCameraNodeOfANewConnection();
     void newCameraMapIsCreatedOnce();
     void factoryBindsCameraThenMap();
     void overlayFollowsCameraMap();
@@ -849,6 +850,30 @@ void TestMapCell::takesUpItsMapOnTheNewConnection()
     QTRY_VERIFY(!cell->store()->isLoading());
     QVERIFY(!mapItems(cell->view()).isEmpty());
     QVERIFY(!viewer->urls.isEmpty());
+}
+
+// A new camera map of a camera of node 2, the connection replaced: the new one lists its nodes
+// only later. The cell waits for the node and then plays the camera's video, without being
+// opened again.
+void TestMapCell::waitsForTheCameraNodeOfANewConnection()
+{
+    CellFixture f;
+    const OmCameraRef shed(f.cluster.root(), 2, 3);
+    MapCell *cell = f.open(OmMapRef(f.cluster.root(), 0, QString(), QString()), shed);
+    auto *viewer = static_cast<StandInViewer *>(cell->viewer());
+    QVERIFY(!viewer->urls.isEmpty());
+
+    auto *next = new FakeConnection(f.cluster.context->server());
+    next->forwardTo(f.http.url());
+    f.cluster.context->adoptConnection(next);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    viewer->urls.clear();
+    QVERIFY(cell->isWaiting());
+
+    next->addNode(QStringLiteral("Node"), 2, [](FakeConnection *node) { node->addCamera(3, QStringLiteral("Shed")); });
+    QVERIFY(!cell->isWaiting());
+    QVERIFY(!viewer->urls.isEmpty());
+    QCOMPARE(cell->title(), QStringLiteral(" Shed"));
 }
 
 void TestMapCell::newCameraMapIsCreatedOnce()

@@ -23,6 +23,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -140,6 +141,7 @@ private slots:
 
     void statusLine_data();
     void statusLine();
+    void statusLineReadsWholeInANarrowTree();
     void statusOfUnreadCredentials_data();
     void statusOfUnreadCredentials();
     void statusBeforeTheConnection();
@@ -214,6 +216,26 @@ void TestTreeWidget::statusLine()
              qPrintable(tree.statusLabel()->text()));
     QCOMPARE(tree.statusLabel()->styleSheet(), QStringLiteral("QLabel { color : %1; }").arg(colour));
     QVERIFY(!tree.statusButton()->isHidden());
+}
+
+// The tree as narrow as a window of the default size gives it: the cause of a server that
+// cannot be reached is shown whole, on the lines it needs, not cut.
+void TestTreeWidget::statusLineReadsWholeInANarrowTree()
+{
+    TreeServer server;
+    server.master->setUsable(OmConnection::Disconnected, OmConnection::HttpServerError, true);
+    ServerTree tree(server.context);
+    tree.resize(240, 600);
+    tree.setAttribute(Qt::WA_DontShowOnScreen);
+    tree.show();
+    tree.refreshStatus();
+    const QString whole = QStringLiteral("Reconnecting - The HTTP server of the remote host seems to be down");
+    QCOMPARE(tree.statusLabel()->text(), whole);
+    QTRY_COMPARE(tree.statusLabel()->shownText(), whole);
+    const QLabel *shown = tree.statusLabel()->findChild<QLabel *>();
+    QVERIFY(shown);
+    QVERIFY(shown->fontMetrics().horizontalAdvance(whole) > shown->width());
+    QTRY_VERIFY2(shown->height() >= 2 * shown->fontMetrics().lineSpacing(), qPrintable(QString::number(shown->height())));
 }
 
 void TestTreeWidget::statusOfUnreadCredentials_data()

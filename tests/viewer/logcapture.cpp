@@ -7,12 +7,14 @@ namespace {
 
 QMutex captureMutex;
 QStringList captured;
+QStringList categories;
 QtMessageHandler previous = nullptr;
 
-void captureHandler(QtMsgType, const QMessageLogContext &, const QString &message)
+void captureHandler(QtMsgType, const QMessageLogContext &context, const QString &message)
 {
     QMutexLocker lock(&captureMutex);
     captured << message;
+    categories << QString::fromLatin1(context.category ? context.category : "");
 }
 
 } // namespace
@@ -43,8 +45,18 @@ int LogCapture::count(const QString &fragment) const
     return n;
 }
 
+int LogCapture::count(const QString &fragment, const QString &category) const
+{
+    QMutexLocker lock(&captureMutex);
+    int n = 0;
+    for (qsizetype i = 0; i < captured.size(); ++i)
+        n += captured.at(i).contains(fragment) && categories.at(i) == category ? 1 : 0;
+    return n;
+}
+
 void LogCapture::clear()
 {
     QMutexLocker lock(&captureMutex);
     captured.clear();
+    categories.clear();
 }

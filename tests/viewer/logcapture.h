@@ -13,5 +13,7 @@ public:
 
     QStringList lines() const;
     int count(const QString &fragment) const;
+    // The messages that hold the fragment and came in that category.
+    int count(const QString &fragment, const QString &category) const;
     void clear();
 };

@@ -782,9 +782,14 @@ void TestViewerStream::httpUnreachable()
     SourceRecorder recorder(source);
     LogCapture capture;
     source.Start(url(port).toStdString());
-    QTRY_VERIFY(capture.count("unable to connect to server") >= 2); // tried again 500 ms later
+    QTRY_VERIFY(capture.count("unable to connect to server") >= 3); // tried again every 500 ms
     source.Stop();
-    QVERIFY(capture.count("connect failed with error") >= 2);
+    // The first failure is an error of its own, with its cause; each attempt after it is a
+    // retry, which the application's log holds back.
+    const int failures = capture.count("unable to connect to server");
+    QCOMPARE(capture.count("unable to connect to server (connect failed with error", "default"), 1);
+    QCOMPARE(capture.count("still unable to connect to server (connect failed with error", "retry"), failures - 1);
+    QCOMPARE(capture.count("connect failed with error"), failures);
     QVERIFY(recorder.statuses().contains("0 status 0 local_disconn 0 0"));
     QCOMPARE(source.connectionState(), int32_t(AudioVideoSource::Disconnected));
 }

@@ -1,5 +1,6 @@
 #include "logger.h"
 
+#include <QLoggingCategory>
 #include <QtGlobal>
 
 #include <cstring>
@@ -10,6 +11,8 @@ namespace {
 
 const char *const LevelMarks[] = {":", ":", ":", "*", "!", "#"};
 const int ErrorLevel = 3;
+
+Q_LOGGING_CATEGORY(retryLines, "retry")
 
 std::string fitted(const std::string &text, size_t width)
 {
@@ -56,8 +59,13 @@ std::string Logger::format(const char *file, int line, const char *function, int
     return out.str();
 }
 
+void Logger::logRetry(const char *file, int line, const char *function, const std::string &message)
+{
+    instance().write(file, line, function, ErrorLevel, message, 0, true);
+}
+
 void Logger::write(const char *file, int line, const char *function, int level,
-                   const std::string &message, int errorNumber) const
+                   const std::string &message, int errorNumber, bool retry) const
 {
     std::string text = format(file, line, function, level, message, errorNumber);
     // The message handler ends every message with its own line feed: one more would add an
@@ -65,7 +73,9 @@ void Logger::write(const char *file, int line, const char *function, int level,
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
     // Errors stay in the application's log when its debug lines are left out.
-    if (level < 0 || level >= ErrorLevel)
+    if (retry)
+        qCWarning(retryLines, "%s", text.c_str());
+    else if (level < 0 || level >= ErrorLevel)
         qWarning("%s", text.c_str());
     else
         qDebug("%s", text.c_str());

@@ -737,14 +737,16 @@ int OrmelianVideoSource::connectToServer(const std::string &host, const std::str
     addrinfo *addresses = nullptr;
     const int resolved = getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses);
     if (resolved != 0) {
-        OMV_LOG(3, "getaddrinfo failed with error " + std::to_string(resolved));
+        logUnreachable("getaddrinfo failed with error " + std::to_string(resolved));
         return -1;
     }
+    // Why the last address tried could not be reached.
+    std::string failure;
     int connected = -1;
     for (addrinfo *a = addresses; a && connected < 0 && m_running; a = a->ai_next) {
         const int s = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (s < 0) {
-            OMV_LOG(3, "socket failed with error " + errorText(errno));
+            failure = "socket failed with error " + errorText(errno);
             continue;
         }
         SetNonBlocking(s);
@@ -753,7 +755,7 @@ int OrmelianVideoSource::connectToServer(const std::string &host, const std::str
             break;
         }
         if (errno != EINPROGRESS && errno != EINTR) {
-            OMV_LOG(3, "connect failed with error " + errorText(errno));
+            failure = "connect failed with error " + errorText(errno);
             close(s);
             continue;
         }
@@ -763,7 +765,7 @@ int OrmelianVideoSource::connectToServer(const std::string &host, const std::str
             result = poll(&waitFor, 1, WaitMillis);
         if (result == 0) {
             // A blackholed address: report the end and try the next one.
-            OMV_LOG(3, "connect timeout");
+            failure = "connect timeout";
             close(s);
             continue;
         }
@@ -774,7 +776,7 @@ int OrmelianVideoSource::connectToServer(const std::string &host, const std::str
         else if (!(waitFor.revents & POLLOUT) || getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) < 0)
             error = error ? error : errno;
         if (result < 0 || error != 0 || !(waitFor.revents & POLLOUT)) {
-            OMV_LOG(3, "connect failed with error " + errorText(error));
+            failure = "connect failed with error " + errorText(error);
             close(s);
             continue;
         }
@@ -782,13 +784,30 @@ int OrmelianVideoSource::connectToServer(const std::string &host, const std::str
     }
     freeaddrinfo(addresses);
     if (connected < 0 && m_running)
-        OMV_LOG(3, "unable to connect to server");
+        logUnreachable(failure);
+    if (connected >= 0 && m_unreachable) {
+        m_unreachable = false;
+        OMV_LOG(1, "connected to server again");
+    }
     if (connected < 0) {
         // The viewer must not go on showing "connecting" for a server it cannot reach.
         SetDisconnected();
         SendEndOfStream();
     }
     return connected;
+}
+
+void OrmelianVideoSource::logUnreachable(const std::string &failure)
+{
+    const std::string line = "unable to connect to server" + (failure.empty() ? std::string() : " (" + failure + ")");
+    // The first failure of a series is the change; the attempts after it, every half second,
+    // are retries, which the application's log holds back.
+    if (m_unreachable) {
+        OMV_LOG_RETRY("still " + line);
+        return;
+    }
+    m_unreachable = true;
+    OMV_LOG(3, line);
 }
 
 bool OrmelianVideoSource::sendRequest(int socket, const std::string &request)

@@ -70,6 +70,7 @@ private:
     void queueAudio(std::unique_ptr<AudioPacket> &packet);
     bool parseHeader();
     int connectToServer(const std::string &host, const std::string &port);
+    void logUnreachable(const std::string &failure);
     bool sendRequest(int socket, const std::string &request);
     void receiveLoop(int socket);
     void pauseAfterError();
@@ -83,4 +84,6 @@ private:
     std::atomic<bool> m_timeoutDisabled{false};
     // Set by a stream time-out until the next video packet reports the connection again.
     bool m_timedOut = false;
+    // The last attempt to reach the server failed (source thread only).
+    bool m_unreachable = false;
 };
