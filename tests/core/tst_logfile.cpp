@@ -230,6 +230,8 @@ void TestCore::logPastItsSizeWhileAnotherWrites()
                               QFileInfo(logPath()).size() < 10000),
                              10000);
     QVERIFY(QFileInfo(logPath(QStringLiteral("log0"))).size() > 10000001);
+}
+
 // A server that stays down: its first failure is logged as it comes, and the attempts after it
 // are retries, of which one line per cause and period is written, the next one telling how many
 // were held back. Lines of other categories are never held back.
