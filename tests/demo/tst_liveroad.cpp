@@ -59,8 +59,9 @@ private:
     void saveScreen(const QString &name);
     int cellsWithPictures(const QRect &window) const;
     bool waitForCellsWithPictures(const QRect &window, int count);
-    // The cells of the 2 x 2 mosaic whose picture reads that text.
-    int cellsSaying(const QRect &window, const QString &text) const;
+    // The cells of the 2 x 2 mosaic whose picture reads each of those words; what each cell reads
+    // goes into `read`.
+    int cellsSaying(const QRect &window, const QStringList &words, QStringList *read) const;
     // The lines of the client's log that tell a server not reached.
     int unreachableLines() const;
     // Saves that password in the connection settings of the window's tab, as an operator does:
@@ -147,15 +148,19 @@ bool TestLiveRoad::waitForCellsWithPictures(const QRect &window, int count)
     return false;
 }
 
-int TestLiveRoad::cellsSaying(const QRect &window, const QString &text) const
+int TestLiveRoad::cellsSaying(const QRect &window, const QStringList &words, QStringList *read) const
 {
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     int saying = 0;
+    read->clear();
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 2; ++column) {
             const QImage cell = screen.copy(cellArea(window, row, column));
-            const QString read = ScreenText::text(ScreenText::words(cell, ScreenText::Ink::Widgets));
-            saying += read.contains(text, Qt::CaseInsensitive) ? 1 : 0;
+            read->append(ScreenText::text(ScreenText::words(cell, ScreenText::Ink::Widgets)));
+            bool says = true;
+            for (const QString &word : words)
+                says = says && read->last().contains(word, Qt::CaseInsensitive);
+            saying += says ? 1 : 0;
         }
     }
     return saying;
@@ -237,13 +242,17 @@ void TestLiveRoad::liveRoad()
         saveScreen(QStringLiteral("pictures-without-server"));
         QFAIL("The cells still show pictures without their server.");
     }
-    const QString lost = QStringLiteral("the server is lost");
+    // "Stream stopped: the connection to the server is lost.", read across the unplugged sign.
+    const QStringList lost{QStringLiteral("connection"), QStringLiteral("server"), QStringLiteral("lost")};
+    QStringList read;
+    QElapsedTimer reading;
+    reading.start();
     int saying = 0;
-    while ((saying = cellsSaying(window.geometry, lost)) != cells && outage.elapsed() < PicturesMs)
+    while ((saying = cellsSaying(window.geometry, lost, &read)) != cells && reading.elapsed() < PicturesMs)
         QTest::qWait(500);
     if (saying != cells) {
         saveScreen(QStringLiteral("no-words-without-server"));
-        QFAIL("The dark cells do not say that the server is lost.");
+        QFAIL(qPrintable(QStringLiteral("The dark cells do not say that the server is lost: ") + read.join(QStringLiteral(" | "))));
     }
     // The client's log tells the loss once per cell and for the server's channel, and the
     // attempts made again after it at most once a minute for each cause, not each attempt.
