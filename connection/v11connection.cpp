@@ -33,12 +33,11 @@ OmExports *V11Connection::exports() const
     const OmCameras *collection = cameras();
     if (!collection)
         return nullptr;
-    const QList<OmCamera> all = collection->values();
-    for (const OmCamera &camera : all) {
-        if (camera.exportAllowed())
-            return m_exports;
-    }
-    return nullptr;
+    // Asked on the server menu's clock: the walk reads the collection in place and stops at the
+    // first camera that allows export.
+    const bool offered = std::any_of(collection->begin(), collection->end(),
+                                     [](const OmCamera &camera) { return camera.exportAllowed(); });
+    return offered ? m_exports : nullptr;
 }
 
 OmSnapshots *V11Connection::snapshots() const

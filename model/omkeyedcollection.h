@@ -20,7 +20,7 @@ public:
     OmConnection *connection() const override { return m_connection; }
     int count() const override { return int(held.size()); }
 
-    // Walks the map from its first entry: a loop over the collection reads values() instead.
+    // Walks the map from its first entry: a loop over the collection walks begin() to end().
     T at(int index) const override
     {
         if (index < 0 || index >= count())
@@ -75,6 +75,10 @@ public:
     const T &value(const Ref &ref) const override { return value(keyOf(ref), ref.nodeId()); }
     bool contains(const Ref &ref) const override { return !get(ref).isNull(); }
     QList<T> values() const override { return held.values(); }
+    // The node's own objects in key order, read in place: a walk that may stop early, or that
+    // runs on a clock, copies nothing.
+    typename Map::const_iterator begin() const { return held.cbegin(); }
+    typename Map::const_iterator end() const { return held.cend(); }
 
 protected:
     explicit OmKeyedCollection(OmConnection *connection) : m_connection(connection) {}

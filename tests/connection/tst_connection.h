@@ -69,6 +69,8 @@ private slots:
     void v1RefusedSessions();
     void v1LostThenRefused_data();
     void v1LostThenRefused();
+    void v11ExportsOffered_data();
+    void v11ExportsOffered();
 
     // Legacy connection and its control channel
     void legacySession();

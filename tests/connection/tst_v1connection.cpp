@@ -9,10 +9,12 @@
 #include "fakecontrolpeer.h"
 #include "localserver/fakehttpserver.h"
 #include "logcapture.h"
+#include "model/omcameras.h"
 #include "profiles/profilesettings.h"
 #include "refusedsessions.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest>
@@ -26,6 +28,15 @@ QByteArray serverList(int controlPort, const QByteArray &name = "Ormelian",
            + "\",\"livePort\":8100,\"controlPort\":" + QByteArray::number(controlPort)
            + ",\"recordsPort\":8102}" + nodes + "]}";
 }
+
+// A camera collection the test fills in place of the server's.
+class HeldCameras : public OmCameras
+{
+public:
+    explicit HeldCameras(OmConnection *connection) : OmCameras(connection, connection) {}
+    void fetch() override {}
+    void hold(const OmCameraMap &cameras) { replaceCameras(cameras); }
+};
 
 // A v1 server: the scheme choice, the server list and a control channel.
 struct V1Server
@@ -599,4 +610,50 @@ void TestConnection::v1LostThenRefused()
                                  server.peer.closeAfter("login");
                              }
                          });
+}
+
+void TestConnection::v11ExportsOffered_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("allowed");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("no camera") << 0 << QList<int>() << false;
+    QTest::newRow("none of three allows") << 3 << QList<int>() << false;
+    QTest::newRow("the last of three allows") << 3 << QList<int>{3} << true;
+    QTest::newRow("the first of 100000 allows") << 100000 << QList<int>{1} << true;
+    QTest::newRow("two of 100000 allow") << 100000 << QList<int>{7, 99999} << true;
+}
+
+void TestConnection::v11ExportsOffered()
+{
+    QFETCH(int, count);
+    QFETCH(QList<int>, allowed);
+    QFETCH(bool, offered);
+    OmServer record;
+    record.setName(QStringLiteral("big site"));
+    record.setUrl(QUrl(QStringLiteral("http://127.0.0.1:1/")));
+    V11Connection c(record, nullptr);
+    auto *cameras = new HeldCameras(&c);
+    c.setCameras(cameras);
+    OmCameraMap held;
+    for (int id = 1; id <= count; ++id) {
+        OmCamera camera;
+        camera.setId(id);
+        camera.setName(QStringLiteral("camera %1").arg(id));
+        camera.setExportAllowed(allowed.contains(id));
+        held.insert(id, camera);
+    }
+    cameras->hold(held);
+    QCOMPARE(c.cameras()->count(), count);
+    QCOMPARE(c.exports() != nullptr, offered);
+    QCOMPARE(c.hasExports(true), offered);
+
+    // The server menu asks every second; at a site this size the answer must not cost a copy of
+    // the camera list. Copying it a hundred times takes seconds; reading up to the camera that
+    // allows takes well under a millisecond, so the bound holds on a loaded machine.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(c.exports() != nullptr, offered);
+    QVERIFY2(clock.elapsed() < 150, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
 }
