@@ -69,6 +69,7 @@ protected:
     void startFeed() override { feed << QStringLiteral("start"); }
     void stopFeed() override { feed << QStringLiteral("stop"); }
     void openFeed() override { feed << QStringLiteral("open"); }
+    void bindAgain() override { feed << QStringLiteral("bind again"); }
 };
 
 // What the cell asked: the files it offered to save to and the warnings it showed; the notice
