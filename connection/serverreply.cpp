@@ -42,9 +42,6 @@ void bound(QNetworkReply *reply)
         return;
     auto *bound = new QObject(reply);
     bound->setObjectName(QLatin1String(BoundName));
-    // The network layer reads no further ahead than this: on a busy machine it would otherwise
-    // take the whole answer in before the checks below see any of it.
-    reply->setReadBufferSize(MaxAnswerBytes + 1);
     // The announced length refuses the answer before its body comes; the bytes held as they
     // arrive catch an answer without a length, or longer than it said. The network layer tells
     // its progress a few times a second only, and each piece as it comes: both are watched.
@@ -69,7 +66,6 @@ void unbound(QNetworkReply *reply)
     if (!reply)
         return;
     delete reply->findChild<QObject *>(QLatin1String(BoundName), Qt::FindDirectChildrenOnly);
-    reply->setReadBufferSize(0);
 }
 
 bool isTooLarge(const QNetworkReply *reply)

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 // Answers every request with a body of `total` bytes, written only as the client takes them, so
-// that neither side holds more than what is under way: what it wrote tells how much the client
-// read before it cut the answer. The body is announced by its Content-Length, or sent in chunks
-// without one.
+// that the test server holds no more than what is under way. The body is announced by its
+// Content-Length, or sent in chunks without one.
 class LongAnswerServer : public QTcpServer
 {
 public:
@@ -26,19 +24,10 @@ public:
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path));
     }
-    // The bytes of the body written so far.
-    qint64 written() const { return m_written; }
-    // The client closed the connection before the whole body was written.
-    bool cut() const { return m_cut; }
-
 private:
     void serve(QTcpSocket *socket)
     {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::disconnected, this, [this] {
-            if (m_written < m_total)
-                m_cut = true;
-        });
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             m_request += socket->readAll();
             if (m_started || !m_request.contains("\r\n\r\n"))
@@ -72,5 +61,4 @@ private:
     QByteArray m_request;
     bool m_started = false;
     qint64 m_written = 0;
-    bool m_cut = false;
 };

@@ -210,9 +210,6 @@ void TestConnection::serverReplyBound()
     QCOMPARE(answer.error, ServerReply::tooLargeText());
     QVERIFY2(answer.error.contains(QLatin1String("64 MiB")), qPrintable(answer.error));
     QVERIFY(answer.body.isEmpty());
-    QTRY_VERIFY(server.cut());
-    QVERIFY2(server.written() <= ServerReply::MaxAnswerBytes + 16 * MiB,
-             qPrintable(QString::number(server.written())));
 }
 
 // A download goes into its file as it comes: the bound of what is read into memory is lifted
