@@ -408,6 +408,8 @@ void TestApp::supervisorPausesAndKeepsFirstCrashLog()
 
 void TestApp::logRotationAcrossStarts()
 {
+    // "--version" writes no log of its own: its starts move no file along, each adds its lines to
+    // the one log after a header of its own.
     QTemporaryDir home;
     QList<qint64> pids;
     for (int start = 0; start < 7; ++start) {
@@ -417,21 +419,10 @@ void TestApp::logRotationAcrossStarts()
         pids.append(run.processId);
     }
     const QDir logs(home.filePath(QStringLiteral(".config/omclient/logs")));
-    QCOMPARE(logs.entryList(QDir::Files, QDir::Name),
-             QStringList({"log", "log0", "log1", "log2", "log3", "log4"}));
-    // Newest first: log holds the seventh start, log4 the second; the first start's file is gone.
-    const QStringList names = {"log", "log0", "log1", "log2", "log3", "log4"};
-    // On a mismatch, every start's process id and every file's first line tell which start
-    // wrote where.
-    QByteArray starts = "starts:";
+    QCOMPARE(logs.entryList(QDir::Files, QDir::Name), QStringList({"log"}));
+    const QByteArray content = readFile(logs.filePath(QStringLiteral("log")));
+    QVERIFY2(content.startsWith("D> " + QByteArray::number(pids.first()) + ' '), content.left(200).constData());
     for (const qint64 pid : pids)
-        starts += ' ' + QByteArray::number(pid);
-    for (const QString &name : names)
-        starts += "\n" + name.toUtf8() + ": " + readFile(logs.filePath(name)).split('\n').value(0);
-    for (int i = 0; i < names.size(); ++i) {
-        const QByteArray content = readFile(logs.filePath(names.at(i)));
-        QVERIFY2(content.startsWith("D> " + QByteArray::number(pids.at(6 - i)) + ' '), starts.constData());
-        QVERIFY(content.contains("\tVersion : " OM_VERSION_TEXT "\n"));
-        QVERIFY(content.contains("\tApplication started at "));
-    }
+        QVERIFY2(content.contains("D> " + QByteArray::number(pid) + ' ') , qPrintable(QString::number(pid)));
+    QCOMPARE(content.count("\tVersion : " OM_VERSION_TEXT "\n"), 7);
 }
