@@ -191,12 +191,16 @@ void V12Connection::onLoginFinished(QNetworkReply *reply)
         return;
     }
     const int status = httpStatus(reply);
-    // An answer past its bound is no login: tried again as after a server's failure.
-    if (status == 200 && !refusesTooLarge(reply, "Login")) {
+    // Only an answer read to its end is a login: one cut by its time-out, by its bound or by
+    // the network still carries the status its headers gave, and is tried again as after a
+    // server's failure.
+    if (status == 200 && reply->error() == QNetworkReply::NoError) {
         readLoginAnswer(jsonObject(reply->readAll()), m_server.url().port(DefaultServicePort));
         fetchServers();
         return;
     }
+    // An answer refused for its size is named in the log.
+    refusesTooLarge(reply, "Login");
     if (status == 401) {
         setError(AuthenticationError);
         const ProfileSettings *settings = ProfileSettings::current();

@@ -45,6 +45,8 @@
 #include <algorithm>
 #include <memory>
 
+Q_DECLARE_METATYPE(FakeReply)
+
 namespace {
 
 constexpr int CameraId = 12;
@@ -122,6 +124,8 @@ private slots:
     void loginFlow();
     void loginRejected();
     void loginAnswerTooLarge();
+    void loginAnswerCut_data();
+    void loginAnswerCut();
     void clusterNodeBound();
     void loginWaitsForTheClock_data();
     void loginWaitsForTheClock();
@@ -792,6 +796,43 @@ void TestV12::loginAnswerTooLarge()
     QTRY_COMPARE(connection->error(), OmConnection::HttpServerError);
     QVERIFY(LogCapture::count(QStringLiteral("Login: ") + ServerReply::tooLargeText()) >= 1);
     QCOMPARE(m_http->count(QStringLiteral("/api/v1.2/servers")), 0);
+}
+
+void TestV12::loginAnswerCut_data()
+{
+    const QByteArray answer = QJsonDocument(QJsonObject{
+        {"permissions", QJsonObject{{"administration", true}, {"consultation", true}}},
+        {"services", QJsonObject{}}}).toJson(QJsonDocument::Compact);
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<int>("withinMs");
+    // The headers and the whole object come, the rest of the announced length never: the
+    // login's time-out aborts the reply.
+    FakeReply stalled;
+    stalled.body = answer;
+    stalled.announcedLength = answer.size() + 64;
+    QTest::newRow("stalled past the time-out") << stalled << V12Connection::LoginTimeoutMs + 5000;
+    // The server closes the connection in the middle of the body.
+    FakeReply cut;
+    cut.body = answer;
+    cut.closeAfter = answer.size() / 2;
+    QTest::newRow("closed inside the body") << cut << 5000;
+}
+
+// A login answer that ends in an error is no login, although its headers said 200: the
+// connection goes no further than after a server's failure.
+void TestV12::loginAnswerCut()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(int, withinMs);
+    m_http->route("GET", QStringLiteral("/api/v1.2/users/login"), reply);
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    QSignalSpy errors(connection, qOverload<OmConnection::Error>(&OmConnection::error));
+    connection->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), withinMs);
+    QCOMPARE(errors.first().first().value<OmConnection::Error>(), OmConnection::HttpServerError);
+    QCOMPARE(m_http->count(QStringLiteral("/api/v1.2/servers")), 0);
+    QVERIFY(!connection->isAdministrator());
 }
 
 // A cluster list that names far more servers than a cluster holds: no node is probed or made,
