@@ -2,18 +2,35 @@
 
 // Keys of the fresh list that the held one lacks go to added, keys gone to removed (held value),
 // keys whose value differs to updated (fresh value).
+//
+// Both maps are walked side by side in key order, once, and each entry is appended at the end of
+// its result: a list of tens of thousands of entries costs one comparison per entry. A first list
+// (nothing held) or an empty one is shared whole rather than copied entry by entry.
 template<class Map>
 void mergeKeyedMaps(const Map &held, const Map &fresh, Map &added, Map &updated, Map &removed)
 {
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        if (!fresh.contains(it.key()))
-            removed.insert(it.key(), it.value());
+    if (held.isEmpty() && added.isEmpty()) {
+        added = fresh;
+        return;
     }
-    for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
-        auto old = held.constFind(it.key());
-        if (old == held.cend())
-            added.insert(it.key(), it.value());
-        else if (old.value() != it.value())
-            updated.insert(it.key(), it.value());
+    if (fresh.isEmpty() && removed.isEmpty()) {
+        removed = held;
+        return;
+    }
+    auto old = held.cbegin();
+    auto now = fresh.cbegin();
+    while (old != held.cend() || now != fresh.cend()) {
+        if (now == fresh.cend() || (old != held.cend() && old.key() < now.key())) {
+            removed.insert(removed.cend(), old.key(), old.value());
+            ++old;
+        } else if (old == held.cend() || now.key() < old.key()) {
+            added.insert(added.cend(), now.key(), now.value());
+            ++now;
+        } else {
+            if (old.value() != now.value())
+                updated.insert(updated.cend(), now.key(), now.value());
+            ++old;
+            ++now;
+        }
     }
 }
