@@ -7,7 +7,8 @@
 #include <QNetworkReply>
 
 LegacyCameras::LegacyCameras(OmConnection *connection, QObject *parent)
-    : OmCameras(connection, parent)
+    : OmCameras(connection, parent),
+      m_reader([this](const CameraListReader::Result &result) { apply(result); })
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(RetryDelayMs);
@@ -20,10 +21,10 @@ void LegacyCameras::fetch()
         connect(sent, &QNetworkReply::finished, this, &LegacyCameras::onFetchFinished);
 }
 
-OmCamera LegacyCameras::parseEntry(const QJsonObject &entry) const
+OmCamera LegacyCameras::parseEntry(const QJsonObject &entry, OmConnection *connection)
 {
     const QJsonObject ptz = entry.value("ptz").toObject();
-    OmCamera camera(connection());
+    OmCamera camera(connection);
     const int id = int(entry.value("id_cam").toDouble());
     camera.setId(id);
     camera.setName(entry.value("name").toString());
@@ -57,25 +58,39 @@ OmCamera LegacyCameras::parseEntry(const QJsonObject &entry) const
 
 void LegacyCameras::onFetchFinished()
 {
-    OmCameraMap fresh;
-    m_pending.finish(connection(), "camera", [&](const QByteArray &body) {
-        // The legacy list is a bare array; anything else is no answer and is logged as such.
-        const QJsonDocument document = QJsonDocument::fromJson(body);
-        if (!document.isArray())
-            return false;
-        const QJsonArray entries = document.array();
-        for (const QJsonValue &element : entries) {
-            const OmCamera camera = parseEntry(element.toObject());
-            if (camera.playLiveAllowed() && camera.status() != -2)
-                fresh.insert(camera.id(), camera);
-        }
-        return true;
-    });
-    if (fresh.isEmpty()) {
+    QByteArray body;
+    if (!m_pending.finishBody(connection(), "camera", body)) {
         m_retry.start();
         return;
     }
-    replaceCameras(fresh);
+    OmConnection *own = connection();
+    m_reader.start(
+        body,
+        [own](const QByteArray &answer, OmCameraMap &fresh) {
+            // The legacy list is a bare array; anything else is no answer and is logged as such.
+            const QJsonDocument document = QJsonDocument::fromJson(answer);
+            if (!document.isArray())
+                return false;
+            const QJsonArray entries = document.array();
+            for (const QJsonValue &element : entries) {
+                const OmCamera camera = parseEntry(element.toObject(), own);
+                if (camera.playLiveAllowed() && camera.status() != -2)
+                    fresh.insert(camera.id(), camera);
+            }
+            return true;
+        },
+        held);
+}
+
+void LegacyCameras::apply(const CameraListReader::Result &result)
+{
+    if (!result.readable)
+        PendingListReply::warnUnreadable(connection(), "camera");
+    if (result.fresh.isEmpty()) {
+        m_retry.start();
+        return;
+    }
+    replaceCameras(result);
 }
 
 void LegacyCameras::send(const QString &line, const QString &query, const QStringList &words)

@@ -2,6 +2,7 @@
 
 #include "model/omcameras.h"
 
+#include "model/cameralistreader.h"
 #include "model/pendinglistreply.h"
 
 #include <QPointer>
@@ -49,8 +50,12 @@ protected slots:
 private:
     // Sends a command as a control line or, to an older server, as the request of a query.
     void send(const QString &line, const QString &query, const QStringList &words = {});
-    OmCamera parseEntry(const QJsonObject &entry) const;
+    // Reads one entry into a camera of connection; runs on a worker thread for a large list.
+    static OmCamera parseEntry(const QJsonObject &entry, OmConnection *connection);
+    // Takes a list read: one with nothing to keep (or none read) is asked for again.
+    void apply(const CameraListReader::Result &result);
 
     PendingListReply m_pending;
+    CameraListReader m_reader;
     QTimer m_retry;
 };

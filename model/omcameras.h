@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/cameralistreader.h"
 #include "model/omcamera.h"
 #include "model/omcameraref.h"
 #include "model/omkeyedcollection.h"
@@ -105,6 +106,9 @@ protected:
     OmCameras *collectionOf(OmConnection *node) const override;
     // Replaces the held map by a fresh list and announces the difference.
     void replaceCameras(const OmCameraMap &fresh);
+    // The same for a list read by a CameraListReader, whose difference is taken as it was found
+    // while the held map is still the one it was found against.
+    void replaceCameras(const CameraListReader::Result &read);
 };
 
 // Fills added (new ids), updated (ids held before whose camera differs) and removed (held ids

@@ -45,10 +45,24 @@ bool PendingListReply::finish(const OmConnection *connection, const char *kind,
         return false;
     }
     if (!parse(answer.body)) {
-        warnFailed(connection, kind, QStringLiteral("the answer could not be read"));
+        warnUnreadable(connection, kind);
         return false;
     }
     return true;
+}
+
+void PendingListReply::warnUnreadable(const OmConnection *connection, const char *kind)
+{
+    warnFailed(connection, kind, QStringLiteral("the answer could not be read"));
+}
+
+bool PendingListReply::finishBody(const OmConnection *connection, const char *kind,
+                                  QByteArray &body)
+{
+    return finish(connection, kind, [&body](const QByteArray &answer) {
+        body = answer;
+        return true;
+    });
 }
 
 bool PendingListReply::finishArray(const OmConnection *connection, const char *kind,

@@ -13,9 +13,14 @@ QString V11Cameras::apiPath() const
     return QStringLiteral("/api/v1.1/cameras");
 }
 
-OmCamera V11Cameras::parseCamera(const QJsonObject &entry)
+V1Cameras::EntryReader V11Cameras::entryReader() const
 {
-    OmCamera camera = V1Cameras::parseCamera(entry);
+    return &V11Cameras::readEntry;
+}
+
+OmCamera V11Cameras::readEntry(const QJsonObject &entry, OmConnection *connection)
+{
+    OmCamera camera = V1Cameras::readEntry(entry, connection);
     if (!camera.isValid())
         return camera;
     camera.setProtectAllowed(entry.value("protectAllowed").toBool());

@@ -10,8 +10,11 @@ class V11Cameras : public V1Cameras
 public:
     V11Cameras(OmConnection *connection, QObject *parent);
 
-    OmCamera parseCamera(const QJsonObject &entry) override;
     QString apiPath() const override;
     // Fires one of the camera's options: an option id, or -position-1 in its option list.
     void triggerOption(const OmCameraRef &ref, int option) override;
+
+protected:
+    EntryReader entryReader() const override;
+    static OmCamera readEntry(const QJsonObject &entry, OmConnection *connection);
 };

@@ -3,6 +3,7 @@
 #include "connection/omconnection.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkReply>
 
 namespace {
@@ -48,7 +49,15 @@ OmCamera::ZoomRange zoomRange(const QJsonObject &range)
 
 } // namespace
 
-V1Cameras::V1Cameras(OmConnection *connection, QObject *parent) : OmCameras(connection, parent) {}
+V1Cameras::V1Cameras(OmConnection *connection, QObject *parent)
+    : OmCameras(connection, parent), m_reader([this](const CameraListReader::Result &result) {
+          if (result.readable)
+              replaceCameras(result);
+          else
+              PendingListReply::warnUnreadable(this->connection(), "camera");
+      })
+{
+}
 
 QString V1Cameras::apiPath() const
 {
@@ -62,6 +71,11 @@ void V1Cameras::fetch()
 }
 
 void V1Cameras::parsePtz(const QJsonObject &ptz, OmCamera &camera)
+{
+    readPtz(ptz, camera);
+}
+
+void V1Cameras::readPtz(const QJsonObject &ptz, OmCamera &camera)
 {
     const QJsonArray presets = ptz.value("presets").toArray();
     const QJsonArray tours = ptz.value("tours").toArray();
@@ -113,11 +127,21 @@ void V1Cameras::parsePtz(const QJsonObject &ptz, OmCamera &camera)
     }
 }
 
-OmCamera V1Cameras::parseCamera(const QJsonObject &entry)
+OmCamera V1Cameras::parseCamera(const QJsonObject &entry) const
+{
+    return entryReader()(entry, connection());
+}
+
+V1Cameras::EntryReader V1Cameras::entryReader() const
+{
+    return &V1Cameras::readEntry;
+}
+
+OmCamera V1Cameras::readEntry(const QJsonObject &entry, OmConnection *connection)
 {
     if (!entry.value("playLiveAllowed").toBool() || entry.value("status").toInt() == -2)
         return OmCamera();
-    OmCamera camera(connection());
+    OmCamera camera(connection);
     camera.setId(entry.value("id").toInt());
     camera.setName(entry.value("name").toString());
     camera.setIgnored(entry.value("isIgnored").toBool());
@@ -145,7 +169,7 @@ OmCamera V1Cameras::parseCamera(const QJsonObject &entry)
     camera.setPlayLiveAllowed(entry.value("playLiveAllowed").toBool());
     camera.setPlayRecordsAllowed(entry.value("playRecordsAllowed").toBool());
     if (entry.value("ptzAllowed").toBool())
-        parsePtz(entry.value("ptz").toObject(), camera);
+        readPtz(entry.value("ptz").toObject(), camera);
     camera.setStatus(entry.value("status").toInt());
     camera.setRefUrl(entry.value("refUrl").toString());
     return camera;
@@ -153,14 +177,25 @@ OmCamera V1Cameras::parseCamera(const QJsonObject &entry)
 
 void V1Cameras::onFetchFinished()
 {
-    QJsonArray entries;
-    if (!m_pending.finishArray(connection(), "camera", "cameras", entries))
+    QByteArray body;
+    if (!m_pending.finishBody(connection(), "camera", body))
         return;
-    OmCameraMap fresh;
-    for (const QJsonValue &element : entries) {
-        const OmCamera camera = parseCamera(element.toObject());
-        if (camera.isValid() && !camera.isIgnored())
-            fresh.insert(camera.id(), camera);
-    }
-    replaceCameras(fresh);
+    const EntryReader read = entryReader();
+    OmConnection *own = connection();
+    m_reader.start(
+        body,
+        [read, own](const QByteArray &answer, OmCameraMap &fresh) {
+            const QJsonValue list =
+                QJsonDocument::fromJson(answer).object().value(QLatin1String("cameras"));
+            if (!list.isArray())
+                return false;
+            const QJsonArray entries = list.toArray();
+            for (const QJsonValue &element : entries) {
+                const OmCamera camera = read(element.toObject(), own);
+                if (camera.isValid() && !camera.isIgnored())
+                    fresh.insert(camera.id(), camera);
+            }
+            return true;
+        },
+        held);
 }

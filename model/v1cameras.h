@@ -2,6 +2,7 @@
 
 #include "model/omcameras.h"
 
+#include "model/cameralistreader.h"
 #include "model/pendinglistreply.h"
 
 #include <QPointer>
@@ -19,7 +20,7 @@ public:
 
     void parsePtz(const QJsonObject &ptz, OmCamera &camera) override;
     // A null camera stands for an entry the operator may not see.
-    virtual OmCamera parseCamera(const QJsonObject &entry);
+    OmCamera parseCamera(const QJsonObject &entry) const;
     virtual QString apiPath() const;
 
 public slots:
@@ -28,6 +29,17 @@ public slots:
 protected slots:
     virtual void onFetchFinished();
 
+protected:
+    // Reads one entry of the list into a camera of connection (a null one for an entry the
+    // operator may not see). The list of a large site is read on a worker thread: a reader uses
+    // nothing but its arguments.
+    using EntryReader = OmCamera (*)(const QJsonObject &entry, OmConnection *connection);
+    // The reader of this generation's entries.
+    virtual EntryReader entryReader() const;
+    static OmCamera readEntry(const QJsonObject &entry, OmConnection *connection);
+    static void readPtz(const QJsonObject &ptz, OmCamera &camera);
+
 private:
     PendingListReply m_pending;
+    CameraListReader m_reader;
 };

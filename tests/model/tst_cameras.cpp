@@ -9,8 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -52,6 +56,78 @@ void fetchNow(Cameras &cameras)
     QTest::qWait(0);
     QCoreApplication::processEvents();
 }
+
+using Generation = FakeCameraRoutes::Generation;
+
+// The request a generation's collection sends for its list, as FakeConnection keys its answers.
+QString listRequest(Generation generation)
+{
+    return generation == FakeCameraRoutes::Legacy ? QStringLiteral("/lib/query.php?req=cameras")
+                                                  : FakeCameraRoutes::path(generation);
+}
+
+std::unique_ptr<OmCameras> newCameras(Generation generation, OmConnection *connection)
+{
+    switch (generation) {
+    case FakeCameraRoutes::Legacy: return std::make_unique<LegacyCameras>(connection, nullptr);
+    case FakeCameraRoutes::V1: return std::make_unique<V1Cameras>(connection, nullptr);
+    case FakeCameraRoutes::V11: return std::make_unique<V11Cameras>(connection, nullptr);
+    case FakeCameraRoutes::V12: return std::make_unique<V12Cameras>(connection, nullptr);
+    }
+    return nullptr;
+}
+
+// The answer of a generation listing the cameras first to first + count - 1, all named name.
+QByteArray cameraList(Generation generation, int first, int count, const QString &name)
+{
+    QJsonArray entries;
+    for (int id = first; id < first + count; ++id)
+        entries.append(generation == FakeCameraRoutes::Legacy ? FakeCameraRoutes::legacyEntry(id, name)
+                                                              : FakeCameraRoutes::v1Entry(id, name));
+    return generation == FakeCameraRoutes::Legacy
+               ? QJsonDocument(entries).toJson()
+               : QJsonDocument(QJsonObject{{"cameras", entries}}).toJson();
+}
+
+// Cameras enough for an answer past the size read on a worker thread, in every generation.
+constexpr int LargeCount = 4000;
+
+// Takes every thread of the global pool until released, so that a list read meanwhile waits
+// for a thread: the test sees the collection while the reading has not ended.
+class HeldPool
+{
+public:
+    HeldPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_gate.acquire();
+            });
+        }
+        m_started.acquire(m_threads);
+    }
+    ~HeldPool() { release(); }
+
+    // Lets the threads go, waits until what was queued meanwhile has run, and hands its results
+    // over to the objects that wait for them.
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_gate.release(m_threads);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    const int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+    bool m_released = false;
+};
 
 } // namespace
 
@@ -518,8 +594,148 @@ private slots:
     }
 };
 
+// The list of a large site, read on a worker thread.
+class TestLargeCameraLists : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void eachGeneration()
+    {
+        QTest::addColumn<int>("generation");
+        QTest::newRow("legacy") << int(FakeCameraRoutes::Legacy);
+        QTest::newRow("v1") << int(FakeCameraRoutes::V1);
+        QTest::newRow("v1.1") << int(FakeCameraRoutes::V11);
+        QTest::newRow("v1.2") << int(FakeCameraRoutes::V12);
+    }
+
+private slots:
+    // Nothing is held or announced before the reading has ended; then the list is held as a
+    // small one is, in one announcement.
+    void readOnAWorkerThread_data() { eachGeneration(); }
+    void readOnAWorkerThread()
+    {
+        QFETCH(int, generation);
+        const auto g = Generation(generation);
+        FakeConnection connection(record("site"));
+        const std::unique_ptr<OmCameras> cameras = newCameras(g, &connection);
+        const QByteArray body = cameraList(g, 1, LargeCount, "Gate");
+        QVERIFY(body.size() >= CameraListReader::ThreadedBytes);
+        connection.answer(listRequest(g), {200, body});
+        Spy spy(cameras.get(), &OmCameras::updated);
+
+        HeldPool pool;
+        fetchNow(*cameras);
+        QCOMPARE(connection.requests.size(), 1);
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(cameras->count(), 0);
+
+        pool.release();
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(arg(spy, 0, 0).size(), LargeCount);
+        QCOMPARE(cameras->count(), LargeCount);
+        const OmCamera last = cameras->get(LargeCount, -1);
+        QCOMPARE(last.name(), QString("Gate"));
+        QCOMPARE(last.connection(), &connection);
+        QVERIFY(last.hasStream(OmCamera::HdStream));
+    }
+
+    // A large answer that is no camera list fails as a small one does, once its reading ends:
+    // logged, the held cameras kept, and a legacy list asked for again.
+    void unreadableLargeAnswer_data() { eachGeneration(); }
+    void unreadableLargeAnswer()
+    {
+        QFETCH(int, generation);
+        const auto g = Generation(generation);
+        FakeConnection connection(record("site"));
+        const std::unique_ptr<OmCameras> cameras = newCameras(g, &connection);
+        connection.answer(listRequest(g), {200, cameraList(g, 1, 2, "Gate")});
+        fetchNow(*cameras);
+        QCOMPARE(cameras->count(), 2);
+        Spy spy(cameras.get(), &OmCameras::updated);
+
+        connection.answer(listRequest(g), {200, QByteArray(CameraListReader::ThreadedBytes, '[')});
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Camera list of site.example failed: the answer could not be read"));
+        HeldPool pool;
+        fetchNow(*cameras);
+        pool.release();
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(cameras->count(), 2);
+        if (auto *legacy = dynamic_cast<LegacyCameras *>(cameras.get()))
+            QVERIFY(legacy->retryTimer().isActive());
+    }
+
+    // An answer that comes while an older one is read wins: the older reading ends unseen.
+    void newerAnswerWins_data()
+    {
+        QTest::addColumn<int>("newerCount");
+        QTest::newRow("small newer answer") << 3;
+        QTest::newRow("large newer answer") << LargeCount / 2;
+    }
+    void newerAnswerWins()
+    {
+        QFETCH(int, newerCount);
+        FakeConnection connection(record("site"));
+        V12Cameras cameras(&connection, nullptr);
+        const QString path = listRequest(FakeCameraRoutes::V12);
+        Spy spy(&cameras, &OmCameras::updated);
+
+        HeldPool pool;
+        connection.answer(path, {200, cameraList(FakeCameraRoutes::V12, 1, LargeCount, "Old")});
+        fetchNow(cameras);
+        connection.answer(path, {200, cameraList(FakeCameraRoutes::V12, 1, newerCount, "New")});
+        fetchNow(cameras);
+        QCOMPARE(connection.requests.size(), 2);
+        pool.release();
+        QTRY_COMPARE(cameras.count(), newerCount);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(arg(spy, 0, 0).size(), newerCount);
+        QCOMPARE(cameras.get(1, -1).name(), QString("New"));
+    }
+
+    // The collection goes away, with its connection, while its list is read: the reading ends
+    // on its thread and reaches nothing (the address sanitizer's run of the suite watches it).
+    void collectionGoneWhileReading()
+    {
+        HeldPool pool;
+        auto *connection = new FakeConnection(record("site"));
+        QPointer<OmCameras> cameras = new V12Cameras(connection, connection);
+        connection->answer(listRequest(FakeCameraRoutes::V12),
+                           {200, cameraList(FakeCameraRoutes::V12, 1, LargeCount, "Gate")});
+        fetchNow(*cameras);
+        delete connection;
+        QVERIFY(cameras.isNull());
+        pool.release();
+    }
+
+    // A camera that changed while the list was read (a state line of the control channel) is
+    // compared again: the list read announces it, although it equals the one held before.
+    void changedWhileReading()
+    {
+        FakeConnection connection(record("site"));
+        V12Cameras cameras(&connection, nullptr);
+        const QString path = listRequest(FakeCameraRoutes::V12);
+        connection.answer(path, {200, cameraList(FakeCameraRoutes::V12, 1, 1, "Gate")});
+        fetchNow(cameras);
+        QCOMPARE(cameras.get(1, -1).recordingState(), 1);
+        Spy spy(&cameras, &OmCameras::updated);
+
+        HeldPool pool;
+        connection.answer(path, {200, cameraList(FakeCameraRoutes::V12, 1, LargeCount, "Gate")});
+        fetchNow(cameras);
+        cameras.ref(1, -1).setRecordingState(2);
+        pool.release();
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(arg(spy, 0, 0).size(), LargeCount - 1);
+        QCOMPARE(arg(spy, 0, 1).keys(), QList<int>{1});
+        QCOMPARE(cameras.get(1, -1).recordingState(), 1);
+    }
+};
+
 MODEL_SUITE(TestCameraLookups);
 MODEL_SUITE(TestCameraServer);
 MODEL_SUITE(TestCameraReaders);
+MODEL_SUITE(TestLargeCameraLists);
 
 #include "tst_cameras.moc"

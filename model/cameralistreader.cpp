@@ -1,0 +1,51 @@
+#include "model/cameralistreader.h"
+
+#include "model/keyedmaps.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+CameraListReader::CameraListReader(Done done) : m_done(std::move(done)) {}
+
+// A reading under way goes on to its end on its thread; its result is dropped there.
+CameraListReader::~CameraListReader() = default;
+
+void CameraListReader::start(const QByteArray &body, const Read &read, const OmCameraMap &held)
+{
+    drop();
+    if (body.size() < ThreadedBytes) {
+        m_done(readList(body, read, held));
+        return;
+    }
+    // The worker is given copies: the body and the held map are shared, not copied, and the
+    // held map parts from the worker's copy at its first change here.
+    m_watcher = new QFutureWatcher<Result>(this);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
+        const Result result = m_watcher->result();
+        drop();
+        m_done(result);
+    });
+    m_watcher->setFuture(QtConcurrent::run(&CameraListReader::readList, body, read, held));
+}
+
+void CameraListReader::drop()
+{
+    if (!m_watcher)
+        return;
+    // Released later: drop may run inside the watcher's own signal.
+    m_watcher->disconnect(this);
+    m_watcher->deleteLater();
+    m_watcher = nullptr;
+}
+
+CameraListReader::Result CameraListReader::readList(const QByteArray &body, const Read &read,
+                                                    const OmCameraMap &held)
+{
+    Result result;
+    result.readable = read(body, result.fresh);
+    if (!result.readable)
+        return result;
+    result.basis = held;
+    mergeKeyedMaps(held, result.fresh, result.added, result.updated, result.removed);
+    return result;
+}
