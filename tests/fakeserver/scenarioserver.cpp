@@ -146,7 +146,11 @@ void ScenarioServer::installSite(bool v12)
     QJsonArray cameraList;
     for (int id = 1; id <= count; ++id)
         cameraList.append(FakeCameraRoutes::v1Entry(id, QStringLiteral("Camera %1").arg(id)));
-    FakeCameraRoutes(&m_http).setCameras(v12 ? FakeCameraRoutes::V12 : FakeCameraRoutes::V1, cameraList);
+    // Written compact, as a server writes it: indented, the list of 50,000 cameras would pass the
+    // client's bound on an answer and be refused whole.
+    FakeCameraRoutes(&m_http).setReply(
+        v12 ? FakeCameraRoutes::V12 : FakeCameraRoutes::V1, 200,
+        QJsonDocument(QJsonObject{{"cameras", cameraList}}).toJson(QJsonDocument::Compact));
 
     // Groups of 4 x 4 cameras, the site's cameras in turn.
     QJsonArray groupList;
