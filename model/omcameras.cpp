@@ -62,15 +62,11 @@ void OmCameras::replaceCameras(const OmCameraMap &fresh)
 
 void OmCameras::replaceCameras(const CameraListReader::Result &read)
 {
-    // A camera changed here meanwhile (a state line of the control channel) parted the held map
-    // from the one the reading was compared with: the comparison is made again.
-    if (!held.isSharedWith(read.basis)) {
-        replaceCameras(read.fresh);
-        return;
-    }
-    held = read.fresh;
-    if (!read.added.isEmpty() || !read.updated.isEmpty() || !read.removed.isEmpty())
-        emit updated(read.added, read.updated, read.removed, DataEvent);
+    OmCameraMap added;
+    OmCameraMap changed;
+    OmCameraMap removed;
+    if (replaceHeld(read, added, changed, removed))
+        emit updated(added, changed, removed, DataEvent);
 }
 
 void mergeCameraMaps(const OmCameraMap &held, const OmCameraMap &fresh, OmCameraMap &added,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/cameralistreader.h"
 #include "model/omcamera.h"
 #include "model/omcameraref.h"
 #include "model/omkeyedcollection.h"
@@ -10,6 +9,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+using CameraListReader = ListReader<OmCameraMap>;
 
 // The cameras of one server node. Lookups that name another node of the cluster are routed
 // to that node's collection; misses give a default camera.
@@ -106,8 +107,7 @@ protected:
     OmCameras *collectionOf(OmConnection *node) const override;
     // Replaces the held map by a fresh list and announces the difference.
     void replaceCameras(const OmCameraMap &fresh);
-    // The same for a list read by a CameraListReader, whose difference is taken as it was found
-    // while the held map is still the one it was found against.
+    // The same for a list read by a CameraListReader.
     void replaceCameras(const CameraListReader::Result &read);
 };
 

@@ -103,6 +103,15 @@ void OmGroups::replaceGroups(const OmGroupMap &fresh)
         emit updated(added, changed, removed);
 }
 
+void OmGroups::replaceGroups(const GroupListReader::Result &read)
+{
+    OmGroupMap added;
+    OmGroupMap changed;
+    OmGroupMap removed;
+    if (replaceHeld(read, added, changed, removed))
+        emit updated(added, changed, removed);
+}
+
 void mergeGroupMaps(const OmGroupMap &held, const OmGroupMap &fresh, OmGroupMap &added,
                     OmGroupMap &updated, OmGroupMap &removed)
 {

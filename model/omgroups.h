@@ -11,6 +11,8 @@
 
 class QJsonObject;
 
+using GroupListReader = ListReader<OmGroupMap>;
+
 // The groups (mosaics) of one server node. Lookups naming another node of the cluster are
 // routed to that node's collection; misses give a default group.
 class OmGroups : public QObject, public OmKeyedCollection<OmGroups, OmGroup, OmGroupRef, int>
@@ -60,6 +62,8 @@ protected:
     static QList<Level> readLevels(const QJsonArray &levels, const ElementReader &readElement);
     // Replaces the held map by a fresh list and announces the difference.
     void replaceGroups(const OmGroupMap &fresh);
+    // The same for a list read by a GroupListReader.
+    void replaceGroups(const GroupListReader::Result &read);
 };
 
 void mergeGroupMaps(const OmGroupMap &held, const OmGroupMap &fresh, OmGroupMap &added,

@@ -2,6 +2,7 @@
 
 #include "connection/omconnection.h"
 #include "model/keyedmaps.h"
+#include "model/listreader.h"
 #include "model/omcollection.h"
 
 #include <QMap>
@@ -109,6 +110,21 @@ protected:
     {
         mergeKeyedMaps(held, fresh, added, updated, removed);
         held = fresh;
+        return !added.isEmpty() || !updated.isEmpty() || !removed.isEmpty();
+    }
+
+    // The same for a list a ListReader read: the difference it found stands while the held map
+    // is still the one it was compared with. A change made here meanwhile (a state line of the
+    // control channel) parted the two, and the lists are compared again.
+    bool replaceHeld(const typename ListReader<Map>::Result &read, Map &added, Map &updated,
+                     Map &removed)
+    {
+        if (!held.isSharedWith(read.basis))
+            return replaceHeld(read.fresh, added, updated, removed);
+        held = read.fresh;
+        added = read.added;
+        updated = read.updated;
+        removed = read.removed;
         return !added.isEmpty() || !updated.isEmpty() || !removed.isEmpty();
     }
 

@@ -2,7 +2,6 @@
 
 #include "model/omcameras.h"
 
-#include "model/cameralistreader.h"
 #include "model/pendinglistreply.h"
 
 #include <QPointer>

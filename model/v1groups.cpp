@@ -24,7 +24,16 @@ int streamIndex(int quality)
 
 } // namespace
 
-V1Groups::V1Groups(OmConnection *connection, QObject *parent) : OmGroups(connection, parent) {}
+V1Groups::V1Groups(OmConnection *connection, QObject *parent)
+    : OmGroups(connection, parent), m_reader([this](const GroupListReader::Result &result) {
+          // A garbled answer is no answer: the groups held stay as they are.
+          if (result.readable)
+              replaceGroups(result);
+          else
+              PendingListReply::warnUnreadable(this->connection(), "group");
+      })
+{
+}
 
 QString V1Groups::apiPath() const
 {
@@ -39,6 +48,25 @@ void V1Groups::fetch()
 
 bool V1Groups::parse(const QByteArray &body, OmGroupMap &groups) const
 {
+    return read(body, source(), groups);
+}
+
+V1Groups::Source V1Groups::source() const
+{
+    Source source;
+    OmConnection *con = connection();
+    source.connection = con;
+    if (!con)
+        return source;
+    source.rootId = con->rootId();
+    source.isNode = !con->isMaster();
+    source.nodeId = con->nodeId();
+    source.serverUrl = con->server().url();
+    return source;
+}
+
+bool V1Groups::read(const QByteArray &body, const Source &source, OmGroupMap &groups)
+{
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()
@@ -46,7 +74,7 @@ bool V1Groups::parse(const QByteArray &body, OmGroupMap &groups) const
         return false;
     for (const QJsonValue &groupValue : document.object().value("groups").toArray()) {
         const QJsonObject object = groupValue.toObject();
-        OmGroup group(connection());
+        OmGroup group(source.connection);
         group.setRows(object.value("rows").toInt());
         group.setCols(object.value("cols").toInt());
         group.setId(object.value("id").toInt());
@@ -59,21 +87,19 @@ bool V1Groups::parse(const QByteArray &body, OmGroupMap &groups) const
         group.setStayOnTop(object.value("stayOnTop").toBool());
         group.setLayout(readLayout(group.cols(), group.rows(), object.value("layout").toArray()));
         const bool pushMode = group.pushMode();
-        group.setLevels(readLevels(object.value("levels").toArray(), [this, pushMode](const QJsonObject &element) {
-            return readElement(element, pushMode);
+        group.setLevels(readLevels(object.value("levels").toArray(), [&source, pushMode](const QJsonObject &element) {
+            return readElement(element, pushMode, source);
         }));
         groups.insert(group.id(), group);
     }
     return true;
 }
 
-LevelItem V1Groups::readElement(const QJsonObject &element, bool pushMode) const
+LevelItem V1Groups::readElement(const QJsonObject &element, bool pushMode, const Source &source)
 {
-    OmConnection *con = connection();
-    // A node connection answers for its own node, whatever the element names.
-    const int node = (con && !con->isMaster()) ? con->nodeId() : element.value("serverId").toInt();
+    const int node = source.isNode ? source.nodeId : element.value("serverId").toInt();
     const QVariant camera = QVariant::fromValue(
-        OmCameraRef(con ? con->rootId() : QUuid(), node, element.value("cameraId").toInt()));
+        OmCameraRef(source.rootId, node, element.value("cameraId").toInt()));
     const QString url = element.value("url").toString();
     LevelItem item;
     item.setOption(CellOption::HideMenu, !element.value("showMenu").toBool());
@@ -85,7 +111,7 @@ LevelItem V1Groups::readElement(const QJsonObject &element, bool pushMode) const
         item.setPos(element.value("position").toInt());
         item.setOption(CellOption::Type, int(CellType::Video));
         item.setOption(CellOption::KeepRatio, element.value("keepRatio").toBool());
-        QUrl file = con ? con->server().url() : QUrl();
+        QUrl file = source.serverUrl;
         file.setUserInfo(QString());
         file.setPath(QStringLiteral("/flash/videos/") + url.mid(FilePrefixLength), QUrl::DecodedMode);
         item.setOption(CellOption::Content, file);
@@ -95,8 +121,14 @@ LevelItem V1Groups::readElement(const QJsonObject &element, bool pushMode) const
 
 void V1Groups::onFetchFinished()
 {
-    // A failed or garbled answer is no answer: the groups held stay as they are.
-    OmGroupMap fresh;
-    if (m_pending.finish(connection(), "group", [&](const QByteArray &body) { return parse(body, fresh); }))
-        replaceGroups(fresh);
+    // A failed answer is no answer: the groups held stay as they are.
+    QByteArray body;
+    if (!m_pending.finishBody(connection(), "group", body))
+        return;
+    m_reader.start(
+        body,
+        [source = source()](const QByteArray &answer, OmGroupMap &fresh) {
+            return read(answer, source, fresh);
+        },
+        held);
 }

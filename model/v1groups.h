@@ -3,6 +3,9 @@
 #include "model/omgroups.h"
 #include "model/pendinglistreply.h"
 
+#include <QUrl>
+#include <QUuid>
+
 // The group list of a v1 or v1.1 server.
 class V1Groups : public OmGroups
 {
@@ -22,7 +25,23 @@ protected slots:
     virtual void onFetchFinished();
 
 private:
-    LevelItem readElement(const QJsonObject &element, bool pushMode) const;
+    // What the entries are read with of the connection, taken where the list's answer comes: the
+    // list of a large site is read on a worker thread.
+    struct Source
+    {
+        // Kept in each group as an address only.
+        OmConnection *connection = nullptr;
+        QUuid rootId;
+        // A node connection answers for its own node, whatever an element names.
+        bool isNode = false;
+        int nodeId = 0;
+        QUrl serverUrl;
+    };
+
+    Source source() const;
+    static bool read(const QByteArray &body, const Source &source, OmGroupMap &groups);
+    static LevelItem readElement(const QJsonObject &element, bool pushMode, const Source &source);
 
     PendingListReply m_pending;
+    GroupListReader m_reader;
 };

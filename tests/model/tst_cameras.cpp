@@ -1,5 +1,6 @@
 #include "localserver/fakecameraroutes.h"
 #include "fakeconnection.h"
+#include "heldpool.h"
 #include "modelsuites.h"
 
 #include "model/legacycameras.h"
@@ -9,9 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSemaphore>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -91,43 +90,6 @@ QByteArray cameraList(Generation generation, int first, int count, const QString
 
 // Cameras enough for an answer past the size read on a worker thread, in every generation.
 constexpr int LargeCount = 4000;
-
-// Takes every thread of the global pool until released, so that a list read meanwhile waits
-// for a thread: the test sees the collection while the reading has not ended.
-class HeldPool
-{
-public:
-    HeldPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        for (int i = 0; i < m_threads; ++i) {
-            QThreadPool::globalInstance()->start([this] {
-                m_started.release();
-                m_gate.acquire();
-            });
-        }
-        m_started.acquire(m_threads);
-    }
-    ~HeldPool() { release(); }
-
-    // Lets the threads go, waits until what was queued meanwhile has run, and hands its results
-    // over to the objects that wait for them.
-    void release()
-    {
-        if (m_released)
-            return;
-        m_released = true;
-        m_gate.release(m_threads);
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-
-private:
-    const int m_threads;
-    QSemaphore m_started;
-    QSemaphore m_gate;
-    bool m_released = false;
-};
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "fakeconnection.h"
+#include "heldpool.h"
 #include "localserver/fakegrouproutes.h"
 #include "localserver/fakehttpserver.h"
 #include "model/legacygroups.h"
@@ -143,6 +144,45 @@ private slots:
         QCOMPARE(file.path(), QString("/flash/videos/night shift.mp4"));
         QCOMPARE(level.itemAt(3).pos(), 0);
         QCOMPARE(level.itemAt(3).options().keys(), QList<int>{5});
+    }
+
+    // The list of a large site is read on a worker thread: nothing is held before the reading
+    // has ended; then the groups are held as those of a small list, their cells naming the
+    // cameras of the connection's cluster.
+    void largeListReadOnAWorkerThread()
+    {
+        FakeConnection connection(record("https://wall.example/"));
+        V12Groups groups(&connection, nullptr);
+        constexpr int Count = 8000;
+        QJsonArray list;
+        for (int id = 1; id <= Count; ++id) {
+            const QJsonObject element{{"type", "c"}, {"mode", "v"}, {"position", 0}, {"cameraId", id},
+                                      {"serverId", 2}};
+            list.append(QJsonObject{{"id", id}, {"name", QStringLiteral("Group %1").arg(id)}, {"rows", 1},
+                                    {"cols", 1}, {"layout", QJsonArray{QJsonArray{0}}},
+                                    {"levels", QJsonArray{QJsonObject{{"name", "L"}, {"duration", 5},
+                                                                      {"elements", QJsonArray{element}}}}}});
+        }
+        const QByteArray body = json({{"groups", list}});
+        QVERIFY(body.size() >= GroupListReader::ThreadedBytes);
+        connection.answer("/api/v1.2/groups", {200, body});
+        QSignalSpy spy(&groups, &OmGroups::updated);
+
+        HeldPool pool;
+        groups.fetch();
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(connection.requests.count(), 1);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(groups.count(), 0);
+
+        pool.release();
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(groups.count(), Count);
+        const OmGroup last = groups.get(Count, -1);
+        QCOMPARE(last.connection(), &connection);
+        QCOMPARE(last.levels().value(0).itemAt(0).option(4).value<OmCameraRef>(),
+                 OmCameraRef(connection.rootId(), 2, Count));
     }
 
     // Lookups naming another node go to that node's collection; a miss never leaks a write.

@@ -1,16 +1,23 @@
-#include "model/cameralistreader.h"
+#include "model/listreader.h"
 
 #include "model/keyedmaps.h"
+#include "model/omcamera.h"
+#include "model/omgroup.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
-CameraListReader::CameraListReader(Done done) : m_done(std::move(done)) {}
+template<class Map>
+ListReader<Map>::ListReader(Done done) : m_done(std::move(done))
+{
+}
 
 // A reading under way goes on to its end on its thread; its result is dropped there.
-CameraListReader::~CameraListReader() = default;
+template<class Map>
+ListReader<Map>::~ListReader() = default;
 
-void CameraListReader::start(const QByteArray &body, const Read &read, const OmCameraMap &held)
+template<class Map>
+void ListReader<Map>::start(const QByteArray &body, const Read &read, const Map &held)
 {
     drop();
     if (body.size() < ThreadedBytes) {
@@ -20,15 +27,16 @@ void CameraListReader::start(const QByteArray &body, const Read &read, const OmC
     // The worker is given copies: the body and the held map are shared, not copied, and the
     // held map parts from the worker's copy at its first change here.
     m_watcher = new QFutureWatcher<Result>(this);
-    connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
+    QObject::connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
         const Result result = m_watcher->result();
         drop();
         m_done(result);
     });
-    m_watcher->setFuture(QtConcurrent::run(&CameraListReader::readList, body, read, held));
+    m_watcher->setFuture(QtConcurrent::run(&ListReader::readList, body, read, held));
 }
 
-void CameraListReader::drop()
+template<class Map>
+void ListReader<Map>::drop()
 {
     if (!m_watcher)
         return;
@@ -38,8 +46,9 @@ void CameraListReader::drop()
     m_watcher = nullptr;
 }
 
-CameraListReader::Result CameraListReader::readList(const QByteArray &body, const Read &read,
-                                                    const OmCameraMap &held)
+template<class Map>
+typename ListReader<Map>::Result ListReader<Map>::readList(const QByteArray &body, const Read &read,
+                                                           const Map &held)
 {
     Result result;
     result.readable = read(body, result.fresh);
@@ -49,3 +58,6 @@ CameraListReader::Result CameraListReader::readList(const QByteArray &body, cons
     mergeKeyedMaps(held, result.fresh, result.added, result.updated, result.removed);
     return result;
 }
+
+template class ListReader<OmCameraMap>;
+template class ListReader<OmGroupMap>;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+#include <functional>
+
+template<class T>
+class QFutureWatcher;
+
+// Reads the answer of a list into objects by key and compares them with the objects held. The
+// list of a large site (tens of MiB of JSON) is read on a worker thread, so that the window goes
+// on answering meanwhile; a small one at once, as its answer comes. Only the reading of the
+// latest answer is handed over: one overtaken by a newer answer, or whose reader has gone, ends
+// on its thread unseen. Made for the camera and the group lists (listreader.cpp).
+template<class Map>
+class ListReader : public QObject
+{
+public:
+    // Reads an answer's body into fresh; false for a body that is no list. It may run on a worker
+    // thread, and so uses nothing but its arguments and what it captured by value (an object
+    // keeps the address of its connection, never reads through it).
+    using Read = std::function<bool(const QByteArray &body, Map &fresh)>;
+
+    // What a reading found: the objects, and how they differ from the held ones of its start.
+    struct Result
+    {
+        bool readable = false;
+        Map basis;
+        Map fresh;
+        Map added;
+        Map updated;
+        Map removed;
+    };
+    using Done = std::function<void(const Result &result)>;
+
+    // A body of this size or more is read on a worker thread (the camera list of some 1,700
+    // cameras); below it the reading takes less time than a frame and keeps the order of the
+    // answers.
+    static constexpr qsizetype ThreadedBytes = 1024 * 1024;
+
+    explicit ListReader(Done done);
+    ~ListReader() override;
+
+    // Reads body with read and compares the objects with held, then hands the result to done:
+    // at once for a small body, from the event loop for a large one. A reading still under way
+    // is dropped.
+    void start(const QByteArray &body, const Read &read, const Map &held);
+
+private:
+    static Result readList(const QByteArray &body, const Read &read, const Map &held);
+    void drop();
+
+    Done m_done;
+    QFutureWatcher<Result> *m_watcher = nullptr;
+};
