@@ -2,6 +2,7 @@
 
 #include "connection/omconnection.h"
 #include "model/omcameras.h"
+#include "model/omgroups.h"
 #include "servertree/servertreeitem.h"
 
 #include <QSignalBlocker>
@@ -28,16 +29,31 @@ void ConnectionRows::add(ServerTreeItem *row, int cameraId)
 {
     remove(row);
     m_rows.insert(row, cameraId);
-    if (cameraId < 0)
-        return;
-    m_cameraRows.insert(cameraId, row);
+    followCollections();
+    if (cameraId >= 0)
+        m_cameraRows.insert(cameraId, row);
+}
+
+void ConnectionRows::followCollections()
+{
     OmCameras *cameras = m_connection->cameras();
     if (cameras && cameras != m_cameras) {
         if (m_cameras)
             disconnect(m_cameras, nullptr, this, nullptr);
         m_cameras = cameras;
         connect(cameras, &OmCameras::updated, this,
-                [this](const OmCameraMap &, const OmCameraMap &updated) { onCamerasUpdated(updated); });
+                [this](const OmCameraMap &, const OmCameraMap &updated) {
+                    // Before the models hear of it: they order the changed rows again.
+                    ++m_objectsGeneration;
+                    onCamerasUpdated(updated);
+                });
+    }
+    OmGroups *groups = m_connection->groups();
+    if (groups && groups != m_groups) {
+        if (m_groups)
+            disconnect(m_groups, nullptr, this, nullptr);
+        m_groups = groups;
+        connect(groups, &OmGroups::updated, this, [this] { ++m_objectsGeneration; });
     }
 }
 

@@ -9,6 +9,7 @@
 
 class OmCameras;
 class OmConnection;
+class OmGroups;
 class ServerTreeItem;
 
 // The rows of the server's trees that follow one connection: they are enabled exactly while it
@@ -27,9 +28,15 @@ public:
     // A row follows the connection; a camera's row (cameraId >= 0) follows its camera too.
     void add(ServerTreeItem *row, int cameraId = -1);
     void remove(ServerTreeItem *row);
+    // Counts the changes of the connection's cameras and mosaics, from 1: what a row of one of
+    // them orders by holds for one count.
+    quint64 objectsGeneration() const { return m_objectsGeneration; }
 
 private:
     explicit ConnectionRows(OmConnection *connection);
+
+    // Listens to the connection's collections not listened to yet.
+    void followCollections();
 
     void onStateChanged();
     void onCamerasUpdated(const OmCameraMap &updated);
@@ -38,8 +45,10 @@ private:
     static void tellChanged(const QList<ServerTreeItem *> &rows);
 
     OmConnection *m_connection = nullptr;
-    // The cameras collection listened to, taken up when the first camera's row comes.
+    // The collections listened to, taken up when a row comes.
     QPointer<OmCameras> m_cameras;
+    QPointer<OmGroups> m_groups;
+    quint64 m_objectsGeneration = 1;
     // Each row with its camera id, -1 for a row that shows no camera.
     QHash<ServerTreeItem *, int> m_rows;
     QMultiHash<int, ServerTreeItem *> m_cameraRows;

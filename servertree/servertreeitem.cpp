@@ -41,18 +41,71 @@ QVariant ServerTreeItem::data(int role) const
 
 bool ServerTreeItem::operator<(const QStandardItem &other) const
 {
+    return sortsBefore(other, qobject_cast<const XXXTreeModel *>(model()));
+}
+
+bool ServerTreeItem::sortsBefore(const QStandardItem &other, const XXXTreeModel *treeModel) const
+{
     if (type() != other.type())
         return type() < other.type();
-    if (m_context && m_context->server().sortType() == 2) {
-        const int mine = data(DisplayCodeRole).toInt();
-        const int theirs = other.data(DisplayCodeRole).toInt();
-        if (mine != theirs)
-            return mine < theirs;
-        return data(NameRole).toString().toUpper() < other.data(NameRole).toString().toUpper();
+    // Rows of one type are rows of this tree; the keys of two rows compare as their texts would
+    // when they belong to one grouping of one model, as sibling rows do.
+    const auto *row = dynamic_cast<const ServerTreeItem *>(&other);
+    const XXXTreeModel *otherModel =
+        row && row->model() ? qobject_cast<const XXXTreeModel *>(row->model()) : treeModel;
+    if (!row || otherModel != treeModel || row->m_selectionId != m_selectionId) {
+        if (m_context && m_context->server().sortType() == 2) {
+            const int mine = data(DisplayCodeRole).toInt();
+            const int theirs = other.data(DisplayCodeRole).toInt();
+            if (mine != theirs)
+                return mine < theirs;
+            return data(NameRole).toString().toUpper() < other.data(NameRole).toString().toUpper();
+        }
+        if (type() == CategoryType)
+            return data(OrderRole).toInt() < other.data(OrderRole).toInt();
+        return lessThan(data(NameRole).toString(), other.data(NameRole).toString());
+    }
+    const SortKey &mine = sortKey(treeModel);
+    const SortKey &theirs = row->sortKey(treeModel);
+    if (mine.sortType == 2) {
+        if (mine.displayCode != theirs.displayCode)
+            return mine.displayCode < theirs.displayCode;
+        return mine.upperName < theirs.upperName;
     }
     if (type() == CategoryType)
         return data(OrderRole).toInt() < other.data(OrderRole).toInt();
-    return lessThan(data(NameRole).toString(), other.data(NameRole).toString());
+    if (!treeModel)
+        return false;
+    if (!mine.ruled)
+        return mine.upperName < theirs.upperName;
+    if (mine.matchesRule && theirs.matchesRule)
+        return mine.ruleKey < theirs.ruleKey;
+    if (!mine.matchesRule && !theirs.matchesRule)
+        return mine.name < theirs.name;
+    return mine.matchesRule;
+}
+
+const ServerTreeItem::SortKey &ServerTreeItem::sortKey(const XXXTreeModel *treeModel) const
+{
+    const int sortType = m_context ? m_context->server().sortType() : 0;
+    const int rules = treeModel ? treeModel->rulesGeneration() : -1;
+    const quint64 objects = m_follower && keepsSortKey() ? m_follower->objectsGeneration() : 0;
+    SortKey &key = m_sortKey;
+    if (objects != 0 && key.objects == objects && key.model == treeModel && key.rules == rules
+        && key.sortType == sortType)
+        return key;
+    key.objects = objects;
+    key.model = treeModel;
+    key.rules = rules;
+    key.sortType = sortType;
+    key.name = data(NameRole).toString();
+    key.upperName = key.name.toUpper();
+    key.displayCode = data(DisplayCodeRole).toInt();
+    const DisplayCodeRule rule = treeModel ? treeModel->displayCodeRule(m_selectionId) : DisplayCodeRule();
+    key.ruled = !rule.isNull();
+    key.matchesRule = key.ruled && rule.matchesWhole(key.name);
+    key.ruleKey = key.matchesRule ? rule.key(key.name) : QString();
+    return key;
 }
 
 bool ServerTreeItem::lessThan(const QString &mine, const QString &other) const

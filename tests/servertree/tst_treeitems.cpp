@@ -1,3 +1,4 @@
+#include "servertree/filteredtreemodel.h"
 #include "servertree/servertreeitemcamera.h"
 #include "servertree/servertreeitemdatetime.h"
 #include "servertree/servertreeitemdevice.h"
@@ -116,6 +117,7 @@ private slots:
     void cameraIcon();
     void rowsFollowTheirNode();
     void largeSiteChangesToldOnce();
+    void largeSiteSortReadsEachRowOnce();
     void cameraWaitsForItsNode();
     void popupsEnabled();
     void payloadsAndIds();
@@ -428,6 +430,60 @@ void TestTreeItems::largeSiteChangesToldOnce()
     const QModelIndex last = changes.at(0).at(1).toModelIndex();
     QCOMPARE(first.parent(), top->index());
     QVERIFY(last.row() - first.row() + 1 >= Count);
+}
+
+void TestTreeItems::largeSiteSortReadsEachRowOnce()
+{
+    // The proxy compares each row some twenty times to order thousands of rows: what a row
+    // orders by is read from its camera once, and again only after a change of the cameras, of
+    // the rule or of the sort type, each of which orders the rows anew.
+    constexpr int Count = 5000;
+    TreeServer server;
+    TreeConnection *c = server.master;
+    OmCameraMap cameras;
+    for (int id = 1; id <= Count; ++id)
+        cameras.insert(id, c->camera(id, QStringLiteral("Camera %1").arg(id, 5, 10, QLatin1Char('0')), Count - id));
+    c->cameras->set(cameras);
+    RowsModel model(server.context);
+    ServerTreeItemNode *top = topRow(model, server);
+    FilteredTreeModel filter;
+    filter.setSourceModel(&model);
+    const QPersistentModelIndex shownTop = filter.index(0, 0);
+    const auto firstName = [&] {
+        return filter.index(0, 0, shownTop).data(ServerTreeItem::NameRole).toString();
+    };
+
+    c->cameras->lookups = 0;
+    filter.sort(0);
+    QCOMPARE(firstName(), QStringLiteral("Camera 00001"));
+    QVERIFY2(c->cameras->lookups <= 4 * Count, qPrintable(QString::number(c->cameras->lookups)));
+    c->cameras->lookups = 0;
+    filter.invalidate();
+    QVERIFY2(c->cameras->lookups <= 2 * Count, qPrintable(QString::number(c->cameras->lookups)));
+
+    // Renamed the other way round: the last camera comes first.
+    for (auto it = cameras.begin(); it != cameras.end(); ++it)
+        it->setName(QStringLiteral("Camera %1").arg(Count + 1 - it.key(), 5, 10, QLatin1Char('0')));
+    c->cameras->set(cameras);
+    QCOMPARE(firstName(), QStringLiteral("Camera 00001"));
+    QCOMPARE(filter.mapToSource(filter.index(0, 0, shownTop)).row(), top->rowCount() - 2);
+
+    // By display code: the highest id has code 0.
+    server.context->server().setSortType(2);
+    filter.invalidate();
+    QCOMPARE(filter.index(0, 0, shownTop).data(ServerTreeItem::IdRole).toInt(), Count);
+    server.context->server().setSortType(1);
+
+    // A rule whose key is the name's last digit: the names ending in 0 come first.
+    OmRegExp rule;
+    rule.id = 1;
+    rule.name = QStringLiteral("last digit");
+    rule.value = QStringLiteral("^Camera \\d+(\\d)$");
+    rule.group = QStringLiteral("1");
+    model.setRegExp(QString(), rule);
+    filter.invalidate();
+    QVERIFY(firstName().endsWith(QLatin1Char('0')));
+    QVERIFY(filter.index(Count / 10, 0, shownTop).data(ServerTreeItem::NameRole).toString().endsWith(QLatin1Char('1')));
 }
 
 void TestTreeItems::cameraWaitsForItsNode()
