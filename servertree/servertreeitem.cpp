@@ -132,11 +132,16 @@ QString ServerTreeItem::getValue(const OmRegExp &regexp, const QString &value) c
 
 bool ServerTreeItem::removeRow(int row)
 {
-    if (!child(row))
+    return removeRowRun(row, 1);
+}
+
+bool ServerTreeItem::removeRowRun(int first, int count)
+{
+    if (count < 1 || !child(first) || !child(first + count - 1))
         return false;
     if (QStandardItemModel *itemModel = model())
-        return itemModel->removeRow(row, index());
-    QStandardItem::removeRow(row);
+        return itemModel->removeRows(first, count, index());
+    QStandardItem::removeRows(first, count);
     return true;
 }
 

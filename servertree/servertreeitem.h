@@ -66,6 +66,8 @@ public:
 public slots:
     // Removes the child row through the model, so that views and proxies are told.
     bool removeRow(int row);
+    // Removes count child rows from first on at once, through the model as removeRow() does.
+    bool removeRowRun(int first, int count);
     void emitDataChanged();
     bool lessThan(const QString &mine, const QString &other) const;
     QString getValue(const OmRegExp &regexp, const QString &value) const;

@@ -13,6 +13,55 @@
 #include "servertree/servertreeitemwidgets.h"
 #include "session/context.h"
 
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+int cameraIdOf(const QStandardItem *item)
+{
+    return static_cast<const ServerTreeItemCamera *>(item)->cameraRef().cameraId();
+}
+
+int groupIdOf(const QStandardItem *item)
+{
+    return static_cast<const ServerTreeItemGroup *>(item)->groupRef().groupId();
+}
+
+int screenIdOf(const QStandardItem *item)
+{
+    return static_cast<const ServerTreeItemScreen *>(item)->screenRef().screenId();
+}
+
+QUuid deviceIdOf(const QStandardItem *item)
+{
+    return static_cast<const ServerTreeItemDevice *>(item)->deviceRef().deviceId();
+}
+
+QString mapIdOf(const QStandardItem *item)
+{
+    return static_cast<const ServerTreeItemMap *>(item)->mapRef().mapId();
+}
+
+// The first child row of that type for each object id, found in one pass: a batch of a large
+// site looks up each of its objects here rather than walking the children once per object.
+template<class IdOf>
+auto rowsById(const QStandardItem *parent, int type, IdOf idOf)
+{
+    QHash<decltype(idOf(parent)), int> rows;
+    if (!parent)
+        return rows;
+    for (int row = parent->rowCount() - 1; row >= 0; --row) {
+        const QStandardItem *item = parent->child(row);
+        if (item->type() == type)
+            rows.insert(idOf(item), row);
+    }
+    return rows;
+}
+
+} // namespace
+
 ServerTreeItemNode::ServerTreeItemNode(const QSharedPointer<Context> &context,
                                        OmConnection *connection, const QString &selectionId)
     : ServerTreeItem(context, selectionId), m_connection(connection)
@@ -194,11 +243,12 @@ void ServerTreeItemNode::addCameras(const QList<OmCamera> &cameras,
 {
     if (isClusterTop())
         return;
+    const auto above = rowsById(shownAbove, CameraType, cameraIdOf);
     QList<QStandardItem *> rows;
     for (const OmCamera &camera : cameras) {
         if (!camera.isValid() || camera.isIgnored())
             continue;
-        if (shownAbove && shownAbove->rowOfCamera(camera.id()) >= 0)
+        if (above.contains(camera.id()))
             continue;
         rows.append(new ServerTreeItemCamera(context(), camera.ref(), selectionId()));
     }
@@ -210,11 +260,12 @@ void ServerTreeItemNode::addGroups(const QList<OmGroup> &groups,
 {
     if (isClusterTop())
         return;
+    const auto above = rowsById(shownAbove, GroupType, groupIdOf);
     QList<QStandardItem *> rows;
     for (const OmGroup &group : groups) {
         if (group.isNull())
             continue;
-        if (shownAbove && shownAbove->rowOfGroup(group.id()) >= 0)
+        if (above.contains(group.id()))
             continue;
         const OmGroupRef ref(m_connection->rootId(), m_connection->nodeId(), group.id());
         rows.append(new ServerTreeItemGroup(context(), ref, selectionId()));
@@ -227,11 +278,12 @@ void ServerTreeItemNode::addScreens(const QList<OmScreen> &screens,
 {
     if (isClusterTop())
         return;
+    const auto above = rowsById(shownAbove, ScreenType, screenIdOf);
     QList<QStandardItem *> rows;
     for (const OmScreen &screen : screens) {
         if (screen.isNull())
             continue;
-        if (shownAbove && shownAbove->rowOfScreen(screen.id()) >= 0)
+        if (above.contains(screen.id()))
             continue;
         const OmScreenRef ref(m_connection->rootId(), m_connection->nodeId(), screen.id());
         rows.append(new ServerTreeItemScreen(context(), ref, selectionId()));
@@ -244,11 +296,12 @@ void ServerTreeItemNode::addDevices(const QList<OmDevice> &devices,
 {
     if (isClusterTop())
         return;
+    const auto above = rowsById(shownAbove, DeviceType, deviceIdOf);
     QList<QStandardItem *> rows;
     for (const OmDevice &device : devices) {
         if (!device.isValid())
             continue;
-        if (shownAbove && shownAbove->rowOfDevice(device.id()) >= 0)
+        if (above.contains(device.id()))
             continue;
         rows.append(new ServerTreeItemDevice(context(), device.ref(), selectionId()));
     }
@@ -259,11 +312,12 @@ void ServerTreeItemNode::addMaps(const QList<OmMap> &maps, const ServerTreeItemN
 {
     if (isClusterTop())
         return;
+    const auto above = rowsById(shownAbove, MapType, mapIdOf);
     QList<QStandardItem *> rows;
     for (const OmMap &map : maps) {
         if (!map.isValid())
             continue;
-        if (shownAbove && shownAbove->rowOfMap(map.uuid()) >= 0)
+        if (above.contains(map.uuid()))
             continue;
         const OmMapRef ref(m_connection->rootId(), m_connection->nodeId(), map.uuid(), map.name());
         rows.append(new ServerTreeItemMap(context(), ref, selectionId()));
@@ -273,101 +327,78 @@ void ServerTreeItemNode::addMaps(const QList<OmMap> &maps, const ServerTreeItemN
 
 void ServerTreeItemNode::removeCameras(const QList<OmCamera> &cameras)
 {
+    const auto rows = rowsById(this, CameraType, cameraIdOf);
+    QList<int> gone;
     for (const OmCamera &camera : cameras) {
-        const int row = rowOfCamera(camera.id());
-        if (row >= 0)
-            removeRow(row);
+        const auto row = rows.constFind(camera.id());
+        if (row != rows.cend())
+            gone.append(row.value());
     }
+    removeRowRuns(gone);
 }
 
 void ServerTreeItemNode::removeGroups(const QList<OmGroup> &groups)
 {
+    const auto rows = rowsById(this, GroupType, groupIdOf);
+    QList<int> gone;
     for (const OmGroup &group : groups) {
-        const int row = rowOfGroup(group.id());
-        if (row >= 0)
-            removeRow(row);
+        const auto row = rows.constFind(group.id());
+        if (row != rows.cend())
+            gone.append(row.value());
     }
+    removeRowRuns(gone);
 }
 
 void ServerTreeItemNode::removeScreens(const QList<OmScreen> &screens)
 {
+    const auto rows = rowsById(this, ScreenType, screenIdOf);
+    QList<int> gone;
     for (const OmScreen &screen : screens) {
-        const int row = rowOfScreen(screen.id());
-        if (row >= 0)
-            removeRow(row);
+        const auto row = rows.constFind(screen.id());
+        if (row != rows.cend())
+            gone.append(row.value());
     }
+    removeRowRuns(gone);
 }
 
 void ServerTreeItemNode::removeDevices(const QList<OmDevice> &devices)
 {
+    const auto rows = rowsById(this, DeviceType, deviceIdOf);
+    QList<int> gone;
     for (const OmDevice &device : devices) {
-        const int row = rowOfDevice(device.id());
-        if (row >= 0)
-            removeRow(row);
+        const auto row = rows.constFind(device.id());
+        if (row != rows.cend())
+            gone.append(row.value());
     }
+    removeRowRuns(gone);
 }
 
 void ServerTreeItemNode::removeMaps(const QList<OmMap> &maps)
 {
+    const auto rows = rowsById(this, MapType, mapIdOf);
+    QList<int> gone;
     for (const OmMap &map : maps) {
-        const int row = rowOfMap(map.uuid());
-        if (row >= 0)
-            removeRow(row);
+        const auto row = rows.constFind(map.uuid());
+        if (row != rows.cend())
+            gone.append(row.value());
     }
+    removeRowRuns(gone);
 }
 
-int ServerTreeItemNode::rowOfMap(const QString &mapId) const
+void ServerTreeItemNode::removeRowRuns(QList<int> rows)
 {
-    for (int row = 0; row < rowCount(); ++row) {
-        const QStandardItem *item = child(row);
-        if (item->type() == MapType && static_cast<const ServerTreeItemMap *>(item)->mapRef().mapId() == mapId)
-            return row;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Each run of adjacent rows goes at once, from the last: the rows above a run keep their
+    // numbers, and the models hear of one removal per run rather than one per row.
+    qsizetype end = rows.size();
+    while (end > 0) {
+        qsizetype start = end - 1;
+        while (start > 0 && rows.at(start - 1) == rows.at(start) - 1)
+            --start;
+        removeRowRun(rows.at(start), int(end - start));
+        end = start;
     }
-    return -1;
-}
-
-int ServerTreeItemNode::rowOfCamera(int cameraId) const
-{
-    for (int row = 0; row < rowCount(); ++row) {
-        const QStandardItem *item = child(row);
-        if (item->type() == CameraType
-            && static_cast<const ServerTreeItemCamera *>(item)->cameraRef().cameraId() == cameraId)
-            return row;
-    }
-    return -1;
-}
-
-int ServerTreeItemNode::rowOfGroup(int groupId) const
-{
-    for (int row = 0; row < rowCount(); ++row) {
-        const QStandardItem *item = child(row);
-        if (item->type() == GroupType
-            && static_cast<const ServerTreeItemGroup *>(item)->groupRef().groupId() == groupId)
-            return row;
-    }
-    return -1;
-}
-
-int ServerTreeItemNode::rowOfScreen(int screenId) const
-{
-    for (int row = 0; row < rowCount(); ++row) {
-        const QStandardItem *item = child(row);
-        if (item->type() == ScreenType
-            && static_cast<const ServerTreeItemScreen *>(item)->screenRef().screenId() == screenId)
-            return row;
-    }
-    return -1;
-}
-
-int ServerTreeItemNode::rowOfDevice(const QUuid &deviceId) const
-{
-    for (int row = 0; row < rowCount(); ++row) {
-        const QStandardItem *item = child(row);
-        if (item->type() == DeviceType
-            && static_cast<const ServerTreeItemDevice *>(item)->deviceRef().deviceId() == deviceId)
-            return row;
-    }
-    return -1;
 }
 
 void ServerTreeItemNode::appendChildren(const QList<QStandardItem *> &children)

@@ -62,12 +62,8 @@ private:
     // The top row of a cluster shows its objects under its node rows.
     bool isClusterTop() const;
     bool hasNodeRows() const;
-    // The row of the first child of that type whose reference names the object; -1 for none.
-    int rowOfCamera(int cameraId) const;
-    int rowOfGroup(int groupId) const;
-    int rowOfScreen(int screenId) const;
-    int rowOfDevice(const QUuid &deviceId) const;
-    int rowOfMap(const QString &mapId) const;
+    // Removes those child rows, given in any order.
+    void removeRowRuns(QList<int> rows);
     void appendChildren(const QList<QStandardItem *> &children);
 
     QPointer<OmConnection> m_connection;

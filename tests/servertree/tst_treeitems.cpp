@@ -118,6 +118,7 @@ private slots:
     void rowsFollowTheirNode();
     void largeSiteChangesToldOnce();
     void largeSiteSortReadsEachRowOnce();
+    void largeSiteRemovalsToldPerRun();
     void cameraWaitsForItsNode();
     void popupsEnabled();
     void payloadsAndIds();
@@ -484,6 +485,40 @@ void TestTreeItems::largeSiteSortReadsEachRowOnce()
     filter.invalidate();
     QVERIFY(firstName().endsWith(QLatin1Char('0')));
     QVERIFY(filter.index(Count / 10, 0, shownTop).data(ServerTreeItem::NameRole).toString().endsWith(QLatin1Char('1')));
+}
+
+void TestTreeItems::largeSiteRemovalsToldPerRun()
+{
+    // Cameras that leave a large site go in runs of adjacent rows: one removal each for the
+    // models, which the proxy and the view would otherwise map and lay out once per camera.
+    constexpr int Count = 5000;
+    TreeServer server;
+    TreeConnection *c = server.master;
+    OmCameraMap cameras;
+    for (int id = 1; id <= Count; ++id)
+        cameras.insert(id, c->camera(id, QStringLiteral("Camera %1").arg(id)));
+    c->cameras->set(cameras);
+    c->groups->add(c->group(1, QStringLiteral("Mosaic")));
+    RowsModel model(server.context);
+    ServerTreeItemNode *top = topRow(model, server);
+    QCOMPARE(top->rowCount(), Count + 2);
+
+    QSignalSpy removals(&model, &QStandardItemModel::rowsRemoved);
+    OmCameraMap kept;
+    for (int id = 2001; id <= 3000; ++id)
+        kept.insert(id, cameras.value(id));
+    c->cameras->set(kept);
+    QCOMPARE(removals.size(), 2);
+    QCOMPARE(top->rowCount(), 1000 + 2);
+    QList<int> ids;
+    for (int row = 0; row < top->rowCount(); ++row) {
+        if (top->child(row)->type() == ServerTreeItem::CameraType)
+            ids.append(top->child(row)->data(ServerTreeItem::IdRole).toInt());
+    }
+    QCOMPARE(ids.size(), 1000);
+    QCOMPARE(ids.first(), 2001);
+    QCOMPARE(ids.last(), 3000);
+    QCOMPARE(top->child(1000)->type(), int(ServerTreeItem::GroupType));
 }
 
 void TestTreeItems::cameraWaitsForItsNode()
