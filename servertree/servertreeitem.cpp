@@ -10,6 +10,9 @@
 #include <QHash>
 #include <QSize>
 
+#include <algorithm>
+#include <vector>
+
 ServerTreeItem::ServerTreeItem(const QSharedPointer<Context> &context, const QString &selectionId)
     : m_context(context), m_selectionId(selectionId)
 {
@@ -66,15 +69,19 @@ bool ServerTreeItem::sortsBefore(const QStandardItem &other, const XXXTreeModel 
         return lessThan(data(NameRole).toString(), other.data(NameRole).toString());
     }
     const SortKey &mine = sortKey(treeModel);
-    const SortKey &theirs = row->sortKey(treeModel);
+    if (mine.sortType != 2 && type() == CategoryType)
+        return data(OrderRole).toInt() < other.data(OrderRole).toInt();
+    return keyLess(mine, row->sortKey(treeModel));
+}
+
+bool ServerTreeItem::keyLess(const SortKey &mine, const SortKey &theirs)
+{
     if (mine.sortType == 2) {
         if (mine.displayCode != theirs.displayCode)
             return mine.displayCode < theirs.displayCode;
         return mine.upperName < theirs.upperName;
     }
-    if (type() == CategoryType)
-        return data(OrderRole).toInt() < other.data(OrderRole).toInt();
-    if (!treeModel)
+    if (!mine.model)
         return false;
     if (!mine.ruled)
         return mine.upperName < theirs.upperName;
@@ -83,6 +90,38 @@ bool ServerTreeItem::sortsBefore(const QStandardItem &other, const XXXTreeModel 
     if (!mine.matchesRule && !theirs.matchesRule)
         return mine.name < theirs.name;
     return mine.matchesRule;
+}
+
+void ServerTreeItem::sortRows(QList<QStandardItem *> &rows, const XXXTreeModel *treeModel)
+{
+    // Rows of one kind that keep their keys (those of a large site's batches) are ordered by
+    // their keys read once each, the others by sortsBefore().
+    const auto *first = rows.isEmpty() ? nullptr : dynamic_cast<const ServerTreeItem *>(rows.first());
+    const bool byKeys = first && first->keepsSortKey() && first->type() != CategoryType
+                     && std::all_of(rows.cbegin(), rows.cend(), [first](const QStandardItem *row) {
+                            const auto *item = dynamic_cast<const ServerTreeItem *>(row);
+                            return item && item->type() == first->type() && item->keepsSortKey()
+                                && item->m_selectionId == first->m_selectionId;
+                        });
+    if (!byKeys) {
+        std::stable_sort(rows.begin(), rows.end(), [treeModel](const QStandardItem *a, const QStandardItem *b) {
+            return static_cast<const ServerTreeItem *>(a)->sortsBefore(*b, treeModel);
+        });
+        return;
+    }
+    struct Entry
+    {
+        const SortKey *key;
+        QStandardItem *row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(rows.size());
+    for (QStandardItem *row : std::as_const(rows))
+        entries.push_back({&static_cast<const ServerTreeItem *>(row)->sortKey(treeModel), row});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return keyLess(*a.key, *b.key); });
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i] = entries[size_t(i)].row;
 }
 
 const ServerTreeItem::SortKey &ServerTreeItem::sortKey(const XXXTreeModel *treeModel) const

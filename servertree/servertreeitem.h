@@ -60,6 +60,9 @@ public:
     // Whether this row stands before other among rows of the model, whose rules order the
     // names; rows not placed yet are ordered for the model they are meant for.
     virtual bool sortsBefore(const QStandardItem &other, const XXXTreeModel *model) const;
+    // Puts rows of the tree, not placed yet, in the order they will stand in among the rows of
+    // the model.
+    static void sortRows(QList<QStandardItem *> &rows, const XXXTreeModel *model);
     QVariant data(int role = Qt::UserRole + 1) const override;
     virtual bool isContainer() const = 0;
 
@@ -120,6 +123,8 @@ private:
         QString ruleKey;
     };
     const SortKey &sortKey(const XXXTreeModel *model) const;
+    // The order of two rows of one kind by their keys, those of one model and grouping.
+    static bool keyLess(const SortKey &mine, const SortKey &theirs);
 
     QSharedPointer<Context> m_context;
     QPointer<ConnectionRows> m_follower;

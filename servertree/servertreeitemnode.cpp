@@ -11,9 +11,11 @@
 #include "servertree/servertreeitemmap.h"
 #include "servertree/servertreeitemscreen.h"
 #include "servertree/servertreeitemwidgets.h"
+#include "servertree/xxxtreemodel.h"
 #include "session/context.h"
 
 #include <QHash>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -62,6 +64,48 @@ auto rowsById(const QStandardItem *parent, int type, IdOf idOf)
 
 } // namespace
 
+template<class Id>
+QSet<Id> ServerTreeItemNode::shownIds(int type, Id (*idOf)(const QStandardItem *)) const
+{
+    QSet<Id> ids;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (child(row)->type() == type)
+            ids.insert(idOf(child(row)));
+    }
+    for (const QStandardItem *item : m_pending) {
+        if (item->type() == type)
+            ids.insert(idOf(item));
+    }
+    return ids;
+}
+
+template<class Object, class Id, class ObjectId>
+void ServerTreeItemNode::removeObjects(const QList<Object> &objects, int type,
+                                       Id (*idOf)(const QStandardItem *), ObjectId objectId)
+{
+    const QHash<Id, int> rows = rowsById(this, type, idOf);
+    QList<int> gone;
+    QSet<Id> waiting;
+    for (const Object &object : objects) {
+        const auto row = rows.constFind(objectId(object));
+        if (row != rows.cend())
+            gone.append(row.value());
+        else
+            waiting.insert(objectId(object));
+    }
+    removeRowRuns(gone);
+    // Rows of a batch still waiting for their turn go before they are shown.
+    if (waiting.isEmpty())
+        return;
+    for (qsizetype i = m_pending.size() - 1; i >= 0; --i) {
+        QStandardItem *item = m_pending.at(i);
+        if (item->type() == type && waiting.remove(idOf(item))) {
+            m_pending.removeAt(i);
+            delete item;
+        }
+    }
+}
+
 ServerTreeItemNode::ServerTreeItemNode(const QSharedPointer<Context> &context,
                                        OmConnection *connection, const QString &selectionId)
     : ServerTreeItem(context, selectionId), m_connection(connection)
@@ -84,6 +128,11 @@ ServerTreeItemNode::ServerTreeItemNode(const QSharedPointer<Context> &context,
     if (OmMaps *maps = connection->maps())
         connect(maps, &OmMaps::updated, this, &ServerTreeItemNode::onMapsUpdated);
     followConnection(connection);
+}
+
+ServerTreeItemNode::~ServerTreeItemNode()
+{
+    qDeleteAll(m_pending);
 }
 
 QVariant ServerTreeItemNode::data(int role) const
@@ -243,7 +292,7 @@ void ServerTreeItemNode::addCameras(const QList<OmCamera> &cameras,
 {
     if (isClusterTop())
         return;
-    const auto above = rowsById(shownAbove, CameraType, cameraIdOf);
+    const QSet<int> above = shownAbove ? shownAbove->shownIds(CameraType, cameraIdOf) : QSet<int>();
     QList<QStandardItem *> rows;
     for (const OmCamera &camera : cameras) {
         if (!camera.isValid() || camera.isIgnored())
@@ -252,7 +301,7 @@ void ServerTreeItemNode::addCameras(const QList<OmCamera> &cameras,
             continue;
         rows.append(new ServerTreeItemCamera(context(), camera.ref(), selectionId()));
     }
-    appendChildren(rows);
+    appendObjects(rows);
 }
 
 void ServerTreeItemNode::addGroups(const QList<OmGroup> &groups,
@@ -260,7 +309,7 @@ void ServerTreeItemNode::addGroups(const QList<OmGroup> &groups,
 {
     if (isClusterTop())
         return;
-    const auto above = rowsById(shownAbove, GroupType, groupIdOf);
+    const QSet<int> above = shownAbove ? shownAbove->shownIds(GroupType, groupIdOf) : QSet<int>();
     QList<QStandardItem *> rows;
     for (const OmGroup &group : groups) {
         if (group.isNull())
@@ -270,7 +319,7 @@ void ServerTreeItemNode::addGroups(const QList<OmGroup> &groups,
         const OmGroupRef ref(m_connection->rootId(), m_connection->nodeId(), group.id());
         rows.append(new ServerTreeItemGroup(context(), ref, selectionId()));
     }
-    appendChildren(rows);
+    appendObjects(rows);
 }
 
 void ServerTreeItemNode::addScreens(const QList<OmScreen> &screens,
@@ -278,7 +327,7 @@ void ServerTreeItemNode::addScreens(const QList<OmScreen> &screens,
 {
     if (isClusterTop())
         return;
-    const auto above = rowsById(shownAbove, ScreenType, screenIdOf);
+    const QSet<int> above = shownAbove ? shownAbove->shownIds(ScreenType, screenIdOf) : QSet<int>();
     QList<QStandardItem *> rows;
     for (const OmScreen &screen : screens) {
         if (screen.isNull())
@@ -288,7 +337,7 @@ void ServerTreeItemNode::addScreens(const QList<OmScreen> &screens,
         const OmScreenRef ref(m_connection->rootId(), m_connection->nodeId(), screen.id());
         rows.append(new ServerTreeItemScreen(context(), ref, selectionId()));
     }
-    appendChildren(rows);
+    appendObjects(rows);
 }
 
 void ServerTreeItemNode::addDevices(const QList<OmDevice> &devices,
@@ -296,7 +345,7 @@ void ServerTreeItemNode::addDevices(const QList<OmDevice> &devices,
 {
     if (isClusterTop())
         return;
-    const auto above = rowsById(shownAbove, DeviceType, deviceIdOf);
+    const QSet<QUuid> above = shownAbove ? shownAbove->shownIds(DeviceType, deviceIdOf) : QSet<QUuid>();
     QList<QStandardItem *> rows;
     for (const OmDevice &device : devices) {
         if (!device.isValid())
@@ -305,14 +354,14 @@ void ServerTreeItemNode::addDevices(const QList<OmDevice> &devices,
             continue;
         rows.append(new ServerTreeItemDevice(context(), device.ref(), selectionId()));
     }
-    appendChildren(rows);
+    appendObjects(rows);
 }
 
 void ServerTreeItemNode::addMaps(const QList<OmMap> &maps, const ServerTreeItemNode *shownAbove)
 {
     if (isClusterTop())
         return;
-    const auto above = rowsById(shownAbove, MapType, mapIdOf);
+    const QSet<QString> above = shownAbove ? shownAbove->shownIds(MapType, mapIdOf) : QSet<QString>();
     QList<QStandardItem *> rows;
     for (const OmMap &map : maps) {
         if (!map.isValid())
@@ -322,67 +371,32 @@ void ServerTreeItemNode::addMaps(const QList<OmMap> &maps, const ServerTreeItemN
         const OmMapRef ref(m_connection->rootId(), m_connection->nodeId(), map.uuid(), map.name());
         rows.append(new ServerTreeItemMap(context(), ref, selectionId()));
     }
-    appendChildren(rows);
+    appendObjects(rows);
 }
 
 void ServerTreeItemNode::removeCameras(const QList<OmCamera> &cameras)
 {
-    const auto rows = rowsById(this, CameraType, cameraIdOf);
-    QList<int> gone;
-    for (const OmCamera &camera : cameras) {
-        const auto row = rows.constFind(camera.id());
-        if (row != rows.cend())
-            gone.append(row.value());
-    }
-    removeRowRuns(gone);
+    removeObjects(cameras, CameraType, cameraIdOf, [](const OmCamera &camera) { return camera.id(); });
 }
 
 void ServerTreeItemNode::removeGroups(const QList<OmGroup> &groups)
 {
-    const auto rows = rowsById(this, GroupType, groupIdOf);
-    QList<int> gone;
-    for (const OmGroup &group : groups) {
-        const auto row = rows.constFind(group.id());
-        if (row != rows.cend())
-            gone.append(row.value());
-    }
-    removeRowRuns(gone);
+    removeObjects(groups, GroupType, groupIdOf, [](const OmGroup &group) { return group.id(); });
 }
 
 void ServerTreeItemNode::removeScreens(const QList<OmScreen> &screens)
 {
-    const auto rows = rowsById(this, ScreenType, screenIdOf);
-    QList<int> gone;
-    for (const OmScreen &screen : screens) {
-        const auto row = rows.constFind(screen.id());
-        if (row != rows.cend())
-            gone.append(row.value());
-    }
-    removeRowRuns(gone);
+    removeObjects(screens, ScreenType, screenIdOf, [](const OmScreen &screen) { return screen.id(); });
 }
 
 void ServerTreeItemNode::removeDevices(const QList<OmDevice> &devices)
 {
-    const auto rows = rowsById(this, DeviceType, deviceIdOf);
-    QList<int> gone;
-    for (const OmDevice &device : devices) {
-        const auto row = rows.constFind(device.id());
-        if (row != rows.cend())
-            gone.append(row.value());
-    }
-    removeRowRuns(gone);
+    removeObjects(devices, DeviceType, deviceIdOf, [](const OmDevice &device) { return device.id(); });
 }
 
 void ServerTreeItemNode::removeMaps(const QList<OmMap> &maps)
 {
-    const auto rows = rowsById(this, MapType, mapIdOf);
-    QList<int> gone;
-    for (const OmMap &map : maps) {
-        const auto row = rows.constFind(map.uuid());
-        if (row != rows.cend())
-            gone.append(row.value());
-    }
-    removeRowRuns(gone);
+    removeObjects(maps, MapType, mapIdOf, [](const OmMap &map) { return map.uuid(); });
 }
 
 void ServerTreeItemNode::removeRowRuns(QList<int> rows)
@@ -405,4 +419,35 @@ void ServerTreeItemNode::appendChildren(const QList<QStandardItem *> &children)
 {
     if (!children.isEmpty())
         appendRows(children);
+}
+
+void ServerTreeItemNode::appendObjects(QList<QStandardItem *> rows)
+{
+    if (rows.isEmpty())
+        return;
+    if (rows.size() <= SliceRows && m_pending.isEmpty()) {
+        appendRows(rows);
+        return;
+    }
+    // Put in the order the tree shows them, each slice lands in the proxies as one run of rows
+    // after the previous one, instead of thousands of runs scattered among the rows shown.
+    sortRows(rows, qobject_cast<const XXXTreeModel *>(model()));
+    m_pending += rows;
+    if (!m_sliceScheduled)
+        appendPendingSlice();
+}
+
+void ServerTreeItemNode::appendPendingSlice()
+{
+    m_sliceScheduled = false;
+    const qsizetype count = qMin<qsizetype>(SliceRows, m_pending.size());
+    if (count == 0)
+        return;
+    const QList<QStandardItem *> slice = m_pending.first(count);
+    m_pending.remove(0, count);
+    appendRows(slice);
+    if (!m_pending.isEmpty()) {
+        m_sliceScheduled = true;
+        QTimer::singleShot(0, this, &ServerTreeItemNode::appendPendingSlice);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 // The row of one server connection: the top row of a server, and in a cluster one row per node
 // below it (the master's own included). It keeps its children in step with the connection's
@@ -21,6 +22,11 @@ class ServerTreeItemNode : public ServerTreeItem
 public:
     ServerTreeItemNode(const QSharedPointer<Context> &context, OmConnection *connection,
                        const QString &selectionId);
+    ~ServerTreeItemNode() override;
+
+    // A batch of more objects is shown a slice of that many rows per turn of the event loop,
+    // so that a large site's proxies and views never take its whole list in one pass.
+    static constexpr int SliceRows = 2000;
 
     int type() const override { return NodeType; }
     bool isContainer() const override { return true; }
@@ -65,6 +71,19 @@ private:
     // Removes those child rows, given in any order.
     void removeRowRuns(QList<int> rows);
     void appendChildren(const QList<QStandardItem *> &children);
+    // Rows of objects: at once when few, else in slices (see SliceRows) after those waiting.
+    void appendObjects(QList<QStandardItem *> rows);
+    void appendPendingSlice();
+    // The ids of the objects of that type shown or waiting to be.
+    template<class Id>
+    QSet<Id> shownIds(int type, Id (*idOf)(const QStandardItem *)) const;
+    // Removes the rows of those objects, shown or waiting to be.
+    template<class Object, class Id, class ObjectId>
+    void removeObjects(const QList<Object> &objects, int type, Id (*idOf)(const QStandardItem *),
+                       ObjectId objectId);
 
     QPointer<OmConnection> m_connection;
+    // Rows of objects waiting for their slice, in the order they are shown.
+    QList<QStandardItem *> m_pending;
+    bool m_sliceScheduled = false;
 };

@@ -119,6 +119,7 @@ private slots:
     void largeSiteChangesToldOnce();
     void largeSiteSortReadsEachRowOnce();
     void largeSiteRemovalsToldPerRun();
+    void largeSiteShownInSlices();
     void cameraWaitsForItsNode();
     void popupsEnabled();
     void payloadsAndIds();
@@ -408,7 +409,8 @@ void TestTreeItems::largeSiteChangesToldOnce()
     c->groups->set(groups);
     RowsModel model(server.context);
     ServerTreeItemNode *top = topRow(model, server);
-    QCOMPARE(top->rowCount(), Count + Count / 10 + 1);
+    // Shown a slice per turn of the event loop.
+    QTRY_COMPARE(top->rowCount(), Count + Count / 10 + 1);
 
     QSignalSpy changes(&model, &QStandardItemModel::dataChanged);
     c->setUsable(OmConnection::Connecting);
@@ -447,6 +449,7 @@ void TestTreeItems::largeSiteSortReadsEachRowOnce()
     c->cameras->set(cameras);
     RowsModel model(server.context);
     ServerTreeItemNode *top = topRow(model, server);
+    QTRY_COMPARE(top->rowCount(), Count + 1);
     FilteredTreeModel filter;
     filter.setSourceModel(&model);
     const QPersistentModelIndex shownTop = filter.index(0, 0);
@@ -467,7 +470,7 @@ void TestTreeItems::largeSiteSortReadsEachRowOnce()
         it->setName(QStringLiteral("Camera %1").arg(Count + 1 - it.key(), 5, 10, QLatin1Char('0')));
     c->cameras->set(cameras);
     QCOMPARE(firstName(), QStringLiteral("Camera 00001"));
-    QCOMPARE(filter.mapToSource(filter.index(0, 0, shownTop)).row(), top->rowCount() - 2);
+    QCOMPARE(filter.index(0, 0, shownTop).data(ServerTreeItem::IdRole).toInt(), Count);
 
     // By display code: the highest id has code 0.
     server.context->server().setSortType(2);
@@ -496,12 +499,12 @@ void TestTreeItems::largeSiteRemovalsToldPerRun()
     TreeConnection *c = server.master;
     OmCameraMap cameras;
     for (int id = 1; id <= Count; ++id)
-        cameras.insert(id, c->camera(id, QStringLiteral("Camera %1").arg(id)));
+        cameras.insert(id, c->camera(id, QStringLiteral("Camera %1").arg(id, 5, 10, QLatin1Char('0'))));
     c->cameras->set(cameras);
     c->groups->add(c->group(1, QStringLiteral("Mosaic")));
     RowsModel model(server.context);
     ServerTreeItemNode *top = topRow(model, server);
-    QCOMPARE(top->rowCount(), Count + 2);
+    QTRY_COMPARE(top->rowCount(), Count + 2);
 
     QSignalSpy removals(&model, &QStandardItemModel::rowsRemoved);
     OmCameraMap kept;
@@ -518,7 +521,59 @@ void TestTreeItems::largeSiteRemovalsToldPerRun()
     QCOMPARE(ids.size(), 1000);
     QCOMPARE(ids.first(), 2001);
     QCOMPARE(ids.last(), 3000);
-    QCOMPARE(top->child(1000)->type(), int(ServerTreeItem::GroupType));
+    const QList<int> types = childTypes(top);
+    QCOMPARE(QSet<int>(types.begin(), types.end()),
+             (QSet<int>{ServerTreeItem::CameraType, ServerTreeItem::GroupType, ServerTreeItem::WidgetsType}));
+}
+
+void TestTreeItems::largeSiteShownInSlices()
+{
+    // A large site's cameras reach the model a slice per turn of the event loop, each slice the
+    // next run in the tree's order, so that no pass of the proxy and the view takes them all and
+    // each slice lands in the proxy as one run.
+    constexpr int Count = 5000;
+    constexpr int Slice = ServerTreeItemNode::SliceRows;
+    TreeServer server;
+    TreeConnection *c = server.master;
+    RowsModel model(server.context);
+    ServerTreeItemNode *top = topRow(model, server);
+    FilteredTreeModel filter;
+    filter.setSourceModel(&model);
+    filter.sort(0);
+    QSignalSpy inserted(&model, &QStandardItemModel::rowsInserted);
+    QSignalSpy shown(&filter, &QAbstractItemModel::rowsInserted);
+    OmCameraMap cameras;
+    for (int id = 1; id <= Count; ++id)
+        cameras.insert(id, c->camera(id, QStringLiteral("Camera %1").arg(Count + 1 - id, 5, 10, QLatin1Char('0'))));
+    c->cameras->set(cameras);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(top->rowCount(), Slice + 1);
+    QCOMPARE(top->child(1)->data(ServerTreeItem::NameRole).toString(), QStringLiteral("Camera 00001"));
+
+    // The last in order waits for its slice: once gone from the list it is never shown.
+    c->cameras->remove(1);
+    QTRY_COMPARE(top->rowCount(), Count - 1 + 1);
+    QCOMPARE(inserted.size(), (Count - 1 + Slice - 1) / Slice);
+    QCOMPARE(shown.size(), inserted.size());
+    for (const QList<QVariant> &arguments : std::as_const(inserted))
+        QVERIFY(arguments.at(2).toInt() - arguments.at(1).toInt() + 1 <= Slice);
+    const QModelIndex shownTop = filter.index(0, 0);
+    QStringList names;
+    for (int row = 0; row < filter.rowCount(shownTop); ++row)
+        names.append(filter.index(row, 0, shownTop).data(ServerTreeItem::NameRole).toString());
+    QCOMPARE(names.size(), Count);
+    QCOMPARE(names.at(Count - 2), QStringLiteral("Camera 04999"));
+    QVERIFY(!names.contains(QStringLiteral("Camera 05000")));
+    QVERIFY(std::is_sorted(names.begin(), names.end() - 1));
+
+    // A row that goes with rows still waiting takes them along.
+    c->cameras->set(OmCameraMap());
+    QCOMPARE(top->rowCount(), 1);
+    c->cameras->set(cameras);
+    QCOMPARE(top->rowCount(), 1 + Slice);
+    model.removeRow(0);
+    QTest::qWait(0);
+    QCOMPARE(model.rowCount(), 0);
 }
 
 void TestTreeItems::cameraWaitsForItsNode()
