@@ -49,6 +49,11 @@ public:
     };
     Q_ENUM(Role)
 
+    // The rows that the models are told of, inserted or changed, in one pass: a large site's
+    // rows go a slice per turn of the event loop, so that its proxies and views never take the
+    // whole list at once.
+    static constexpr int SliceRows = 2000;
+
     ServerTreeItem(const QSharedPointer<Context> &context, const QString &selectionId);
     ~ServerTreeItem() override;
 

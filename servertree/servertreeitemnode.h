@@ -24,9 +24,6 @@ public:
                        const QString &selectionId);
     ~ServerTreeItemNode() override;
 
-    // A batch of more objects is shown a slice of that many rows per turn of the event loop,
-    // so that a large site's proxies and views never take its whole list in one pass.
-    static constexpr int SliceRows = 2000;
 
     int type() const override { return NodeType; }
     bool isContainer() const override { return true; }
@@ -71,7 +68,8 @@ private:
     // Removes those child rows, given in any order.
     void removeRowRuns(QList<int> rows);
     void appendChildren(const QList<QStandardItem *> &children);
-    // Rows of objects: at once when few, else in slices (see SliceRows) after those waiting.
+    // Rows of objects: at once when few, else a slice of SliceRows rows per turn of the event
+    // loop, after those waiting.
     void appendObjects(QList<QStandardItem *> rows);
     void appendPendingSlice();
     // The ids of the objects of that type shown or waiting to be.

@@ -412,9 +412,14 @@ void TestTreeItems::largeSiteChangesToldOnce()
     // Shown a slice per turn of the event loop.
     QTRY_COMPARE(top->rowCount(), Count + Count / 10 + 1);
 
+    // One signal per slice of rows of each parent, a slice per turn of the event loop: the top
+    // row, and the rows below it in slices.
+    constexpr int Slice = ServerTreeItem::SliceRows;
+    const int slices = 1 + (Count + Count / 10 + 1 + Slice - 1) / Slice;
     QSignalSpy changes(&model, &QStandardItemModel::dataChanged);
     c->setUsable(OmConnection::Connecting);
     QVERIFY(changes.size() <= 2);
+    QTRY_COMPARE(changes.size(), slices);
     for (int row = 0; row < top->rowCount(); ++row) {
         const QStandardItem *item = top->child(row);
         if (item->type() == ServerTreeItem::CameraType || item->type() == ServerTreeItem::GroupType)
@@ -423,16 +428,23 @@ void TestTreeItems::largeSiteChangesToldOnce()
     c->setUsable(OmConnection::Connected);
     QVERIFY(top->child(0)->isEnabled());
     QVERIFY(top->child(top->rowCount() - 2)->isEnabled());
+    QTRY_COMPARE(changes.size(), 2 * slices);
 
     changes.clear();
     for (auto it = cameras.begin(); it != cameras.end(); ++it)
         it->setName(it->name() + QStringLiteral(" renamed"));
     c->cameras->set(cameras);
-    QCOMPARE(changes.size(), 1);
-    const QModelIndex first = changes.at(0).at(0).toModelIndex();
-    const QModelIndex last = changes.at(0).at(1).toModelIndex();
-    QCOMPARE(first.parent(), top->index());
-    QVERIFY(last.row() - first.row() + 1 >= Count);
+    QTRY_COMPARE(changes.size(), (Count + 1 + Slice - 1) / Slice);
+    int told = 0;
+    for (const QList<QVariant> &change : std::as_const(changes)) {
+        const QModelIndex first = change.at(0).toModelIndex();
+        const QModelIndex last = change.at(1).toModelIndex();
+        QCOMPARE(first.parent(), top->index());
+        // In parts: no pass over the whole list.
+        QVERIFY(last.row() - first.row() + 1 <= qMin(Slice, Count / 2));
+        told += last.row() - first.row() + 1;
+    }
+    QVERIFY(told >= Count);
 }
 
 void TestTreeItems::largeSiteSortReadsEachRowOnce()
@@ -532,7 +544,7 @@ void TestTreeItems::largeSiteShownInSlices()
     // next run in the tree's order, so that no pass of the proxy and the view takes them all and
     // each slice lands in the proxy as one run.
     constexpr int Count = 5000;
-    constexpr int Slice = ServerTreeItemNode::SliceRows;
+    constexpr int Slice = ServerTreeItem::SliceRows;
     TreeServer server;
     TreeConnection *c = server.master;
     RowsModel model(server.context);
