@@ -5,6 +5,7 @@
 #include "records/timeline.h"
 #include "recordsprofile.h"
 #include "recordssuites.h"
+#include "recordstimes.h"
 #include "textroom.h"
 
 #include <QCalendarWidget>
@@ -18,11 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-QDateTime utc(const char *text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
-}
 
 // A control bar over [10:00, 11:00] UTC with the cursor at 10:30.
 struct Bar

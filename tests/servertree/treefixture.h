@@ -365,3 +365,6 @@ private:
     // Stand-ins for the nodes that stay in the cluster, as a fresh server list gives them.
     OmConnectionList stayingNodes(const OmConnection *leaving) const;
 };
+
+// The names that the model shows under the parent, top first.
+QStringList shownNames(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex());

@@ -44,7 +44,7 @@ OmDateTime dateTime(int id, const QString &name)
 }
 
 // The picture an icon draws, to tell which icon a row shows.
-QImage picture(const QIcon &icon)
+QImage iconImage(const QIcon &icon)
 {
     return icon.pixmap(QSize(16, 16)).toImage();
 }
@@ -326,16 +326,16 @@ void TestTreeItems::cameraIcon()
     server.master->cameras->add(camera);
     ServerTreeItemCamera item(server.context, camera.ref(), QString());
     // The names carry no suffix: the image reader finds the drawing.
-    const QImage expected = picture(QIcon(QStringLiteral(":/images/") + icon));
+    const QImage expected = iconImage(QIcon(QStringLiteral(":/images/") + icon));
     QVERIFY(!expected.isNull());
-    QCOMPARE(picture(item.data(Qt::DecorationRole).value<QIcon>()), expected);
+    QCOMPARE(iconImage(item.data(Qt::DecorationRole).value<QIcon>()), expected);
     if (icon != QLatin1String("ic_cam"))
-        QVERIFY(expected != picture(QIcon(QStringLiteral(":/images/ic_cam"))));
+        QVERIFY(expected != iconImage(QIcon(QStringLiteral(":/images/ic_cam"))));
 
     // An unknown camera shows the disconnected icon and keeps its reference.
     ServerTreeItemCamera unknown(server.context, OmCameraRef(server.master->rootId(), 0, 99), QString());
-    QCOMPARE(picture(unknown.data(Qt::DecorationRole).value<QIcon>()),
-             picture(QIcon(QStringLiteral(":/images/ic_cam_disconnected"))));
+    QCOMPARE(iconImage(unknown.data(Qt::DecorationRole).value<QIcon>()),
+             iconImage(QIcon(QStringLiteral(":/images/ic_cam_disconnected"))));
     QCOMPARE(unknown.data(ServerTreeItem::IdRole).toInt(), -1);
     QCOMPARE(unknown.data(ServerTreeItem::RefDataRole).toByteArray(),
              OmCameraRef(server.master->rootId(), 0, 99).toByteArray());
@@ -858,16 +858,16 @@ void TestTreeItems::nodeStateAndErrors()
     c->setUsable(OmConnection::Connecting);
     QVERIFY(!top->isEnabled());
     QCOMPARE(top->data(Qt::ToolTipRole).toString(), c->stateString());
-    QCOMPARE(picture(top->data(Qt::DecorationRole).value<QIcon>()),
-             picture(QIcon(QStringLiteral(":/images/ic_server.svg"))));
+    QCOMPARE(iconImage(top->data(Qt::DecorationRole).value<QIcon>()),
+             iconImage(QIcon(QStringLiteral(":/images/ic_server.svg"))));
 
     c->setUsable(OmConnection::Connected, OmConnection::HostNotFoundError);
     QVERIFY(!top->isEnabled());
     QCOMPARE(top->data(Qt::ToolTipRole).toString(), c->errorString());
-    QCOMPARE(picture(top->data(Qt::DecorationRole).value<QIcon>()),
-             picture(QIcon(QStringLiteral(":/images/ic_server_error.svg"))));
-    QVERIFY(picture(QIcon(QStringLiteral(":/images/ic_server_error.svg")))
-            != picture(QIcon(QStringLiteral(":/images/ic_server.svg"))));
+    QCOMPARE(iconImage(top->data(Qt::DecorationRole).value<QIcon>()),
+             iconImage(QIcon(QStringLiteral(":/images/ic_server_error.svg"))));
+    QVERIFY(iconImage(QIcon(QStringLiteral(":/images/ic_server_error.svg")))
+            != iconImage(QIcon(QStringLiteral(":/images/ic_server.svg"))));
 
     c->setUsable(OmConnection::Connected, OmConnection::NoError);
     QVERIFY(top->isEnabled());

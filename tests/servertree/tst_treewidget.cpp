@@ -39,14 +39,6 @@
 
 namespace {
 
-QStringList shownNames(const QAbstractItemModel &model, const QModelIndex &parent)
-{
-    QStringList names;
-    for (int row = 0; row < model.rowCount(parent); ++row)
-        names.append(model.index(row, 0, parent).data(ServerTreeItem::NameRole).toString());
-    return names;
-}
-
 QAction *entry(QMenu *menu, const QString &text)
 {
     for (QAction *action : menu->actions()) {
