@@ -112,10 +112,13 @@ void CameraCell::setCamera(const OmCameraRef &ref)
                                           [this](const OmCameraMap &, const OmCameraMap &,
                                                  const OmCameraMap &removed) { onCamerasUpdated(removed); });
         } else if (collection) {
-            // Once the connection taken up again has told its cameras without this one, the
-            // camera is no longer on the server; the cell still takes it if it comes back.
+            // Once the connection has told its cameras without this one (a restored cell, a
+            // connection taken up again), the camera is no longer on the server: the cell says so
+            // instead of waiting in silence, and still takes the camera if it comes back.
+            if (collection->count() > 0)
+                m_cameraGone = true;
             m_waitConnection = connect(collection, &OmCameras::updated, this, [this] {
-                m_cameraGone = m_bindingLost;
+                m_cameraGone = true;
                 setCamera(m_cameraRef);
             });
         }
@@ -126,7 +129,7 @@ void CameraCell::setCamera(const OmCameraRef &ref)
         m_bindingLost = false;
         m_cameraGone = false;
     }
-    setLoading(waiting && !m_bindingLost);
+    setLoading(waiting && !m_bindingLost && !m_cameraGone);
     if (m_refreshOnCameraChange && !waiting)
         refresh();
     if (!waiting)

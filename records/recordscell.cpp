@@ -364,7 +364,10 @@ void RecordsCell::onControlsPlay(bool on, bool forward)
     // The operator's request replaces what was to be taken up after an outage.
     if (m_takeUp == TakeUp::OwnState)
         m_takeUp = TakeUp::Nothing;
-    m_drift.settle(monotonicMs());
+    if (RecordsControls *master = isSynchronized() && m_controls ? m_controls->master() : nullptr; on && master)
+        m_drift.started(master->cursorTime().toMSecsSinceEpoch(), monotonicMs());
+    else
+        m_drift.settle(monotonicMs());
     if (autoPassInterval())
         setAutoJump(true);
     m_startedFromControls = true;
@@ -691,8 +694,10 @@ void RecordsCell::takeBarState(bool standsStill)
     if (master->releaseFor(m_controls)) {
         // A channel just opened stands still, whatever its player said before.
         const bool plays = !standsStill && (forward ? m_player->isPlayingForward() : m_player->isPlayingBackward());
-        if (!plays)
+        if (!plays) {
+            m_drift.started(bar.toMSecsSinceEpoch(), monotonicMs());
             play(true, forward);
+        }
     } else if (!master->isPlayingForward() && !master->isPlayingBackward() && !standsStill && m_player->isPlaying()) {
         m_player->stop();
     }

@@ -730,6 +730,10 @@ void RecordsControls::setCursorTime(const QDateTime &time)
         }
         if (bar->isCursorAnimationRunning() || bar->isHeld())
             return;
+        // The shared bar of a mosaic stands where the operator put it while it is paused: each
+        // cell reports the picture it shows, which may lie elsewhere (past a gap of its camera).
+        if (bar != this && !bar->m_master)
+            return;
         bar->m_timeline->setCursorTime(time);
     }
 }
@@ -895,13 +899,14 @@ void RecordsControls::showPlayingBackward()
 
 void RecordsControls::showStopped()
 {
-    for (RecordsControls *bar = this; bar; bar = bar->m_master) {
-        const QSignalBlocker blocker(bar);
-        bar->m_playBackButton->setChecked(false);
-        bar->m_playForwButton->setChecked(false);
-        bar->m_playBackButton->setIcon(bar->m_normalIcons.value(bar->m_playBackButton));
-        bar->m_playForwButton->setIcon(bar->m_normalIcons.value(bar->m_playForwButton));
-    }
+    // Unlike playing, a stop is not shown up the chain: one player stopping on its own (at the
+    // end of its camera's recordings) leaves the shared bar playing the others; the shared bar
+    // stops with the operator, or at its own end.
+    const QSignalBlocker blocker(this);
+    m_playBackButton->setChecked(false);
+    m_playForwButton->setChecked(false);
+    m_playBackButton->setIcon(m_normalIcons.value(m_playBackButton));
+    m_playForwButton->setIcon(m_normalIcons.value(m_playForwButton));
 }
 
 void RecordsControls::setPlaybackDisabled(bool disabled)

@@ -6,20 +6,24 @@
 // bar. The bar's cursor runs on the client's clock while each server player shows its pictures
 // at its own pace (a busy server, a seek that takes a moment to show its first picture), so a
 // cell drifts: once it strays further than the tolerance it is sent to the bar's time, ahead by
-// what the corrections before took to show, so that it lands where the bar then stands. Between
-// corrections it is left alone: until the seek shows (a jump of the pictures' time that the bar
-// did not make), then while it settles, and for longer
-// each time a correction did not bring it back (a cell that can only show the next recorded
-// time past a gap), so that a cell never gets a storm of seeks.
+// what a restart of its pictures takes to show (first how far the bar went before the pictures
+// of a play started, then what each correction left), so that it lands where the bar then stands.
+// Between corrections it is left alone: while a correction is in flight (for as long as the
+// slowest one took to show), while it settles, and for longer each time a correction did not
+// bring it back (a cell that can only show the next recorded time past a gap), so that a cell
+// never gets a storm of seeks.
 class SyncDrift
 {
 public:
     static constexpr qint64 ToleranceMs = 500;
+    // The first judgement after a play.
+    static constexpr qint64 StartToleranceMs = ToleranceMs / 2;
     // After a correction has shown, or the player was sent elsewhere: reports are not judged.
     static constexpr qint64 SettleMs = 2000;
-    // A correction whose time never shows is given up after this long.
+    // A correction whose time never shows is given up after this long, or after twice what the
+    // slowest correction took to show.
     static constexpr qint64 LandingMs = 5000;
-    static constexpr qint64 MaxLeadMs = 5000;
+    static constexpr qint64 MaxLeadMs = 10000;
     // The longest wait after corrections that did not bring the cell back.
     static constexpr qint64 MaxQuietMs = 32000;
 
@@ -29,6 +33,9 @@ public:
     qint64 correction(qint64 shown, qint64 bar, int direction, qint64 now);
     // The player was sent elsewhere (a seek, a play, a new interval): its reports settle first.
     void settle(qint64 now);
+    // The player was told to play with the bar standing at `bar`: the time its first picture
+    // takes to show is that of a restart of its pictures.
+    void started(qint64 bar, qint64 now);
     qint64 lead() const { return m_lead; }
 
 private:
@@ -39,6 +46,14 @@ private:
     // A correction was sent and has not shown yet.
     bool m_pending = false;
     qint64 m_sentAt = 0;
+    // The longest a correction, or the start of a play, took to show.
+    qint64 m_slowestMs = 0;
+    // A play was sent and the player has not reported yet.
+    bool m_starting = false;
+    // The next judgement is the first since the play.
+    bool m_justStarted = false;
+    qint64 m_startedAt = 0;
+    qint64 m_barAtStart = 0;
     qint64 m_quietUntil = 0;
     qint64 m_lead = 0;
     // The next judgement follows a correction: what is left of the drift tells the lead.

@@ -2,10 +2,12 @@
 
 #include "connection/omconnection.h"
 #include "model/omcameras.h"
+#include "model/omgroups.h"
 #include "servertree/servertreeitem.h"
 
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include <optional>
 #include <utility>
@@ -28,16 +30,31 @@ void ConnectionRows::add(ServerTreeItem *row, int cameraId)
 {
     remove(row);
     m_rows.insert(row, cameraId);
-    if (cameraId < 0)
-        return;
-    m_cameraRows.insert(cameraId, row);
+    followCollections();
+    if (cameraId >= 0)
+        m_cameraRows.insert(cameraId, row);
+}
+
+void ConnectionRows::followCollections()
+{
     OmCameras *cameras = m_connection->cameras();
     if (cameras && cameras != m_cameras) {
         if (m_cameras)
             disconnect(m_cameras, nullptr, this, nullptr);
         m_cameras = cameras;
         connect(cameras, &OmCameras::updated, this,
-                [this](const OmCameraMap &, const OmCameraMap &updated) { onCamerasUpdated(updated); });
+                [this](const OmCameraMap &, const OmCameraMap &updated) {
+                    // Before the models hear of it: they order the changed rows again.
+                    ++m_objectsGeneration;
+                    onCamerasUpdated(updated);
+                });
+    }
+    OmGroups *groups = m_connection->groups();
+    if (groups && groups != m_groups) {
+        if (m_groups)
+            disconnect(m_groups, nullptr, this, nullptr);
+        m_groups = groups;
+        connect(groups, &OmGroups::updated, this, [this] { ++m_objectsGeneration; });
     }
 }
 
@@ -114,8 +131,35 @@ void ConnectionRows::tellChanged(const QList<ServerTreeItem *> &rows)
         for (auto span = model->cbegin(); span != model->cend(); ++span) {
             const QModelIndex parent = span.key()->index();
             const int columns = qMax(1, model.key()->columnCount(parent)) - 1;
-            emit model.key()->dataChanged(model.key()->index(span->first, 0, parent),
-                                          model.key()->index(span->last, columns, parent));
+            for (int first = span->first; first <= span->last; first += ServerTreeItem::SliceRows) {
+                const int last = qMin(span->last, first + ServerTreeItem::SliceRows - 1);
+                m_tells.append({model.key(), model.key()->index(first, 0, parent),
+                                model.key()->index(last, columns, parent)});
+            }
         }
+    }
+    if (!m_tellScheduled)
+        tellSlice();
+}
+
+void ConnectionRows::tellSlice()
+{
+    m_tellScheduled = false;
+    // The models hear of at most a slice of rows per turn of the event loop: the proxies filter
+    // and order each row told again, a pass too long for the whole of a large site at once.
+    int told = 0;
+    while (!m_tells.isEmpty() && told < ServerTreeItem::SliceRows) {
+        const Tell tell = m_tells.takeFirst();
+        // A slice whose first or last row went meanwhile is dropped: the removal told the
+        // models of that part, and what stays shows its data as read when painted.
+        if (!tell.model || !tell.first.isValid() || !tell.last.isValid()
+            || tell.first.parent() != tell.last.parent() || tell.first.row() > tell.last.row())
+            continue;
+        told += tell.last.row() - tell.first.row() + 1;
+        emit tell.model->dataChanged(tell.first, tell.last);
+    }
+    if (!m_tells.isEmpty()) {
+        m_tellScheduled = true;
+        QTimer::singleShot(0, this, &ConnectionRows::tellSlice);
     }
 }

@@ -5,10 +5,13 @@
 #include <QHash>
 #include <QMultiHash>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 class OmCameras;
 class OmConnection;
+class OmGroups;
+class QStandardItemModel;
 class ServerTreeItem;
 
 // The rows of the server's trees that follow one connection: they are enabled exactly while it
@@ -27,20 +30,41 @@ public:
     // A row follows the connection; a camera's row (cameraId >= 0) follows its camera too.
     void add(ServerTreeItem *row, int cameraId = -1);
     void remove(ServerTreeItem *row);
+    // Counts the changes of the connection's cameras and mosaics, from 1: what a row of one of
+    // them orders by holds for one count.
+    quint64 objectsGeneration() const { return m_objectsGeneration; }
 
 private:
     explicit ConnectionRows(OmConnection *connection);
 
+    // Listens to the connection's collections not listened to yet.
+    void followCollections();
+
     void onStateChanged();
     void onCamerasUpdated(const OmCameraMap &updated);
     // Tells each model holding some of the rows that they changed: one dataChanged per parent,
-    // over the span of that parent's rows.
-    static void tellChanged(const QList<ServerTreeItem *> &rows);
+    // over the span of that parent's rows, a span of a large site cut in slices of
+    // ServerTreeItem::SliceRows rows told in turn (see tellSlice()).
+    void tellChanged(const QList<ServerTreeItem *> &rows);
+    // Tells the next slice of rows, and the rest at the next turn of the event loop.
+    void tellSlice();
+
+    struct Tell
+    {
+        QPointer<QStandardItemModel> model;
+        QPersistentModelIndex first;
+        QPersistentModelIndex last;
+    };
 
     OmConnection *m_connection = nullptr;
-    // The cameras collection listened to, taken up when the first camera's row comes.
+    // The collections listened to, taken up when a row comes.
     QPointer<OmCameras> m_cameras;
+    QPointer<OmGroups> m_groups;
+    quint64 m_objectsGeneration = 1;
     // Each row with its camera id, -1 for a row that shows no camera.
     QHash<ServerTreeItem *, int> m_rows;
     QMultiHash<int, ServerTreeItem *> m_cameraRows;
+    // The slices not told yet, in the order they came.
+    QList<Tell> m_tells;
+    bool m_tellScheduled = false;
 };

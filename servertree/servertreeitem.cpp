@@ -10,6 +10,9 @@
 #include <QHash>
 #include <QSize>
 
+#include <algorithm>
+#include <vector>
+
 ServerTreeItem::ServerTreeItem(const QSharedPointer<Context> &context, const QString &selectionId)
     : m_context(context), m_selectionId(selectionId)
 {
@@ -41,18 +44,107 @@ QVariant ServerTreeItem::data(int role) const
 
 bool ServerTreeItem::operator<(const QStandardItem &other) const
 {
+    return sortsBefore(other, qobject_cast<const XXXTreeModel *>(model()));
+}
+
+bool ServerTreeItem::sortsBefore(const QStandardItem &other, const XXXTreeModel *treeModel) const
+{
     if (type() != other.type())
         return type() < other.type();
-    if (m_context && m_context->server().sortType() == 2) {
-        const int mine = data(DisplayCodeRole).toInt();
-        const int theirs = other.data(DisplayCodeRole).toInt();
-        if (mine != theirs)
-            return mine < theirs;
-        return data(NameRole).toString().toUpper() < other.data(NameRole).toString().toUpper();
+    // Rows of one type are rows of this tree; the keys of two rows compare as their texts would
+    // when they belong to one grouping of one model, as sibling rows do.
+    const auto *row = dynamic_cast<const ServerTreeItem *>(&other);
+    const XXXTreeModel *otherModel =
+        row && row->model() ? qobject_cast<const XXXTreeModel *>(row->model()) : treeModel;
+    if (!row || otherModel != treeModel || row->m_selectionId != m_selectionId) {
+        if (m_context && m_context->server().sortType() == 2) {
+            const int mine = data(DisplayCodeRole).toInt();
+            const int theirs = other.data(DisplayCodeRole).toInt();
+            if (mine != theirs)
+                return mine < theirs;
+            return data(NameRole).toString().toUpper() < other.data(NameRole).toString().toUpper();
+        }
+        if (type() == CategoryType)
+            return data(OrderRole).toInt() < other.data(OrderRole).toInt();
+        return lessThan(data(NameRole).toString(), other.data(NameRole).toString());
     }
-    if (type() == CategoryType)
+    const SortKey &mine = sortKey(treeModel);
+    if (mine.sortType != 2 && type() == CategoryType)
         return data(OrderRole).toInt() < other.data(OrderRole).toInt();
-    return lessThan(data(NameRole).toString(), other.data(NameRole).toString());
+    return keyLess(mine, row->sortKey(treeModel));
+}
+
+bool ServerTreeItem::keyLess(const SortKey &mine, const SortKey &theirs)
+{
+    if (mine.sortType == 2) {
+        if (mine.displayCode != theirs.displayCode)
+            return mine.displayCode < theirs.displayCode;
+        return mine.upperName < theirs.upperName;
+    }
+    if (!mine.model)
+        return false;
+    if (!mine.ruled)
+        return mine.upperName < theirs.upperName;
+    if (mine.matchesRule && theirs.matchesRule)
+        return mine.ruleKey < theirs.ruleKey;
+    if (!mine.matchesRule && !theirs.matchesRule)
+        return mine.name < theirs.name;
+    return mine.matchesRule;
+}
+
+void ServerTreeItem::sortRows(QList<QStandardItem *> &rows, const XXXTreeModel *treeModel)
+{
+    // Rows of one kind that keep their keys (those of a large site's batches) are ordered by
+    // their keys read once each, the others by sortsBefore().
+    const auto *first = rows.isEmpty() ? nullptr : dynamic_cast<const ServerTreeItem *>(rows.first());
+    const bool byKeys = first && first->keepsSortKey() && first->type() != CategoryType
+                     && std::all_of(rows.cbegin(), rows.cend(), [first](const QStandardItem *row) {
+                            const auto *item = dynamic_cast<const ServerTreeItem *>(row);
+                            return item && item->type() == first->type() && item->keepsSortKey()
+                                && item->m_selectionId == first->m_selectionId;
+                        });
+    if (!byKeys) {
+        std::stable_sort(rows.begin(), rows.end(), [treeModel](const QStandardItem *a, const QStandardItem *b) {
+            return static_cast<const ServerTreeItem *>(a)->sortsBefore(*b, treeModel);
+        });
+        return;
+    }
+    struct Entry
+    {
+        const SortKey *key;
+        QStandardItem *row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(rows.size());
+    for (QStandardItem *row : std::as_const(rows))
+        entries.push_back({&static_cast<const ServerTreeItem *>(row)->sortKey(treeModel), row});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return keyLess(*a.key, *b.key); });
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i] = entries[size_t(i)].row;
+}
+
+const ServerTreeItem::SortKey &ServerTreeItem::sortKey(const XXXTreeModel *treeModel) const
+{
+    const int sortType = m_context ? m_context->server().sortType() : 0;
+    const int rules = treeModel ? treeModel->rulesGeneration() : -1;
+    const quint64 objects = m_follower && keepsSortKey() ? m_follower->objectsGeneration() : 0;
+    SortKey &key = m_sortKey;
+    if (objects != 0 && key.objects == objects && key.model == treeModel && key.rules == rules
+        && key.sortType == sortType)
+        return key;
+    key.objects = objects;
+    key.model = treeModel;
+    key.rules = rules;
+    key.sortType = sortType;
+    key.name = data(NameRole).toString();
+    key.upperName = key.name.toUpper();
+    key.displayCode = data(DisplayCodeRole).toInt();
+    const DisplayCodeRule rule = treeModel ? treeModel->displayCodeRule(m_selectionId) : DisplayCodeRule();
+    key.ruled = !rule.isNull();
+    key.matchesRule = key.ruled && rule.matchesWhole(key.name);
+    key.ruleKey = key.matchesRule ? rule.key(key.name) : QString();
+    return key;
 }
 
 bool ServerTreeItem::lessThan(const QString &mine, const QString &other) const
@@ -79,11 +171,16 @@ QString ServerTreeItem::getValue(const OmRegExp &regexp, const QString &value) c
 
 bool ServerTreeItem::removeRow(int row)
 {
-    if (!child(row))
+    return removeRowRun(row, 1);
+}
+
+bool ServerTreeItem::removeRowRun(int first, int count)
+{
+    if (count < 1 || !child(first) || !child(first + count - 1))
         return false;
     if (QStandardItemModel *itemModel = model())
-        return itemModel->removeRow(row, index());
-    QStandardItem::removeRow(row);
+        return itemModel->removeRows(first, count, index());
+    QStandardItem::removeRows(first, count);
     return true;
 }
 

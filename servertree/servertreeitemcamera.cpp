@@ -21,11 +21,17 @@ OmCamera ServerTreeItemCamera::camera() const
     return cameras ? cameras->get(m_ref) : OmCamera();
 }
 
+const OmCamera &ServerTreeItemCamera::heldCamera() const
+{
+    const OmConnection *master = masterConnection();
+    return held<OmCamera>(master ? master->cameras() : nullptr, m_ref, m_ref.cameraId());
+}
+
 QVariant ServerTreeItemCamera::data(int role) const
 {
     switch (role) {
     case Qt::DisplayRole: {
-        const OmCamera object = camera();
+        const OmCamera &object = heldCamera();
         return codeLabel(object.displayCode(), object.name());
     }
     case Qt::DecorationRole:
@@ -37,11 +43,11 @@ QVariant ServerTreeItemCamera::data(int role) const
     case RefDataRole:
         return m_ref.toByteArray();
     case IdRole:
-        return camera().id();
+        return heldCamera().id();
     case DisplayCodeRole:
-        return camera().displayCode();
+        return heldCamera().displayCode();
     case NameRole:
-        return camera().name();
+        return heldCamera().name();
     case NodeIdRole:
         return m_ref.nodeId();
     default:
@@ -51,7 +57,7 @@ QVariant ServerTreeItemCamera::data(int role) const
 
 QString ServerTreeItemCamera::iconName() const
 {
-    const OmCamera object = camera();
+    const OmCamera &object = heldCamera();
     if (!object.isConnected())
         return QStringLiteral(":/images/ic_cam_disconnected");
     if (object.hasRecordingError())

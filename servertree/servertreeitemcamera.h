@@ -17,9 +17,12 @@ public:
     bool isContainer() const override { return false; }
     int type() const override { return CameraType; }
     QVariant data(int role = Qt::UserRole + 1) const override;
+    bool keepsSortKey() const override { return true; }
 
     OmCameraRef cameraRef() const { return m_ref; }
     OmCamera camera() const;
+    // The camera read in place (see held()); valid until the collection changes.
+    const OmCamera &heldCamera() const;
     // The camera's alarm pop-ups are not suspended now.
     bool popupsEnabled() const;
     // Follows the reference's node connection, or waits for the master's next nodesAdded when

@@ -18,12 +18,18 @@ OmGroup ServerTreeItemGroup::group() const
     return groups ? groups->get(m_ref) : OmGroup();
 }
 
+const OmGroup &ServerTreeItemGroup::heldGroup() const
+{
+    const OmConnection *master = masterConnection();
+    return held<OmGroup>(master ? master->groups() : nullptr, m_ref, m_ref.groupId());
+}
+
 QVariant ServerTreeItemGroup::data(int role) const
 {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
-        const OmGroup object = group();
+        const OmGroup &object = heldGroup();
         return codeLabel(object.displayCode(), object.name());
     }
     case Qt::DecorationRole:
@@ -33,11 +39,11 @@ QVariant ServerTreeItemGroup::data(int role) const
     case RefDataRole:
         return m_ref.toByteArray();
     case IdRole:
-        return group().id();
+        return heldGroup().id();
     case DisplayCodeRole:
-        return group().displayCode();
+        return heldGroup().displayCode();
     case NameRole:
-        return group().name();
+        return heldGroup().name();
     case NodeIdRole:
         return m_ref.nodeId();
     default:

@@ -14,9 +14,12 @@ public:
     bool isContainer() const override { return false; }
     int type() const override { return GroupType; }
     QVariant data(int role = Qt::UserRole + 1) const override;
+    bool keepsSortKey() const override { return true; }
 
     OmGroupRef groupRef() const { return m_ref; }
     OmGroup group() const;
+    // The mosaic read in place (see held()); valid until the collection changes.
+    const OmGroup &heldGroup() const;
 
 private:
     OmGroupRef m_ref;

@@ -43,7 +43,7 @@ QVariant ServerTreeItemMap::data(int role) const
     }
 }
 
-bool ServerTreeItemMap::operator<(const QStandardItem &other) const
+bool ServerTreeItemMap::sortsBefore(const QStandardItem &other, const XXXTreeModel *) const
 {
     if (other.type() != MapType)
         return other.type() > MapType;

@@ -23,7 +23,7 @@ public:
     QVariant data(int role = Qt::UserRole + 1) const override;
     // Maps follow screens, mosaics, cameras, devices and nodes; between maps the names as they
     // are, case-sensitive.
-    bool operator<(const QStandardItem &other) const override;
+    bool sortsBefore(const QStandardItem &other, const XXXTreeModel *model) const override;
 
     const OmMapRef &mapRef() const { return m_ref; }
     OmMap map() const;

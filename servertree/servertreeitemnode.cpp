@@ -11,7 +11,100 @@
 #include "servertree/servertreeitemmap.h"
 #include "servertree/servertreeitemscreen.h"
 #include "servertree/servertreeitemwidgets.h"
+#include "servertree/xxxtreemodel.h"
 #include "session/context.h"
+
+#include <QHash>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+int cameraIdOf(const QStandardItem *item)
+{
+    return static_cast<const ServerTreeItemCamera *>(item)->cameraRef().cameraId();
+}
+
+int groupIdOf(const QStandardItem *item)
+{
+    return static_cast<const ServerTreeItemGroup *>(item)->groupRef().groupId();
+}
+
+int screenIdOf(const QStandardItem *item)
+{
+    return static_cast<const ServerTreeItemScreen *>(item)->screenRef().screenId();
+}
+
+QUuid deviceIdOf(const QStandardItem *item)
+{
+    return static_cast<const ServerTreeItemDevice *>(item)->deviceRef().deviceId();
+}
+
+QString mapIdOf(const QStandardItem *item)
+{
+    return static_cast<const ServerTreeItemMap *>(item)->mapRef().mapId();
+}
+
+// The first child row of that type for each object id, found in one pass: a batch of a large
+// site looks up each of its objects here rather than walking the children once per object.
+template<class IdOf>
+auto rowsById(const QStandardItem *parent, int type, IdOf idOf)
+{
+    QHash<decltype(idOf(parent)), int> rows;
+    if (!parent)
+        return rows;
+    for (int row = parent->rowCount() - 1; row >= 0; --row) {
+        const QStandardItem *item = parent->child(row);
+        if (item->type() == type)
+            rows.insert(idOf(item), row);
+    }
+    return rows;
+}
+
+} // namespace
+
+template<class Id>
+QSet<Id> ServerTreeItemNode::shownIds(int type, Id (*idOf)(const QStandardItem *)) const
+{
+    QSet<Id> ids;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (child(row)->type() == type)
+            ids.insert(idOf(child(row)));
+    }
+    for (const QStandardItem *item : m_pending) {
+        if (item->type() == type)
+            ids.insert(idOf(item));
+    }
+    return ids;
+}
+
+template<class Object, class Id, class ObjectId>
+void ServerTreeItemNode::removeObjects(const QList<Object> &objects, int type,
+                                       Id (*idOf)(const QStandardItem *), ObjectId objectId)
+{
+    const QHash<Id, int> rows = rowsById(this, type, idOf);
+    QList<int> gone;
+    QSet<Id> waiting;
+    for (const Object &object : objects) {
+        const auto row = rows.constFind(objectId(object));
+        if (row != rows.cend())
+            gone.append(row.value());
+        else
+            waiting.insert(objectId(object));
+    }
+    removeRowRuns(gone);
+    // Rows of a batch still waiting for their turn go before they are shown.
+    if (waiting.isEmpty())
+        return;
+    for (qsizetype i = m_pending.size() - 1; i >= 0; --i) {
+        QStandardItem *item = m_pending.at(i);
+        if (item->type() == type && waiting.remove(idOf(item))) {
+            m_pending.removeAt(i);
+            delete item;
+        }
+    }
+}
 
 ServerTreeItemNode::ServerTreeItemNode(const QSharedPointer<Context> &context,
                                        OmConnection *connection, const QString &selectionId)
@@ -35,6 +128,11 @@ ServerTreeItemNode::ServerTreeItemNode(const QSharedPointer<Context> &context,
     if (OmMaps *maps = connection->maps())
         connect(maps, &OmMaps::updated, this, &ServerTreeItemNode::onMapsUpdated);
     followConnection(connection);
+}
+
+ServerTreeItemNode::~ServerTreeItemNode()
+{
+    qDeleteAll(m_pending);
 }
 
 QVariant ServerTreeItemNode::data(int role) const
@@ -194,15 +292,16 @@ void ServerTreeItemNode::addCameras(const QList<OmCamera> &cameras,
 {
     if (isClusterTop())
         return;
+    const QSet<int> above = shownAbove ? shownAbove->shownIds(CameraType, cameraIdOf) : QSet<int>();
     QList<QStandardItem *> rows;
     for (const OmCamera &camera : cameras) {
         if (!camera.isValid() || camera.isIgnored())
             continue;
-        if (shownAbove && shownAbove->rowOfCamera(camera.id()) >= 0)
+        if (above.contains(camera.id()))
             continue;
         rows.append(new ServerTreeItemCamera(context(), camera.ref(), selectionId()));
     }
-    appendChildren(rows);
+    appendObjects(rows);
 }
 
 void ServerTreeItemNode::addGroups(const QList<OmGroup> &groups,
@@ -210,16 +309,17 @@ void ServerTreeItemNode::addGroups(const QList<OmGroup> &groups,
 {
     if (isClusterTop())
         return;
+    const QSet<int> above = shownAbove ? shownAbove->shownIds(GroupType, groupIdOf) : QSet<int>();
     QList<QStandardItem *> rows;
     for (const OmGroup &group : groups) {
         if (group.isNull())
             continue;
-        if (shownAbove && shownAbove->rowOfGroup(group.id()) >= 0)
+        if (above.contains(group.id()))
             continue;
         const OmGroupRef ref(m_connection->rootId(), m_connection->nodeId(), group.id());
         rows.append(new ServerTreeItemGroup(context(), ref, selectionId()));
     }
-    appendChildren(rows);
+    appendObjects(rows);
 }
 
 void ServerTreeItemNode::addScreens(const QList<OmScreen> &screens,
@@ -227,16 +327,17 @@ void ServerTreeItemNode::addScreens(const QList<OmScreen> &screens,
 {
     if (isClusterTop())
         return;
+    const QSet<int> above = shownAbove ? shownAbove->shownIds(ScreenType, screenIdOf) : QSet<int>();
     QList<QStandardItem *> rows;
     for (const OmScreen &screen : screens) {
         if (screen.isNull())
             continue;
-        if (shownAbove && shownAbove->rowOfScreen(screen.id()) >= 0)
+        if (above.contains(screen.id()))
             continue;
         const OmScreenRef ref(m_connection->rootId(), m_connection->nodeId(), screen.id());
         rows.append(new ServerTreeItemScreen(context(), ref, selectionId()));
     }
-    appendChildren(rows);
+    appendObjects(rows);
 }
 
 void ServerTreeItemNode::addDevices(const QList<OmDevice> &devices,
@@ -244,134 +345,109 @@ void ServerTreeItemNode::addDevices(const QList<OmDevice> &devices,
 {
     if (isClusterTop())
         return;
+    const QSet<QUuid> above = shownAbove ? shownAbove->shownIds(DeviceType, deviceIdOf) : QSet<QUuid>();
     QList<QStandardItem *> rows;
     for (const OmDevice &device : devices) {
         if (!device.isValid())
             continue;
-        if (shownAbove && shownAbove->rowOfDevice(device.id()) >= 0)
+        if (above.contains(device.id()))
             continue;
         rows.append(new ServerTreeItemDevice(context(), device.ref(), selectionId()));
     }
-    appendChildren(rows);
+    appendObjects(rows);
 }
 
 void ServerTreeItemNode::addMaps(const QList<OmMap> &maps, const ServerTreeItemNode *shownAbove)
 {
     if (isClusterTop())
         return;
+    const QSet<QString> above = shownAbove ? shownAbove->shownIds(MapType, mapIdOf) : QSet<QString>();
     QList<QStandardItem *> rows;
     for (const OmMap &map : maps) {
         if (!map.isValid())
             continue;
-        if (shownAbove && shownAbove->rowOfMap(map.uuid()) >= 0)
+        if (above.contains(map.uuid()))
             continue;
         const OmMapRef ref(m_connection->rootId(), m_connection->nodeId(), map.uuid(), map.name());
         rows.append(new ServerTreeItemMap(context(), ref, selectionId()));
     }
-    appendChildren(rows);
+    appendObjects(rows);
 }
 
 void ServerTreeItemNode::removeCameras(const QList<OmCamera> &cameras)
 {
-    for (const OmCamera &camera : cameras) {
-        const int row = rowOfCamera(camera.id());
-        if (row >= 0)
-            removeRow(row);
-    }
+    removeObjects(cameras, CameraType, cameraIdOf, [](const OmCamera &camera) { return camera.id(); });
 }
 
 void ServerTreeItemNode::removeGroups(const QList<OmGroup> &groups)
 {
-    for (const OmGroup &group : groups) {
-        const int row = rowOfGroup(group.id());
-        if (row >= 0)
-            removeRow(row);
-    }
+    removeObjects(groups, GroupType, groupIdOf, [](const OmGroup &group) { return group.id(); });
 }
 
 void ServerTreeItemNode::removeScreens(const QList<OmScreen> &screens)
 {
-    for (const OmScreen &screen : screens) {
-        const int row = rowOfScreen(screen.id());
-        if (row >= 0)
-            removeRow(row);
-    }
+    removeObjects(screens, ScreenType, screenIdOf, [](const OmScreen &screen) { return screen.id(); });
 }
 
 void ServerTreeItemNode::removeDevices(const QList<OmDevice> &devices)
 {
-    for (const OmDevice &device : devices) {
-        const int row = rowOfDevice(device.id());
-        if (row >= 0)
-            removeRow(row);
-    }
+    removeObjects(devices, DeviceType, deviceIdOf, [](const OmDevice &device) { return device.id(); });
 }
 
 void ServerTreeItemNode::removeMaps(const QList<OmMap> &maps)
 {
-    for (const OmMap &map : maps) {
-        const int row = rowOfMap(map.uuid());
-        if (row >= 0)
-            removeRow(row);
-    }
+    removeObjects(maps, MapType, mapIdOf, [](const OmMap &map) { return map.uuid(); });
 }
 
-int ServerTreeItemNode::rowOfMap(const QString &mapId) const
+void ServerTreeItemNode::removeRowRuns(QList<int> rows)
 {
-    for (int row = 0; row < rowCount(); ++row) {
-        const QStandardItem *item = child(row);
-        if (item->type() == MapType && static_cast<const ServerTreeItemMap *>(item)->mapRef().mapId() == mapId)
-            return row;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Each run of adjacent rows goes at once, from the last: the rows above a run keep their
+    // numbers, and the models hear of one removal per run rather than one per row.
+    qsizetype end = rows.size();
+    while (end > 0) {
+        qsizetype start = end - 1;
+        while (start > 0 && rows.at(start - 1) == rows.at(start) - 1)
+            --start;
+        removeRowRun(rows.at(start), int(end - start));
+        end = start;
     }
-    return -1;
-}
-
-int ServerTreeItemNode::rowOfCamera(int cameraId) const
-{
-    for (int row = 0; row < rowCount(); ++row) {
-        const QStandardItem *item = child(row);
-        if (item->type() == CameraType
-            && static_cast<const ServerTreeItemCamera *>(item)->cameraRef().cameraId() == cameraId)
-            return row;
-    }
-    return -1;
-}
-
-int ServerTreeItemNode::rowOfGroup(int groupId) const
-{
-    for (int row = 0; row < rowCount(); ++row) {
-        const QStandardItem *item = child(row);
-        if (item->type() == GroupType
-            && static_cast<const ServerTreeItemGroup *>(item)->groupRef().groupId() == groupId)
-            return row;
-    }
-    return -1;
-}
-
-int ServerTreeItemNode::rowOfScreen(int screenId) const
-{
-    for (int row = 0; row < rowCount(); ++row) {
-        const QStandardItem *item = child(row);
-        if (item->type() == ScreenType
-            && static_cast<const ServerTreeItemScreen *>(item)->screenRef().screenId() == screenId)
-            return row;
-    }
-    return -1;
-}
-
-int ServerTreeItemNode::rowOfDevice(const QUuid &deviceId) const
-{
-    for (int row = 0; row < rowCount(); ++row) {
-        const QStandardItem *item = child(row);
-        if (item->type() == DeviceType
-            && static_cast<const ServerTreeItemDevice *>(item)->deviceRef().deviceId() == deviceId)
-            return row;
-    }
-    return -1;
 }
 
 void ServerTreeItemNode::appendChildren(const QList<QStandardItem *> &children)
 {
     if (!children.isEmpty())
         appendRows(children);
+}
+
+void ServerTreeItemNode::appendObjects(QList<QStandardItem *> rows)
+{
+    if (rows.isEmpty())
+        return;
+    if (rows.size() <= SliceRows && m_pending.isEmpty()) {
+        appendRows(rows);
+        return;
+    }
+    // Put in the order the tree shows them, each slice lands in the proxies as one run of rows
+    // after the previous one, instead of thousands of runs scattered among the rows shown.
+    sortRows(rows, qobject_cast<const XXXTreeModel *>(model()));
+    m_pending += rows;
+    if (!m_sliceScheduled)
+        appendPendingSlice();
+}
+
+void ServerTreeItemNode::appendPendingSlice()
+{
+    m_sliceScheduled = false;
+    const qsizetype count = qMin<qsizetype>(SliceRows, m_pending.size());
+    if (count == 0)
+        return;
+    const QList<QStandardItem *> slice = m_pending.first(count);
+    m_pending.remove(0, count);
+    appendRows(slice);
+    if (!m_pending.isEmpty()) {
+        m_sliceScheduled = true;
+        QTimer::singleShot(0, this, &ServerTreeItemNode::appendPendingSlice);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 // The row of one server connection: the top row of a server, and in a cluster one row per node
 // below it (the master's own included). It keeps its children in step with the connection's
@@ -21,6 +22,8 @@ class ServerTreeItemNode : public ServerTreeItem
 public:
     ServerTreeItemNode(const QSharedPointer<Context> &context, OmConnection *connection,
                        const QString &selectionId);
+    ~ServerTreeItemNode() override;
+
 
     int type() const override { return NodeType; }
     bool isContainer() const override { return true; }
@@ -62,13 +65,23 @@ private:
     // The top row of a cluster shows its objects under its node rows.
     bool isClusterTop() const;
     bool hasNodeRows() const;
-    // The row of the first child of that type whose reference names the object; -1 for none.
-    int rowOfCamera(int cameraId) const;
-    int rowOfGroup(int groupId) const;
-    int rowOfScreen(int screenId) const;
-    int rowOfDevice(const QUuid &deviceId) const;
-    int rowOfMap(const QString &mapId) const;
+    // Removes those child rows, given in any order.
+    void removeRowRuns(QList<int> rows);
     void appendChildren(const QList<QStandardItem *> &children);
+    // Rows of objects: at once when few, else a slice of SliceRows rows per turn of the event
+    // loop, after those waiting.
+    void appendObjects(QList<QStandardItem *> rows);
+    void appendPendingSlice();
+    // The ids of the objects of that type shown or waiting to be.
+    template<class Id>
+    QSet<Id> shownIds(int type, Id (*idOf)(const QStandardItem *)) const;
+    // Removes the rows of those objects, shown or waiting to be.
+    template<class Object, class Id, class ObjectId>
+    void removeObjects(const QList<Object> &objects, int type, Id (*idOf)(const QStandardItem *),
+                       ObjectId objectId);
 
     QPointer<OmConnection> m_connection;
+    // Rows of objects waiting for their slice, in the order they are shown.
+    QList<QStandardItem *> m_pending;
+    bool m_sliceScheduled = false;
 };

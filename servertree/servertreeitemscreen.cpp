@@ -19,12 +19,18 @@ OmScreen ServerTreeItemScreen::screen() const
     return screens ? screens->get(m_ref) : OmScreen();
 }
 
+const OmScreen &ServerTreeItemScreen::heldScreen() const
+{
+    const OmConnection *master = masterConnection();
+    return held<OmScreen>(master ? master->screens() : nullptr, m_ref, m_ref.screenId());
+}
+
 QVariant ServerTreeItemScreen::data(int role) const
 {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
-        const OmScreen object = screen();
+        const OmScreen &object = heldScreen();
         return codeLabel(object.displayCode(), object.name());
     }
     case Qt::DecorationRole:
@@ -34,11 +40,11 @@ QVariant ServerTreeItemScreen::data(int role) const
     case RefDataRole:
         return m_ref.toByteArray();
     case IdRole:
-        return screen().id();
+        return heldScreen().id();
     case DisplayCodeRole:
-        return screen().displayCode();
+        return heldScreen().displayCode();
     case NameRole:
-        return screen().name();
+        return heldScreen().name();
     case NodeIdRole:
         return m_ref.nodeId();
     default:
@@ -46,7 +52,7 @@ QVariant ServerTreeItemScreen::data(int role) const
     }
 }
 
-bool ServerTreeItemScreen::operator<(const QStandardItem &other) const
+bool ServerTreeItemScreen::sortsBefore(const QStandardItem &other, const XXXTreeModel *) const
 {
     if (other.type() != ScreenType)
         return other.type() > ScreenType;

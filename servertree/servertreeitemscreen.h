@@ -15,10 +15,12 @@ public:
     bool isContainer() const override { return false; }
     int type() const override { return ScreenType; }
     QVariant data(int role = Qt::UserRole + 1) const override;
-    bool operator<(const QStandardItem &other) const override;
+    bool sortsBefore(const QStandardItem &other, const XXXTreeModel *model) const override;
 
     OmScreenRef screenRef() const { return m_ref; }
     OmScreen screen() const;
+    // The screen read in place (see held()); valid until the collection changes.
+    const OmScreen &heldScreen() const;
 
 private:
     OmScreenRef m_ref;

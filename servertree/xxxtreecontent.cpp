@@ -55,6 +55,10 @@ void XXXTreeContent::setupView()
     m_view->setAcceptDrops(false);
     m_view->viewport()->setAcceptDrops(false);
     m_view->setItemsExpandable(true);
+    // Every row asks for the same height (ServerTreeItem's size hint): the view then places a
+    // row by its number, where it would otherwise add up the heights of the rows above it on
+    // each change of a row, thousands of times over on a large site.
+    m_view->setUniformRowHeights(true);
     m_view->setRootIndex(m_filter->index(0, 0));
     applyScale();
     m_view->setSortingEnabled(true);

@@ -22,11 +22,13 @@ void XXXTreeModel::setRegExp(const QString &key, const OmRegExp &rule)
     if (held != m_rules.constEnd() && held->regExp() == rule)
         return;
     m_rules.insert(key, DisplayCodeRule(rule));
+    ++m_rulesGeneration;
 }
 
 void XXXTreeModel::clearRegExps()
 {
     m_rules.clear();
+    ++m_rulesGeneration;
 }
 
 DisplayCodeRule XXXTreeModel::displayCodeRule(const QString &key) const

@@ -37,6 +37,8 @@ public:
     void clearRegExps();
     // The stored rule as the items compare with it, compiled once when it was stored.
     DisplayCodeRule displayCodeRule(const QString &key) const;
+    // Counts the changes of the rules: the rows keep what they order by for one count.
+    int rulesGeneration() const { return m_rulesGeneration; }
 
 public slots:
     virtual void onServerChanged() = 0;
@@ -44,4 +46,5 @@ public slots:
 private:
     QSharedPointer<Context> m_context;
     QMap<QString, DisplayCodeRule> m_rules;
+    int m_rulesGeneration = 0;
 };

@@ -89,7 +89,8 @@ void TestLivePlay::playsStopsAndPlaysAgainWithTheConnection()
     mosaic.group.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mosaic.group));
     cell->setCamera(camera.ref());
-    QTRY_VERIFY_WITH_TIMEOUT(media.connections() >= 1, 10000);
+    // The server counts a connection when it takes it, and its request once it has read it all.
+    QTRY_VERIFY_WITH_TIMEOUT(!media.requests().isEmpty(), 10000);
     QVERIFY(media.requests().first().startsWith("GET /live/6?mode=1&q=0"));
     QTRY_VERIFY_WITH_TIMEOUT(showsRed(cell->viewer()), 10000);
 

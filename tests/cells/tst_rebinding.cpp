@@ -203,6 +203,8 @@ private slots:
     void unreachableServerIsSaidWhileStreamsRetry_data();
     void unreachableServerIsSaidWhileStreamsRetry();
     void cameraNoLongerListedIsSaid();
+    void restoredCellOfAnUnlistedCameraSaysSo_data();
+    void restoredCellOfAnUnlistedCameraSaysSo();
     void movedNodePlaysAtItsNewAddress();
 };
 
@@ -314,6 +316,42 @@ void TestRebinding::cameraNoLongerListedIsSaid()
     mosaic.server.cameras->addCamera(mosaic.server.cameras->camera(Cells, QStringLiteral("Camera %1").arg(Cells)));
     QTRY_COMPARE(mosaic.cellsPlayingWith(QStringLiteral("next")), Cells);
     QCOMPARE(mosaic.cellsSaying(gone), 0);
+}
+
+void TestRebinding::restoredCellOfAnUnlistedCameraSaysSo_data()
+{
+    QTest::addColumn<bool>("listedBefore");
+    QTest::newRow("cameras listed before the mosaic opens") << true;
+    QTest::newRow("cameras listed after the mosaic opens") << false;
+}
+
+// A mosaic opened again on a camera that its server no longer lists: the cell says so over its
+// picture instead of waiting behind its busy box, whether the server told its cameras before the
+// mosaic opened or after; listed again, the camera plays.
+void TestRebinding::restoredCellOfAnUnlistedCameraSaysSo()
+{
+    QFETCH(bool, listedBefore);
+    const QString gone = QStringLiteral("Stream stopped: the camera is no longer on the server.");
+    Mosaic mosaic(CellType::Live);
+    mosaic.server.cameras->removeCamera(Cells);
+    if (!listedBefore) {
+        mosaic.connect(QStringLiteral("next"), false);
+        mosaic.group->setContent(mosaic.content());
+        QTRY_COMPARE(mosaic.cells().size(), Cells);
+        QVERIFY(mosaic.cells().at(Cells - 1)->isLoading());
+        Mosaic::list(mosaic.server.cameras, Cells - 1);
+    } else {
+        mosaic.group->setContent(mosaic.content());
+    }
+    QTRY_COMPARE(mosaic.cellsPlayingWith(listedBefore ? QStringLiteral("first") : QStringLiteral("next")), Cells - 1);
+    ViewerCell *unlisted = mosaic.cells().at(Cells - 1);
+    QTRY_COMPARE(unlisted->viewer()->stoppedNotice(), gone);
+    QVERIFY(!unlisted->isLoading());
+    QVERIFY(unlisted->isWaiting());
+
+    mosaic.server.cameras->addCamera(mosaic.server.cameras->camera(Cells, QStringLiteral("Camera %1").arg(Cells)));
+    QTRY_VERIFY(!unlisted->isWaiting());
+    QCOMPARE(unlisted->viewer()->stoppedNotice(), QString());
 }
 
 // The cluster's server list gives the node of the cells' cameras a new port: every cell plays

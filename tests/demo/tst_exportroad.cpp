@@ -278,23 +278,31 @@ bool TestExportRoad::clickHeaderButton(int fromRight)
     const TimelineStrip bars = strip();
     if (bars.y < 0 || !m_display.click(m_window.id, QPoint(bars.left + bars.width() / 2, bars.y / 2) - window.topLeft()))
         return false;
-    QTest::qWait(500);
-    const QImage screen = grab();
+    // The mark comes with the client's next paint, which a busy machine may hold back.
+    QImage screen;
     int top = -1;
     int bottom = -1;
-    for (int y = window.top(); y < bars.y; ++y) {
-        int titled = 0;
-        for (int x = bars.left; x < bars.left + 200 && x <= window.right(); ++x)
-            titled += near(screen.pixel(x, y), FocusedTitle) ? 1 : 0;
-        if (titled >= 15) {
-            top = top < 0 ? y : top;
-            bottom = y;
-        } else if (top >= 0 && bottom - top >= 8) {
-            break;
-        } else {
-            top = -1;
+    QElapsedTimer marking;
+    marking.start();
+    do {
+        QTest::qWait(200);
+        screen = grab();
+        top = -1;
+        bottom = -1;
+        for (int y = window.top(); y < bars.y; ++y) {
+            int titled = 0;
+            for (int x = bars.left; x < bars.left + 200 && x <= window.right(); ++x)
+                titled += near(screen.pixel(x, y), FocusedTitle) ? 1 : 0;
+            if (titled >= 15) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            } else if (top >= 0 && bottom - top >= 8) {
+                break;
+            } else {
+                top = -1;
+            }
         }
-    }
+    } while ((top < 0 || bottom - top < 8) && marking.elapsed() < ClientMs);
     if (top < 0 || bottom - top < 8)
         return false;
     // Its buttons are glyphs, light on the header's dark ground (a disabled one dimmer), from its

@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -39,6 +41,10 @@ constexpr int ClientMs = 20000;
 // A player's first picture waits for the channel, the stream and an ffmpeg start.
 constexpr int PictureMs = 30000;
 constexpr int SecondsPerDay = 86400;
+// How far a picture of the synchronized mosaic may stand from its bar on the road: the client
+// keeps its cells within half a second of it, but on a machine busy on every core the restart of
+// a player's pictures that a correction is takes a second or two to show.
+constexpr qint64 StepToleranceMs = 2000;
 
 // The difference of two seconds of the day, across midnight.
 int daySeconds(int later, int earlier)
@@ -92,6 +98,7 @@ private slots:
     void playsAcrossGaps_data();
     void playsAcrossGaps();
     void synchronizedMosaic();
+    void synchronizedCellsStayInStep();
     void playsOnAfterTheServerRestarts();
 
 private:
@@ -136,6 +143,10 @@ private:
     // output had `mark` bytes, with the rest of their last such line; waits until `players` of
     // them have it.
     QMap<int, QString> waitForPlayers(qsizetype mark, const QString &command, int players, int timeoutMs);
+    // Starts the server and the client on the 3 x 3 mosaic in `home` and takes it to synchronized
+    // playback with Shift+P, until its nine players stream; gives the shared bar's strip. On the
+    // whole screen, the pictures are large enough for their clocks to be read.
+    void openSynchronizedMosaic(const QString &home, TimelineStrip *bar, bool wholeScreen = false);
 
     QTemporaryDir m_home;
     XDisplay m_display;
@@ -641,26 +652,30 @@ QMap<int, QString> TestRecordsRoad::waitForPlayers(qsizetype mark, const QString
     return found;
 }
 
-// The operator takes the 3 x 3 mosaic to synchronized playback with Shift+P: each of the nine
-// cells opens a player under the mosaic's shared bar. A click on the shared timeline sends all
-// nine to the time clicked, and its play (the space key acts on the shared bar) plays all nine,
-// and stops all nine.
-void TestRecordsRoad::synchronizedMosaic()
+void TestRecordsRoad::openSynchronizedMosaic(const QString &home, TimelineStrip *bar, bool wholeScreen)
 {
-    // A home of its own: the windows the other roads' clients left saved open no mosaic here.
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
     const auto saveScreen = [&](const QString &name) {
-        DemoRoad::saveScreen(QStringLiteral("recordsroad"), name, m_server, home.path());
+        DemoRoad::saveScreen(QStringLiteral("recordsroad"), name, m_server, home);
     };
     QString url;
     QString error;
     QVERIFY2(m_server.start(0, &url, &error), qPrintable(error));
-    QVERIFY2(DemoRoad::writeProfile(home.path(), url, WholeSiteId, &error), qPrintable(error));
-    QVERIFY(DemoRoad::startClient(m_client, home.path()));
+    QVERIFY2(DemoRoad::writeProfile(home, url, WholeSiteId, &error), qPrintable(error));
+    QVERIFY(DemoRoad::startClient(m_client, home));
     if (!waitForMainWindow(m_window)) {
         saveScreen(QStringLiteral("sync-no-window"));
         QFAIL("The client showed no window of the demo server.");
+    }
+    if (wholeScreen) {
+        const QRect screen(QPoint(0, 0), ScreenSize);
+        m_display.setGeometry(m_window.id, screen);
+        QElapsedTimer moved;
+        moved.start();
+        while (moved.elapsed() < ClientMs && m_window.geometry != screen) {
+            QTest::qWait(200);
+            waitForMainWindow(m_window);
+        }
+        QVERIFY2(m_window.geometry == screen, "The client's window did not take the whole screen.");
     }
     QElapsedTimer live;
     live.start();
@@ -706,11 +721,30 @@ void TestRecordsRoad::synchronizedMosaic()
              qPrintable(QStringLiteral("The nine players opened at: ") + QStringList(inits.values()).join(QStringLiteral(", "))));
     // The shared bar shows the union of the nine cameras' recorded spans. It lies under the
     // cells, whose own strips show sooner: only the window's lowest quarter is read.
-    const TimelineStrip bar = recordedBar(0.75);
-    if (!bar.isValid()) {
+    *bar = recordedBar(0.75);
+    if (!bar->isValid()) {
         saveScreen(QStringLiteral("sync-no-bar"));
         QFAIL("The shared bar shows no recorded spans.");
     }
+}
+
+// The operator takes the 3 x 3 mosaic to synchronized playback with Shift+P: each of the nine
+// cells opens a player under the mosaic's shared bar. A click on the shared timeline sends all
+// nine to the time clicked, and its play (the space key acts on the shared bar) plays all nine,
+// and stops all nine.
+void TestRecordsRoad::synchronizedMosaic()
+{
+    // A home of its own: the windows the other roads' clients left saved open no mosaic here.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const auto saveScreen = [&](const QString &name) {
+        DemoRoad::saveScreen(QStringLiteral("recordsroad"), name, m_server, home.path());
+    };
+    TimelineStrip bar;
+    openSynchronizedMosaic(home.path(), &bar);
+    if (QTest::currentTestFailed())
+        return;
+    const QRect &window = m_window.geometry;
 
     // A click on recorded time of the shared timeline: every player is asked for the same time.
     const int seekX = bar.recordedNear(bar.left + bar.width() / 3, RecordedMargin);
@@ -765,6 +799,206 @@ void TestRecordsRoad::synchronizedMosaic()
     if (plays.size() != WholeSiteCells || !plays.contains(syncs.firstKey())) {
         saveScreen(QStringLiteral("sync-rejoin-play"));
         QFAIL(qPrintable(QStringLiteral("The shared play reached %1 of the nine players after \"l\" and \"p\".").arg(plays.size())));
+    }
+}
+
+// The 3 x 3 mosaic plays in step: after 10 s of play (and, for a measurement of a long play, after
+// OM_SYNC_ROAD_SECONDS of it, with QTEST_FUNCTION_TIMEOUT above that) every cell's picture shows
+// the shared bar's time. The
+// clock burnt into the pictures counts whole seconds: the moment a cell's clock turns to the next
+// second is when its picture shows that whole second, which, against the bar's time at that
+// moment, tells the cell's distance to the bar to the time between two grabs. The bar plays at x1
+// from the time all nine were sent to, from the moment the client asked them to play. The road
+// also prints how far the players' reported times stand from the bar, and each correction.
+void TestRecordsRoad::synchronizedCellsStayInStep()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const auto saveScreen = [&](const QString &name) {
+        DemoRoad::saveScreen(QStringLiteral("recordsroad"), name, m_server, home.path());
+    };
+    const qint64 longSeconds = qEnvironmentVariableIntValue("OM_SYNC_ROAD_SECONDS");
+    QList<qint64> checkpoints{10000};
+    if (longSeconds > 10)
+        checkpoints << longSeconds * 1000;
+    TimelineStrip bar;
+    openSynchronizedMosaic(home.path(), &bar, true);
+    if (QTest::currentTestFailed())
+        return;
+    const QRect &window = m_window.geometry;
+
+    // A time that all nine cameras record from, long enough for the play: no cell jumps a gap.
+    const QString init = waitForPlayers(0, QStringLiteral("init"), 1, ClientMs).first();
+    const qint64 begin = init.section(QLatin1Char(' '), 2, 2).toLongLong() * 1000;
+    const qint64 end = init.section(QLatin1Char(' '), 3, 3).toLongLong() * 1000;
+    const DemoCatalogue::Group group = DemoCatalogue::group(WholeSiteId);
+    const DemoRecordings recordings(group.cameras);
+    const qint64 needed = checkpoints.last() + 60000;
+    const auto recordedByAll = [&](qint64 time) {
+        return std::all_of(group.cameras.cbegin(), group.cameras.cend(), [&](int camera) {
+            return recordings.isRecorded(camera, time - 60000) && recordings.recordedRun(camera, time - 60000, 1) > needed + 60000;
+        });
+    };
+    qint64 wanted = -1;
+    for (qint64 time = begin + (end - begin) / 4; time < end - (end - begin) / 8 && wanted < 0; time += 10000) {
+        if (recordedByAll(time))
+            wanted = time;
+    }
+    QVERIFY2(wanted > 0, "The shared bar's hour holds no time that all nine cameras record long enough.");
+    const qsizetype beforeSeek = m_server.output().size();
+    QVERIFY(m_display.click(m_window.id, QPoint(bar.left + int((wanted - begin) * bar.width() / (end - begin)), bar.y)));
+    const QMap<int, QString> seeks = waitForPlayers(beforeSeek, QStringLiteral("timems"), WholeSiteCells, ClientMs);
+    QVERIFY2(seeks.size() == WholeSiteCells, "A click on the shared timeline did not move the nine players.");
+    const qint64 start = seeks.first().toLongLong();
+    qInfo("Asked for %lld on the bar of %lld to %lld, the players were sent to %lld", wanted, begin, end, start);
+    QVERIFY2(std::all_of(group.cameras.cbegin(), group.cameras.cend(), [&](int camera) {
+                 return recordings.isRecorded(camera, start) && recordings.recordedRun(camera, start, 1) > needed;
+             }),
+             qPrintable(QStringLiteral("The click sent the players to %1, where not all nine record.").arg(start)));
+
+    // The nine cells' areas, above the shared bar.
+    const int mosaicHeight = bar.y - 40;
+    QList<QRect> cells;
+    for (int cell = 0; cell < WholeSiteCells; ++cell) {
+        cells << QRect(window.left() + window.width() * (cell % 3) / 3, window.top() + mosaicHeight * (cell / 3) / 3,
+                       window.width() / 3, mosaicHeight / 3);
+    }
+    const auto readClocks = [&](qint64 *at) {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        *at = (before + QDateTime::currentMSecsSinceEpoch()) / 2;
+        QList<int> seconds;
+        for (const QRect &cell : cells)
+            seconds << PictureClock::read(screen, cell);
+        return seconds;
+    };
+    // Every cell shows the picture of that time before the play.
+    QElapsedTimer shown;
+    shown.start();
+    qint64 at = 0;
+    QList<int> still;
+    while ((still = readClocks(&at)).count(localDaySeconds(start)) < WholeSiteCells && shown.elapsed() < PictureMs)
+        QTest::qWait(200);
+    if (still.count(localDaySeconds(start)) < WholeSiteCells) {
+        saveScreen(QStringLiteral("instep-still"));
+        QStringList texts;
+        for (const int seconds : still)
+            texts << QString::number(seconds);
+        QFAIL(qPrintable(QStringLiteral("The nine cells do not show the second of %1: they show %2")
+                             .arg(start).arg(texts.join(QLatin1Char(' ')))));
+    }
+
+    QVERIFY(m_display.click(m_window.id, QPoint(window.width() / 6, bar.y / 6)));
+    QVERIFY(m_display.focus(m_window.id));
+    const qsizetype beforePlay = m_server.output().size();
+    QVERIFY(m_display.typeKey(m_window.id, ' '));
+    QVERIFY2(waitForPlayers(beforePlay, QStringLiteral("play forw"), WholeSiteCells, ClientMs).size() == WholeSiteCells,
+             "The shared play did not reach the nine players.");
+    const QString outputPath = QDir(home.path()).filePath(QStringLiteral("client-output.txt"));
+    const auto clientOutput = [&] {
+        QFile file(outputPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    };
+    // The client's lines carry its local time to the millisecond.
+    const QRegularExpression stamped(QStringLiteral("(\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d \\d{3}) [^\\t]*\\t([^\\n]*)"));
+    const auto stampOf = [](const QString &text) {
+        return QDateTime::fromString(text, QStringLiteral("dd/MM/yyyy hh:mm:ss zzz")).toMSecsSinceEpoch();
+    };
+    qint64 playedAt = -1;
+    for (auto it = stamped.globalMatch(clientOutput()); it.hasNext() && playedAt < 0;) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(2).contains(QLatin1String("Player output - play forw")))
+            playedAt = stampOf(match.captured(1));
+    }
+    QVERIFY2(playedAt > 0, "The client did not log its play.");
+    const auto barAt = [&](qint64 wall) { return start + (wall - playedAt); };
+
+    QStringList failures;
+    for (const qint64 checkpoint : checkpoints) {
+        // Grabs from 3 s before to 1 s after the checkpoint: three or four turns of every clock.
+        while (QDateTime::currentMSecsSinceEpoch() < playedAt + checkpoint - 3000 && m_client.state() == QProcess::Running)
+            QTest::qWait(100);
+        QList<QList<qint64>> offsets(WholeSiteCells);
+        QList<int> last(WholeSiteCells, -1);
+        QList<qint64> lastAt(WholeSiteCells, 0);
+        while (QDateTime::currentMSecsSinceEpoch() < playedAt + checkpoint + 1000 && m_client.state() == QProcess::Running) {
+            const QList<int> seconds = readClocks(&at);
+            for (int cell = 0; cell < WholeSiteCells; ++cell) {
+                if (seconds.at(cell) < 0)
+                    continue;
+                if (last.at(cell) >= 0 && daySeconds(seconds.at(cell), last.at(cell)) == 1) {
+                    // Its picture turned to this second between the two grabs.
+                    const qint64 turnedAt = (lastAt.at(cell) + at) / 2;
+                    const qint64 shownMs = qint64(seconds.at(cell)) * 1000;
+                    const qint64 barMs = QDateTime::fromMSecsSinceEpoch(barAt(turnedAt)).time().msecsSinceStartOfDay();
+                    qint64 offset = shownMs - barMs;
+                    if (offset < -SecondsPerDay * 500LL)
+                        offset += SecondsPerDay * 1000LL;
+                    if (offset > SecondsPerDay * 500LL)
+                        offset -= SecondsPerDay * 1000LL;
+                    offsets[cell] << offset;
+                } else if (last.at(cell) >= 0 && seconds.at(cell) != last.at(cell)) {
+                    // A jump (a correction's seek): its distance is told by the turns after it.
+                    offsets[cell] << std::numeric_limits<qint64>::min();
+                }
+                last[cell] = seconds.at(cell);
+                lastAt[cell] = at;
+            }
+        }
+        // The turns after a cell's last jump tell where it stands.
+        QStringList shownTexts;
+        qint64 worst = 0;
+        qint64 lowest = std::numeric_limits<qint64>::max();
+        qint64 highest = std::numeric_limits<qint64>::min();
+        for (int cell = 0; cell < WholeSiteCells; ++cell) {
+            QList<qint64> &cellOffsets = offsets[cell];
+            const auto jump = std::find(cellOffsets.crbegin(), cellOffsets.crend(), std::numeric_limits<qint64>::min());
+            cellOffsets = cellOffsets.mid(cellOffsets.size() - int(jump - cellOffsets.crbegin()));
+            if (cellOffsets.isEmpty()) {
+                shownTexts << QStringLiteral("?");
+                failures << QStringLiteral("cell %1 did not turn a second around %2 s").arg(cell + 1).arg(checkpoint / 1000);
+                continue;
+            }
+            std::sort(cellOffsets.begin(), cellOffsets.end());
+            const qint64 median = cellOffsets.at(cellOffsets.size() / 2);
+            shownTexts << QString::number(median);
+            worst = std::max(worst, std::abs(median));
+            lowest = std::min(lowest, median);
+            highest = std::max(highest, median);
+        }
+        // The players' reported times against the bar over the same seconds, by camera.
+        QMap<QString, QPair<qint64, qint64>> reported;
+        QStringList corrections;
+        static const QRegularExpression status(QStringLiteral("^\\[(.*)\\] Player status input - play forw (\\d{12,})$"));
+        static const QRegularExpression correction(QStringLiteral("^\\[(.*)\\] Player (-?\\d+) ms off the mosaic's bar"));
+        for (auto it = stamped.globalMatch(clientOutput()); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const qint64 wall = stampOf(match.captured(1));
+            const QString text = match.captured(2);
+            if (const QRegularExpressionMatch fix = correction.match(text); fix.hasMatch() && wall <= playedAt + checkpoint + 1000)
+                corrections << QStringLiteral("%1 s %2 %3").arg((wall - playedAt) / 1000.0, 0, 'f', 1).arg(fix.captured(1), fix.captured(2));
+            if (wall < playedAt + checkpoint - 3000 || wall > playedAt + checkpoint + 1000)
+                continue;
+            if (const QRegularExpressionMatch line = status.match(text); line.hasMatch()) {
+                const qint64 offset = line.captured(2).toLongLong() - barAt(wall);
+                auto &range = reported[line.captured(1)];
+                range = range.first == 0 && range.second == 0 ? qMakePair(offset, offset)
+                                                              : qMakePair(std::min(range.first, offset), std::max(range.second, offset));
+            }
+        }
+        QStringList reportedTexts;
+        for (auto it = reported.cbegin(); it != reported.cend(); ++it)
+            reportedTexts << QStringLiteral("%1 %2..%3").arg(it.key()).arg(it.value().first).arg(it.value().second);
+        qInfo("After %lld s of play: the pictures stand %s ms from the bar (worst %lld, spread %lld ms); the players reported %s",
+              checkpoint / 1000, qPrintable(shownTexts.join(QLatin1Char(' '))), worst,
+              highest >= lowest ? highest - lowest : -1, qPrintable(reportedTexts.join(QStringLiteral(", "))));
+        qInfo("Corrections so far (%lld): %s", qint64(corrections.size()), qPrintable(corrections.join(QStringLiteral("; "))));
+        if (worst > StepToleranceMs)
+            failures << QStringLiteral("a picture stood %1 ms from the bar after %2 s").arg(worst).arg(checkpoint / 1000);
+    }
+    if (!failures.isEmpty()) {
+        saveScreen(QStringLiteral("instep"));
+        QFAIL(qPrintable(failures.join(QStringLiteral("; "))));
     }
 }
 

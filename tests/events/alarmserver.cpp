@@ -103,3 +103,11 @@ QByteArray AlarmServer::page(const QJsonArray &alarms)
 {
     return QJsonDocument(QJsonObject{{"alarms", alarms}}).toJson(QJsonDocument::Compact);
 }
+
+QStringList historyQueries(const FakeHttpServer &server)
+{
+    QStringList queries;
+    for (const FakeRequest &request : server.requests(QString::fromLatin1(AlarmServer::HistoryPath)))
+        queries.append(QString::fromLatin1(request.query));
+    return queries;
+}

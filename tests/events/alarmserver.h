@@ -43,3 +43,6 @@ public:
     std::unique_ptr<FakeV12Routes> nodeRoutes;
     QSharedPointer<Context> context;
 };
+
+// The queries of the alarm history pages that a server was asked, the first first.
+QStringList historyQueries(const FakeHttpServer &server);

@@ -86,14 +86,6 @@ QPushButton *buttonOverRow(const LiveEventListWidget &list, int row)
     return qobject_cast<QPushButton *>(list.view()->viewport()->childAt(cell.center()));
 }
 
-QStringList historyQueries(const FakeHttpServer &server)
-{
-    QStringList queries;
-    for (const FakeRequest &request : server.requests(QString::fromLatin1(AlarmServer::HistoryPath)))
-        queries.append(QString::fromLatin1(request.query));
-    return queries;
-}
-
 // The catch-up's questions (those that bound their span with "from"), the oldest first.
 QList<FakeRequest> catchUpRequests(const FakeHttpServer &server)
 {

@@ -21,8 +21,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(QList<EventCriterion>)
-
 namespace {
 
 QString cell(const EventListWidget &list, int row, int column)
@@ -51,14 +49,6 @@ QPushButton *acknowledgeButton(const EventListWidget &list, int row)
 {
     const QModelIndex cell = list.proxy()->mapFromSource(list.model()->index(row, 4));
     return qobject_cast<QPushButton *>(list.view()->indexWidget(cell));
-}
-
-QStringList historyQueries(const FakeHttpServer &server)
-{
-    QStringList queries;
-    for (const FakeRequest &request : server.requests(QString::fromLatin1(AlarmServer::HistoryPath)))
-        queries.append(QString::fromLatin1(request.query));
-    return queries;
 }
 
 // A history page of `count` alarms of the camera, one minute apart, from `start` on.

@@ -15,8 +15,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(QList<EventCriterion>)
-
 namespace {
 
 const QUuid Root = QUuid::createUuid();

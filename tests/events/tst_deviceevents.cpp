@@ -20,7 +20,7 @@
 
 namespace {
 
-Event metadataEvent(const QString &id, const QString &source = QString())
+Event deviceEvent(const QString &id, const QString &source = QString())
 {
     QJsonObject object{{"id", id}, {"type", "lpr.plate"}, {"timestamp", "2024-03-01T10:30:00.250+01:00"}};
     if (!source.isEmpty())
@@ -109,7 +109,7 @@ void TestDeviceEvents::labelsFillBothLists()
     m_http->route("GET", QStringLiteral("/api/v1.1/devices/dev-1/proxy/events/labels"), 200,
                   R"({"labels": {"lpr.plate": "Plate read", "pos.sale": "Sale of %1"},
                       "descriptions": {"lpr.plate": "Plate %{root/params/plate}"}})");
-    m_history->addEventRow(metadataEvent(QStringLiteral("old")));
+    m_history->addEventRow(deviceEvent(QStringLiteral("old")));
     m_interface->loadLabels();
     QCOMPARE(m_history->table()->rowCount(), 0);
     QTRY_COMPARE(m_history->typeLabel(QStringLiteral("lpr.plate")), QStringLiteral("Plate read"));
@@ -187,7 +187,7 @@ void TestDeviceEvents::detailPageOfOneEvent()
     QFETCH(QStringList, keys);
 
     m_source.m_usesEventIds = usesEventIds;
-    m_interface->showEventDetails(metadataEvent(QStringLiteral("ev-1"), eventSource));
+    m_interface->showEventDetails(deviceEvent(QStringLiteral("ev-1"), eventSource));
     const QWebEngineHttpRequest request = m_view->lastRequest();
     QCOMPARE(request.method(), QWebEngineHttpRequest::Get);
     QCOMPARE(request.url().scheme(), QStringLiteral("https"));
@@ -211,10 +211,10 @@ void TestDeviceEvents::detailPageWithoutIdOrConnection()
 {
     m_interface->showEventDetails(Event());
     QCOMPARE(m_view->url(), QUrl(QStringLiteral("about:home")));
-    m_interface->showEventDetails(metadataEvent(QStringLiteral("ev-1")));
+    m_interface->showEventDetails(deviceEvent(QStringLiteral("ev-1")));
     QVERIFY(m_view->url().path().endsWith(QLatin1String("/proxy/events")));
     m_source.m_connection = nullptr;
-    m_interface->showEventDetails(metadataEvent(QStringLiteral("ev-2")));
+    m_interface->showEventDetails(deviceEvent(QStringLiteral("ev-2")));
     QCOMPARE(m_view->url(), QUrl(QStringLiteral("about:home")));
 }
 
@@ -223,8 +223,8 @@ void TestDeviceEvents::detailPageOfSeveralEvents()
     QSignalSpy exportEnabled(m_interface.get(), &DeviceEventInterface::exportEnabledChanged);
     const QString odd = QStringLiteral("q\"uo\\te-\u00e9\u6f22");
     m_interface->showSelectedEventsDetails(
-        {metadataEvent(QString()), metadataEvent(QStringLiteral("a"), QStringLiteral("other")), metadataEvent(QString()),
-         metadataEvent(odd)});
+        {deviceEvent(QString()), deviceEvent(QStringLiteral("a"), QStringLiteral("other")), deviceEvent(QString()),
+         deviceEvent(odd)});
     // The spinner shows at once, the page a moment later.
     QCOMPARE(m_view->lastHtml(), eventLoadingPage);
     QCOMPARE(exportEnabled.size(), 1);
@@ -242,7 +242,7 @@ void TestDeviceEvents::detailPageOfSeveralEvents()
     const QJsonDocument body = QJsonDocument::fromJson(request.postData(), &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(body.object().value(QLatin1String("ids")).toArray(), (QJsonArray{"a", odd}));
-    QCOMPARE(DeviceEventInterface::selectionBody({metadataEvent(QStringLiteral("x")), metadataEvent(QStringLiteral("y"))}),
+    QCOMPARE(DeviceEventInterface::selectionBody({deviceEvent(QStringLiteral("x")), deviceEvent(QStringLiteral("y"))}),
              QByteArray(R"({"ids":["x","y"]})"));
 
     // An empty selection disables the export and leaves the page.
@@ -254,7 +254,7 @@ void TestDeviceEvents::detailPageOfSeveralEvents()
 
 void TestDeviceEvents::severalEventsWithoutIds()
 {
-    m_interface->showSelectedEventsDetails({metadataEvent(QString()), metadataEvent(QString())});
+    m_interface->showSelectedEventsDetails({deviceEvent(QString()), deviceEvent(QString())});
     QCOMPARE(m_view->url(), QUrl(QStringLiteral("about:home")));
     QTest::qWait(200);
     QCOMPARE(m_view->url(), QUrl(QStringLiteral("about:home")));

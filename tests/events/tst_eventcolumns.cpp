@@ -57,11 +57,6 @@ QAbstractButton *button(const Popup *popup, const QString &text)
     return nullptr;
 }
 
-ProfileSettings *profile()
-{
-    return ProfileSettings::current();
-}
-
 // The two lists of one metadata cell on a source, with their shared columns.
 struct CellColumns
 {
@@ -117,14 +112,14 @@ void TestEventColumns::init()
     before.setName(QStringLiteral("Before"));
     OmServer after;
     after.setName(QStringLiteral("After"));
-    profile()->setValue(ProfileSettings::Servers,
+    ProfileSettings::current()->setValue(ProfileSettings::Servers,
                         QVariant::fromValue(OmServerList{before, m_context->server(), after}));
 }
 
 void TestEventColumns::cleanup()
 {
     m_context.reset();
-    profile()->setValue(ProfileSettings::Servers, QVariant());
+    ProfileSettings::current()->setValue(ProfileSettings::Servers, QVariant());
 }
 
 void TestEventColumns::newSourceStartsWithTheDefaults()
@@ -181,11 +176,11 @@ void TestEventColumns::moveIsMirroredStoredAndReused()
 
     // Written to the saved servers, the server's entry moved to the end of them.
     const auto savedOrder = [] {
-        return names(profile()->valueAs<OmServerList>(ProfileSettings::Servers).constLast()
+        return names(ProfileSettings::current()->valueAs<OmServerList>(ProfileSettings::Servers).constLast()
                          .metadataInfo("42").columnInfos);
     };
     QTRY_COMPARE(savedOrder(), (QStringList{"omTime", "omType", "omCategory"}));
-    const OmServerList saved = profile()->valueAs<OmServerList>(ProfileSettings::Servers);
+    const OmServerList saved = ProfileSettings::current()->valueAs<OmServerList>(ProfileSettings::Servers);
     QCOMPARE(saved.size(), 3);
     QCOMPARE(saved.at(0).name(), QStringLiteral("Before"));
     QCOMPARE(saved.at(1).name(), QStringLiteral("After"));
@@ -199,10 +194,10 @@ void TestEventColumns::namesakeStaysWhenTheEntryMoves()
     OmServer namesake;
     namesake.setName(QStringLiteral("Srv"));
     namesake.setUrl(QUrl(QStringLiteral("https://other.example:4443")));
-    OmServerList servers = profile()->valueAs<OmServerList>(ProfileSettings::Servers);
+    OmServerList servers = ProfileSettings::current()->valueAs<OmServerList>(ProfileSettings::Servers);
     servers.insert(1, namesake);
-    profile()->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
-    QSignalSpy serversChanged(profile(), &ProfileSettings::serversChanged);
+    ProfileSettings::current()->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
+    QSignalSpy serversChanged(ProfileSettings::current(), &ProfileSettings::serversChanged);
 
     CellColumns cell(&m_source, m_context.data());
     QHeaderView *header = cell.live.table()->horizontalHeader();
@@ -210,7 +205,7 @@ void TestEventColumns::namesakeStaysWhenTheEntryMoves()
         header->resizeSection(header->logicalIndex(0), width);
     QTRY_COMPARE(serversChanged.size(), 1);
 
-    const OmServerList saved = profile()->valueAs<OmServerList>(ProfileSettings::Servers);
+    const OmServerList saved = ProfileSettings::current()->valueAs<OmServerList>(ProfileSettings::Servers);
     QCOMPARE(saved.size(), 4);
     QCOMPARE(saved.at(0).name(), QStringLiteral("Before"));
     // The enciphered password is salted afresh at each writing: the rest is compared.
@@ -229,17 +224,17 @@ void TestEventColumns::namesakeStaysWhenTheEntryMoves()
     // Without an entry of its own identifier, nothing is written: not even over the namesake.
     servers = saved;
     servers.removeAt(3);
-    profile()->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
+    ProfileSettings::current()->setValue(ProfileSettings::Servers, QVariant::fromValue(servers));
     serversChanged.clear();
     header->resizeSection(header->logicalIndex(0), 120);
     QTest::qWait(Context::SaveServerDelayMs * 2);
     QCOMPARE(serversChanged.size(), 0);
-    QCOMPARE(profile()->valueAs<OmServerList>(ProfileSettings::Servers).at(1).url(), namesake.url());
+    QCOMPARE(ProfileSettings::current()->valueAs<OmServerList>(ProfileSettings::Servers).at(1).url(), namesake.url());
 }
 
 void TestEventColumns::resizeIsMirroredAndWrittenOnceAtRest()
 {
-    QSignalSpy serversChanged(profile(), &ProfileSettings::serversChanged);
+    QSignalSpy serversChanged(ProfileSettings::current(), &ProfileSettings::serversChanged);
     CellColumns cell(&m_source, m_context.data());
     QHeaderView *header = cell.search.table()->horizontalHeader();
     for (int width = 160; width <= 240; width += 20)
@@ -250,7 +245,7 @@ void TestEventColumns::resizeIsMirroredAndWrittenOnceAtRest()
     QTRY_COMPARE(serversChanged.size(), 1);
     QTest::qWait(Context::SaveServerDelayMs + 100);
     QCOMPARE(serversChanged.size(), 1);
-    QCOMPARE(profile()->valueAs<OmServerList>(ProfileSettings::Servers).constLast()
+    QCOMPARE(ProfileSettings::current()->valueAs<OmServerList>(ProfileSettings::Servers).constLast()
                  .metadataInfo("42").columnInfos.at(1).width,
              240);
 

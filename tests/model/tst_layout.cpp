@@ -12,8 +12,6 @@
 
 namespace {
 
-const QUuid Root = QUuid::fromString(QStringLiteral("{6f1c2a4e-0b7d-4c3e-9a51-2d8e7f0a1b2c}"));
-
 QByteArray legacyLayout(qint16 version, const QSize &size, const QByteArray &grid)
 {
     QByteArray bytes;

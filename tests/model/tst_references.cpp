@@ -14,7 +14,6 @@
 
 namespace {
 
-const QUuid Root = QUuid::fromString(QStringLiteral("{6f1c2a4e-0b7d-4c3e-9a51-2d8e7f0a1b2c}"));
 const QUuid Device = QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
 
 template<class Ref>

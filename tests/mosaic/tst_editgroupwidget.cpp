@@ -1,3 +1,4 @@
+#include "mosaichelpers.h"
 #include "mosaicsuites.h"
 
 #include "cells/editgroupcell.h"
@@ -111,16 +112,6 @@ QAction *entry(const QMenu *menu, const QStringList &path)
 Layout rowsOf(const QList<QList<int>> &rows)
 {
     return Layout(rows);
-}
-
-QList<FakeRequest> writes(const FakeHttpServer &server, const QString &path)
-{
-    QList<FakeRequest> sent;
-    for (const FakeRequest &request : server.requests(path)) {
-        if (request.method != "GET")
-            sent << request;
-    }
-    return sent;
 }
 
 } // namespace

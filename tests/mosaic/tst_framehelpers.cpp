@@ -1,3 +1,4 @@
+#include "mosaichelpers.h"
 #include "mosaicsuites.h"
 
 #include "mosaic/cameralistdrop.h"
@@ -11,20 +12,11 @@
 
 namespace {
 
-const QUuid Root = QUuid::fromString(QStringLiteral("{7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d}"));
-
-QByteArray listPayload(const QList<QPair<qint32, QByteArray>> &items)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    for (const auto &item : items)
-        stream << item.first << item.second;
-    return bytes;
-}
+const QUuid FramesRoot = QUuid::fromString(QStringLiteral("{7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d}"));
 
 QByteArray camera(int id)
 {
-    return OmCameraRef(Root, 0, id).toByteArray();
+    return OmCameraRef(FramesRoot, 0, id).toByteArray();
 }
 
 } // namespace
@@ -137,7 +129,7 @@ private slots:
         QFETCH(QString, rows);
         QList<OmCameraRef> refs;
         for (int i = 0; i < n; ++i)
-            refs << OmCameraRef(Root, 0, 100 + i);
+            refs << OmCameraRef(FramesRoot, 0, 100 + i);
         const GroupContent content = CameraListDrop::content(refs);
         QList<QList<int>> expected;
         for (const QString &row : rows.split('/')) {
@@ -167,7 +159,7 @@ private slots:
         const QByteArray mixed = listPayload({{1002, QByteArray("group")}, {1003, camera(4)}, {1006, camera(5)},
                                               {1003, QByteArray()}, {1003, camera(6)}});
         QCOMPARE(CameraListDrop::cameras(mixed, &truncated),
-                 (QList<OmCameraRef>{OmCameraRef(Root, 0, 4), OmCameraRef(Root, 0, 6)}));
+                 (QList<OmCameraRef>{OmCameraRef(FramesRoot, 0, 4), OmCameraRef(FramesRoot, 0, 6)}));
         QVERIFY(!truncated);
         QVERIFY(CameraListDrop::cameras(listPayload({{1002, QByteArray("g")}})).isEmpty());
 
@@ -176,13 +168,13 @@ private slots:
             many << qMakePair(qint32(1003), camera(i));
         const QList<OmCameraRef> first = CameraListDrop::cameras(listPayload(many), &truncated);
         QCOMPARE(first.size(), 128);
-        QCOMPARE(first.last(), OmCameraRef(Root, 0, 128));
+        QCOMPARE(first.last(), OmCameraRef(FramesRoot, 0, 128));
         QVERIFY(truncated);
         QCOMPARE(CameraListDrop::content(first).layout().count(), 128);
 
         QByteArray damaged = listPayload({{1003, camera(8)}, {1003, camera(9)}});
         damaged.chop(3);
-        QCOMPARE(CameraListDrop::cameras(damaged), QList<OmCameraRef>{OmCameraRef(Root, 0, 8)});
+        QCOMPARE(CameraListDrop::cameras(damaged), QList<OmCameraRef>{OmCameraRef(FramesRoot, 0, 8)});
         QByteArray huge = listPayload({{1003, camera(8)}});
         huge.append(QByteArray::fromHex("000003eb7fffffff"));
         QCOMPARE(CameraListDrop::cameras(huge).size(), 1);

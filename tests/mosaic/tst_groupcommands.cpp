@@ -1,3 +1,4 @@
+#include "mosaichelpers.h"
 #include "mosaicsuites.h"
 
 #include "localserver/fakegrouproutes.h"
@@ -56,22 +57,9 @@ LevelItem cameraItem(int pos, int kind, const OmCameraRef &camera)
     return item;
 }
 
-QList<int> kindsOf(const GroupWidget &group)
-{
-    QList<int> kinds;
-    for (int slot = 0; slot < group.groupLayout()->count(); ++slot)
-        kinds << (group.cellAt(slot) ? group.cellAt(slot)->type() : -1);
-    return kinds;
-}
-
 TestCameraCell *cameraCellAt(const GroupWidget &group, int slot)
 {
     return qobject_cast<TestCameraCell *>(group.cellAt(slot));
-}
-
-void runDeferredDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "mosaichelpers.h"
 #include "mosaicsuites.h"
 
 #include "fakeconnection.h"
@@ -32,17 +33,6 @@ template<class T>
 T *field(QDialog &dialog, const char *name)
 {
     return dialog.findChild<T *>(QString::fromLatin1(name));
-}
-
-// The writes a test server received at a path (the list fetch left out).
-QList<FakeRequest> writes(const FakeHttpServer &server, const QString &path)
-{
-    QList<FakeRequest> sent;
-    for (const FakeRequest &request : server.requests(path)) {
-        if (request.method != "GET")
-            sent << request;
-    }
-    return sent;
 }
 
 QJsonObject sentGroup(const FakeRequest &request)

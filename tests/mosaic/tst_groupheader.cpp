@@ -1,3 +1,4 @@
+#include "mosaichelpers.h"
 #include "mosaicsuites.h"
 
 #include "model/omcameraref.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
-const QUuid Root = QUuid::fromString(QStringLiteral("{0b7d3c2a-9e8f-4a1b-8c2d-3e4f5a6b7c8d}"));
+const QUuid HeaderRoot = QUuid::fromString(QStringLiteral("{0b7d3c2a-9e8f-4a1b-8c2d-3e4f5a6b7c8d}"));
 
-Level level(const QString &name, int seconds)
+Level namedLevel(const QString &name, int seconds)
 {
     Level l;
     l.setName(name);
@@ -26,21 +27,12 @@ Level level(const QString &name, int seconds)
     return l;
 }
 
-GroupContent mosaic(const QString &name, const QList<Level> &levels, const Layout &layout = gridOf({{0, 1}, {2, 3}}))
+GroupContent namedMosaic(const QString &name, const QList<Level> &levels, const Layout &layout = gridOf({{0, 1}, {2, 3}}))
 {
     GroupContent content = GroupContent::fromLayout(layout);
     content.setName(name);
     content.setLevels(levels);
     return content;
-}
-
-QToolButton *glyph(QWidget *header, ushort code)
-{
-    for (QToolButton *button : header->findChildren<QToolButton *>(QStringLiteral("icon"))) {
-        if (button->text() == QString(QChar(code)))
-            return button;
-    }
-    return nullptr;
 }
 
 QAction *menuEntry(QMenu *menu, const QString &path)
@@ -121,8 +113,8 @@ private slots:
     {
         GroupHeader header({});
         QSignalSpy changed(&header, &GroupHeader::levelIndexChanged);
-        header.setContent(mosaic(QStringLiteral("Lobby"),
-                                 {level("Lobby", 30), level("Lobby 2", 20), level("Night", 10)}));
+        header.setContent(namedMosaic(QStringLiteral("Lobby"),
+                                      {namedLevel("Lobby", 30), namedLevel("Lobby 2", 20), namedLevel("Night", 10)}));
         QCOMPARE(changed.count(), 0);
         QTabBar *tabs = header.levelTabs();
         QCOMPARE(tabs->count(), 3);
@@ -149,7 +141,7 @@ private slots:
         QCOMPARE(changed.last().first().toInt(), 0);
 
         // An empty content name matches every level.
-        header.setContent(mosaic(QString(), {level("Day", 5), level("Night", 5)}));
+        header.setContent(namedMosaic(QString(), {namedLevel("Day", 5), namedLevel("Night", 5)}));
         QCOMPARE(tabs->tabText(1), QStringLiteral("Level 2"));
 
         header.setCycleEnabled(false);
@@ -161,10 +153,10 @@ private slots:
     void noTabs_data()
     {
         QTest::addColumn<GroupContent>("content");
-        QTest::newRow("one level") << mosaic(QStringLiteral("A"), {level("A", 1)});
-        GroupContent pushed = mosaic(QStringLiteral("A"), {level("x", 1), level("y", 1)});
+        QTest::newRow("one level") << namedMosaic(QStringLiteral("A"), {namedLevel("A", 1)});
+        GroupContent pushed = namedMosaic(QStringLiteral("A"), {namedLevel("x", 1), namedLevel("y", 1)});
         pushed.setPushMode(true);
-        pushed.setGroupRef(OmGroupRef(Root, 0, 3));
+        pushed.setGroupRef(OmGroupRef(HeaderRoot, 0, 3));
         QTest::newRow("push mode") << pushed;
     }
 
@@ -201,7 +193,7 @@ private slots:
         QFETCH(int, road);
         GroupHeader header({});
         header.resize(400, 30);
-        header.setContent(mosaic(QStringLiteral("M"), {level("A", 1), level("Stay", 0), level("C", 1)}));
+        header.setContent(namedMosaic(QStringLiteral("M"), {namedLevel("A", 1), namedLevel("Stay", 0), namedLevel("C", 1)}));
         QVERIFY(header.timeoutBar()->isActive());
         switch (road) {
         case ByCountdown:
@@ -211,7 +203,7 @@ private slots:
             header.setCurrentLevelIndex(1);
             break;
         case ByNewContent:
-            header.setContent(mosaic(QStringLiteral("N"), {level("Stay", 0), level("B", 1)}));
+            header.setContent(namedMosaic(QStringLiteral("N"), {namedLevel("Stay", 0), namedLevel("B", 1)}));
             break;
         case ByCycleToggle:
             header.setCurrentLevelIndex(1);
@@ -242,16 +234,16 @@ private slots:
         QTest::addColumn<bool>("menu");
         QTest::addColumn<bool>("playerButtons");
 
-        QTest::newRow("local mosaic") << mosaic("A", {level("a", 0)}) << true << false << true << true << true;
-        GroupContent group = mosaic("A", {level("a", 0)});
-        group.setGroupRef(OmGroupRef(Root, 0, 4));
+        QTest::newRow("local mosaic") << namedMosaic("A", {namedLevel("a", 0)}) << true << false << true << true << true;
+        GroupContent group = namedMosaic("A", {namedLevel("a", 0)});
+        group.setGroupRef(OmGroupRef(HeaderRoot, 0, 4));
         QTest::newRow("server mosaic") << group << false << true << true << true << true;
         GroupContent pushed = group;
         pushed.setPushMode(true);
         QTest::newRow("pushed server mosaic") << pushed << false << true << false << true << true;
-        QTest::newRow("one cell") << mosaic("A", {level("a", 0)}, gridOf({{0}})) << false << false << true
+        QTest::newRow("one cell") << namedMosaic("A", {namedLevel("a", 0)}, gridOf({{0}})) << false << false << true
                                   << false << false;
-        QTest::newRow("levels") << mosaic("A", {level("a", 1), level("b", 1)}) << true << false << true << true
+        QTest::newRow("levels") << namedMosaic("A", {namedLevel("a", 1), namedLevel("b", 1)}) << true << false << true << true
                                 << false;
     }
 
@@ -283,8 +275,8 @@ private slots:
     void padlock()
     {
         GroupHeader header({});
-        GroupContent group = mosaic("A", {level("a", 0)});
-        group.setGroupRef(OmGroupRef(Root, 0, 4));
+        GroupContent group = namedMosaic("A", {namedLevel("a", 0)});
+        group.setGroupRef(OmGroupRef(HeaderRoot, 0, 4));
         header.setContent(group);
         QSignalSpy locked(&header, &GroupHeader::lock);
         header.setLocked(true);
@@ -355,23 +347,23 @@ private slots:
     void dragPayload()
     {
         GroupHeader header({});
-        header.setContent(mosaic("A", {level("a", 0)}));
+        header.setContent(namedMosaic("A", {namedLevel("a", 0)}));
         QCOMPARE(header.dragMimeData(), nullptr);
 
-        GroupContent camera = GroupContent::fromCameraRef(OmCameraRef(Root, 0, 7), "Hall", 1);
+        GroupContent camera = GroupContent::fromCameraRef(OmCameraRef(HeaderRoot, 0, 7), "Hall", 1);
         header.setContent(camera);
         std::unique_ptr<QMimeData> mime(header.dragMimeData());
         QVERIFY(mime);
         QCOMPARE(mime->formats(), QStringList{"application/vnd.ormelian.cameraref"});
         QCOMPARE(OmCameraRef::fromByteArray(mime->data("application/vnd.ormelian.cameraref")),
-                 OmCameraRef(Root, 0, 7));
+                 OmCameraRef(HeaderRoot, 0, 7));
 
-        camera.setGroupRef(OmGroupRef(Root, 0, 9));
+        camera.setGroupRef(OmGroupRef(HeaderRoot, 0, 9));
         header.setContent(camera);
         mime.reset(header.dragMimeData());
         QCOMPARE(mime->formats(), QStringList{"application/vnd.ormelian.groupref"});
         QCOMPARE(OmGroupRef::fromByteArray(mime->data("application/vnd.ormelian.groupref")),
-                 OmGroupRef(Root, 0, 9));
+                 OmGroupRef(HeaderRoot, 0, 9));
     }
 
     void fullScreenButtons()

@@ -1,3 +1,4 @@
+#include "mosaichelpers.h"
 #include "mosaicsuites.h"
 
 #include "mosaic/grouplayout.h"
@@ -42,11 +43,6 @@ public:
     QSize minimumSizeHint() const override { return QSize(10, 20); }
     QSize sizeHint() const override { return QSize(30, 40); }
 };
-
-void runDeferredDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "mosaichelpers.h"
 #include "mosaicsuites.h"
 #include "testwindow.h"
 
@@ -117,19 +118,6 @@ QList<QPointer<Cell>> cellsOf(const GroupWidget &group)
     for (int slot = 0; slot < group.groupLayout()->count(); ++slot)
         cells << group.cellAt(slot);
     return cells;
-}
-
-QList<int> kindsOf(const GroupWidget &group)
-{
-    QList<int> kinds;
-    for (int slot = 0; slot < group.groupLayout()->count(); ++slot)
-        kinds << (group.cellAt(slot) ? group.cellAt(slot)->type() : -1);
-    return kinds;
-}
-
-void runDeferredDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "mosaichelpers.h"
 #include "mosaicsuites.h"
 #include "testwindow.h"
 
@@ -44,12 +45,12 @@ constexpr int Chooser = GroupWidgetWrapper::ChooserPage;
 constexpr int Busy = GroupWidgetWrapper::BusyPage;
 constexpr int Mosaic = GroupWidgetWrapper::MosaicPage;
 
-class TestGroups : public OmGroups
+class WrapperGroups : public OmGroups
 {
     Q_OBJECT
 
 public:
-    explicit TestGroups(OmConnection *connection) : OmGroups(connection, connection) {}
+    explicit WrapperGroups(OmConnection *connection) : OmGroups(connection, connection) {}
     void fetch() override {}
     void set(const QList<OmGroup> &groups)
     {
@@ -125,15 +126,6 @@ int shownType(const GroupContent &content)
     return content.levels().isEmpty() ? -1 : content.levels().first().itemAt(0).option(0).toInt();
 }
 
-QByteArray listPayload(const QList<QPair<qint32, QByteArray>> &items)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    for (const auto &item : items)
-        stream << item.first << item.second;
-    return bytes;
-}
-
 // A mosaic of camera cells without cameras, one per slot of the row.
 GroupContent cameraMosaic(int cells)
 {
@@ -151,11 +143,6 @@ GroupContent cameraMosaic(int cells)
     return content;
 }
 
-void runDeferredDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // A pane's mosaic frame over a stand-in server whose collections the test fills: cameras,
 // server mosaics and monitor walls.
 struct Frame
@@ -170,7 +157,7 @@ struct Frame
         if (withCollections) {
             cameras = new TestCameras(connection);
             connection->setCameras(cameras);
-            groups = new TestGroups(connection);
+            groups = new WrapperGroups(connection);
             connection->setGroups(groups);
             screens = new TestScreens(connection);
             connection->setScreens(screens);
@@ -192,7 +179,7 @@ struct Frame
     GroupWidgetWrapper frame;
     TestConnection *connection = nullptr;
     TestCameras *cameras = nullptr;
-    TestGroups *groups = nullptr;
+    WrapperGroups *groups = nullptr;
     TestScreens *screens = nullptr;
 };
 
@@ -317,7 +304,7 @@ private slots:
         f.frame.setContent(naming(f.group(9)));
         QCOMPARE(f.frame.currentPage(), Busy);
         auto *connection = new TestConnection(f.server.context->server());
-        auto *groups = new TestGroups(connection);
+        auto *groups = new WrapperGroups(connection);
         connection->setGroups(groups);
         groups->set({serverGroup(connection, 9, QStringLiteral("Lobby"), 2)});
         f.server.context->adoptConnection(connection);
@@ -362,7 +349,7 @@ private slots:
         f.connect();
         f.server.connection = f.connection;
         TestConnection *node = f.server.addNode(3);
-        auto *nodeGroups = new TestGroups(node);
+        auto *nodeGroups = new WrapperGroups(node);
         node->setGroups(nodeGroups);
         nodeGroups->set({serverGroup(node, 9, QStringLiteral("Dock"), 2)});
         f.groups->set({serverGroup(f.connection, 9, QStringLiteral("Lobby"), 1)});

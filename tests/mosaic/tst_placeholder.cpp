@@ -1,3 +1,4 @@
+#include "mosaichelpers.h"
 #include "mosaicsuites.h"
 
 #include "core/appstate.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-QList<QList<int>> rowsOf(const QString &text)
+QList<QList<int>> cellRows(const QString &text)
 {
     QList<QList<int>> rows;
     for (const QString &row : text.split(QLatin1Char(' '))) {
@@ -29,16 +30,6 @@ QList<QList<int>> rowsOf(const QString &text)
         rows << cells;
     }
     return rows;
-}
-
-QToolButton *glyph(QWidget *page, ushort code)
-{
-    const QList<QToolButton *> buttons = page->findChildren<QToolButton *>(QStringLiteral("icon"));
-    for (QToolButton *button : buttons) {
-        if (button->text() == QString(QChar(code)))
-            return button;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -84,7 +75,7 @@ private slots:
         QFETCH(int, cells);
         QCOMPARE(predefinedLayouts().size(), 20);
         const Layout &preset = predefinedLayouts().at(number - 1);
-        QCOMPARE(preset, Layout(rowsOf(rows)));
+        QCOMPARE(preset, Layout(cellRows(rows)));
         QCOMPARE(preset.count(), cells);
     }
 

@@ -17,6 +17,7 @@
 #include "records/recordscontrols.h"
 #include "records/recordsmetadatacell.h"
 #include "recordssuites.h"
+#include "recordstimes.h"
 #include "testprofile.h"
 #include "testserver.h"
 
@@ -41,11 +42,6 @@
 #include <memory>
 
 namespace {
-
-QDateTime utc(qint64 secs)
-{
-    return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
-}
 
 // A metadata cell of a source "dev-1" on the test server's connection, its feed only counted.
 class SourceCell : public MetadataCell
@@ -101,9 +97,9 @@ struct Answers
 
 // A shown metadata cell on camera 7 ("Gate") of a test server that also has camera 8 ("Yard");
 // its recordings cells get logging players.
-struct Fixture
+struct MetadataFixture
 {
-    Fixture()
+    MetadataFixture()
     {
         // The pages are only recorded: no web engine runs here.
         DetailsView::setWebEngineEnabled(false);
@@ -129,7 +125,7 @@ struct Fixture
         cell->show();
         cell->setCameraRef(ref(7));
     }
-    ~Fixture()
+    ~MetadataFixture()
     {
         cell.reset();
         ViewerMap::setViewerMaker({});
@@ -217,7 +213,7 @@ private slots:
 
 void TestMetadataCell::statesShowTheirWidgets()
 {
-    Fixture f;
+    MetadataFixture f;
     QVERIFY(f.running());
     SourceCell &cell = *f.cell;
     QVERIFY(cell.liveCell());
@@ -270,7 +266,7 @@ void TestMetadataCell::statesShowTheirWidgets()
 
 void TestMetadataCell::intervalsOnEnteringStates()
 {
-    Fixture f;
+    MetadataFixture f;
     f.profile.set(ProfileSettings::DateLastDisplayMessageMetadataHistory,
                   QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
     QVERIFY(f.toHistory());
@@ -311,7 +307,7 @@ void TestMetadataCell::thirtyDayNotice()
     QFETCH(int, ageSecs);
     QFETCH(QString, stored);
     QFETCH(bool, shown);
-    Fixture f;
+    MetadataFixture f;
     Answers &answers = f.answers;
     answers.tickNotice = true;
     if (ageSecs > 0)
@@ -343,7 +339,7 @@ void TestMetadataCell::thirtyDayNotice()
 
 void TestMetadataCell::cameraDropsOfTheSameServerOnly()
 {
-    Fixture f;
+    MetadataFixture f;
     const auto drop = [&](const OmCameraRef &ref) {
         QMimeData data;
         data.setData(QLatin1String(OmCameraRef::mimeType), ref.toByteArray());
@@ -361,7 +357,7 @@ void TestMetadataCell::cameraDropsOfTheSameServerOnly()
 
 void TestMetadataCell::detailsAskCredentialsOnce()
 {
-    Fixture f;
+    MetadataFixture f;
     DetailsView *view = f.cell->detailView();
     QAuthenticator auth;
     // Nothing shown: the blank page again.
@@ -388,7 +384,7 @@ void TestMetadataCell::detailsAskCredentialsOnce()
 
 void TestMetadataCell::pdfExport()
 {
-    Fixture f;
+    MetadataFixture f;
     Answers &answers = f.answers;
     // Cancelled: nothing is printed, nothing reported.
     f.cell->exportSelectedEvents();
@@ -404,7 +400,7 @@ void TestMetadataCell::pdfExport()
 
 void TestMetadataCell::pdfExportAsksBeforeReplacing()
 {
-    Fixture f;
+    MetadataFixture f;
     Answers &answers = f.answers;
     QTemporaryDir folder;
     QFile existing(folder.filePath(QStringLiteral("events.pdf")));
@@ -430,7 +426,7 @@ void TestMetadataCell::pdfExportAsksBeforeReplacing()
 
 void TestMetadataCell::collapseButtonsSwapGlyphs()
 {
-    Fixture f;
+    MetadataFixture f;
     struct Case
     {
         QPushButton *button;
@@ -452,7 +448,7 @@ void TestMetadataCell::collapseButtonsSwapGlyphs()
 
 void TestMetadataCell::searchCriteriaFillDialogAndLists()
 {
-    Fixture f;
+    MetadataFixture f;
     FakeHttpServer http;
     QVERIFY(http.listen());
     f.server.connection->forwardTo(http.url());
@@ -505,7 +501,7 @@ void TestMetadataCell::goToEvent()
     QFETCH(int, playerOffset);
     QFETCH(bool, reading);
     QFETCH(QString, expected);
-    Fixture f;
+    MetadataFixture f;
     f.cell->offset = playerOffset;
     QVERIFY(f.toHistory());
     f.cell->recordsCell()->setInterval(utc(1000), utc(9000), utc(2000));
@@ -523,7 +519,7 @@ void TestMetadataCell::goToEvent()
 
 void TestMetadataCell::eventOfAnotherCameraWaitsForTheRecordings()
 {
-    Fixture f;
+    MetadataFixture f;
     QVERIFY(f.toHistory());
     RecordsMetadataCell *records = f.cell->recordsCell();
     records->setInterval(utc(1000), utc(9000), utc(2000));
@@ -547,7 +543,7 @@ void TestMetadataCell::eventOfAnotherCameraWaitsForTheRecordings()
 
 void TestMetadataCell::seekThatNeverArrivesLetsGo()
 {
-    Fixture f;
+    MetadataFixture f;
     QVERIFY(f.toHistory());
     RecordsMetadataCell *records = f.cell->recordsCell();
     records->setInterval(utc(1000), utc(9000), utc(2000));
@@ -569,7 +565,7 @@ void TestMetadataCell::seekThatNeverArrivesLetsGo()
 
 void TestMetadataCell::realTimeFollowsKnownCamerasOnly()
 {
-    Fixture f;
+    MetadataFixture f;
     QVERIFY(f.running());
     LiveCell *live = f.cell->liveCell();
     for (int camera : {99, 0, -1}) {
@@ -590,7 +586,7 @@ void TestMetadataCell::realTimeFollowsKnownCamerasOnly()
 
 void TestMetadataCell::readingForward()
 {
-    Fixture f;
+    MetadataFixture f;
     QVERIFY(f.toHistory());
     RecordsMetadataCell *records = f.cell->recordsCell();
     records->setInterval(utc(1000), utc(90000), utc(2000));
@@ -621,7 +617,7 @@ void TestMetadataCell::readingForward()
 
 void TestMetadataCell::readingBackwardAsksOlderEvents()
 {
-    Fixture f;
+    MetadataFixture f;
     QVERIFY(f.toHistory());
     RecordsMetadataCell *records = f.cell->recordsCell();
     records->setInterval(utc(1000), utc(90000), utc(2000));
@@ -645,7 +641,7 @@ void TestMetadataCell::readingBackwardAsksOlderEvents()
 
 void TestMetadataCell::cursorMoveReloadsAroundIt()
 {
-    Fixture f;
+    MetadataFixture f;
     QVERIFY(f.toHistory());
     RecordsMetadataCell *records = f.cell->recordsCell();
     records->setInterval(utc(1000), utc(9000), utc(2000));
@@ -663,7 +659,7 @@ void TestMetadataCell::cursorMoveReloadsAroundIt()
 
 void TestMetadataCell::recordingsWiredOncePerCell()
 {
-    Fixture f;
+    MetadataFixture f;
     QVERIFY(f.toHistory());
     RecordsMetadataCell *records = f.cell->recordsCell();
     // Camera changes of the same recordings cell come through the slot's change again.

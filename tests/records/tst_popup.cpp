@@ -10,7 +10,7 @@
 
 namespace {
 
-QDateTime utc(const char *text)
+QDateTime isoTime(const char *text)
 {
     return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
 }
@@ -118,14 +118,14 @@ void TestPopup::intervalReadBack_data()
     QTest::addColumn<QDateTime>("begin");
     QTest::addColumn<QDateTime>("end");
 
-    QTest::newRow("UTC") << true << QTimeZone(3600) << "10:37" << utc("2024-12-14T10:37:00Z")
-                         << utc("2024-12-14T11:37:00Z");
-    QTest::newRow("an hour east") << false << QTimeZone(3600) << "11:37" << utc("2024-12-14T10:37:00Z")
-                                  << utc("2024-12-14T11:37:00Z");
+    QTest::newRow("UTC") << true << QTimeZone(3600) << "10:37" << isoTime("2024-12-14T10:37:00Z")
+                         << isoTime("2024-12-14T11:37:00Z");
+    QTest::newRow("an hour east") << false << QTimeZone(3600) << "11:37" << isoTime("2024-12-14T10:37:00Z")
+                                  << isoTime("2024-12-14T11:37:00Z");
     QTest::newRow("a zone across midnight") << false << QTimeZone(14 * 3600) << "00:37"
-                                            << utc("2024-12-14T10:37:00Z") << utc("2024-12-14T11:37:00Z");
+                                            << isoTime("2024-12-14T10:37:00Z") << isoTime("2024-12-14T11:37:00Z");
     QTest::newRow("a zone this machine lacks") << false << QTimeZone("Nowhere/Else") << "10:37"
-                                               << utc("2024-12-14T10:37:00Z") << utc("2024-12-14T11:37:00Z");
+                                               << isoTime("2024-12-14T10:37:00Z") << isoTime("2024-12-14T11:37:00Z");
 }
 
 void TestPopup::intervalReadBack()
@@ -137,8 +137,8 @@ void TestPopup::intervalReadBack()
     IntervalDialog dialog;
     dialog.setTimeZone(zone);
     dialog.setUtc(isUtc);
-    dialog.setBegin(utc("2024-12-14T10:37:25Z"));
-    dialog.setEnd(utc("2024-12-14T11:37:40Z"));
+    dialog.setBegin(isoTime("2024-12-14T10:37:25Z"));
+    dialog.setEnd(isoTime("2024-12-14T11:37:40Z"));
     QCOMPARE(dialog.beginTimeEdit()->text(), shownBegin);
     QVERIFY(dialog.validateButton()->isEnabled());
 
@@ -153,8 +153,8 @@ void TestPopup::calendarsAreCoupled()
 {
     IntervalDialog dialog;
     dialog.setUtc(true);
-    dialog.setBegin(utc("2024-12-14T10:00:00Z"));
-    dialog.setEnd(utc("2024-12-17T10:00:00Z"));
+    dialog.setBegin(isoTime("2024-12-14T10:00:00Z"));
+    dialog.setEnd(isoTime("2024-12-17T10:00:00Z"));
     QCOMPARE(dialog.endCalendar()->minimumDate(), QDate(2024, 12, 14));
     QCOMPARE(dialog.beginCalendar()->maximumDate(), QDate(2024, 12, 17));
     dialog.beginCalendar()->setSelectedDate(QDate(2024, 12, 20));
@@ -167,8 +167,8 @@ void TestPopup::endMustFollowTheBeginning()
 {
     IntervalDialog dialog;
     dialog.setUtc(true);
-    dialog.setBegin(utc("2024-12-14T10:37:00Z"));
-    dialog.setEnd(utc("2024-12-14T11:37:00Z"));
+    dialog.setBegin(isoTime("2024-12-14T10:37:00Z"));
+    dialog.setEnd(isoTime("2024-12-14T11:37:00Z"));
     QVERIFY(dialog.validateButton()->isEnabled());
 
     // An end on the beginning's minute, or before it, cannot be validated.
@@ -178,7 +178,7 @@ void TestPopup::endMustFollowTheBeginning()
     QVERIFY(!dialog.validateButton()->isEnabled());
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(dialog.end(), utc("2024-12-14T11:37:00Z"));
+    QCOMPARE(dialog.end(), isoTime("2024-12-14T11:37:00Z"));
 
     dialog.endTimeEdit()->setTime(QTime(10, 38));
     QVERIFY(dialog.validateButton()->isEnabled());

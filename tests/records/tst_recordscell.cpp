@@ -27,6 +27,7 @@
 #include "records/statusoverlay.h"
 #include "records/tagtimeline.h"
 #include "recordssuites.h"
+#include "recordstimes.h"
 #include "testprofile.h"
 #include "testserver.h"
 
@@ -53,11 +54,6 @@
 #include <QToolButton>
 
 namespace {
-
-QDateTime utc(qint64 secs)
-{
-    return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
-}
 
 // A post-indexing channel that logs what it is asked.
 class LoggingIndex : public IndexConnection

@@ -5,6 +5,7 @@
 #include "records/timeline.h"
 #include "recordsprofile.h"
 #include "recordssuites.h"
+#include "recordstimes.h"
 #include "textroom.h"
 
 #include <QCalendarWidget>
@@ -18,11 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-QDateTime utc(const char *text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
-}
 
 // A control bar over [10:00, 11:00] UTC with the cursor at 10:30.
 struct Bar
@@ -536,6 +532,8 @@ void TestRecordsControls::chainWithTwoFollowers()
     QSignalSpy secondForward(&second, &RecordsControls::playForwToggled);
     QSignalSpy secondIntervals(&second, &RecordsControls::intervalTimeChanged);
     QSignalSpy firstSteps(&first, &RecordsControls::stepChanged);
+    // The operator moved the master's cursor there.
+    master.setCursorTime(utc("2024-12-14T10:20:00Z"));
     emit master.cursorMoved(utc("2024-12-14T10:20:00Z"), true);
     QCOMPARE(firstCursor.size(), 1);
     QCOMPARE(first.cursorTime(), utc("2024-12-14T10:20:00Z"));
@@ -555,13 +553,22 @@ void TestRecordsControls::chainWithTwoFollowers()
     QCOMPARE(first.beginTime(), utc("2024-12-14T11:00:00Z"));
     QVERIFY(firstSteps.isEmpty());
 
-    // The player's state shown on a follower is shown on the master too, silently.
+    // The player's state shown on a follower is shown on the master too, silently; a follower's
+    // stop is its own, and the master plays on with the others.
     QSignalSpy masterForward(&master, &RecordsControls::playForwToggled);
     first.showPlayingForward();
     QVERIFY(master.isPlayingForward());
     QVERIFY(masterForward.isEmpty());
     first.showStopped();
-    QVERIFY(!master.isPlayingForward());
+    QVERIFY(!first.isPlayingForward());
+    QVERIFY(master.isPlayingForward());
+    QVERIFY(masterForward.isEmpty());
+    // Paused, the master stands where it was put, whatever time a follower shows.
+    master.showStopped();
+    const QDateTime standing = master.cursorTime();
+    first.setCursorTime(utc("2024-12-14T11:40:00Z"));
+    QCOMPARE(first.cursorTime(), utc("2024-12-14T11:40:00Z"));
+    QCOMPARE(master.cursorTime(), standing);
 
     // Leaving the master ends the relay.
     second.followControls(nullptr);

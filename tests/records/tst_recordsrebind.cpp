@@ -13,6 +13,7 @@
 #include "records/recordscells.h"
 #include "records/recordscontrols.h"
 #include "recordssuites.h"
+#include "recordstimes.h"
 #include "testprofile.h"
 #include "testserver.h"
 
@@ -29,11 +30,6 @@ namespace {
 constexpr int CameraId = 7;
 constexpr int NodeId = 3;
 
-QDateTime utc(qint64 secs)
-{
-    return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
-}
-
 void deleteRetired()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -41,9 +37,9 @@ void deleteRetired()
 
 // A shown mosaic of one records cell on camera 7 of a server (or of its node 3), whose
 // playback channels are real ones talking to the test's playback peer.
-struct Mosaic
+struct RebindMosaic
 {
-    explicit Mosaic(bool onNode) : onNode(onNode)
+    explicit RebindMosaic(bool onNode) : onNode(onNode)
     {
         registerRecordsCells();
         ViewerMap::setViewerMaker([](int, QWidget *parent) { return new RecordingViewer(parent); });
@@ -57,7 +53,7 @@ struct Mosaic
         group->setAttribute(Qt::WA_DontShowOnScreen);
         group->show();
     }
-    ~Mosaic()
+    ~RebindMosaic()
     {
         group.reset();
         ViewerMap::setViewerMaker({});
@@ -121,7 +117,7 @@ void TestRecordsRebind::playsAgainOnTheNewConnection_data()
 void TestRecordsRebind::playsAgainOnTheNewConnection()
 {
     QFETCH(bool, onNode);
-    Mosaic mosaic(onNode);
+    RebindMosaic mosaic(onNode);
     QVERIFY(mosaic.listening);
     // The operator has moved to an hour of the recordings and a moment in it.
     QVERIFY(mosaic.openOnAnHour());
@@ -195,7 +191,7 @@ void TestRecordsRebind::takesUpItsPlaybackAfterTheOutage()
     QFETCH(QString, outage);
     QFETCH(QString, status);
     QFETCH(QByteArray, resumed);
-    Mosaic mosaic(false);
+    RebindMosaic mosaic(false);
     QVERIFY(mosaic.listening);
     QVERIFY(mosaic.openOnAnHour());
     const QPointer<RecordsCell> cell = mosaic.cell();

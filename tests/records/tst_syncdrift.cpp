@@ -18,18 +18,25 @@ constexpr qint64 PictureMs = 66;
 struct Run
 {
     int corrections = 0;
+    // Corrections sent while the one before had not shown yet.
+    int inFlight = 0;
     // The largest distance to the bar of a report once the first corrections are done.
     qint64 worstAfterStart = 0;
 };
 
 // The bar plays from a moment of the recordings at x1 in `direction` for `seconds`; the player
 // shows its pictures at `rate` recorded ms per ms, the first picture of a seek `latencyMs` after
-// it was sent, and jumps `gapMs` on from any time it is sent to.
-Run play(double rate, qint64 latencyMs, int direction, qint64 gapMs, int seconds)
+// it was sent, and jumps `gapMs` on from any time it is sent to. With `told`, the cell tells the
+// drift that the player was asked to play with the bar, whose first picture shows `latencyMs`
+// after the bar started; `fromMs` is when the worst distance starts to count.
+Run play(double rate, qint64 latencyMs, int direction, qint64 gapMs, int seconds, bool told = false,
+         qint64 fromMs = 20000)
 {
     constexpr qint64 Start = 1700000000000;
-    constexpr qint64 StartMs = 20000;
+    const qint64 StartMs = fromMs;
     SyncDrift drift;
+    if (told)
+        drift.started(Start, 0);
     Run run;
     qint64 origin = Start;        // recorded time of the segment's first picture
     qint64 segmentAt = latencyMs; // when it shows
@@ -51,6 +58,7 @@ Run play(double rate, qint64 latencyMs, int direction, qint64 gapMs, int seconds
         const qint64 target = drift.correction(shown, bar, direction, now);
         if (target >= 0) {
             ++run.corrections;
+            run.inFlight += pending ? 1 : 0;
             pending = true;
             pendingTarget = target;
             pendingAt = now + latencyMs;
@@ -70,6 +78,10 @@ private slots:
     void staysWithinHalfASecond();
     void aCellThatCannotComeBackIsLeftAlone();
     void aSeekSettlesBeforeItIsJudged();
+    void aCorrectionLeadsByWhatAStartTook_data();
+    void aCorrectionLeadsByWhatAStartTook();
+    void noCorrectionWhileOneIsInFlight_data();
+    void noCorrectionWhileOneIsInFlight();
 };
 
 void TestSyncDrift::staysWithinHalfASecond_data()
@@ -126,6 +138,49 @@ void TestSyncDrift::aSeekSettlesBeforeItIsJudged()
     QCOMPARE(drift.correction(T + 10500, T + 11500, 1, 4000), -1);
     QCOMPARE(drift.correction(T + 11600, T + 12600, 1, 5100), T + 12600 + 1000);
     QCOMPARE(drift.lead(), 1000);
+}
+
+void TestSyncDrift::aCorrectionLeadsByWhatAStartTook_data()
+{
+    QTest::addColumn<qint64>("latencyMs");
+    QTest::newRow("pictures start 0.35 s late") << qint64(350);
+    QTest::newRow("pictures start 0.8 s late") << qint64(800);
+    QTest::newRow("pictures start 1.5 s late") << qint64(1500);
+    QTest::newRow("pictures start 3 s late") << qint64(3000);
+}
+
+// Told to play, a player whose pictures start late behind the bar (even within the tolerance:
+// its pictures show later still), and whose seeks take as long to show, is brought onto the bar
+// by its first correction: it leads by what the start took, and from then on the cell stays
+// within a picture or two of the bar.
+void TestSyncDrift::aCorrectionLeadsByWhatAStartTook()
+{
+    QFETCH(qint64, latencyMs);
+    const qint64 landed = SyncDrift::SettleMs + latencyMs + SyncDrift::SettleMs;
+    const Run run = play(1.0, latencyMs, 1, 0, 60, true, landed);
+    QVERIFY2(run.worstAfterStart <= 2 * PictureMs,
+             qPrintable(QStringLiteral("%1 ms off after the first correction").arg(run.worstAfterStart)));
+    QCOMPARE(run.corrections, 1);
+}
+
+void TestSyncDrift::noCorrectionWhileOneIsInFlight_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<qint64>("latencyMs");
+    QTest::newRow("10 % slow, seeks of 6 s") << 0.9 << qint64(6000);
+    QTest::newRow("20 % slow, seeks of 8 s") << 0.8 << qint64(8000);
+}
+
+// On a busy machine a seek takes longer to show than the drift takes to grow: while one is on its
+// way, and the old pictures still play, no second one is sent, which would start the wait again
+// before the first could show.
+void TestSyncDrift::noCorrectionWhileOneIsInFlight()
+{
+    QFETCH(double, rate);
+    QFETCH(qint64, latencyMs);
+    const Run run = play(rate, latencyMs, 1, 0, 300, true);
+    QVERIFY(run.corrections > 0);
+    QCOMPARE(run.inFlight, 0);
 }
 
 RECORDS_SUITE(TestSyncDrift);

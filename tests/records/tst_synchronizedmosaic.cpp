@@ -216,6 +216,8 @@ private slots:
     void shiftPBringsEveryCellToTheBar();
     void aCellPlayingApartStaysApartAfterAnOutage();
     void aDriftingCellIsBroughtBackToTheBar();
+    void aCellStoppingAloneLeavesTheBarPlaying();
+    void aPausedBarStaysWhereItWasPut();
 
 private:
     // The mosaic in synchronized playback, reached by the mosaic's recordings button.
@@ -902,6 +904,44 @@ void TestSynchronizedMosaic::aDriftingCellIsBroughtBackToTheBar()
     for (int report = 0; report < 20; ++report)
         late->setCurrentTime(master->cursorTime().addMSecs(-2000));
     QCOMPARE(late->log.filter(QStringLiteral("goTo ")).size(), 1);
+}
+
+// One cell's player stops on its own (its camera's recordings end): its own bar shows it stopped,
+// while the shared bar plays on with the other eight until the operator pauses it.
+void TestSynchronizedMosaic::aCellStoppingAloneLeavesTheBarPlaying()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    RecordsControls *master = mosaic.master();
+    seekMaster(mosaic);
+    QToolButton *play = master->button(QStringLiteral("playForw"));
+    play->click();
+    for (LoggingPlayer *player : mosaic.players)
+        player->setPlayingForward(true);
+    QVERIFY(mosaic.cells().at(4)->controls()->isPlayingForward());
+    mosaic.players.at(4)->setStopped();
+    QVERIFY(!mosaic.cells().at(4)->controls()->isPlayingForward());
+    QVERIFY(play->isChecked());
+    QVERIFY(master->isCursorAnimationRunning());
+    mosaic.clearLogs();
+    play->click();
+    QCOMPARE(mosaic.playersThat(QStringLiteral("stop")), Cameras);
+    QVERIFY(!master->isCursorAnimationRunning());
+}
+
+// Paused, the shared bar stands where the operator put it, whatever its cells report: a camera
+// that recorded nothing there shows the next time it recorded, in its own cell only.
+void TestSynchronizedMosaic::aPausedBarStaysWhereItWasPut()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    RecordsControls *master = mosaic.master();
+    const QDateTime clicked = seekMaster(mosaic);
+    mosaic.players.at(3)->setCurrentTime(clicked.addSecs(40));
+    mosaic.players.at(8)->setCurrentTime(clicked.addSecs(-5));
+    QCOMPARE(master->cursorTime(), clicked);
+    QCOMPARE(mosaic.cells().at(3)->controls()->cursorTime(), clicked.addSecs(40));
+    QCOMPARE(mosaic.cells().at(8)->controls()->cursorTime(), clicked.addSecs(-5));
 }
 
 RECORDS_SUITE(TestSynchronizedMosaic);

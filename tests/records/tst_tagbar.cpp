@@ -1,11 +1,10 @@
 #include "records/tagbar.h"
 #include "recordssuites.h"
+#include "recordstimes.h"
 
 #include <QtTest>
 
 namespace {
-
-const QDateTime tenOClock = QDateTime(QDate(2024, 12, 14), QTime(10, 0), Qt::UTC);
 
 QList<TagModel> tagsAt(const QList<qint64> &offsetsMs)
 {
@@ -30,9 +29,9 @@ QList<qint64> everyMinute()
     return offsets;
 }
 
-struct Strip
+struct TagStrip
 {
-    explicit Strip(const QList<qint64> &offsets = everyMinute(), qint64 spanMs = 600000)
+    explicit TagStrip(const QList<qint64> &offsets = everyMinute(), qint64 spanMs = 600000)
     {
         bar.resize(900, 30);
         bar.setInterval(tenOClock, tenOClock.addMSecs(spanMs));
@@ -128,7 +127,7 @@ void TestTagBar::captureWindow_data()
 void TestTagBar::captureWindow()
 {
     QFETCH(qint64, span);
-    Strip strip({}, span);
+    TagStrip strip({}, span);
     QTEST(strip.bar.captureWindow(), "window");
     QTEST(strip.bar.toPixels(strip.bar.captureWindow()), "drawn");
 }
@@ -165,7 +164,7 @@ void TestTagBar::locate()
     QFETCH(qint64, time);
     QFETCH(QList<int>, found);
 
-    Strip strip(tags);
+    TagStrip strip(tags);
     int previous = 7;
     int current = 7;
     int next = 7;
@@ -182,7 +181,7 @@ void TestTagBar::locate()
 
 void TestTagBar::currentTagFollowsTheCursorCheaply()
 {
-    Strip strip;
+    TagStrip strip;
     TagBar &bar = strip.bar;
     // Second after second through the whole interval: always the tag a full search finds, and
     // between the first tag and the last without searching again.
@@ -210,7 +209,7 @@ void TestTagBar::currentTagFollowsTheCursorCheaply()
 
 void TestTagBar::previousAndNext()
 {
-    Strip strip;
+    TagStrip strip;
     const QDateTime inFive = tenOClock.addMSecs(360500);
     QCOMPARE(strip.bar.previousTag(inFive).time, tenOClock.addSecs(300));
     QCOMPARE(strip.bar.currentIndex(), 5);
@@ -226,7 +225,7 @@ void TestTagBar::previousAndNext()
 
 void TestTagBar::stepsThroughAllTags()
 {
-    Strip strip;
+    TagStrip strip;
     QList<qint64> backwards;
     QDateTime time = tenOClock.addSecs(590);
     for (TagModel tag = strip.bar.previousTag(time); tag.time.isValid(); tag = strip.bar.previousTag(time)) {
@@ -248,7 +247,7 @@ void TestTagBar::stepsThroughAllTags()
 
 void TestTagBar::filterMasks()
 {
-    Strip strip;
+    TagStrip strip;
     TagBar &bar = strip.bar;
     QCOMPARE(bar.filter(), 3);
     bar.currentTag(tenOClock.addSecs(60));
@@ -275,7 +274,7 @@ void TestTagBar::filterMasks()
 void TestTagBar::paintsWindows()
 {
     // 3 minutes on 900 px: a window is 20 px, with a white line at the tag's time.
-    Strip wide({90000}, 180000);
+    TagStrip wide({90000}, 180000);
     QImage image = wide.bar.grab().toImage();
     const QColor red(0xD0, 0x01, 0x1B);
     QCOMPARE(pixel(image, 440), red);
@@ -287,7 +286,7 @@ void TestTagBar::paintsWindows()
     QVERIFY(pixel(image, 460) != red);
 
     // 10 minutes: 6 px, too narrow for the line.
-    Strip narrow({90000, 120000});
+    TagStrip narrow({90000, 120000});
     image = narrow.bar.grab().toImage();
     for (int x = 132; x < 138; ++x)
         QCOMPARE(pixel(image, x), red);
@@ -299,7 +298,7 @@ void TestTagBar::paintsCounts()
 {
     // Three days on 900 px: the first day shows its alarms over the left half of its 300 px and
     // its snapshots over the right half; a day without any draws nothing.
-    Strip strip({}, 3 * 86400000LL);
+    TagStrip strip({}, 3 * 86400000LL);
     TagCount first;
     first.from = tenOClock;
     first.to = tenOClock.addDays(1);
@@ -336,7 +335,7 @@ void TestTagBar::paintsCounts()
 
 void TestTagBar::hoverAnnouncesTheTag()
 {
-    Strip strip({90000, 120000}, 180000);
+    TagStrip strip({90000, 120000}, 180000);
     strip.bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip.bar));
     QSignalSpy shown(&strip.bar, &TagBar::tagToShow);

@@ -5,6 +5,7 @@
 #include "records/tagbar.h"
 #include "records/tagtimeline.h"
 #include "recordssuites.h"
+#include "recordstimes.h"
 #include "testprofile.h"
 #include "testserver.h"
 
@@ -21,11 +22,6 @@ const QString AlarmsPath = QStringLiteral("/api/v1.2/cameras/alarms");
 const QString SnapshotsPath = QStringLiteral("/api/v1.1/snapshots");
 const QString AlarmCountsPath = QStringLiteral("/api/v1.2/cameras/7/alarms/count");
 const QString SnapshotCountsPath = QStringLiteral("/api/v1.2/snapshots/count");
-
-QDateTime utc(qint64 secs)
-{
-    return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
-}
 
 QByteArray json(const QJsonObject &object)
 {

@@ -6,6 +6,7 @@
 #include "records/tagtimeline.h"
 #include "recordsprofile.h"
 #include "recordssuites.h"
+#include "recordstimes.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -15,8 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-const QDateTime tenOClock = QDateTime(QDate(2024, 12, 14), QTime(10, 0), Qt::UTC);
 
 QByteArray png(const QColor &colour)
 {

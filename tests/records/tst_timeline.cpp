@@ -9,7 +9,7 @@
 
 namespace {
 
-const QDateTime tenOClock = QDateTime(QDate(2024, 3, 14), QTime(10, 0), Qt::UTC);
+const QDateTime marchTenOClock = QDateTime(QDate(2024, 3, 14), QTime(10, 0), Qt::UTC);
 
 const QColor regularColour(0x7E, 0xD3, 0x21);
 const QColor indexColour(0x00, 0xB7, 0xFF);
@@ -23,15 +23,15 @@ struct Strip
     explicit Strip(qint64 spanSecs = 3600, qint64 cursorSecs = 1800, int width = 1000)
     {
         timeline.resize(width, 100);
-        timeline.setInterval(tenOClock, tenOClock.addSecs(spanSecs));
-        timeline.setCursorTime(tenOClock.addSecs(cursorSecs));
+        timeline.setInterval(marchTenOClock, marchTenOClock.addSecs(spanSecs));
+        timeline.setCursorTime(marchTenOClock.addSecs(cursorSecs));
         timeline.show();
         QVERIFY(QTest::qWaitForWindowExposed(&timeline));
         // The cursor's grip is placed by painting.
         timeline.grab();
     }
 
-    QDateTime at(qint64 secs) const { return tenOClock.addSecs(secs); }
+    QDateTime at(qint64 secs) const { return marchTenOClock.addSecs(secs); }
 
     RecordsProfile profile;
     Timeline timeline;
@@ -122,11 +122,11 @@ void TestTimeline::intervalRules()
     Strip strip;
     Timeline &timeline = strip.timeline;
     QSignalSpy userChanges(&timeline, &Timeline::intervalChangedByUser);
-    const QDateTime begin = tenOClock.addMSecs(beginMove);
+    const QDateTime begin = marchTenOClock.addMSecs(beginMove);
     const QDateTime end = strip.at(3600).addMSecs(endMove);
     timeline.setInterval(begin, end);
 
-    QCOMPARE(timeline.begTime(), accepted ? begin : tenOClock);
+    QCOMPARE(timeline.begTime(), accepted ? begin : marchTenOClock);
     QCOMPARE(timeline.endTime(), accepted ? end : strip.at(3600));
     QVERIFY(userChanges.isEmpty());
     QVERIFY(timeline.cursorTime() >= timeline.begTime() && timeline.cursorTime() <= timeline.endTime());
@@ -134,7 +134,7 @@ void TestTimeline::intervalRules()
     // Going back returns to the first interval only when the change was kept (otherwise to the
     // one the timeline was built with).
     timeline.backToPreviousInterval();
-    QCOMPARE(timeline.begTime() == tenOClock, recorded);
+    QCOMPARE(timeline.begTime() == marchTenOClock, recorded);
 }
 
 void TestTimeline::historyIsBounded()
@@ -162,7 +162,7 @@ void TestTimeline::backConsumesThePair()
     timeline.backToPreviousInterval();
     QCOMPARE(timeline.begTime(), strip.at(600));
     timeline.backToPreviousInterval();
-    QCOMPARE(timeline.begTime(), tenOClock);
+    QCOMPARE(timeline.begTime(), marchTenOClock);
     QCOMPARE(userChanges.size(), 2);
 }
 
@@ -261,12 +261,12 @@ void TestTimeline::panUnderASecondMovesOnlyTheDrawing()
     // 60 s on 1000 px: 10 px are 600 ms.
     QTest::mousePress(&timeline, Qt::LeftButton, Qt::NoModifier, QPoint(700, 50));
     QTest::mouseMove(&timeline, QPoint(690, 50));
-    QCOMPARE(timeline.begTime(), tenOClock);
+    QCOMPARE(timeline.begTime(), marchTenOClock);
     QCOMPARE(timeline.panOffset(), -10);
     QCOMPARE(timeline.ticks().first().x, ticks.first().x - 10);
     QTest::mouseRelease(&timeline, Qt::LeftButton, Qt::NoModifier, QPoint(690, 50));
     QCOMPARE(changes.size(), 1);
-    QCOMPARE(timeline.begTime(), tenOClock);
+    QCOMPARE(timeline.begTime(), marchTenOClock);
 }
 
 void TestTimeline::wheelZoomsAroundTheCursor_data()
@@ -298,13 +298,13 @@ void TestTimeline::wheelZoomsAroundTheCursor()
     QSignalSpy pointer(&strip.timeline, &Timeline::pointerMovedByUser);
     wheel(&strip.timeline, delta);
     // Both ends: with the cursor on an end, that end stands where it was from the start.
-    QTRY_COMPARE_WITH_TIMEOUT(strip.timeline.begTime(), tenOClock.addMSecs(beginMs), 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(strip.timeline.endTime(), tenOClock.addMSecs(endMs), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(strip.timeline.begTime(), marchTenOClock.addMSecs(beginMs), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(strip.timeline.endTime(), marchTenOClock.addMSecs(endMs), 2000);
     QTest::qWait(300);
-    QCOMPARE(strip.timeline.begTime(), tenOClock.addMSecs(beginMs));
-    QCOMPARE(strip.timeline.endTime(), tenOClock.addMSecs(endMs));
+    QCOMPARE(strip.timeline.begTime(), marchTenOClock.addMSecs(beginMs));
+    QCOMPARE(strip.timeline.endTime(), marchTenOClock.addMSecs(endMs));
     QVERIFY(!changes.isEmpty());
-    QCOMPARE(changes.last().at(1).toDateTime(), tenOClock.addMSecs(endMs));
+    QCOMPARE(changes.last().at(1).toDateTime(), marchTenOClock.addMSecs(endMs));
     QVERIFY(!pointer.isEmpty());
     QVERIFY(!pointer.last().first().toDateTime().isValid());
 }
@@ -346,8 +346,8 @@ void TestTimeline::wheelEndsOnItsTarget()
     QVERIFY(animation);
     for (int tick : ticks)
         animation->setCurrentTime(tick);
-    QCOMPARE(strip.timeline.begTime(), tenOClock.addMSecs(beginMs));
-    QCOMPARE(strip.timeline.endTime(), tenOClock.addMSecs(endMs));
+    QCOMPARE(strip.timeline.begTime(), marchTenOClock.addMSecs(beginMs));
+    QCOMPARE(strip.timeline.endTime(), marchTenOClock.addMSecs(endMs));
 }
 
 void TestTimeline::wheelOnLongIntervals()
@@ -368,7 +368,7 @@ void TestTimeline::wheelIgnoredInModes2And6()
         strip.timeline.setDisplayMode(mode);
         wheel(&strip.timeline, 120);
         QTest::qWait(350);
-        QCOMPARE(strip.timeline.begTime(), tenOClock);
+        QCOMPARE(strip.timeline.begTime(), marchTenOClock);
         QCOMPARE(strip.timeline.endTime(), strip.at(3600));
     }
 }
@@ -381,7 +381,7 @@ void TestTimeline::tripleIsBounded()
     QCOMPARE(strip.timeline.begTime(), strip.at(-30 * 86400));
     QCOMPARE(strip.timeline.endTime(), strip.at(60 * 86400));
     QCOMPARE(changes.size(), 1);
-    QCOMPARE(strip.timeline.cursorTime(), tenOClock);
+    QCOMPARE(strip.timeline.cursorTime(), marchTenOClock);
 
     for (int i = 0; i < 40; ++i)
         strip.timeline.tripleInterval();
@@ -423,7 +423,7 @@ void TestTimeline::menuOutlivedByTheTimeline()
     RecordsProfile profile;
     QPointer<Timeline> timeline(new Timeline);
     timeline->resize(1000, 100);
-    timeline->setInterval(tenOClock, tenOClock.addSecs(3600));
+    timeline->setInterval(marchTenOClock, marchTenOClock.addSecs(3600));
     timeline->show();
     QVERIFY(QTest::qWaitForWindowExposed(timeline.data()));
     bool shown = false;
@@ -484,15 +484,15 @@ void TestTimeline::utcSwitchLetsTheSameIntervalThrough()
     Strip strip;
     Timeline &timeline = strip.timeline;
     timeline.setBar(0, PlayerBar(10));
-    timeline.setInterval(tenOClock, strip.at(3600));
+    timeline.setInterval(marchTenOClock, strip.at(3600));
     QVERIFY(!timeline.barsStale());
     timeline.setUtc(true);
-    timeline.setInterval(tenOClock, strip.at(3600));
+    timeline.setInterval(marchTenOClock, strip.at(3600));
     QVERIFY(timeline.barsStale());
 
     timeline.setBar(0, PlayerBar(10));
     timeline.setUtc(true);
-    timeline.setInterval(tenOClock, strip.at(3600));
+    timeline.setInterval(marchTenOClock, strip.at(3600));
     QVERIFY(!timeline.barsStale());
 }
 
@@ -514,8 +514,8 @@ void TestTimeline::noWidthNoDivision()
     RecordsProfile profile;
     Timeline timeline;
     timeline.resize(0, 100);
-    timeline.setInterval(tenOClock, tenOClock.addSecs(3600));
-    timeline.setCursorTime(tenOClock.addSecs(1800));
+    timeline.setInterval(marchTenOClock, marchTenOClock.addSecs(3600));
+    timeline.setCursorTime(marchTenOClock.addSecs(1800));
     QCOMPARE(timeline.width(), 0);
     QCOMPARE(timeline.toMsecs(5), qint64(0));
     QCOMPARE(timeline.toPixels(5000), qint64(0));

@@ -1,14 +1,10 @@
 #include "records/timelinescale.h"
 #include "recordssuites.h"
+#include "recordstimes.h"
 
 #include <QtTest>
 
 namespace {
-
-QDateTime utc(const char *text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
-}
 
 TimelineScale::Frame frameOf(const QDateTime &begin, qint64 spanSecs, int width, const QByteArray &zone, bool isUtc)
 {

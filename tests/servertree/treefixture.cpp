@@ -1,6 +1,7 @@
 #include "treefixture.h"
 
 #include "core/appstate.h"
+#include "servertree/servertreeitem.h"
 
 TreeProfile::TreeProfile()
 {
@@ -55,4 +56,12 @@ OmConnectionList TreeServer::stayingNodes(const OmConnection *leaving) const
             candidates.append(new FakeConnection(node->server(), node->nodeId()));
     }
     return candidates;
+}
+
+QStringList shownNames(const QAbstractItemModel &model, const QModelIndex &parent)
+{
+    QStringList names;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        names.append(model.index(row, 0, parent).data(ServerTreeItem::NameRole).toString());
+    return names;
 }

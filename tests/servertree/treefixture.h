@@ -38,6 +38,21 @@ public:
         fresh.remove(id);
         replaceCameras(fresh);
     }
+
+    // Every lookup of one camera, by copy or in place, is counted.
+    using OmCameras::get;
+    using OmCameras::value;
+    OmCamera get(const int &id, int nodeId) const override
+    {
+        ++lookups;
+        return OmCameras::get(id, nodeId);
+    }
+    const OmCamera &value(const int &id, int nodeId) const override
+    {
+        ++lookups;
+        return OmCameras::value(id, nodeId);
+    }
+    mutable int lookups = 0;
 };
 
 class TreeGroups : public OmGroups
@@ -350,3 +365,6 @@ private:
     // Stand-ins for the nodes that stay in the cluster, as a fresh server list gives them.
     OmConnectionList stayingNodes(const OmConnection *leaving) const;
 };
+
+// The names that the model shows under the parent, top first.
+QStringList shownNames(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex());

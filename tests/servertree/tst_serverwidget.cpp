@@ -38,7 +38,8 @@ public:
     SystemRessourcesLogger *logger = nullptr;
 };
 
-OmSelection grouping(const QString &uuid, const QString &name, int weight)
+// A grouping as the server lists it, without its update stamp.
+OmSelection plainGrouping(const QString &uuid, const QString &name, int weight)
 {
     OmSelection selection;
     selection.uuid = uuid;
@@ -51,7 +52,7 @@ QList<OmSelection> groupings(int count)
 {
     QList<OmSelection> list;
     for (int i = 1; i <= count; ++i)
-        list.append(grouping(QStringLiteral("u-%1").arg(i), QStringLiteral("G%1").arg(i), i));
+        list.append(plainGrouping(QStringLiteral("u-%1").arg(i), QStringLiteral("G%1").arg(i), i));
     return list;
 }
 

@@ -1,3 +1,4 @@
+#include "servertree/filteredtreemodel.h"
 #include "servertree/servertreeitemcamera.h"
 #include "servertree/servertreeitemdatetime.h"
 #include "servertree/servertreeitemdevice.h"
@@ -43,7 +44,7 @@ OmDateTime dateTime(int id, const QString &name)
 }
 
 // The picture an icon draws, to tell which icon a row shows.
-QImage picture(const QIcon &icon)
+QImage iconImage(const QIcon &icon)
 {
     return icon.pixmap(QSize(16, 16)).toImage();
 }
@@ -116,6 +117,9 @@ private slots:
     void cameraIcon();
     void rowsFollowTheirNode();
     void largeSiteChangesToldOnce();
+    void largeSiteSortReadsEachRowOnce();
+    void largeSiteRemovalsToldPerRun();
+    void largeSiteShownInSlices();
     void cameraWaitsForItsNode();
     void popupsEnabled();
     void payloadsAndIds();
@@ -322,16 +326,16 @@ void TestTreeItems::cameraIcon()
     server.master->cameras->add(camera);
     ServerTreeItemCamera item(server.context, camera.ref(), QString());
     // The names carry no suffix: the image reader finds the drawing.
-    const QImage expected = picture(QIcon(QStringLiteral(":/images/") + icon));
+    const QImage expected = iconImage(QIcon(QStringLiteral(":/images/") + icon));
     QVERIFY(!expected.isNull());
-    QCOMPARE(picture(item.data(Qt::DecorationRole).value<QIcon>()), expected);
+    QCOMPARE(iconImage(item.data(Qt::DecorationRole).value<QIcon>()), expected);
     if (icon != QLatin1String("ic_cam"))
-        QVERIFY(expected != picture(QIcon(QStringLiteral(":/images/ic_cam"))));
+        QVERIFY(expected != iconImage(QIcon(QStringLiteral(":/images/ic_cam"))));
 
     // An unknown camera shows the disconnected icon and keeps its reference.
     ServerTreeItemCamera unknown(server.context, OmCameraRef(server.master->rootId(), 0, 99), QString());
-    QCOMPARE(picture(unknown.data(Qt::DecorationRole).value<QIcon>()),
-             picture(QIcon(QStringLiteral(":/images/ic_cam_disconnected"))));
+    QCOMPARE(iconImage(unknown.data(Qt::DecorationRole).value<QIcon>()),
+             iconImage(QIcon(QStringLiteral(":/images/ic_cam_disconnected"))));
     QCOMPARE(unknown.data(ServerTreeItem::IdRole).toInt(), -1);
     QCOMPARE(unknown.data(ServerTreeItem::RefDataRole).toByteArray(),
              OmCameraRef(server.master->rootId(), 0, 99).toByteArray());
@@ -405,11 +409,17 @@ void TestTreeItems::largeSiteChangesToldOnce()
     c->groups->set(groups);
     RowsModel model(server.context);
     ServerTreeItemNode *top = topRow(model, server);
-    QCOMPARE(top->rowCount(), Count + Count / 10 + 1);
+    // Shown a slice per turn of the event loop.
+    QTRY_COMPARE(top->rowCount(), Count + Count / 10 + 1);
 
+    // One signal per slice of rows of each parent, a slice per turn of the event loop: the top
+    // row, and the rows below it in slices.
+    constexpr int Slice = ServerTreeItem::SliceRows;
+    const int slices = 1 + (Count + Count / 10 + 1 + Slice - 1) / Slice;
     QSignalSpy changes(&model, &QStandardItemModel::dataChanged);
     c->setUsable(OmConnection::Connecting);
     QVERIFY(changes.size() <= 2);
+    QTRY_COMPARE(changes.size(), slices);
     for (int row = 0; row < top->rowCount(); ++row) {
         const QStandardItem *item = top->child(row);
         if (item->type() == ServerTreeItem::CameraType || item->type() == ServerTreeItem::GroupType)
@@ -418,16 +428,164 @@ void TestTreeItems::largeSiteChangesToldOnce()
     c->setUsable(OmConnection::Connected);
     QVERIFY(top->child(0)->isEnabled());
     QVERIFY(top->child(top->rowCount() - 2)->isEnabled());
+    QTRY_COMPARE(changes.size(), 2 * slices);
 
     changes.clear();
     for (auto it = cameras.begin(); it != cameras.end(); ++it)
         it->setName(it->name() + QStringLiteral(" renamed"));
     c->cameras->set(cameras);
-    QCOMPARE(changes.size(), 1);
-    const QModelIndex first = changes.at(0).at(0).toModelIndex();
-    const QModelIndex last = changes.at(0).at(1).toModelIndex();
-    QCOMPARE(first.parent(), top->index());
-    QVERIFY(last.row() - first.row() + 1 >= Count);
+    QTRY_COMPARE(changes.size(), (Count + 1 + Slice - 1) / Slice);
+    int told = 0;
+    for (const QList<QVariant> &change : std::as_const(changes)) {
+        const QModelIndex first = change.at(0).toModelIndex();
+        const QModelIndex last = change.at(1).toModelIndex();
+        QCOMPARE(first.parent(), top->index());
+        // In parts: no pass over the whole list.
+        QVERIFY(last.row() - first.row() + 1 <= qMin(Slice, Count / 2));
+        told += last.row() - first.row() + 1;
+    }
+    QVERIFY(told >= Count);
+}
+
+void TestTreeItems::largeSiteSortReadsEachRowOnce()
+{
+    // The proxy compares each row some twenty times to order thousands of rows: what a row
+    // orders by is read from its camera once, and again only after a change of the cameras, of
+    // the rule or of the sort type, each of which orders the rows anew.
+    constexpr int Count = 5000;
+    TreeServer server;
+    TreeConnection *c = server.master;
+    OmCameraMap cameras;
+    for (int id = 1; id <= Count; ++id)
+        cameras.insert(id, c->camera(id, QStringLiteral("Camera %1").arg(id, 5, 10, QLatin1Char('0')), Count - id));
+    c->cameras->set(cameras);
+    RowsModel model(server.context);
+    ServerTreeItemNode *top = topRow(model, server);
+    QTRY_COMPARE(top->rowCount(), Count + 1);
+    FilteredTreeModel filter;
+    filter.setSourceModel(&model);
+    const QPersistentModelIndex shownTop = filter.index(0, 0);
+    const auto firstName = [&] {
+        return filter.index(0, 0, shownTop).data(ServerTreeItem::NameRole).toString();
+    };
+
+    c->cameras->lookups = 0;
+    filter.sort(0);
+    QCOMPARE(firstName(), QStringLiteral("Camera 00001"));
+    QVERIFY2(c->cameras->lookups <= 4 * Count, qPrintable(QString::number(c->cameras->lookups)));
+    c->cameras->lookups = 0;
+    filter.invalidate();
+    QVERIFY2(c->cameras->lookups <= 2 * Count, qPrintable(QString::number(c->cameras->lookups)));
+
+    // Renamed the other way round: the last camera comes first.
+    for (auto it = cameras.begin(); it != cameras.end(); ++it)
+        it->setName(QStringLiteral("Camera %1").arg(Count + 1 - it.key(), 5, 10, QLatin1Char('0')));
+    c->cameras->set(cameras);
+    QCOMPARE(firstName(), QStringLiteral("Camera 00001"));
+    QCOMPARE(filter.index(0, 0, shownTop).data(ServerTreeItem::IdRole).toInt(), Count);
+
+    // By display code: the highest id has code 0.
+    server.context->server().setSortType(2);
+    filter.invalidate();
+    QCOMPARE(filter.index(0, 0, shownTop).data(ServerTreeItem::IdRole).toInt(), Count);
+    server.context->server().setSortType(1);
+
+    // A rule whose key is the name's last digit: the names ending in 0 come first.
+    OmRegExp rule;
+    rule.id = 1;
+    rule.name = QStringLiteral("last digit");
+    rule.value = QStringLiteral("^Camera \\d+(\\d)$");
+    rule.group = QStringLiteral("1");
+    model.setRegExp(QString(), rule);
+    filter.invalidate();
+    QVERIFY(firstName().endsWith(QLatin1Char('0')));
+    QVERIFY(filter.index(Count / 10, 0, shownTop).data(ServerTreeItem::NameRole).toString().endsWith(QLatin1Char('1')));
+}
+
+void TestTreeItems::largeSiteRemovalsToldPerRun()
+{
+    // Cameras that leave a large site go in runs of adjacent rows: one removal each for the
+    // models, which the proxy and the view would otherwise map and lay out once per camera.
+    constexpr int Count = 5000;
+    TreeServer server;
+    TreeConnection *c = server.master;
+    OmCameraMap cameras;
+    for (int id = 1; id <= Count; ++id)
+        cameras.insert(id, c->camera(id, QStringLiteral("Camera %1").arg(id, 5, 10, QLatin1Char('0'))));
+    c->cameras->set(cameras);
+    c->groups->add(c->group(1, QStringLiteral("Mosaic")));
+    RowsModel model(server.context);
+    ServerTreeItemNode *top = topRow(model, server);
+    QTRY_COMPARE(top->rowCount(), Count + 2);
+
+    QSignalSpy removals(&model, &QStandardItemModel::rowsRemoved);
+    OmCameraMap kept;
+    for (int id = 2001; id <= 3000; ++id)
+        kept.insert(id, cameras.value(id));
+    c->cameras->set(kept);
+    QCOMPARE(removals.size(), 2);
+    QCOMPARE(top->rowCount(), 1000 + 2);
+    QList<int> ids;
+    for (int row = 0; row < top->rowCount(); ++row) {
+        if (top->child(row)->type() == ServerTreeItem::CameraType)
+            ids.append(top->child(row)->data(ServerTreeItem::IdRole).toInt());
+    }
+    QCOMPARE(ids.size(), 1000);
+    QCOMPARE(ids.first(), 2001);
+    QCOMPARE(ids.last(), 3000);
+    const QList<int> types = childTypes(top);
+    QCOMPARE(QSet<int>(types.begin(), types.end()),
+             (QSet<int>{ServerTreeItem::CameraType, ServerTreeItem::GroupType, ServerTreeItem::WidgetsType}));
+}
+
+void TestTreeItems::largeSiteShownInSlices()
+{
+    // A large site's cameras reach the model a slice per turn of the event loop, each slice the
+    // next run in the tree's order, so that no pass of the proxy and the view takes them all and
+    // each slice lands in the proxy as one run.
+    constexpr int Count = 5000;
+    constexpr int Slice = ServerTreeItem::SliceRows;
+    TreeServer server;
+    TreeConnection *c = server.master;
+    RowsModel model(server.context);
+    ServerTreeItemNode *top = topRow(model, server);
+    FilteredTreeModel filter;
+    filter.setSourceModel(&model);
+    filter.sort(0);
+    QSignalSpy inserted(&model, &QStandardItemModel::rowsInserted);
+    QSignalSpy shown(&filter, &QAbstractItemModel::rowsInserted);
+    OmCameraMap cameras;
+    for (int id = 1; id <= Count; ++id)
+        cameras.insert(id, c->camera(id, QStringLiteral("Camera %1").arg(Count + 1 - id, 5, 10, QLatin1Char('0'))));
+    c->cameras->set(cameras);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(top->rowCount(), Slice + 1);
+    QCOMPARE(top->child(1)->data(ServerTreeItem::NameRole).toString(), QStringLiteral("Camera 00001"));
+
+    // The last in order waits for its slice: once gone from the list it is never shown.
+    c->cameras->remove(1);
+    QTRY_COMPARE(top->rowCount(), Count - 1 + 1);
+    QCOMPARE(inserted.size(), (Count - 1 + Slice - 1) / Slice);
+    QCOMPARE(shown.size(), inserted.size());
+    for (const QList<QVariant> &arguments : std::as_const(inserted))
+        QVERIFY(arguments.at(2).toInt() - arguments.at(1).toInt() + 1 <= Slice);
+    const QModelIndex shownTop = filter.index(0, 0);
+    QStringList names;
+    for (int row = 0; row < filter.rowCount(shownTop); ++row)
+        names.append(filter.index(row, 0, shownTop).data(ServerTreeItem::NameRole).toString());
+    QCOMPARE(names.size(), Count);
+    QCOMPARE(names.at(Count - 2), QStringLiteral("Camera 04999"));
+    QVERIFY(!names.contains(QStringLiteral("Camera 05000")));
+    QVERIFY(std::is_sorted(names.begin(), names.end() - 1));
+
+    // A row that goes with rows still waiting takes them along.
+    c->cameras->set(OmCameraMap());
+    QCOMPARE(top->rowCount(), 1);
+    c->cameras->set(cameras);
+    QCOMPARE(top->rowCount(), 1 + Slice);
+    model.removeRow(0);
+    QTest::qWait(0);
+    QCOMPARE(model.rowCount(), 0);
 }
 
 void TestTreeItems::cameraWaitsForItsNode()
@@ -700,16 +858,16 @@ void TestTreeItems::nodeStateAndErrors()
     c->setUsable(OmConnection::Connecting);
     QVERIFY(!top->isEnabled());
     QCOMPARE(top->data(Qt::ToolTipRole).toString(), c->stateString());
-    QCOMPARE(picture(top->data(Qt::DecorationRole).value<QIcon>()),
-             picture(QIcon(QStringLiteral(":/images/ic_server.svg"))));
+    QCOMPARE(iconImage(top->data(Qt::DecorationRole).value<QIcon>()),
+             iconImage(QIcon(QStringLiteral(":/images/ic_server.svg"))));
 
     c->setUsable(OmConnection::Connected, OmConnection::HostNotFoundError);
     QVERIFY(!top->isEnabled());
     QCOMPARE(top->data(Qt::ToolTipRole).toString(), c->errorString());
-    QCOMPARE(picture(top->data(Qt::DecorationRole).value<QIcon>()),
-             picture(QIcon(QStringLiteral(":/images/ic_server_error.svg"))));
-    QVERIFY(picture(QIcon(QStringLiteral(":/images/ic_server_error.svg")))
-            != picture(QIcon(QStringLiteral(":/images/ic_server.svg"))));
+    QCOMPARE(iconImage(top->data(Qt::DecorationRole).value<QIcon>()),
+             iconImage(QIcon(QStringLiteral(":/images/ic_server_error.svg"))));
+    QVERIFY(iconImage(QIcon(QStringLiteral(":/images/ic_server_error.svg")))
+            != iconImage(QIcon(QStringLiteral(":/images/ic_server.svg"))));
 
     c->setUsable(OmConnection::Connected, OmConnection::NoError);
     QVERIFY(top->isEnabled());

@@ -20,14 +20,6 @@
 
 namespace {
 
-QStringList shownNames(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex())
-{
-    QStringList names;
-    for (int row = 0; row < model.rowCount(parent); ++row)
-        names.append(model.index(row, 0, parent).data(ServerTreeItem::NameRole).toString());
-    return names;
-}
-
 QByteArray record(qint32 type, const QByteArray &payload)
 {
     QByteArray bytes;

@@ -39,14 +39,6 @@
 
 namespace {
 
-QStringList shownNames(const QAbstractItemModel &model, const QModelIndex &parent)
-{
-    QStringList names;
-    for (int row = 0; row < model.rowCount(parent); ++row)
-        names.append(model.index(row, 0, parent).data(ServerTreeItem::NameRole).toString());
-    return names;
-}
-
 QAction *entry(QMenu *menu, const QString &text)
 {
     for (QAction *action : menu->actions()) {
@@ -152,6 +144,7 @@ private slots:
     void selectionCount();
     void commandsMenu();
     void commandsOfALargeSite();
+    void rowsShareOneHeight();
     void dropsOnScreens();
     void categoryDialog();
     void editorDrops();
@@ -527,6 +520,40 @@ void TestTreeWidget::commandsOfALargeSite()
     tree.refreshStatus();
     QVERIFY(kept);
     QCOMPARE(tree.commandsMenu()->actions().size(), Count + 1);
+}
+
+// The views place rows by their number, as rows of one height allow: a large site's changes of
+// rows would otherwise add up the heights of the rows above each changed one.
+void TestTreeWidget::rowsShareOneHeight()
+{
+    TreeServer server;
+    TreeConnection *c = server.master;
+    c->cameras->add(c->camera(1, QStringLiteral("Gate")));
+    c->groups->add(c->group(2, QStringLiteral("Hall")));
+    c->screens->add(c->screen(3, QStringLiteral("Wall")));
+    OmWebsite site;
+    site.id = 4;
+    site.name = QStringLiteral("Intranet");
+    c->websites->add(site);
+    ServerTree tree(server.context);
+    for (const OmTreeView *view : {tree.serverContent()->view(), tree.selectionContent()->view()})
+        QVERIFY(view->uniformRowHeights());
+
+    const QAbstractItemModel *shown = tree.serverContent()->view()->model();
+    QSet<int> types;
+    QList<QSize> heights;
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeLast();
+        for (int row = 0; row < shown->rowCount(parent); ++row) {
+            const QModelIndex index = shown->index(row, 0, parent);
+            types.insert(tree.serverContent()->itemAt(index)->type());
+            heights.append(index.data(Qt::SizeHintRole).toSize());
+            pending.append(index);
+        }
+    }
+    QCOMPARE(types.size(), 6);
+    QCOMPARE(QSet<QSize>(heights.begin(), heights.end()).size(), 1);
 }
 
 void TestTreeWidget::dropsOnScreens()

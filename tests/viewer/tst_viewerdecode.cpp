@@ -7,6 +7,7 @@
 #include "logcapture.h"
 #include "mediafixtures.h"
 #include "omtest.h"
+#include "testclock.h"
 
 #include <QElapsedTimer>
 #include <QSslCertificate>
@@ -850,6 +851,8 @@ void TestViewerDecode::audioFormatChangeReopens()
 
 void TestViewerDecode::unsupportedAudioCodec()
 {
+    // Held still, so that the packets below fall within one second however slowly they go.
+    TestClock clock;
     LogCapture log;
     AudioPipeline pipeline;
     pipeline.decoder.Start();
@@ -857,21 +860,24 @@ void TestViewerDecode::unsupportedAudioCodec()
     format.codec = 9;
     format.sampleRate = 8000;
     format.channels = 1;
-    // Wait for the start of a second so that the packets below fall within one second.
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
-    while (QDateTime::currentSecsSinceEpoch() == second)
-        QThread::msleep(5);
     pipeline.feed(audioFormat(format));
     for (int i = 0; i < 5; ++i)
         pipeline.feed(audioData(QByteArray(160, '\x55'), i));
-    QTRY_COMPARE(pipeline.packets.Count(), quint64(0));
-    QThread::msleep(50);
+    // finish() returns once the decoder has read what was fed before it.
+    QCOMPARE(pipeline.finish(format), QByteArray());
     QCOMPARE(log.count("unsupported audio codec"), 1);
     QVERIFY(!pipeline.decoder.isAudioAvailable());
     const std::string status = pipeline.decoder.statusText();
     QVERIFY2(status.rfind("FfmpegAudioDecoder: running last failure=", 0) == 0, status.c_str());
     QVERIFY(status.find(" (unsupported audio codec)") != std::string::npos);
+
+    // A second later it tries once more, and fails once more.
+    TestClock::advance(1000000);
+    for (int i = 5; i < 8; ++i)
+        pipeline.feed(audioData(QByteArray(160, '\x55'), i));
     QCOMPARE(pipeline.finish(format), QByteArray());
+    QCOMPARE(log.count("unsupported audio codec"), 2);
+    QVERIFY(!pipeline.decoder.isAudioAvailable());
 }
 
 void TestViewerDecode::sourceAnnexBFromMp4()

@@ -240,14 +240,16 @@ void TestWindows::pageSettingsAndWindows()
     QVERIFY(!page->settings()->testAttribute(QWebEngineSettings::DnsPrefetchEnabled));
     QVERIFY(page->settings()->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
 
+    // The protected member is reached through a pointer to it, called on the view itself: the
+    // view is no object of a class derived from it.
     struct Opener : WebView
     {
         using WebView::createWindow;
     };
-    Opener *opener = static_cast<Opener *>(view);
-    QVERIFY(!opener->createWindow(QWebEnginePage::WebBrowserWindow));
-    QVERIFY(!opener->createWindow(QWebEnginePage::WebBrowserTab));
-    QWebEngineView *popup = opener->createWindow(QWebEnginePage::WebDialog);
+    QWebEngineView *(WebView::*const createWindow)(QWebEnginePage::WebWindowType) = &Opener::createWindow;
+    QVERIFY(!(view->*createWindow)(QWebEnginePage::WebBrowserWindow));
+    QVERIFY(!(view->*createWindow)(QWebEnginePage::WebBrowserTab));
+    QWebEngineView *popup = (view->*createWindow)(QWebEnginePage::WebDialog);
     QVERIFY(popup);
     QVERIFY(qobject_cast<WebView *>(popup));
     popup->window()->close();

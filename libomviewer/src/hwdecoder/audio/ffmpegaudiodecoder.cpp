@@ -3,10 +3,10 @@
 #include "ffmpegdecodedaudioframe.h"
 #include "ffmpeginit.h"
 #include "logger.h"
+#include "wallclock.h"
 
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <new>
 
 extern "C" {
@@ -46,9 +46,10 @@ void setChannelLayout(AVChannelLayout &layout, int channels)
     }
 }
 
+// On the library's clock, as every other time of the pipeline, so that a test can hold it.
 int64_t nowSeconds()
 {
-    return int64_t(time(nullptr));
+    return wallClockMicros() / 1000000;
 }
 
 } // namespace
