@@ -899,10 +899,16 @@ void TestRecordsRoad::synchronizedCellsStayInStep()
         QFile file(outputPath);
         return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
     };
-    // The client's lines carry its local time to the millisecond.
+    // The client's lines carry its local time to the millisecond, without its offset: in the hour
+    // that autumn repeats that time names two moments. Read as a wall time, it is set against the
+    // wall time of now, a few seconds later, which lies on the same side of any change of the clocks.
     const QRegularExpression stamped(QStringLiteral("(\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d \\d{3}) [^\\t]*\\t([^\\n]*)"));
     const auto stampOf = [](const QString &text) {
-        return QDateTime::fromString(text, QStringLiteral("dd/MM/yyyy hh:mm:ss zzz")).toMSecsSinceEpoch();
+        const QDateTime wall(QDate::fromString(text.left(10), QStringLiteral("dd/MM/yyyy")),
+                             QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss zzz")), Qt::UTC);
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 nowMs = now.toMSecsSinceEpoch();
+        return nowMs - wall.msecsTo(QDateTime(now.date(), now.time(), Qt::UTC));
     };
     qint64 playedAt = -1;
     for (auto it = stamped.globalMatch(clientOutput()); it.hasNext() && playedAt < 0;) {
