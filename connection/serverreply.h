@@ -16,8 +16,10 @@ namespace ServerReply {
 // The expected status of a reply that accepts any 2xx.
 constexpr int AnySuccess = 0;
 
-// The most an answer read whole into memory may carry. The largest document of a large site (the
-// camera list of 50,000 cameras) is a few MiB; a larger answer is a broken or hostile server.
+// The most an answer read whole into memory may carry. The largest document of a large site, the
+// camera list of 50,000 cameras, is 30 to 45 MB written compact; a larger answer is a broken or
+// hostile server. A server that indents its lists takes twice that: such a list of more than
+// about 38,000 cameras is refused.
 constexpr qint64 MaxAnswerBytes = 64 * 1024 * 1024;
 
 struct Answer
