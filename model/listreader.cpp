@@ -7,6 +7,25 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// The reading of a large list frees tens of MiB at once on two threads: the worker's document and
+// the objects that the new list replaces. glibc keeps such memory for the process instead of
+// giving it back, so that each reload of a large site's lists left the client hundreds of MiB
+// larger than before it (700 MB held at 50,000 cameras, 930 MB after the first reload).
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 template<class Map>
 ListReader<Map>::ListReader(Done done) : m_done(std::move(done))
 {
@@ -28,9 +47,14 @@ void ListReader<Map>::start(const QByteArray &body, const Read &read, const Map 
     // held map parts from the worker's copy at its first change here.
     m_watcher = new QFutureWatcher<Result>(this);
     QObject::connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
-        const Result result = m_watcher->result();
-        drop();
-        m_done(result);
+        {
+            // Taken out of the future, whose store would keep the replaced objects until the
+            // watcher's deletion.
+            const Result result = m_watcher->future().takeResult();
+            drop();
+            m_done(result);
+        }
+        giveBackFreedMemory();
     });
     m_watcher->setFuture(QtConcurrent::run(&ListReader::readList, body, read, held));
 }
