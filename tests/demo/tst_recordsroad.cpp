@@ -839,16 +839,26 @@ void TestRecordsRoad::synchronizedCellsStayInStep()
             return recordings.isRecorded(camera, time - 60000) && recordings.recordedRun(camera, time - 60000, 1) > needed + 60000;
         });
     };
+    // Away from where the players opened: a click on the cursor itself moves nothing.
+    const qint64 opened = init.section(QLatin1Char(' '), -1).toLongLong();
     qint64 wanted = -1;
     for (qint64 time = begin + (end - begin) / 4; time < end - (end - begin) / 8 && wanted < 0; time += 10000) {
-        if (recordedByAll(time))
+        if (recordedByAll(time) && std::abs(time - opened) > (end - begin) / 20)
             wanted = time;
     }
     QVERIFY2(wanted > 0, "The shared bar's hour holds no time that all nine cameras record long enough.");
     const qsizetype beforeSeek = m_server.output().size();
     QVERIFY(m_display.click(m_window.id, QPoint(bar.left + int((wanted - begin) * bar.width() / (end - begin)), bar.y)));
     const QMap<int, QString> seeks = waitForPlayers(beforeSeek, QStringLiteral("timems"), WholeSiteCells, ClientMs);
-    QVERIFY2(seeks.size() == WholeSiteCells, "A click on the shared timeline did not move the nine players.");
+    if (seeks.size() != WholeSiteCells) {
+        saveScreen(QStringLiteral("instep-click"));
+        QStringList moved;
+        for (auto it = seeks.cbegin(); it != seeks.cend(); ++it)
+            moved << QStringLiteral("%1 to %2").arg(it.key()).arg(it.value());
+        QFAIL(qPrintable(QStringLiteral("A click on the shared timeline at %1 did not move the nine players: %2; the server since: %3")
+                             .arg(wanted).arg(moved.join(QStringLiteral(", ")),
+                                              QString::fromLocal8Bit(m_server.output().mid(beforeSeek)).right(3000))));
+    }
     const qint64 start = seeks.first().toLongLong();
     qInfo("Asked for %lld on the bar of %lld to %lld, the players were sent to %lld", wanted, begin, end, start);
     QVERIFY2(std::all_of(group.cameras.cbegin(), group.cameras.cend(), [&](int camera) {
