@@ -1023,6 +1023,8 @@ void TestDemoServer::alarmsOutliveARestart()
     connection->connectToServer();
     QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Connected, 10000);
     QHash<qint64, QJsonObject> byTime;
+    // The server reads its clock after this: an alarm whose span ended before is over.
+    const qint64 askedAt = QDateTime::currentMSecsSinceEpoch();
     for (const QJsonValue &record : alarmHistory(connection)) {
         const QJsonObject object = record.toObject();
         byTime.insert(QDateTime::fromString(object.value(QLatin1String("time")).toString(), Qt::ISODateWithMs)
@@ -1035,13 +1037,15 @@ void TestDemoServer::alarmsOutliveARestart()
     QCOMPARE(byTime.value(acknowledgedTime).value(QLatin1String("acknowledged")).toBool(), true);
     QCOMPARE(byTime.value(waitingTime).value(QLatin1String("acknowledgement")).toInt(), int(DemoRecordings::ByHand));
     QCOMPARE(byTime.value(waitingTime).value(QLatin1String("acknowledged")).toBool(), false);
-    // The alarms of the recorded history are over and were acknowledged without an operator.
+    // The alarms of the recorded history were acknowledged without an operator, and are over
+    // but for one whose span reaches the present.
     bool pastAlarm = false;
     for (auto it = byTime.cbegin(); it != byTime.cend(); ++it) {
         if (it.key() == acknowledgedTime || it.key() == waitingTime)
             continue;
         pastAlarm = true;
-        QCOMPARE(it->value(QLatin1String("state")).toInt(), 0);
+        if (it.key() * 1000 + DemoRecordings::AlarmMs <= askedAt)
+            QCOMPARE(it->value(QLatin1String("state")).toInt(), 0);
         QCOMPARE(it->value(QLatin1String("acknowledgement")).toInt(), int(DemoRecordings::Automatic));
     }
     QVERIFY(pastAlarm);
