@@ -1,5 +1,6 @@
 #include "timelinestrip.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -16,51 +17,82 @@ bool near(QRgb pixel, QRgb colour, int tolerance)
         && std::abs(qBlue(pixel) - qBlue(colour)) < tolerance;
 }
 
+// A grey of the widgets around the bars' area: neither its ground, nor the white of the cursor's
+// line and frame; the bars, the handle and the pointer are coloured.
+bool isSurrounding(QRgb pixel)
+{
+    const int lowest = std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+    const int highest = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+    return highest - lowest <= 6 && !near(pixel, BarsArea, 4) && lowest < 0xF0;
+}
+
 } // namespace
 
 TimelineStrip TimelineStrip::read(const QImage &screen, const QRect &area)
 {
     const QRect inside = area.intersected(screen.rect());
     for (int y = inside.bottom(); y > inside.top(); --y) {
-        TimelineStrip found;
-        int green = 0;
-        int ground = 0;
-        int handleRun = 0;
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QRgb pixel = screen.pixel(x, y);
-            if (near(pixel, RegularBar, 12)) {
-                ++green;
-                found.left = found.left < 0 ? x : found.left;
-                found.right = x;
-            } else if (near(pixel, BarsArea, 4)) {
-                ++ground;
+        // The bars' area is framed by the greys of the widgets around it (the timeline's and the
+        // bar's grounds, the window's): a row splits into stretches there, and the strip is one
+        // stretch. Counted over the whole row, a green button beside a cell's strip that has no
+        // bars yet would pass for recorded time on that strip.
+        for (int from = inside.left(); from <= inside.right();) {
+            int to = from;
+            while (to <= inside.right() && !isSurrounding(screen.pixel(to, y)))
+                ++to;
+            if (to > from) {
+                const TimelineStrip found = readStretch(screen, y, from, to - 1, inside.width());
+                if (found.isValid())
+                    return found;
             }
-            // The focused cell's frame has the handle's colour too, one or two pixels wide.
-            if (near(pixel, CursorHandle, 25)) {
-                ++handleRun;
-            } else {
-                if (handleRun >= 4 && handleRun <= 20) {
-                    // It may cover an end of the bar.
-                    found.cursor = (x - handleRun + x) / 2;
-                    found.left = found.left < 0 ? x - handleRun : qMin(found.left, x - handleRun);
-                    found.right = qMax(found.right, x - 1);
-                }
-                handleRun = 0;
-            }
+            from = to + 1;
         }
-        // The bar's row: some recorded time on the bars' ground, which only the timeline paints.
-        if (green == 0 || green + ground <= inside.width() / 3)
-            continue;
-        while (found.left > inside.left() && near(screen.pixel(found.left - 1, y), BarsArea, 4))
-            --found.left;
-        while (found.right < inside.right() && near(screen.pixel(found.right + 1, y), BarsArea, 4))
-            ++found.right;
-        found.y = y;
-        for (int x = found.left; x <= found.right; ++x)
-            found.recorded.append(near(screen.pixel(x, y), RegularBar, 12));
-        return found;
     }
     return TimelineStrip();
+}
+
+TimelineStrip TimelineStrip::readStretch(const QImage &screen, int y, int from, int to, int areaWidth)
+{
+    TimelineStrip found;
+    int green = 0;
+    int ground = 0;
+    int handleRun = 0;
+    // A run of the handle's colour that ends before x: the handle, which may cover an end of the bar.
+    const auto endHandleRun = [&](int x) {
+        if (handleRun >= 4 && handleRun <= 20) {
+            found.cursor = (x - handleRun + x) / 2;
+            found.left = found.left < 0 ? x - handleRun : qMin(found.left, x - handleRun);
+            found.right = qMax(found.right, x - 1);
+        }
+        handleRun = 0;
+    };
+    for (int x = from; x <= to; ++x) {
+        const QRgb pixel = screen.pixel(x, y);
+        if (near(pixel, RegularBar, 12)) {
+            ++green;
+            found.left = found.left < 0 ? x : found.left;
+            found.right = x;
+        } else if (near(pixel, BarsArea, 4)) {
+            ++ground;
+        }
+        // The focused cell's frame has the handle's colour too, one or two pixels wide.
+        if (near(pixel, CursorHandle, 25))
+            ++handleRun;
+        else
+            endHandleRun(x);
+    }
+    endHandleRun(to + 1);
+    // The bar's row: some recorded time on the bars' ground, which only the timeline paints.
+    if (green == 0 || green + ground <= areaWidth / 3)
+        return TimelineStrip();
+    while (found.left > from && near(screen.pixel(found.left - 1, y), BarsArea, 4))
+        --found.left;
+    while (found.right < to && near(screen.pixel(found.right + 1, y), BarsArea, 4))
+        ++found.right;
+    found.y = y;
+    for (int x = found.left; x <= found.right; ++x)
+        found.recorded.append(near(screen.pixel(x, y), RegularBar, 12));
+    return found;
 }
 
 int TimelineStrip::recordedNear(int x, int margin) const

@@ -1,6 +1,7 @@
 // The roads' reader of the records cell's strip on the client's own timeline, painted into a
 // larger screen: it finds the strip whatever share of it is recorded, reads its ends on the bars'
-// ground, its recorded columns and the cursor's handle, and picks recorded columns to click.
+// ground, its recorded columns and the cursor's handle, and picks recorded columns to click; a
+// strip without recorded time beside a green button is not found.
 #include "timelinestrip.h"
 
 #include "connection/playerbar.h"
@@ -27,6 +28,8 @@ class TestTimelineStrip : public QObject
 private slots:
     void readsTheStrip_data();
     void readsTheStrip();
+    void findsNoStripWithoutRecordedTime_data();
+    void findsNoStripWithoutRecordedTime();
 };
 
 void TestTimelineStrip::readsTheStrip_data()
@@ -91,6 +94,49 @@ void TestTimelineStrip::readsTheStrip()
     QVERIFY(std::abs(chosen - strip.cursor) > 10);
     for (int x = chosen - margin; x <= chosen + margin; ++x)
         QCOMPARE(pattern.at((x - Offset.x()) / slotWidth), 'Q');
+}
+
+void TestTimelineStrip::findsNoStripWithoutRecordedTime_data()
+{
+    QTest::addColumn<QByteArray>("pattern"); // empty: the bars have not come yet
+
+    QTest::newRow("the bars not come yet") << QByteArray();
+    QTest::newRow("nothing recorded") << QByteArray("AAAAAAAAAAAAAAAAAAAA");
+}
+
+// A cell of a mosaic whose strip shows no recorded time, with the cell's green button of the bar
+// kind beside its end, on the controls' ground, as a mosaic's row of cells shows them: no strip
+// is read there, though the button is as green as recorded time.
+void TestTimelineStrip::findsNoStripWithoutRecordedTime()
+{
+    QFETCH(QByteArray, pattern);
+
+    Timeline timeline;
+    timeline.resize(Width, 100);
+    timeline.setInterval(Begin, Begin.addSecs(SpanSecs));
+    timeline.setCursorTime(Begin.addSecs(SpanSecs / 2));
+    timeline.setPointerVisible(false);
+    if (!pattern.isEmpty()) {
+        PlayerBar bar(int(pattern.size()));
+        bar.update(0, pattern);
+        timeline.setBar(0, bar);
+    }
+    timeline.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&timeline));
+
+    QImage screen(1200, 600, QImage::Format_RGB32);
+    screen.fill(QColor(0x2B, 0x2B, 0x2B));
+    {
+        QPainter painter(&screen);
+        painter.drawImage(Offset, timeline.grab().toImage());
+        const QRect button(Offset + QPoint(Width + 4, 0), QSize(30, 100));
+        painter.fillRect(button.adjusted(-4, 0, 4, 0), QColor(0x47, 0x47, 0x47));
+        painter.fillRect(button, QColor(0x7E, 0xD3, 0x21));
+    }
+
+    const TimelineStrip strip = TimelineStrip::read(screen, screen.rect());
+    QVERIFY2(!strip.isValid(),
+             qPrintable(QStringLiteral("A strip read at %1 from %2 to %3").arg(strip.y).arg(strip.left).arg(strip.right)));
 }
 
 OM_TEST_MAIN(TestTimelineStrip)
