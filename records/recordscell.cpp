@@ -7,6 +7,7 @@
 #include "connection/omconnection.h"
 #include "core/appstate.h"
 #include "exports/downloadwindow.h"
+#include "hwdecoder/omviewer.h"
 #include "model/celloption.h"
 #include "model/exports/omvideo.h"
 #include "model/omcameras.h"
@@ -629,12 +630,17 @@ void RecordsCell::keepInStep(const QDateTime &time)
     if (direction == 0 || !(direction > 0 ? m_player->isPlayingForward() : m_player->isPlayingBackward()))
         return;
     const qint64 bar = master->cursorTime().toMSecsSinceEpoch();
-    const qint64 target = m_drift.correction(time.toMSecsSinceEpoch(), bar, direction, monotonicMs());
+    // The viewer shows each picture a moment after its report came: what the cell shows, not what
+    // it reported, is kept on the bar.
+    OmViewer *pictures = viewer()->omViewer();
+    const qint64 pictureLag = pictures ? qint64(pictures->pictureLagMs() * master->speed()) : 0;
+    const qint64 target = m_drift.correction(time.toMSecsSinceEpoch(), bar, direction, monotonicMs(), pictureLag);
     if (target < 0)
         return;
-    qInfo().noquote() << QStringLiteral("[%1] Player %2 ms off the mosaic's bar, sent to it")
+    qInfo().noquote() << QStringLiteral("[%1] Player %2 ms off the mosaic's bar, its pictures %3 ms, sent to it")
                              .arg(camera().name())
-                             .arg(time.toMSecsSinceEpoch() - bar);
+                             .arg(time.toMSecsSinceEpoch() - bar)
+                             .arg(time.toMSecsSinceEpoch() - direction * pictureLag - bar);
     m_player->goTo(QDateTime::fromMSecsSinceEpoch(target, QTimeZone::utc()));
 }
 

@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <utility>
 
-qint64 SyncDrift::correction(qint64 shown, qint64 bar, int direction, qint64 now)
+qint64 SyncDrift::correction(qint64 reported, qint64 bar, int direction, qint64 now, qint64 pictureLag)
 {
     const int sign = direction < 0 ? -1 : 1;
+    const qint64 shown = reported - sign * pictureLag;
     // How far the cell is ahead of the bar, in its direction of play.
     const qint64 ahead = sign * (shown - bar);
     const bool jumped = m_hasLast && std::abs((shown - m_lastShown) - (bar - m_lastBar)) > ToleranceMs;
@@ -14,10 +15,11 @@ qint64 SyncDrift::correction(qint64 shown, qint64 bar, int direction, qint64 now
     m_lastShown = shown;
     m_lastBar = bar;
     // A player told to play shows its first picture once it has started, as the pictures of a
-    // seek do: the way the bar went meanwhile is the first lead.
+    // seek do: the way the bar went meanwhile, and the lag of the pictures behind the reports,
+    // is the first lead.
     if (std::exchange(m_starting, false) && !m_pending) {
         m_slowestMs = std::max(m_slowestMs, now - m_startedAt);
-        m_lead = std::clamp(sign * (bar - m_barAtStart), qint64(0), MaxLeadMs);
+        m_lead = std::clamp(sign * (bar - m_barAtStart) + pictureLag, qint64(0), MaxLeadMs);
     }
     if (m_pending) {
         // The pictures from before the seek go on from where they were; its first one jumps (to

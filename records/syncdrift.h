@@ -27,10 +27,13 @@ public:
     // The longest wait after corrections that did not bring the cell back.
     static constexpr qint64 MaxQuietMs = 32000;
 
-    // The player showed `shown` (recorded ms since the epoch) while the bar stands at `bar`, at
-    // `now` on the client's monotonic clock, playing in `direction` (1 forward, -1 backward):
-    // the recorded time to send the player to, or -1 to leave it.
-    qint64 correction(qint64 shown, qint64 bar, int direction, qint64 now);
+    // The player reported `reported` (recorded ms since the epoch) while the bar stands at `bar`,
+    // at `now` on the client's monotonic clock, playing in `direction` (1 forward, -1 backward);
+    // the cell's pictures show `pictureLag` recorded ms behind its reports (the viewer shows a
+    // picture a moment after it came, with its report): the recorded time to send the player
+    // to, or -1 to leave it. What the cell shows is kept on the bar, so that a seek also leads by
+    // the lag.
+    qint64 correction(qint64 reported, qint64 bar, int direction, qint64 now, qint64 pictureLag = 0);
     // The player was sent elsewhere (a seek, a play, a new interval): its reports settle first.
     void settle(qint64 now);
     // The player was told to play with the bar standing at `bar`: the time its first picture

@@ -62,6 +62,7 @@ public:
     int imageWidth() override { return imageSize.width(); }
     int imageHeight() override { return imageSize.height(); }
     int fps() override { return 25; }
+    int pictureLagMs() override { return pictureLag; }
     int frameSize() override { return 20480; }
     int bandwidth() override { return 512000; }
     QString codecName() override { return QStringLiteral("H264"); }
@@ -158,6 +159,7 @@ public:
     QSize videoSize_;
     QSize imageSize;
     QString report;
+    int pictureLag = 0;
 
 private:
     QString m_cookie;

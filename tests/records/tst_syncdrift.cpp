@@ -28,9 +28,10 @@ struct Run
 // shows its pictures at `rate` recorded ms per ms, the first picture of a seek `latencyMs` after
 // it was sent, and jumps `gapMs` on from any time it is sent to. With `told`, the cell tells the
 // drift that the player was asked to play with the bar, whose first picture shows `latencyMs`
-// after the bar started; `fromMs` is when the worst distance starts to count.
+// after the bar started; `fromMs` is when the worst distance starts to count. The cell's viewer
+// shows each picture `lagMs` after its report came: the worst distance is that of the pictures.
 Run play(double rate, qint64 latencyMs, int direction, qint64 gapMs, int seconds, bool told = false,
-         qint64 fromMs = 20000)
+         qint64 fromMs = 20000, qint64 lagMs = 0)
 {
     constexpr qint64 Start = 1700000000000;
     const qint64 StartMs = fromMs;
@@ -51,11 +52,11 @@ Run play(double rate, qint64 latencyMs, int direction, qint64 gapMs, int seconds
         }
         if (now < segmentAt)
             continue;
-        const qint64 shown = origin + direction * qint64((now - segmentAt) * rate);
+        const qint64 reported = origin + direction * qint64((now - segmentAt) * rate);
         const qint64 bar = Start + direction * now;
         if (now >= StartMs)
-            run.worstAfterStart = std::max(run.worstAfterStart, std::abs(shown - bar));
-        const qint64 target = drift.correction(shown, bar, direction, now);
+            run.worstAfterStart = std::max(run.worstAfterStart, std::abs(reported - direction * lagMs - bar));
+        const qint64 target = drift.correction(reported, bar, direction, now, lagMs);
         if (target >= 0) {
             ++run.corrections;
             run.inFlight += pending ? 1 : 0;
@@ -143,21 +144,29 @@ void TestSyncDrift::aSeekSettlesBeforeItIsJudged()
 void TestSyncDrift::aCorrectionLeadsByWhatAStartTook_data()
 {
     QTest::addColumn<qint64>("latencyMs");
-    QTest::newRow("pictures start 0.35 s late") << qint64(350);
-    QTest::newRow("pictures start 0.8 s late") << qint64(800);
-    QTest::newRow("pictures start 1.5 s late") << qint64(1500);
-    QTest::newRow("pictures start 3 s late") << qint64(3000);
+    QTest::addColumn<qint64>("lagMs");
+    QTest::addColumn<int>("direction");
+    QTest::newRow("pictures start 0.35 s late") << qint64(350) << qint64(0) << 1;
+    QTest::newRow("pictures start 0.8 s late") << qint64(800) << qint64(0) << 1;
+    QTest::newRow("pictures start 1.5 s late") << qint64(1500) << qint64(0) << 1;
+    QTest::newRow("pictures start 3 s late") << qint64(3000) << qint64(0) << 1;
+    // The viewer shows a picture a moment after its report: 0.2 s with the software display.
+    QTest::newRow("0.35 s late, shown 0.2 s after the reports") << qint64(350) << qint64(200) << 1;
+    QTest::newRow("1.5 s late, shown 0.45 s after the reports") << qint64(1500) << qint64(450) << 1;
+    QTest::newRow("backward, 0.8 s late, shown 0.3 s after the reports") << qint64(800) << qint64(300) << -1;
 }
 
 // Told to play, a player whose pictures start late behind the bar (even within the tolerance:
 // its pictures show later still), and whose seeks take as long to show, is brought onto the bar
-// by its first correction: it leads by what the start took, and from then on the cell stays
-// within a picture or two of the bar.
+// by its first correction: it leads by what the start took and by how far its pictures trail its
+// reports, and from then on the pictures of the cell stay within a picture or two of the bar.
 void TestSyncDrift::aCorrectionLeadsByWhatAStartTook()
 {
     QFETCH(qint64, latencyMs);
+    QFETCH(qint64, lagMs);
+    QFETCH(int, direction);
     const qint64 landed = SyncDrift::SettleMs + latencyMs + SyncDrift::SettleMs;
-    const Run run = play(1.0, latencyMs, 1, 0, 60, true, landed);
+    const Run run = play(1.0, latencyMs, direction, 0, 60, true, landed, lagMs);
     QVERIFY2(run.worstAfterStart <= 2 * PictureMs,
              qPrintable(QStringLiteral("%1 ms off after the first correction").arg(run.worstAfterStart)));
     QCOMPARE(run.corrections, 1);

@@ -216,6 +216,7 @@ private slots:
     void shiftPBringsEveryCellToTheBar();
     void aCellPlayingApartStaysApartAfterAnOutage();
     void aDriftingCellIsBroughtBackToTheBar();
+    void aCellIsJudgedByItsPictures();
     void aCellStoppingAloneLeavesTheBarPlaying();
     void aPausedBarStaysWhereItWasPut();
 
@@ -904,6 +905,35 @@ void TestSynchronizedMosaic::aDriftingCellIsBroughtBackToTheBar()
     for (int report = 0; report < 20; ++report)
         late->setCurrentTime(master->cursorTime().addMSecs(-2000));
     QCOMPARE(late->log.filter(QStringLiteral("goTo ")).size(), 1);
+}
+
+// The viewer shows a picture a moment after its report came: a cell whose reports stand 0.3 s
+// behind the bar while its viewer shows the pictures 0.4 s after them is 0.7 s off, and is sent
+// back; one whose viewer shows them at once is left alone.
+void TestSynchronizedMosaic::aCellIsJudgedByItsPictures()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    RecordsControls *master = mosaic.master();
+    seekMaster(mosaic);
+    RecordingViewer *trailing = RecordingViewers::of(mosaic.cells().at(4)->viewer());
+    QVERIFY(trailing);
+    trailing->pictureLag = 400;
+    master->button(QStringLiteral("playForw"))->click();
+    QVERIFY(master->isCursorAnimationRunning());
+    LoggingPlayer *inStep = mosaic.players.at(0);
+    LoggingPlayer *late = mosaic.players.at(4);
+    for (LoggingPlayer *player : {inStep, late})
+        player->setPlayingForward(true);
+    mosaic.clearLogs();
+    const auto corrected = [&] {
+        const QDateTime bar = master->cursorTime();
+        inStep->setCurrentTime(bar.addMSecs(-300));
+        late->setCurrentTime(bar.addMSecs(-300));
+        return late->logFrom(QStringLiteral("goTo ")).size() > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(corrected(), 3 * SyncDrift::SettleMs);
+    QVERIFY(inStep->logFrom(QStringLiteral("goTo ")).isEmpty());
 }
 
 // One cell's player stops on its own (its camera's recordings end): its own bar shows it stopped,

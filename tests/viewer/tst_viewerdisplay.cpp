@@ -329,6 +329,7 @@ private slots:
     void outputSize();
     void qtPaintsScaledPicture();
     void paintedPicturesCountedOnce();
+    void paintLagIsAMeanOfThePaints();
 
     void glUploadOrientation();
     void glContrastAndBrightness();
@@ -735,6 +736,26 @@ void TestViewerDisplay::paintedPicturesCountedOnce()
     QCOMPARE(bench.display.paintedFrames(), 2u);
     QCOMPARE(bench.display.paintedTimestamp(), 1040000);
     QVERIFY(bench.display.paintedAt() > 0);
+}
+
+// How long after they came the pictures reached the screen: a picture came when its timestamp
+// says on this machine's clock (the source's offset from the sender's), and the lag follows
+// late paints by an eighth of each, so that one stall does not stand for the whole stream.
+void TestViewerDisplay::paintLagIsAMeanOfThePaints()
+{
+    TestClock clock(10000000);
+    QtBench bench;
+    bench.display.setClockOffset(-500000);
+    QCOMPARE(bench.display.paintLag(), -1);
+    // Sent at 9.3 s by the sender's clock, 9.8 s by ours: painted 0.2 s after it came.
+    QVERIFY(bench.step(9300000));
+    bench.paint();
+    QCOMPARE(bench.display.paintLag(), 200000);
+    // The next one, sent at 9.8 s, is painted 0.6 s after it came.
+    TestClock::set(10900000);
+    QVERIFY(bench.step(9300000 + 500000));
+    bench.paint();
+    QCOMPARE(bench.display.paintLag(), 200000 + (600000 - 200000) / 8);
 }
 
 void TestViewerDisplay::glUploadOrientation()

@@ -152,6 +152,15 @@ int OmViewer::fps()
     return engine ? int(engine->fps()) : 0;
 }
 
+int OmViewer::pictureLagMs()
+{
+    HwViewer *engine = m_view ? m_view->engine() : nullptr;
+    const VideoDisplay *display = engine ? engine->display() : nullptr;
+    if (!display)
+        return 0;
+    return int((display->paintLag() >= 0 ? display->paintLag() : display->inputDelay()) / 1000);
+}
+
 int OmViewer::videoHeight()
 {
     HwViewer *engine = m_view ? m_view->engine() : nullptr;

@@ -44,6 +44,9 @@ public:
     virtual int imageTop();
     virtual int imageWidth();
     virtual int fps();
+    // How long after they come the pictures show on the screen, in ms: the display's input
+    // delay until the first ones show, then what they take (0 without a display).
+    virtual int pictureLagMs();
     virtual int videoHeight();
     virtual int videoWidth();
     virtual int frameSize();

@@ -152,6 +152,9 @@ void VideoDisplay::NotePainted(const DisplayImage &image)
     m_paintedTimestamp = image.timestamp;
     m_paintedAt = wallClockMicros();
     ++m_paintedFrames;
+    // The picture came when its timestamp, on this machine's clock, says.
+    const int64_t lag = m_paintedAt - (image.timestamp - m_clockOffset);
+    m_paintLag = m_paintLag < 0 ? lag : m_paintLag + (lag - m_paintLag) / 8;
 }
 
 void VideoDisplay::ReleaseImages()
@@ -173,6 +176,7 @@ void VideoDisplay::Reset()
     m_writeIndex = m_readIndex = -1;
     m_zoomX = m_zoomY = 0;
     m_inputDelay = DefaultInputDelay;
+    m_paintLag = -1;
     m_meanQueueLength = m_maxQueueLength = 0;
     m_brightnessSteps = 0;
     m_contrastSteps = 16;

@@ -101,6 +101,9 @@ public:
     uint64_t paintedFrames() const { return m_paintedFrames; }
     int64_t paintedTimestamp() const { return m_paintedTimestamp; }
     int64_t paintedAt() const { return m_paintedAt; }
+    // How long after they came the pictures reach the screen, a mean over the last ones: the
+    // input delay and what a busy GUI thread adds. -1 before the first paint since the start.
+    int64_t paintLag() const { return m_paintLag; }
     int32_t imageMode() const { return m_imageMode; }
     const QImage &keptImage() const { return m_keptImage; }
     // The snapshots waiting for the next picture, in the order they were asked for.
@@ -165,6 +168,7 @@ protected:
     uint64_t m_paintedFrames = 0;
     int64_t m_paintedTimestamp = 0;
     int64_t m_paintedAt = 0;
+    int64_t m_paintLag = -1;
     int32_t m_aspectRatio = -1;
     int32_t m_flashCount = 3;
     QStringList m_snapshotPaths;
