@@ -542,7 +542,7 @@ void TestTreeItems::largeSiteShownInSlices()
 {
     // A large site's cameras reach the model a slice per turn of the event loop, each slice the
     // next run in the tree's order, so that no pass of the proxy and the view takes them all and
-    // each slice lands in the proxy as one run.
+    // each slice lands in the proxy as one run; their rows are made a slice at a time too.
     constexpr int Count = 5000;
     constexpr int Slice = ServerTreeItem::SliceRows;
     TreeServer server;
@@ -557,7 +557,11 @@ void TestTreeItems::largeSiteShownInSlices()
     OmCameraMap cameras;
     for (int id = 1; id <= Count; ++id)
         cameras.insert(id, c->camera(id, QStringLiteral("Camera %1").arg(Count + 1 - id, 5, 10, QLatin1Char('0'))));
+    c->cameras->lookups = 0;
     c->cameras->set(cameras);
+    // The rows waiting are made with their slice: the first pass reads the cameras of the
+    // first slice only, through their rows (the proxy's sort and filter).
+    QVERIFY2(c->cameras->lookups <= 4 * Slice, qPrintable(QString::number(c->cameras->lookups)));
     QCOMPARE(inserted.size(), 1);
     QCOMPARE(top->rowCount(), Slice + 1);
     QCOMPARE(top->child(1)->data(ServerTreeItem::NameRole).toString(), QStringLiteral("Camera 00001"));
