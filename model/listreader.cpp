@@ -2,7 +2,9 @@
 
 #include "model/keyedmaps.h"
 #include "model/omcamera.h"
+#include "model/omcommand.h"
 #include "model/omgroup.h"
+#include "model/omscreen.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -85,3 +87,5 @@ typename ListReader<Map>::Result ListReader<Map>::readList(const QByteArray &bod
 
 template class ListReader<OmCameraMap>;
 template class ListReader<OmGroupMap>;
+template class ListReader<OmScreenMap>;
+template class ListReader<OmCommandMap>;
