@@ -7,6 +7,7 @@
 #include "model/omscreen.h"
 
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #ifdef __GLIBC__
@@ -49,14 +50,17 @@ void ListReader<Map>::start(const QByteArray &body, const Read &read, const Map 
     // held map parts from the worker's copy at its first change here.
     m_watcher = new QFutureWatcher<Result>(this);
     QObject::connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
-        {
-            // Taken out of the future, whose store would keep the replaced objects until the
-            // watcher's deletion.
-            const Result result = m_watcher->future().takeResult();
-            drop();
-            m_done(result);
-        }
-        giveBackFreedMemory();
+        // Taken out of the future, whose store would keep the replaced objects until the
+        // watcher's deletion.
+        Result result = m_watcher->future().takeResult();
+        drop();
+        m_done(result);
+        // The objects that the list replaced are freed and their memory given back on a worker
+        // thread: at 50,000 cameras the two took a tenth of a second of the window's time.
+        QThreadPool::globalInstance()->start([spent = std::move(result)]() mutable {
+            spent = Result();
+            giveBackFreedMemory();
+        });
     });
     m_watcher->setFuture(QtConcurrent::run(&ListReader::readList, body, read, held));
 }
