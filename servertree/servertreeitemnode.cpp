@@ -191,7 +191,7 @@ void ServerTreeItemNode::addPresentObjects(const ServerTreeItemNode *shownAbove)
     if (const OmGroups *groups = m_connection->groups())
         addGroups(groups->begin(), groups->end(), shownAbove);
     if (const OmScreens *screens = m_connection->screens())
-        addScreens(screens->values(), shownAbove);
+        addScreens(screens->begin(), screens->end(), shownAbove);
     if (const OmDevices *devices = m_connection->devices())
         addDevices(devices->values(), shownAbove);
     if (const OmMaps *maps = m_connection->maps())
@@ -265,7 +265,7 @@ void ServerTreeItemNode::onScreensUpdated(const OmScreenMap &added, const OmScre
                                           const OmScreenMap &removed)
 {
     if (!added.isEmpty())
-        addScreens(added.values());
+        addScreens(added.cbegin(), added.cend());
     if (!removed.isEmpty())
         removeScreens(removed.values());
 }
@@ -328,7 +328,8 @@ template<class Iterator>
 void ServerTreeItemNode::addGroups(Iterator first, Iterator last,
                                    const ServerTreeItemNode *shownAbove)
 {
-    if (isClusterTop())
+    // The rows name the objects by the connection's root and node.
+    if (isClusterTop() || !m_connection)
         return;
     const QSet<int> above = shownAbove ? shownAbove->shownIds(GroupType, groupIdOf) : QSet<int>();
     QList<const OmGroup *> groups;
@@ -354,19 +355,35 @@ void ServerTreeItemNode::addGroups(Iterator first, Iterator last,
 void ServerTreeItemNode::addScreens(const QList<OmScreen> &screens,
                                     const ServerTreeItemNode *shownAbove)
 {
-    if (isClusterTop())
+    addScreens(screens.cbegin(), screens.cend(), shownAbove);
+}
+
+template<class Iterator>
+void ServerTreeItemNode::addScreens(Iterator first, Iterator last,
+                                    const ServerTreeItemNode *shownAbove)
+{
+    // The rows name the objects by the connection's root and node.
+    if (isClusterTop() || !m_connection)
         return;
     const QSet<int> above = shownAbove ? shownAbove->shownIds(ScreenType, screenIdOf) : QSet<int>();
-    QList<QStandardItem *> rows;
-    for (const OmScreen &screen : screens) {
+    QList<const OmScreen *> screens;
+    for (Iterator it = first; it != last; ++it) {
+        const OmScreen &screen = *it;
         if (screen.isNull())
             continue;
         if (above.contains(screen.id()))
             continue;
-        const OmScreenRef ref(m_connection->rootId(), m_connection->nodeId(), screen.id());
-        rows.append(new ServerTreeItemScreen(context(), ref, selectionId()));
+        screens.append(&screen);
     }
-    appendMadeRows(rows, screenIdOf);
+    const QUuid rootId = m_connection->rootId();
+    const int nodeId = m_connection->nodeId();
+    appendObjects(screens, ScreenType,
+                  [context = context(), selection = selectionId(), rootId, nodeId](const OmScreen &screen) {
+                      const OmScreenRef ref(rootId, nodeId, screen.id());
+                      return [context, selection, ref]() -> QStandardItem * {
+                          return new ServerTreeItemScreen(context, ref, selection);
+                      };
+                  });
 }
 
 void ServerTreeItemNode::addDevices(const QList<OmDevice> &devices,
@@ -466,12 +483,7 @@ void ServerTreeItemNode::appendObjects(const QList<const Object *> &objects, int
     // Put in the order the tree shows them, each slice lands in the proxies as one run of rows
     // after the previous one, instead of thousands of runs scattered among the rows shown. The
     // rows are made with their slice: tens of thousands at once would hold the window.
-    QList<std::pair<QString, int>> keys;
-    keys.reserve(objects.size());
-    for (const Object *object : objects)
-        keys.append({object->name(), object->displayCode()});
-    const QList<qsizetype> order = objectOrder(keys, context().data(),
-                                               qobject_cast<const XXXTreeModel *>(model()), selectionId());
+    const QList<qsizetype> order = orderOf(objects, type);
     m_pending.reserve(m_pending.size() + order.size());
     for (const qsizetype index : order) {
         const Object &object = *objects.at(index);
@@ -479,6 +491,29 @@ void ServerTreeItemNode::appendObjects(const QList<const Object *> &objects, int
     }
     if (!m_sliceScheduled)
         appendPendingSlice();
+}
+
+template<class Object>
+QList<qsizetype> ServerTreeItemNode::orderOf(const QList<const Object *> &objects, int type) const
+{
+    if (type == ScreenType) {
+        // By their labels, as ServerTreeItemScreen orders its rows.
+        QStringList labels;
+        labels.reserve(objects.size());
+        QList<qsizetype> order(objects.size());
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            labels.append(codeLabel(objects.at(i)->displayCode(), objects.at(i)->name()));
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&labels](qsizetype a, qsizetype b) { return labels.at(a) < labels.at(b); });
+        return order;
+    }
+    QList<std::pair<QString, int>> keys;
+    keys.reserve(objects.size());
+    for (const Object *object : objects)
+        keys.append({object->name(), object->displayCode()});
+    return objectOrder(keys, context().data(), qobject_cast<const XXXTreeModel *>(model()), selectionId());
 }
 
 template<class Id>

@@ -70,6 +70,8 @@ private:
     void addCameras(Iterator first, Iterator last, const ServerTreeItemNode *shownAbove = nullptr);
     template<class Iterator>
     void addGroups(Iterator first, Iterator last, const ServerTreeItemNode *shownAbove = nullptr);
+    template<class Iterator>
+    void addScreens(Iterator first, Iterator last, const ServerTreeItemNode *shownAbove = nullptr);
 
     // The top row of a cluster shows its objects under its node rows.
     bool isClusterTop() const;
@@ -85,11 +87,15 @@ private:
         QStandardItem *row = nullptr;
         std::function<QStandardItem *()> make; // when row is null
     };
-    // The rows of cameras or mosaics, each made by make and ordered by its object's name and
-    // display code: at once when few, else made and shown a slice of SliceRows rows per turn
-    // of the event loop, after those waiting.
+    // The rows of cameras, mosaics or screens, each made by make: at once when few, else made
+    // and shown a slice of SliceRows rows per turn of the event loop, after those waiting, in
+    // the order of orderOf().
     template<class Object, class Make>
     void appendObjects(const QList<const Object *> &objects, int type, Make make);
+    // The order in which the rows of those objects will stand in among the rows of the model,
+    // read from the objects: their indices in that order.
+    template<class Object>
+    QList<qsizetype> orderOf(const QList<const Object *> &objects, int type) const;
     // Rows of other objects, made already: at once when few, else a slice of SliceRows rows per
     // turn of the event loop, after those waiting.
     template<class Id>

@@ -120,6 +120,7 @@ private slots:
     void largeSiteSortReadsEachRowOnce();
     void largeSiteRemovalsToldPerRun();
     void largeSiteShownInSlices();
+    void largeSiteScreensMadeInSlices();
     void cameraWaitsForItsNode();
     void popupsEnabled();
     void payloadsAndIds();
@@ -590,6 +591,34 @@ void TestTreeItems::largeSiteShownInSlices()
     model.removeRow(0);
     QTest::qWait(0);
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestTreeItems::largeSiteScreensMadeInSlices()
+{
+    // A large site's screens, ordered by their labels, are made and shown a slice at a time as
+    // its cameras are: the first pass reads no screen through a row.
+    constexpr int Count = 5000;
+    constexpr int Slice = ServerTreeItem::SliceRows;
+    TreeServer server;
+    TreeConnection *c = server.master;
+    RowsModel model(server.context);
+    ServerTreeItemNode *top = topRow(model, server);
+    OmScreenMap screens;
+    for (int id = 1; id <= Count; ++id)
+        screens.insert(id, c->screen(id, QStringLiteral("Wall %1").arg(Count + 1 - id, 5, 10, QLatin1Char('0'))));
+    c->screens->lookups = 0;
+    c->screens->set(screens);
+    QVERIFY2(c->screens->lookups < Count, qPrintable(QString::number(c->screens->lookups)));
+    QCOMPARE(top->rowCount(), Slice + 1);
+    QTRY_COMPARE(top->rowCount(), Count + 1);
+    QStringList names;
+    for (int row = 0; row < top->rowCount(); ++row) {
+        if (top->child(row)->type() == ServerTreeItem::ScreenType)
+            names.append(top->child(row)->data(Qt::DisplayRole).toString());
+    }
+    QCOMPARE(names.size(), Count);
+    QCOMPARE(names.first(), QStringLiteral("Wall 00001"));
+    QVERIFY(std::is_sorted(names.begin(), names.end()));
 }
 
 void TestTreeItems::cameraWaitsForItsNode()
