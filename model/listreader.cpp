@@ -2,9 +2,12 @@
 
 #include "model/keyedmaps.h"
 #include "model/omcamera.h"
+#include "model/omcommand.h"
 #include "model/omgroup.h"
+#include "model/omscreen.h"
 
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #ifdef __GLIBC__
@@ -47,14 +50,17 @@ void ListReader<Map>::start(const QByteArray &body, const Read &read, const Map 
     // held map parts from the worker's copy at its first change here.
     m_watcher = new QFutureWatcher<Result>(this);
     QObject::connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
-        {
-            // Taken out of the future, whose store would keep the replaced objects until the
-            // watcher's deletion.
-            const Result result = m_watcher->future().takeResult();
-            drop();
-            m_done(result);
-        }
-        giveBackFreedMemory();
+        // Taken out of the future, whose store would keep the replaced objects until the
+        // watcher's deletion.
+        Result result = m_watcher->future().takeResult();
+        drop();
+        m_done(result);
+        // The objects that the list replaced are freed and their memory given back on a worker
+        // thread: at 50,000 cameras the two took a tenth of a second of the window's time.
+        QThreadPool::globalInstance()->start([spent = std::move(result)]() mutable {
+            spent = Result();
+            giveBackFreedMemory();
+        });
     });
     m_watcher->setFuture(QtConcurrent::run(&ListReader::readList, body, read, held));
 }
@@ -85,3 +91,5 @@ typename ListReader<Map>::Result ListReader<Map>::readList(const QByteArray &bod
 
 template class ListReader<OmCameraMap>;
 template class ListReader<OmGroupMap>;
+template class ListReader<OmScreenMap>;
+template class ListReader<OmCommandMap>;

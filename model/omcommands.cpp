@@ -21,6 +21,15 @@ void OmCommands::replaceCommands(const OmCommandMap &fresh)
         emit updated(added, changed, removed);
 }
 
+void OmCommands::replaceCommands(const CommandListReader::Result &read)
+{
+    OmCommandMap added;
+    OmCommandMap changed;
+    OmCommandMap removed;
+    if (replaceHeld(read, added, changed, removed))
+        emit updated(added, changed, removed);
+}
+
 void mergeCommandMaps(const OmCommandMap &held, const OmCommandMap &fresh, OmCommandMap &added,
                       OmCommandMap &updated, OmCommandMap &removed)
 {

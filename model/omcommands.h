@@ -10,6 +10,8 @@
 
 // The commands of one server node. Lookups that name another node of the cluster are routed
 // to that node's collection; misses give a default command.
+using CommandListReader = ListReader<OmCommandMap>;
+
 class OmCommands : public QObject,
                    public OmKeyedCollection<OmCommands, OmCommand, OmCommandRef, int>
 {
@@ -35,6 +37,8 @@ protected:
     OmCommands *collectionOf(OmConnection *node) const override;
     // Replaces the held map by a fresh list and announces the difference.
     void replaceCommands(const OmCommandMap &fresh);
+    // The same for a list read by a CommandListReader.
+    void replaceCommands(const CommandListReader::Result &read);
 };
 
 // Fills added (new ids), updated (held ids whose command differs) and removed (held ids that

@@ -45,6 +45,15 @@ void OmScreens::replaceScreens(const OmScreenMap &fresh)
         emit updated(added, changed, removed);
 }
 
+void OmScreens::replaceScreens(const ScreenListReader::Result &read)
+{
+    OmScreenMap added;
+    OmScreenMap changed;
+    OmScreenMap removed;
+    if (replaceHeld(read, added, changed, removed))
+        emit updated(added, changed, removed);
+}
+
 void OmScreens::sendAssignment(const QUrl &url, const QByteArray &body, const QString &method)
 {
     if (!connection())

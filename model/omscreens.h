@@ -8,6 +8,8 @@
 
 // The monitor-wall screens of one server node, and the assignment of a camera or a group to one
 // of them.
+using ScreenListReader = ListReader<OmScreenMap>;
+
 class OmScreens : public QObject, public OmKeyedCollection<OmScreens, OmScreen, OmScreenRef, int>
 {
     Q_OBJECT
@@ -31,6 +33,8 @@ protected:
 
     // Replaces the held map by a fresh list and announces the difference.
     void replaceScreens(const OmScreenMap &fresh);
+    // The same for a list read by a ScreenListReader.
+    void replaceScreens(const ScreenListReader::Result &read);
     // Sends an assignment; its reply is not read, only released.
     void sendAssignment(const QUrl &url, const QByteArray &body, const QString &method);
 };

@@ -8,7 +8,16 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 
-V1Commands::V1Commands(OmConnection *connection, QObject *parent) : OmCommands(connection, parent) {}
+V1Commands::V1Commands(OmConnection *connection, QObject *parent)
+    : OmCommands(connection, parent), m_reader([this](const CommandListReader::Result &result) {
+          // A garbled answer is no answer: the commands held stay as they are.
+          if (result.readable)
+              replaceCommands(result);
+          else
+              PendingListReply::warnUnreadable(this->connection(), "command");
+      })
+{
+}
 
 void V1Commands::fetch()
 {
@@ -18,18 +27,32 @@ void V1Commands::fetch()
 
 void V1Commands::onFetchFinished()
 {
-    QJsonArray entries;
-    if (!m_pending.finishArray(connection(), "command", "exturls", entries))
+    // A failed answer is no answer: the commands held stay as they are.
+    QByteArray body;
+    if (!m_pending.finishBody(connection(), "command", body))
         return;
-    OmCommandMap fresh;
-    for (const QJsonValue &element : entries) {
+    m_reader.start(
+        body,
+        [connection = connection()](const QByteArray &answer, OmCommandMap &fresh) {
+            return read(answer, connection, fresh);
+        },
+        held);
+}
+
+bool V1Commands::read(const QByteArray &body, OmConnection *connection, OmCommandMap &commands)
+{
+    // An empty array is an answer, an answer without the array is none.
+    const QJsonValue list = QJsonDocument::fromJson(body).object().value(QLatin1String("exturls"));
+    if (!list.isArray())
+        return false;
+    for (const QJsonValue &element : list.toArray()) {
         const QJsonObject entry = element.toObject();
-        OmCommand command(connection());
+        OmCommand command(connection);
         command.setId(entry.value("id").toInt());
         command.setName(entry.value("name").toString());
-        fresh.insert(command.id(), command);
+        commands.insert(command.id(), command);
     }
-    replaceCommands(fresh);
+    return true;
 }
 
 bool V1Commands::trigger(const OmCommandRef &ref, const TriggerCallback &callback)

@@ -25,5 +25,10 @@ protected slots:
     void onFetchFinished();
 
 private:
+    // The commands of a list body; false when the body is not an object with an "exturls" array.
+    // It may run on a worker thread: each command keeps the connection as an address only.
+    static bool read(const QByteArray &body, OmConnection *connection, OmCommandMap &commands);
+
     PendingListReply m_pending;
+    CommandListReader m_reader;
 };

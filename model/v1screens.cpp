@@ -15,7 +15,16 @@ bool isGiven(const QJsonValue &value)
 
 } // namespace
 
-V1Screens::V1Screens(OmConnection *connection, QObject *parent) : OmScreens(connection, parent) {}
+V1Screens::V1Screens(OmConnection *connection, QObject *parent)
+    : OmScreens(connection, parent), m_reader([this](const ScreenListReader::Result &result) {
+          // A garbled answer is no answer: the screens held stay as they are.
+          if (result.readable)
+              replaceScreens(result);
+          else
+              PendingListReply::warnUnreadable(this->connection(), "screen");
+      })
+{
+}
 
 void V1Screens::fetch()
 {
@@ -25,24 +34,39 @@ void V1Screens::fetch()
 
 bool V1Screens::parse(const QByteArray &body, OmScreenMap &screens) const
 {
+    return read(body, source(), screens);
+}
+
+V1Screens::Source V1Screens::source() const
+{
+    Source source;
+    OmConnection *con = connection();
+    source.connection = con;
+    if (!con)
+        return source;
+    source.rootId = con->rootId();
+    source.isNode = !con->isMaster();
+    source.nodeId = con->nodeId();
+    return source;
+}
+
+bool V1Screens::read(const QByteArray &body, const Source &source, OmScreenMap &screens)
+{
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()
         || !document.object().value("screens").isArray())
         return false;
-    OmConnection *con = connection();
-    const QUuid rootId = con ? con->rootId() : QUuid();
     for (const QJsonValue &value : document.object().value("screens").toArray()) {
         const QJsonObject object = value.toObject();
-        OmScreen screen(con);
+        OmScreen screen(source.connection);
         screen.setId(object.value("id").toInt());
         screen.setName(object.value("name").toString());
-        // A node connection answers for its own node, whatever the element names.
-        const int serverId = (con && !con->isMaster()) ? con->nodeId() : object.value("serverId").toInt();
+        const int serverId = source.isNode ? source.nodeId : object.value("serverId").toInt();
         if (isGiven(object.value("cameraId")))
-            screen.setCameraRef(OmCameraRef(rootId, serverId, object.value("cameraId").toInt()));
+            screen.setCameraRef(OmCameraRef(source.rootId, serverId, object.value("cameraId").toInt()));
         if (isGiven(object.value("groupId")))
-            screen.setGroupRef(OmGroupRef(rootId, serverId, object.value("groupId").toInt()));
+            screen.setGroupRef(OmGroupRef(source.rootId, serverId, object.value("groupId").toInt()));
         screen.setDisplayCode(object.value("displayCode").toInt());
         screens.insert(screen.id(), screen);
     }
@@ -51,10 +75,16 @@ bool V1Screens::parse(const QByteArray &body, OmScreenMap &screens) const
 
 void V1Screens::onFetchFinished()
 {
-    // A failed or garbled answer is no answer: the screens held stay as they are.
-    OmScreenMap fresh;
-    if (m_pending.finish(connection(), "screen", [&](const QByteArray &body) { return parse(body, fresh); }))
-        replaceScreens(fresh);
+    // A failed answer is no answer: the screens held stay as they are.
+    QByteArray body;
+    if (!m_pending.finishBody(connection(), "screen", body))
+        return;
+    m_reader.start(
+        body,
+        [source = source()](const QByteArray &answer, OmScreenMap &fresh) {
+            return read(answer, source, fresh);
+        },
+        held);
 }
 
 void V1Screens::setScreen(int screenId, int serverId, int cameraId, int groupId)

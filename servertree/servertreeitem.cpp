@@ -137,14 +137,43 @@ const ServerTreeItem::SortKey &ServerTreeItem::sortKey(const XXXTreeModel *treeM
     key.model = treeModel;
     key.rules = rules;
     key.sortType = sortType;
-    key.name = data(NameRole).toString();
-    key.upperName = key.name.toUpper();
-    key.displayCode = data(DisplayCodeRole).toInt();
-    const DisplayCodeRule rule = treeModel ? treeModel->displayCodeRule(m_selectionId) : DisplayCodeRule();
-    key.ruled = !rule.isNull();
-    key.matchesRule = key.ruled && rule.matchesWhole(key.name);
-    key.ruleKey = key.matchesRule ? rule.key(key.name) : QString();
+    readKey(key, data(NameRole).toString(), data(DisplayCodeRole).toInt(),
+            treeModel ? treeModel->displayCodeRule(m_selectionId) : DisplayCodeRule());
     return key;
+}
+
+void ServerTreeItem::readKey(SortKey &key, const QString &name, int displayCode,
+                             const DisplayCodeRule &rule)
+{
+    key.name = name;
+    key.upperName = name.toUpper();
+    key.displayCode = displayCode;
+    key.ruled = !rule.isNull();
+    key.matchesRule = key.ruled && rule.matchesWhole(name);
+    key.ruleKey = key.matchesRule ? rule.key(name) : QString();
+}
+
+QList<qsizetype> ServerTreeItem::objectOrder(const QList<std::pair<QString, int>> &objects,
+                                             const Context *context, const XXXTreeModel *treeModel,
+                                             const QString &selectionId)
+{
+    // The keys are those the rows will keep, read from the objects rather than through rows,
+    // whose making is what waits for the slices.
+    const DisplayCodeRule rule = treeModel ? treeModel->displayCodeRule(selectionId) : DisplayCodeRule();
+    const int sortType = context ? context->server().sortType() : 0;
+    std::vector<SortKey> keys(size_t(objects.size()));
+    QList<qsizetype> order(objects.size());
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        SortKey &key = keys[size_t(i)];
+        key.model = treeModel;
+        key.sortType = sortType;
+        readKey(key, objects.at(i).first, objects.at(i).second, rule);
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+        return keyLess(keys[size_t(a)], keys[size_t(b)]);
+    });
+    return order;
 }
 
 bool ServerTreeItem::lessThan(const QString &mine, const QString &other) const

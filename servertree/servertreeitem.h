@@ -9,8 +9,11 @@
 #include <QStandardItem>
 #include <QString>
 
+#include <utility>
+
 class ConnectionRows;
 class Context;
+class DisplayCodeRule;
 class OmConnection;
 class XXXTreeModel;
 
@@ -68,6 +71,12 @@ public:
     // Puts rows of the tree, not placed yet, in the order they will stand in among the rows of
     // the model.
     static void sortRows(QList<QStandardItem *> &rows, const XXXTreeModel *model);
+    // The order in which rows of cameras or mosaics not made yet, each given by its object's
+    // name and display code, will stand in among the rows of that grouping of the model: the
+    // objects' indices in that order. A large site's rows are made a slice at a time, in it.
+    static QList<qsizetype> objectOrder(const QList<std::pair<QString, int>> &objects,
+                                        const Context *context, const XXXTreeModel *model,
+                                        const QString &selectionId);
     QVariant data(int role = Qt::UserRole + 1) const override;
     virtual bool isContainer() const = 0;
 
@@ -128,6 +137,10 @@ private:
         QString ruleKey;
     };
     const SortKey &sortKey(const XXXTreeModel *model) const;
+    // Fills what key orders by from an object's name and display code, with rule, the model's
+    // rule of the grouping.
+    static void readKey(SortKey &key, const QString &name, int displayCode,
+                        const DisplayCodeRule &rule);
     // The order of two rows of one kind by their keys, those of one model and grouping.
     static bool keyLess(const SortKey &mine, const SortKey &theirs);
 

@@ -72,9 +72,9 @@ QSet<Id> ServerTreeItemNode::shownIds(int type, Id (*idOf)(const QStandardItem *
         if (child(row)->type() == type)
             ids.insert(idOf(child(row)));
     }
-    for (const QStandardItem *item : m_pending) {
-        if (item->type() == type)
-            ids.insert(idOf(item));
+    for (const PendingRow &pending : m_pending) {
+        if (pending.type == type)
+            ids.insert(pending.id.value<Id>());
     }
     return ids;
 }
@@ -98,10 +98,10 @@ void ServerTreeItemNode::removeObjects(const QList<Object> &objects, int type,
     if (waiting.isEmpty())
         return;
     for (qsizetype i = m_pending.size() - 1; i >= 0; --i) {
-        QStandardItem *item = m_pending.at(i);
-        if (item->type() == type && waiting.remove(idOf(item))) {
+        const PendingRow &pending = m_pending.at(i);
+        if (pending.type == type && waiting.remove(pending.id.value<Id>())) {
+            delete pending.row;
             m_pending.removeAt(i);
-            delete item;
         }
     }
 }
@@ -132,7 +132,8 @@ ServerTreeItemNode::ServerTreeItemNode(const QSharedPointer<Context> &context,
 
 ServerTreeItemNode::~ServerTreeItemNode()
 {
-    qDeleteAll(m_pending);
+    for (const PendingRow &pending : std::as_const(m_pending))
+        delete pending.row;
 }
 
 QVariant ServerTreeItemNode::data(int role) const
@@ -186,11 +187,11 @@ void ServerTreeItemNode::addPresentObjects(const ServerTreeItemNode *shownAbove)
         return;
     }
     if (const OmCameras *cameras = m_connection->cameras())
-        addCameras(cameras->values(), shownAbove);
+        addCameras(cameras->begin(), cameras->end(), shownAbove);
     if (const OmGroups *groups = m_connection->groups())
-        addGroups(groups->values(), shownAbove);
+        addGroups(groups->begin(), groups->end(), shownAbove);
     if (const OmScreens *screens = m_connection->screens())
-        addScreens(screens->values(), shownAbove);
+        addScreens(screens->begin(), screens->end(), shownAbove);
     if (const OmDevices *devices = m_connection->devices())
         addDevices(devices->values(), shownAbove);
     if (const OmMaps *maps = m_connection->maps())
@@ -242,7 +243,7 @@ void ServerTreeItemNode::onCamerasUpdated(const OmCameraMap &added, const OmCame
                                           const OmCameraMap &removed)
 {
     if (!added.isEmpty())
-        addCameras(added.values());
+        addCameras(added.cbegin(), added.cend());
     if (!removed.isEmpty()) {
         removeCameras(removed.values());
         // The settings kept for cameras that are gone are dropped with them.
@@ -255,7 +256,7 @@ void ServerTreeItemNode::onGroupsUpdated(const OmGroupMap &added, const OmGroupM
                                          const OmGroupMap &removed)
 {
     if (!added.isEmpty())
-        addGroups(added.values());
+        addGroups(added.cbegin(), added.cend());
     if (!removed.isEmpty())
         removeGroups(removed.values());
 }
@@ -264,7 +265,7 @@ void ServerTreeItemNode::onScreensUpdated(const OmScreenMap &added, const OmScre
                                           const OmScreenMap &removed)
 {
     if (!added.isEmpty())
-        addScreens(added.values());
+        addScreens(added.cbegin(), added.cend());
     if (!removed.isEmpty())
         removeScreens(removed.values());
 }
@@ -290,54 +291,99 @@ void ServerTreeItemNode::onMapsUpdated(const OmMapMap &added, const OmMapMap &,
 void ServerTreeItemNode::addCameras(const QList<OmCamera> &cameras,
                                     const ServerTreeItemNode *shownAbove)
 {
+    addCameras(cameras.cbegin(), cameras.cend(), shownAbove);
+}
+
+template<class Iterator>
+void ServerTreeItemNode::addCameras(Iterator first, Iterator last,
+                                    const ServerTreeItemNode *shownAbove)
+{
     if (isClusterTop())
         return;
     const QSet<int> above = shownAbove ? shownAbove->shownIds(CameraType, cameraIdOf) : QSet<int>();
-    QList<QStandardItem *> rows;
-    for (const OmCamera &camera : cameras) {
+    QList<const OmCamera *> cameras;
+    for (Iterator it = first; it != last; ++it) {
+        const OmCamera &camera = *it;
         if (!camera.isValid() || camera.isIgnored())
             continue;
         if (above.contains(camera.id()))
             continue;
-        rows.append(new ServerTreeItemCamera(context(), camera.ref(), selectionId()));
+        cameras.append(&camera);
     }
-    appendObjects(rows);
+    appendObjects(cameras, CameraType, [context = context(), selection = selectionId()](const OmCamera &camera) {
+        const OmCameraRef ref = camera.ref();
+        return [context, selection, ref]() -> QStandardItem * {
+            return new ServerTreeItemCamera(context, ref, selection);
+        };
+    });
 }
 
 void ServerTreeItemNode::addGroups(const QList<OmGroup> &groups,
                                    const ServerTreeItemNode *shownAbove)
 {
-    if (isClusterTop())
+    addGroups(groups.cbegin(), groups.cend(), shownAbove);
+}
+
+template<class Iterator>
+void ServerTreeItemNode::addGroups(Iterator first, Iterator last,
+                                   const ServerTreeItemNode *shownAbove)
+{
+    // The rows name the objects by the connection's root and node.
+    if (isClusterTop() || !m_connection)
         return;
     const QSet<int> above = shownAbove ? shownAbove->shownIds(GroupType, groupIdOf) : QSet<int>();
-    QList<QStandardItem *> rows;
-    for (const OmGroup &group : groups) {
+    QList<const OmGroup *> groups;
+    for (Iterator it = first; it != last; ++it) {
+        const OmGroup &group = *it;
         if (group.isNull())
             continue;
         if (above.contains(group.id()))
             continue;
-        const OmGroupRef ref(m_connection->rootId(), m_connection->nodeId(), group.id());
-        rows.append(new ServerTreeItemGroup(context(), ref, selectionId()));
+        groups.append(&group);
     }
-    appendObjects(rows);
+    const QUuid rootId = m_connection->rootId();
+    const int nodeId = m_connection->nodeId();
+    appendObjects(groups, GroupType,
+                  [context = context(), selection = selectionId(), rootId, nodeId](const OmGroup &group) {
+                      const OmGroupRef ref(rootId, nodeId, group.id());
+                      return [context, selection, ref]() -> QStandardItem * {
+                          return new ServerTreeItemGroup(context, ref, selection);
+                      };
+                  });
 }
 
 void ServerTreeItemNode::addScreens(const QList<OmScreen> &screens,
                                     const ServerTreeItemNode *shownAbove)
 {
-    if (isClusterTop())
+    addScreens(screens.cbegin(), screens.cend(), shownAbove);
+}
+
+template<class Iterator>
+void ServerTreeItemNode::addScreens(Iterator first, Iterator last,
+                                    const ServerTreeItemNode *shownAbove)
+{
+    // The rows name the objects by the connection's root and node.
+    if (isClusterTop() || !m_connection)
         return;
     const QSet<int> above = shownAbove ? shownAbove->shownIds(ScreenType, screenIdOf) : QSet<int>();
-    QList<QStandardItem *> rows;
-    for (const OmScreen &screen : screens) {
+    QList<const OmScreen *> screens;
+    for (Iterator it = first; it != last; ++it) {
+        const OmScreen &screen = *it;
         if (screen.isNull())
             continue;
         if (above.contains(screen.id()))
             continue;
-        const OmScreenRef ref(m_connection->rootId(), m_connection->nodeId(), screen.id());
-        rows.append(new ServerTreeItemScreen(context(), ref, selectionId()));
+        screens.append(&screen);
     }
-    appendObjects(rows);
+    const QUuid rootId = m_connection->rootId();
+    const int nodeId = m_connection->nodeId();
+    appendObjects(screens, ScreenType,
+                  [context = context(), selection = selectionId(), rootId, nodeId](const OmScreen &screen) {
+                      const OmScreenRef ref(rootId, nodeId, screen.id());
+                      return [context, selection, ref]() -> QStandardItem * {
+                          return new ServerTreeItemScreen(context, ref, selection);
+                      };
+                  });
 }
 
 void ServerTreeItemNode::addDevices(const QList<OmDevice> &devices,
@@ -354,7 +400,7 @@ void ServerTreeItemNode::addDevices(const QList<OmDevice> &devices,
             continue;
         rows.append(new ServerTreeItemDevice(context(), device.ref(), selectionId()));
     }
-    appendObjects(rows);
+    appendMadeRows(rows, deviceIdOf);
 }
 
 void ServerTreeItemNode::addMaps(const QList<OmMap> &maps, const ServerTreeItemNode *shownAbove)
@@ -371,7 +417,7 @@ void ServerTreeItemNode::addMaps(const QList<OmMap> &maps, const ServerTreeItemN
         const OmMapRef ref(m_connection->rootId(), m_connection->nodeId(), map.uuid(), map.name());
         rows.append(new ServerTreeItemMap(context(), ref, selectionId()));
     }
-    appendObjects(rows);
+    appendMadeRows(rows, mapIdOf);
 }
 
 void ServerTreeItemNode::removeCameras(const QList<OmCamera> &cameras)
@@ -421,7 +467,57 @@ void ServerTreeItemNode::appendChildren(const QList<QStandardItem *> &children)
         appendRows(children);
 }
 
-void ServerTreeItemNode::appendObjects(QList<QStandardItem *> rows)
+template<class Object, class Make>
+void ServerTreeItemNode::appendObjects(const QList<const Object *> &objects, int type, Make make)
+{
+    if (objects.isEmpty())
+        return;
+    if (objects.size() <= SliceRows && m_pending.isEmpty()) {
+        QList<QStandardItem *> rows;
+        rows.reserve(objects.size());
+        for (const Object *object : objects)
+            rows.append(make(*object)());
+        appendRows(rows);
+        return;
+    }
+    // Put in the order the tree shows them, each slice lands in the proxies as one run of rows
+    // after the previous one, instead of thousands of runs scattered among the rows shown. The
+    // rows are made with their slice: tens of thousands at once would hold the window.
+    const QList<qsizetype> order = orderOf(objects, type);
+    m_pending.reserve(m_pending.size() + order.size());
+    for (const qsizetype index : order) {
+        const Object &object = *objects.at(index);
+        m_pending.append({type, QVariant(object.id()), nullptr, make(object)});
+    }
+    if (!m_sliceScheduled)
+        appendPendingSlice();
+}
+
+template<class Object>
+QList<qsizetype> ServerTreeItemNode::orderOf(const QList<const Object *> &objects, int type) const
+{
+    if (type == ScreenType) {
+        // By their labels, as ServerTreeItemScreen orders its rows.
+        QStringList labels;
+        labels.reserve(objects.size());
+        QList<qsizetype> order(objects.size());
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            labels.append(codeLabel(objects.at(i)->displayCode(), objects.at(i)->name()));
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&labels](qsizetype a, qsizetype b) { return labels.at(a) < labels.at(b); });
+        return order;
+    }
+    QList<std::pair<QString, int>> keys;
+    keys.reserve(objects.size());
+    for (const Object *object : objects)
+        keys.append({object->name(), object->displayCode()});
+    return objectOrder(keys, context().data(), qobject_cast<const XXXTreeModel *>(model()), selectionId());
+}
+
+template<class Id>
+void ServerTreeItemNode::appendMadeRows(QList<QStandardItem *> rows, Id (*idOf)(const QStandardItem *))
 {
     if (rows.isEmpty())
         return;
@@ -429,10 +525,11 @@ void ServerTreeItemNode::appendObjects(QList<QStandardItem *> rows)
         appendRows(rows);
         return;
     }
-    // Put in the order the tree shows them, each slice lands in the proxies as one run of rows
-    // after the previous one, instead of thousands of runs scattered among the rows shown.
+    // In the order the tree shows them, as appendObjects() does.
     sortRows(rows, qobject_cast<const XXXTreeModel *>(model()));
-    m_pending += rows;
+    m_pending.reserve(m_pending.size() + rows.size());
+    for (QStandardItem *row : std::as_const(rows))
+        m_pending.append({row->type(), QVariant::fromValue(idOf(row)), row, {}});
     if (!m_sliceScheduled)
         appendPendingSlice();
 }
@@ -443,7 +540,12 @@ void ServerTreeItemNode::appendPendingSlice()
     const qsizetype count = qMin<qsizetype>(SliceRows, m_pending.size());
     if (count == 0)
         return;
-    const QList<QStandardItem *> slice = m_pending.first(count);
+    QList<QStandardItem *> slice;
+    slice.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const PendingRow &pending = m_pending.at(i);
+        slice.append(pending.row ? pending.row : pending.make());
+    }
     m_pending.remove(0, count);
     appendRows(slice);
     if (!m_pending.isEmpty()) {

@@ -11,6 +11,9 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QVariant>
+
+#include <functional>
 
 // The row of one server connection: the top row of a server, and in a cluster one row per node
 // below it (the master's own included). It keeps its children in step with the connection's
@@ -62,15 +65,41 @@ public:
     void removeMaps(const QList<OmMap> &maps);
 
 private:
+    // The same for the objects of a range, read in place.
+    template<class Iterator>
+    void addCameras(Iterator first, Iterator last, const ServerTreeItemNode *shownAbove = nullptr);
+    template<class Iterator>
+    void addGroups(Iterator first, Iterator last, const ServerTreeItemNode *shownAbove = nullptr);
+    template<class Iterator>
+    void addScreens(Iterator first, Iterator last, const ServerTreeItemNode *shownAbove = nullptr);
+
     // The top row of a cluster shows its objects under its node rows.
     bool isClusterTop() const;
     bool hasNodeRows() const;
     // Removes those child rows, given in any order.
     void removeRowRuns(QList<int> rows);
     void appendChildren(const QList<QStandardItem *> &children);
-    // Rows of objects: at once when few, else a slice of SliceRows rows per turn of the event
-    // loop, after those waiting.
-    void appendObjects(QList<QStandardItem *> rows);
+    // A row waiting for its slice, or the object whose row is made when its slice comes.
+    struct PendingRow
+    {
+        int type = 0;
+        QVariant id; // the object's id, as the row's id function gives it
+        QStandardItem *row = nullptr;
+        std::function<QStandardItem *()> make; // when row is null
+    };
+    // The rows of cameras, mosaics or screens, each made by make: at once when few, else made
+    // and shown a slice of SliceRows rows per turn of the event loop, after those waiting, in
+    // the order of orderOf().
+    template<class Object, class Make>
+    void appendObjects(const QList<const Object *> &objects, int type, Make make);
+    // The order in which the rows of those objects will stand in among the rows of the model,
+    // read from the objects: their indices in that order.
+    template<class Object>
+    QList<qsizetype> orderOf(const QList<const Object *> &objects, int type) const;
+    // Rows of other objects, made already: at once when few, else a slice of SliceRows rows per
+    // turn of the event loop, after those waiting.
+    template<class Id>
+    void appendMadeRows(QList<QStandardItem *> rows, Id (*idOf)(const QStandardItem *));
     void appendPendingSlice();
     // The ids of the objects of that type shown or waiting to be.
     template<class Id>
@@ -82,6 +111,6 @@ private:
 
     QPointer<OmConnection> m_connection;
     // Rows of objects waiting for their slice, in the order they are shown.
-    QList<QStandardItem *> m_pending;
+    QList<PendingRow> m_pending;
     bool m_sliceScheduled = false;
 };

@@ -38,14 +38,15 @@ void XXXTreeContent::setupView()
     m_filter->setSourceModel(m_model);
     m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
 
-    connect(m_model, &QStandardItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
-        if (!parent.isValid())
-            m_view->setRootIndex(m_filter->index(0, 0));
-        if (m_view->isVisible())
-            m_view->expandAll();
-        else
-            m_expandPending = true;
-    });
+    connect(m_model, &QStandardItemModel::rowsInserted, this,
+            [this](const QModelIndex &parent, int first, int last) {
+                if (!parent.isValid())
+                    m_view->setRootIndex(m_filter->index(0, 0));
+                if (m_view->isVisible())
+                    expandInserted(parent, first, last);
+                else
+                    m_expandPending = true;
+            });
 
     m_view = new OmTreeView(m_context, this);
     m_view->setHeaderHidden(true);
@@ -116,6 +117,23 @@ void XXXTreeContent::resort()
     // The proxy keeps its order as long as the sort column does not change: it must be told
     // that what the rows order by changed.
     m_filter->invalidate();
+}
+
+void XXXTreeContent::expandInserted(const QModelIndex &parent, int first, int last)
+{
+    for (QModelIndex above = parent; above.isValid(); above = above.parent()) {
+        const QModelIndex shown = m_filter->mapFromSource(above);
+        if (shown.isValid())
+            m_view->expand(shown);
+    }
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex inserted = m_model->index(row, 0, parent);
+        if (!m_model->hasChildren(inserted))
+            continue;
+        const QModelIndex shown = m_filter->mapFromSource(inserted);
+        if (shown.isValid())
+            m_view->expandRecursively(shown);
+    }
 }
 
 void XXXTreeContent::setFilter(const QString &text)

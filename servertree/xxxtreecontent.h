@@ -58,6 +58,11 @@ protected:
     XXXTreeModel *m_model = nullptr;
 
 private:
+    // Unfolds the rows inserted and those above them. Not the whole tree: a large site's rows
+    // come a slice per turn of the event loop, and unfolding all at each would lay out every
+    // row shown so far (and fold open again what the user folded).
+    void expandInserted(const QModelIndex &parent, int first, int last);
+
     void applyServerStyle();
     void applyScale();
     void countSelection();

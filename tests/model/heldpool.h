@@ -27,11 +27,19 @@ public:
     {
         if (m_released)
             return;
+        releaseThreads();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // The same, leaving the results unseen until the next turn of the event loop.
+    void releaseThreads()
+    {
+        if (m_released)
+            return;
         m_released = true;
         m_gate.release(m_threads);
         QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
     }
 
 private:

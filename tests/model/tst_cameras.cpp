@@ -656,6 +656,34 @@ private slots:
         QCOMPARE(cameras.get(1, -1).name(), QString("New"));
     }
 
+    // The cameras that a large list replaced are freed on a worker thread once the list is
+    // held, not in the window's turn that takes the list: at 50,000 cameras that held it.
+    void replacedCamerasFreedOnAWorkerThread()
+    {
+        FakeConnection connection(record("site"));
+        V12Cameras cameras(&connection, nullptr);
+        const QString path = listRequest(FakeCameraRoutes::V12);
+        connection.answer(path, {200, cameraList(FakeCameraRoutes::V12, 1, LargeCount, "Old")});
+        fetchNow(cameras);
+        QTRY_COMPARE(cameras.count(), LargeCount);
+        QThreadPool::globalInstance()->waitForDone();
+        // A text that the test shares with the held camera only.
+        const QString oldName = cameras.get(1, -1).name();
+        QVERIFY(!oldName.isDetached());
+
+        HeldPool reading;
+        connection.answer(path, {200, cameraList(FakeCameraRoutes::V12, 1, LargeCount, "New")});
+        fetchNow(cameras);
+        reading.releaseThreads();
+        HeldPool freeing;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(cameras.get(1, -1).name(), QString("New"));
+        QVERIFY(!oldName.isDetached());
+        freeing.release();
+        QVERIFY(oldName.isDetached());
+    }
+
     // The collection goes away, with its connection, while its list is read: the reading ends
     // on its thread and reaches nothing (the address sanitizer's run of the suite watches it).
     void collectionGoneWhileReading()

@@ -1,4 +1,5 @@
 #include "fakeconnection.h"
+#include "heldpool.h"
 
 #include "model/legacycameras.h"
 #include "model/v11cameras.h"
@@ -143,6 +144,44 @@ private slots:
         fetchNow(commands);
         QCOMPARE(commands.count(), 0);
         QCOMPARE(spy.size(), 3);
+    }
+
+    // The command list of a large site is read on a worker thread, as the camera list is:
+    // nothing is held before the reading has ended; then the commands are held as those of a
+    // small list. A large answer that is no list keeps them.
+    void largeListReadOnAWorkerThread()
+    {
+        FakeConnection connection(record("solo"));
+        V1Commands commands(&connection, &connection);
+        constexpr int Count = 30000;
+        QJsonArray entries;
+        for (int id = 1; id <= Count; ++id)
+            entries.append(command(id, QStringLiteral("Command %1").arg(id)));
+        const QByteArray body = listOf("exturls", entries);
+        QVERIFY(body.size() >= CommandListReader::ThreadedBytes);
+        connection.answer("/api/v1/exturls", {200, body});
+        QSignalSpy spy(&commands, &OmCommands::updated);
+
+        HeldPool pool;
+        fetchNow(commands);
+        QCOMPARE(connection.requests.size(), 1);
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(commands.count(), 0);
+
+        pool.release();
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(commands.count(), Count);
+        QCOMPARE(commands.get(Count, -1).name(), QStringLiteral("Command %1").arg(Count));
+        QCOMPARE(commands.get(Count, -1).ref(), OmCommandRef(connection.rootId(), 0, Count));
+
+        connection.answer("/api/v1/exturls", {200, QByteArray(CommandListReader::ThreadedBytes, '[')});
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Command list of .* failed: the answer could not be read"));
+        HeldPool again;
+        fetchNow(commands);
+        again.release();
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(commands.count(), Count);
     }
 
     void failedListKeepsCommands_data()

@@ -435,6 +435,49 @@ private slots:
         QCOMPARE(onNode.value(2).cameraRef().nodeId(), 5);
     }
 
+    // The screen list of a large site is read on a worker thread, as the camera list is:
+    // nothing is held before the reading has ended; then the screens are held as those of a
+    // small list. A large answer that is no list keeps them.
+    void largeListReadOnAWorkerThread()
+    {
+        FakeConnection connection(record("http://wall.example/"));
+        V1Screens screens(&connection, nullptr);
+        constexpr int Count = 16000;
+        QJsonArray list;
+        for (int id = 1; id <= Count; ++id)
+            list.append(QJsonObject{{"id", id}, {"name", QStringLiteral("Screen %1").arg(id)},
+                                    {"cameraId", id}, {"serverId", 2}, {"displayCode", id}});
+        const QByteArray body = json({{"screens", list}});
+        QVERIFY(body.size() >= ScreenListReader::ThreadedBytes);
+        connection.answer("/api/v1/screens", {200, body});
+        QSignalSpy spy(&screens, &OmScreens::updated);
+
+        HeldPool pool;
+        screens.fetch();
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(connection.requests.count(), 1);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(screens.count(), 0);
+
+        pool.release();
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(screens.count(), Count);
+        const OmScreen last = screens.get(Count, -1);
+        QCOMPARE(last.connection(), &connection);
+        QCOMPARE(last.cameraRef(), OmCameraRef(connection.rootId(), 2, Count));
+
+        connection.answer("/api/v1/screens", {200, QByteArray(ScreenListReader::ThreadedBytes, '[')});
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Screen list of .* failed: the answer could not be read"));
+        HeldPool again;
+        screens.fetch();
+        QTest::qWait(0);
+        again.release();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(screens.count(), Count);
+    }
+
     void v1AssignmentBody()
     {
         RecordingConnection connection(record("http://wall.example/"));

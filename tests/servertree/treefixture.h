@@ -85,8 +85,14 @@ public:
         fresh.insert(screen.id(), screen);
         replaceScreens(fresh);
     }
+    const OmScreen &value(const int &id, int nodeId) const override
+    {
+        ++lookups;
+        return OmScreens::value(id, nodeId);
+    }
 
     QList<QList<int>> assignments;
+    mutable int lookups = 0;
 };
 
 class TreeDevices : public OmDevices

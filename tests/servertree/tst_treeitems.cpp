@@ -120,6 +120,7 @@ private slots:
     void largeSiteSortReadsEachRowOnce();
     void largeSiteRemovalsToldPerRun();
     void largeSiteShownInSlices();
+    void largeSiteScreensMadeInSlices();
     void cameraWaitsForItsNode();
     void popupsEnabled();
     void payloadsAndIds();
@@ -542,7 +543,7 @@ void TestTreeItems::largeSiteShownInSlices()
 {
     // A large site's cameras reach the model a slice per turn of the event loop, each slice the
     // next run in the tree's order, so that no pass of the proxy and the view takes them all and
-    // each slice lands in the proxy as one run.
+    // each slice lands in the proxy as one run; their rows are made a slice at a time too.
     constexpr int Count = 5000;
     constexpr int Slice = ServerTreeItem::SliceRows;
     TreeServer server;
@@ -557,7 +558,11 @@ void TestTreeItems::largeSiteShownInSlices()
     OmCameraMap cameras;
     for (int id = 1; id <= Count; ++id)
         cameras.insert(id, c->camera(id, QStringLiteral("Camera %1").arg(Count + 1 - id, 5, 10, QLatin1Char('0'))));
+    c->cameras->lookups = 0;
     c->cameras->set(cameras);
+    // The rows waiting are made with their slice: the first pass reads the cameras of the
+    // first slice only, through their rows (the proxy's sort and filter).
+    QVERIFY2(c->cameras->lookups <= 4 * Slice, qPrintable(QString::number(c->cameras->lookups)));
     QCOMPARE(inserted.size(), 1);
     QCOMPARE(top->rowCount(), Slice + 1);
     QCOMPARE(top->child(1)->data(ServerTreeItem::NameRole).toString(), QStringLiteral("Camera 00001"));
@@ -586,6 +591,34 @@ void TestTreeItems::largeSiteShownInSlices()
     model.removeRow(0);
     QTest::qWait(0);
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestTreeItems::largeSiteScreensMadeInSlices()
+{
+    // A large site's screens, ordered by their labels, are made and shown a slice at a time as
+    // its cameras are: the first pass reads no screen through a row.
+    constexpr int Count = 5000;
+    constexpr int Slice = ServerTreeItem::SliceRows;
+    TreeServer server;
+    TreeConnection *c = server.master;
+    RowsModel model(server.context);
+    ServerTreeItemNode *top = topRow(model, server);
+    OmScreenMap screens;
+    for (int id = 1; id <= Count; ++id)
+        screens.insert(id, c->screen(id, QStringLiteral("Wall %1").arg(Count + 1 - id, 5, 10, QLatin1Char('0'))));
+    c->screens->lookups = 0;
+    c->screens->set(screens);
+    QVERIFY2(c->screens->lookups < Count, qPrintable(QString::number(c->screens->lookups)));
+    QCOMPARE(top->rowCount(), Slice + 1);
+    QTRY_COMPARE(top->rowCount(), Count + 1);
+    QStringList names;
+    for (int row = 0; row < top->rowCount(); ++row) {
+        if (top->child(row)->type() == ServerTreeItem::ScreenType)
+            names.append(top->child(row)->data(Qt::DisplayRole).toString());
+    }
+    QCOMPARE(names.size(), Count);
+    QCOMPARE(names.first(), QStringLiteral("Wall 00001"));
+    QVERIFY(std::is_sorted(names.begin(), names.end()));
 }
 
 void TestTreeItems::cameraWaitsForItsNode()

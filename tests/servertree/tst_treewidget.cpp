@@ -146,6 +146,7 @@ private slots:
     void commandsOfALargeSite();
     void rowsShareOneHeight();
     void dropsOnScreens();
+    void rowsThatComeUnfoldTheirBranch();
     void categoryDialog();
     void editorDrops();
     void editorMenusAndCategories();
@@ -615,6 +616,46 @@ void TestTreeWidget::dropsOnScreens()
     QCoreApplication::sendEvent(&content, &click);
     QTest::qWait(400);
     QVERIFY(!popped);
+}
+
+void TestTreeWidget::rowsThatComeUnfoldTheirBranch()
+{
+    // Rows that come are shown unfolded with the rows above them, and nothing else is unfolded
+    // again: the rows of a large site come a slice per turn of the event loop, and unfolding
+    // the whole tree at each laid out every row shown so far.
+    TreeServer server;
+    TreeConnection *c = server.master;
+    c->cameras->add(c->camera(1, QStringLiteral("Gate")));
+    OmWebsite site;
+    site.id = 1;
+    site.name = QStringLiteral("Intranet");
+    c->websites->add(site);
+    ServerTreeContentShow content(server.context);
+    content.resize(300, 300);
+    content.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&content));
+    const QStandardItem *top = content.model()->item(0);
+    const QStandardItem *widgets = nullptr;
+    for (int row = 0; row < top->rowCount(); ++row) {
+        if (top->child(row)->type() == ServerTreeItem::WidgetsType)
+            widgets = top->child(row);
+    }
+    QVERIFY(widgets && widgets->rowCount() == 1);
+    const QPersistentModelIndex shownWidgets = content.filter()->mapFromSource(widgets->index());
+    QVERIFY(content.view()->isExpanded(shownWidgets));
+
+    content.view()->collapse(shownWidgets);
+    c->cameras->add(c->camera(2, QStringLiteral("Yard")));
+    QCOMPARE(top->rowCount(), 3);
+    QVERIFY(!content.view()->isExpanded(shownWidgets));
+    QVERIFY(content.view()->isExpanded(content.filter()->mapFromSource(top->index())));
+
+    // A row that comes into the folded branch unfolds it.
+    site.id = 2;
+    site.name = QStringLiteral("Wiki");
+    c->websites->add(site);
+    QCOMPARE(widgets->rowCount(), 2);
+    QVERIFY(content.view()->isExpanded(shownWidgets));
 }
 
 void TestTreeWidget::categoryDialog()
