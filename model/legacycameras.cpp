@@ -1,9 +1,9 @@
 #include "model/legacycameras.h"
 
 #include "connection/omconnection.h"
+#include "model/jsonelementreader.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkReply>
 
 LegacyCameras::LegacyCameras(OmConnection *connection, QObject *parent)
@@ -68,16 +68,12 @@ void LegacyCameras::onFetchFinished()
         body,
         [own](const QByteArray &answer, OmCameraMap &fresh) {
             // The legacy list is a bare array; anything else is no answer and is logged as such.
-            const QJsonDocument document = QJsonDocument::fromJson(answer);
-            if (!document.isArray())
-                return false;
-            const QJsonArray entries = document.array();
-            for (const QJsonValue &element : entries) {
+            return JsonElementReader::read(answer, {}, [&](const QJsonValue &element) {
                 const OmCamera camera = parseEntry(element.toObject(), own);
                 if (camera.playLiveAllowed() && camera.status() != -2)
                     fresh.insert(camera.id(), camera);
-            }
-            return true;
+                return true;
+            });
         },
         held);
 }

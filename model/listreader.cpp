@@ -76,8 +76,11 @@ typename ListReader<Map>::Result ListReader<Map>::readList(const QByteArray &bod
 {
     Result result;
     result.readable = read(body, result.fresh);
-    if (!result.readable)
+    if (!result.readable) {
+        // What was read before the fault is no list.
+        result.fresh = Map();
         return result;
+    }
     result.basis = held;
     mergeKeyedMaps(held, result.fresh, result.added, result.updated, result.removed);
     return result;

@@ -3,10 +3,10 @@
 #include "connection/omconnection.h"
 #include "model/celloption.h"
 #include "model/celltype.h"
+#include "model/jsonelementreader.h"
 #include "model/omcameraref.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QUrl>
@@ -67,12 +67,7 @@ V1Groups::Source V1Groups::source() const
 
 bool V1Groups::read(const QByteArray &body, const Source &source, OmGroupMap &groups)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()
-        || !document.object().value("groups").isArray())
-        return false;
-    for (const QJsonValue &groupValue : document.object().value("groups").toArray()) {
+    return JsonElementReader::read(body, QLatin1StringView("groups"), [&](const QJsonValue &groupValue) {
         const QJsonObject object = groupValue.toObject();
         OmGroup group(source.connection);
         group.setRows(object.value("rows").toInt());
@@ -91,8 +86,8 @@ bool V1Groups::read(const QByteArray &body, const Source &source, OmGroupMap &gr
             return readElement(element, pushMode, source);
         }));
         groups.insert(group.id(), group);
-    }
-    return true;
+        return true;
+    });
 }
 
 LevelItem V1Groups::readElement(const QJsonObject &element, bool pushMode, const Source &source)
