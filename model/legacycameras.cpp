@@ -66,12 +66,12 @@ void LegacyCameras::onFetchFinished()
     OmConnection *own = connection();
     m_reader.start(
         body,
-        [own](const QByteArray &answer, OmCameraMap &fresh) {
+        [own](const QByteArray &answer, const OmCameraMap &kept, OmCameraMap &fresh) {
             // The legacy list is a bare array; anything else is no answer and is logged as such.
             return JsonElementReader::read(answer, {}, [&](const QJsonValue &element) {
                 const OmCamera camera = parseEntry(element.toObject(), own);
                 if (camera.playLiveAllowed() && camera.status() != -2)
-                    fresh.insert(camera.id(), camera);
+                    insertKeepingHeld(kept, fresh, camera.id(), camera, OmCamera::identical);
                 return true;
             });
         },

@@ -184,12 +184,12 @@ void V1Cameras::onFetchFinished()
     OmConnection *own = connection();
     m_reader.start(
         body,
-        [read, own](const QByteArray &answer, OmCameraMap &fresh) {
+        [read, own](const QByteArray &answer, const OmCameraMap &kept, OmCameraMap &fresh) {
             return JsonElementReader::read(answer, QLatin1StringView("cameras"),
                                            [&](const QJsonValue &element) {
                 const OmCamera camera = read(element.toObject(), own);
                 if (camera.isValid() && !camera.isIgnored())
-                    fresh.insert(camera.id(), camera);
+                    insertKeepingHeld(kept, fresh, camera.id(), camera, OmCamera::identical);
                 return true;
             });
         },

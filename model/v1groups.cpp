@@ -48,7 +48,7 @@ void V1Groups::fetch()
 
 bool V1Groups::parse(const QByteArray &body, OmGroupMap &groups) const
 {
-    return read(body, source(), groups);
+    return read(body, source(), {}, groups);
 }
 
 V1Groups::Source V1Groups::source() const
@@ -65,7 +65,8 @@ V1Groups::Source V1Groups::source() const
     return source;
 }
 
-bool V1Groups::read(const QByteArray &body, const Source &source, OmGroupMap &groups)
+bool V1Groups::read(const QByteArray &body, const Source &source, const OmGroupMap &held,
+                    OmGroupMap &groups)
 {
     return JsonElementReader::read(body, QLatin1StringView("groups"), [&](const QJsonValue &groupValue) {
         const QJsonObject object = groupValue.toObject();
@@ -85,7 +86,7 @@ bool V1Groups::read(const QByteArray &body, const Source &source, OmGroupMap &gr
         group.setLevels(readLevels(object.value("levels").toArray(), [&source, pushMode](const QJsonObject &element) {
             return readElement(element, pushMode, source);
         }));
-        groups.insert(group.id(), group);
+        insertKeepingHeld(held, groups, group.id(), group);
         return true;
     });
 }
@@ -122,8 +123,8 @@ void V1Groups::onFetchFinished()
         return;
     m_reader.start(
         body,
-        [source = source()](const QByteArray &answer, OmGroupMap &fresh) {
-            return read(answer, source, fresh);
+        [source = source()](const QByteArray &answer, const OmGroupMap &kept, OmGroupMap &fresh) {
+            return read(answer, source, kept, fresh);
         },
         held);
 }
