@@ -54,9 +54,15 @@ QString V1DeviceCell::feedUrl() const
 
 void V1DeviceCell::openFeed()
 {
+    disconnect(m_loginHook);
     OmConnection *source = connection();
     if (!m_viewer || !source)
         return;
+    // A feed that goes on trying with the session of the login before is refused for good.
+    m_loginHook = connect(source, &OmConnection::connected, this, [this] {
+        stopFeed();
+        openFeed();
+    });
     if (source->offers(OmConnection::LiveService))
         m_viewer->setCredentials(source->userName(), source->password(), source->serverTimeOffset());
     else
@@ -67,6 +73,7 @@ void V1DeviceCell::openFeed()
 
 void V1DeviceCell::stopFeed()
 {
+    disconnect(m_loginHook);
     if (m_viewer)
         m_viewer->stop();
 }

@@ -33,4 +33,7 @@ protected:
 
 private:
     OmViewer *m_viewer = nullptr;
+    // The feed's connection logging in again (after an outage or a new password) opens a new
+    // session, which the feed takes up.
+    QMetaObject::Connection m_loginHook;
 };

@@ -1,7 +1,8 @@
 # cmake -DSAMPLE=<skipsample> -DSKIPPED=<code> -P checkskips.cmake
 # Runs the sample test with the functions of each case and fails on any exit code that is not the
 # one ctest must see: a run that checked nothing but skipped is not run, however many it skipped;
-# a skip in an entry that must run all is not run either; a failure stays a failure.
+# a skip in an entry that must run all is not run either; a failure stays a failure; messages from
+# several threads at once leave the counting whole.
 cmake_minimum_required(VERSION 3.25)
 set(cases
     "skips=${SKIPPED}"
@@ -12,7 +13,8 @@ set(cases
     "skips,fails=1"
     "must-run:skips,checks=${SKIPPED}"
     "must-run:checks=0"
-    "must-run:skips,fails=1")
+    "must-run:skips,fails=1"
+    "logsFromThreads,checks=0")
 set(faults 0)
 foreach(case ${cases})
     string(REGEX MATCH "^(must-run:)?([^=]*)=(.*)$" parts "${case}")

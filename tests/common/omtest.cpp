@@ -5,9 +5,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <csignal>
 #include <cstdio>
@@ -130,26 +130,36 @@ bool choosesItsLogs(int argc, char **argv)
         || hasOption(argc, argv, {"-o", "-txt", "-csv", "-xml", "-lightxml", "-junitxml", "-teamcity", "-tap"});
 }
 
-// Counts the TAP log's results; the set-up and clean-up of the test case check nothing of their
-// own.
+// Counts the results of the XML log, one incident per function or data row; the set-up and
+// clean-up of the test case check nothing of their own. The log is XML, not TAP: QtTest's TAP
+// logger gathers each message in a buffer of its own without a lock, and the viewer's threads log
+// at the same time, which corrupted the heap and then hung the crash handler.
 void count(const QByteArray &log)
 {
-    static const QRegularExpression result(QStringLiteral("^(?:not )?ok \\d+ - ([^(]*)\\(.*$"));
-    for (const QByteArray &line : log.split('\n')) {
-        const QRegularExpressionMatch match = result.match(QString::fromUtf8(line));
-        if (!match.hasMatch())
+    QXmlStreamReader reader(log);
+    QString function;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
-        const QString function = match.captured(1);
+        if (reader.name() == QLatin1String("TestFunction")) {
+            function = reader.attributes().value(QLatin1String("name")).toString();
+            continue;
+        }
+        if (reader.name() != QLatin1String("Incident"))
+            continue;
+        const bool skip = reader.attributes().value(QLatin1String("type")) == QLatin1String("skip");
         if (function == QLatin1String("initTestCase") || function == QLatin1String("cleanupTestCase")) {
-            if (line.contains(" # SKIP"))
+            if (skip)
                 ++tally().skipped;
             continue;
         }
-        if (line.startsWith("ok ") && line.contains(" # SKIP"))
+        if (skip)
             ++tally().skipped;
         else
             ++tally().checked;
     }
+    if (reader.hasError())
+        tally().known = false;
 }
 
 } // namespace
@@ -161,7 +171,7 @@ bool onlyLists(int argc, char **argv)
 
 int exec(QObject *test, int argc, char **argv)
 {
-    QTemporaryFile log(QDir::temp().filePath(QStringLiteral("omtest-XXXXXX.tap")));
+    QTemporaryFile log(QDir::temp().filePath(QStringLiteral("omtest-XXXXXX.xml")));
     if (choosesItsLogs(argc, argv) || !log.open()) {
         tally().known = false;
         return QTest::qExec(test, argc, argv);
@@ -171,7 +181,7 @@ int exec(QObject *test, int argc, char **argv)
     for (int index = 0; index < argc; ++index)
         arguments << QString::fromLocal8Bit(argv[index]);
     arguments << QStringLiteral("-o") << QStringLiteral("-,txt") << QStringLiteral("-o")
-              << log.fileName() + QStringLiteral(",tap");
+              << log.fileName() + QStringLiteral(",xml");
     const int status = QTest::qExec(test, arguments);
     QFile written(log.fileName());
     if (written.open(QIODevice::ReadOnly))

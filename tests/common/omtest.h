@@ -73,9 +73,9 @@ constexpr int SkippedExitCode = 77;
 // The command line asks only for a listing (-functions, -datatags) or the help: nothing is run.
 bool onlyLists(int argc, char **argv);
 
-// The one way a test main runs a test object: it runs it as QtTest does, and keeps how many of its test functions (or data
-// rows) were checked and how many skipped. QtTest writes a TAP log of the run beside its usual
-// output for it, unless the command line chooses the logs itself.
+// The one way a test main runs a test object: it runs it as QtTest does, and keeps how many of its
+// test functions (or data rows) were checked and how many skipped. QtTest writes an XML log of the
+// run beside its usual output for it, unless the command line chooses the logs itself.
 int exec(QObject *test, int argc, char **argv);
 
 // What the process ends with after exec() of each test object came to `status`: SkippedExitCode

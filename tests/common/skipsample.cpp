@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <thread>
+#include <vector>
+
 class SkipSample : public QObject
 {
     Q_OBJECT
@@ -20,6 +23,20 @@ private slots:
     }
     void skipsRows() { QSKIP("not on this machine"); }
     void fails() { QVERIFY(false); }
+    // Messages from several threads at once, as the viewer's sources and decoders write them.
+    void logsFromThreads()
+    {
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < 4; ++thread) {
+            threads.emplace_back([thread] {
+                for (int line = 0; line < 3000; ++line)
+                    qWarning("thread %d, line %d", thread, line);
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QVERIFY(true);
+    }
 };
 
 int main(int argc, char **argv)

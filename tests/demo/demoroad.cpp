@@ -124,6 +124,18 @@ bool ServerProcess::start(quint16 port, QString *url, QString *error, const QStr
     return false;
 }
 
+quint16 ServerProcess::portsToComeBackOn(QString *error)
+{
+    QString url;
+    if (!start(0, &url, error))
+        return 0;
+    stop();
+    const quint16 port = freePorts();
+    if (port == 0)
+        *error = QStringLiteral("No five free ports in a row for the demo server.");
+    return port;
+}
+
 bool ServerProcess::waitForOutput(const QByteArray &text, int timeoutMs)
 {
     QElapsedTimer clock;

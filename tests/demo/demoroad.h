@@ -42,6 +42,10 @@ public:
     // On port 0 the server picks free ports itself when it listens, after making its clips:
     // ports probed free before that may be taken by then. Its address is that of its "ready" line.
     bool start(quint16 port, QString *url, QString *error, const QStringList &arguments = {});
+    // For a road that kills the server and starts it again on the same ports: a first start on
+    // ports of its own choice makes the clips and is stopped; the ports given back are probed
+    // free just before a start that no longer has clips to make. 0, with `error`, if it failed.
+    quint16 portsToComeBackOn(QString *error);
     // Waits until the server has written that text to its output since it started.
     bool waitForOutput(const QByteArray &text, int timeoutMs);
     void stop();

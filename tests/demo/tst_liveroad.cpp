@@ -200,15 +200,10 @@ bool TestLiveRoad::savePassword(const XDisplay::Window &window, const QString &p
 
 void TestLiveRoad::liveRoad()
 {
-    // A first start on ports of the server's own choice makes the clips; the run itself needs
-    // ports the server gets back when it comes back, probed free just before a start that no
-    // longer has clips to make.
-    QString url;
     QString error;
-    QVERIFY2(m_server.start(0, &url, &error), qPrintable(error));
-    m_server.stop();
-    const quint16 port = DemoRoad::freePorts();
-    QVERIFY(port != 0);
+    const quint16 port = m_server.portsToComeBackOn(&error);
+    QVERIFY2(port != 0, qPrintable(error));
+    QString url;
     QVERIFY2(m_server.start(port, &url, &error), qPrintable(error));
 
     // A profile whose saved window shows the server's 2 x 2 mosaic alone.

@@ -1022,14 +1022,9 @@ void TestRecordsRoad::synchronizedCellsStayInStep()
 // picture stopped without a click, and its picture's clock moves on.
 void TestRecordsRoad::playsOnAfterTheServerRestarts()
 {
-    // The clips are made at a first start on ports of the server's own choice; the road needs
-    // ports that the server gets back when it starts again.
-    QString url;
     QString error;
-    QVERIFY2(m_server.start(0, &url, &error), qPrintable(error));
-    m_server.stop();
-    const quint16 port = DemoRoad::freePorts();
-    QVERIFY(port != 0);
+    const quint16 port = m_server.portsToComeBackOn(&error);
+    QVERIFY2(port != 0, qPrintable(error));
     openPlayer(port);
     if (QTest::currentTestFailed())
         return;
@@ -1047,6 +1042,7 @@ void TestRecordsRoad::playsOnAfterTheServerRestarts()
     m_server.stop();
     QTRY_VERIFY_WITH_TIMEOUT(disconnections() > before, ClientMs);
     const qint64 stoppedAt = lastStatusTime();
+    QString url;
     QVERIFY2(m_server.start(port, &url, &error), qPrintable(error));
 
     // No click: the new server's player is given the interval at the picture that stopped,

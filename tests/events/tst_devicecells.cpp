@@ -144,6 +144,7 @@ private slots:
     void v1FeedUrl_data();
     void v1FeedUrl();
     void v1FeedFollowsTheNewConnection();
+    void v1FeedTakesUpTheNewSession();
     void v1PacketsBecomeRows();
     void v2FeedOverWebSocket();
     void v2HandshakeIsNotInterrupted();
@@ -389,6 +390,33 @@ void TestDeviceCells::v1FeedFollowsTheNewConnection()
     QCOMPARE(cell.connection(), next);
     QVERIFY2(viewer->calls.indexOf(QStringLiteral("cookie PHPSESSID=next")) > 0, qPrintable(viewer->calls.join(", ")));
     QCOMPARE(viewer->calls.last(), QStringLiteral("url http://127.0.0.1:8001/events/door"));
+}
+
+// The same connection logs in again (the server was away, or refused a password for a while):
+// the feed starts again with the session of that login, which the server knows.
+void TestDeviceCells::v1FeedTakesUpTheNewSession()
+{
+    DeviceServer f;
+    QPointer<FeedViewer> viewer;
+    V1DeviceCell::setViewerMaker([&](int, QWidget *parent) { return viewer = new FeedViewer(parent); });
+    auto *connection = f.adopt(new TestConnection(f.server.context->server()));
+    connection->cookie = QStringLiteral("PHPSESSID=first");
+    V1DeviceCell cell(f.server.context, nullptr);
+    cell.setDevice(f.ref());
+    QVERIFY(viewer);
+    viewer->calls.clear();
+
+    connection->emitDisconnected();
+    connection->cookie = QStringLiteral("PHPSESSID=again");
+    connection->emitConnected();
+    const QStringList expected{QStringLiteral("stop"), QStringLiteral("cookie PHPSESSID=again"),
+                               QStringLiteral("metadataOnly 1"),
+                               QStringLiteral("url http://127.0.0.1:8001/events/door")};
+    QCOMPARE(viewer->calls, expected);
+    // Once: the hook of the login before is not left behind.
+    viewer->calls.clear();
+    connection->emitConnected();
+    QCOMPARE(viewer->calls, expected);
 }
 
 void TestDeviceCells::v1PacketsBecomeRows()
