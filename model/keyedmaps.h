@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Keys of the fresh list that the held one lacks go to added, keys gone to removed (held value),
 // keys whose value differs to updated (fresh value).
 //
@@ -33,4 +35,18 @@ void mergeKeyedMaps(const Map &held, const Map &fresh, Map &added, Map &updated,
             ++now;
         }
     }
+}
+
+// Puts value under key in fresh, or the held value of that key when the two are equal: the lists
+// then share that object's data and the value read anew is freed at once. Otherwise a large list
+// read again is held twice over, the held objects and their equal fresh copies, until the fresh
+// list replaces the held one.
+// same tells two objects alike in every field (an operator== that leaves one out keeps the held
+// object's value of it otherwise).
+template<class Map, class Same = std::equal_to<typename Map::mapped_type>>
+void insertKeepingHeld(const Map &held, Map &fresh, const typename Map::key_type &key,
+                       const typename Map::mapped_type &value, Same same = Same())
+{
+    const auto kept = held.constFind(key);
+    fresh.insert(key, kept != held.cend() && same(kept.value(), value) ? kept.value() : value);
 }

@@ -1,9 +1,9 @@
 #include "model/legacycameras.h"
 
 #include "connection/omconnection.h"
+#include "model/jsonelementreader.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkReply>
 
 LegacyCameras::LegacyCameras(OmConnection *connection, QObject *parent)
@@ -66,18 +66,14 @@ void LegacyCameras::onFetchFinished()
     OmConnection *own = connection();
     m_reader.start(
         body,
-        [own](const QByteArray &answer, OmCameraMap &fresh) {
+        [own](const QByteArray &answer, const OmCameraMap &kept, OmCameraMap &fresh) {
             // The legacy list is a bare array; anything else is no answer and is logged as such.
-            const QJsonDocument document = QJsonDocument::fromJson(answer);
-            if (!document.isArray())
-                return false;
-            const QJsonArray entries = document.array();
-            for (const QJsonValue &element : entries) {
+            return JsonElementReader::read(answer, {}, [&](const QJsonValue &element) {
                 const OmCamera camera = parseEntry(element.toObject(), own);
                 if (camera.playLiveAllowed() && camera.status() != -2)
-                    fresh.insert(camera.id(), camera);
-            }
-            return true;
+                    insertKeepingHeld(kept, fresh, camera.id(), camera, OmCamera::identical);
+                return true;
+            });
         },
         held);
 }

@@ -6,10 +6,13 @@
 #include "model/omscreenref.h"
 
 #include <QHash>
+#include <QList>
 #include <QJsonValue>
 #include <QMetaType>
 #include <QUuid>
 #include <QVariant>
+
+#include <utility>
 
 class QDataStream;
 
@@ -31,12 +34,11 @@ public:
 
     QUuid rootId() const;
 
-    QVariant option(int key) const { return m_options.value(key); }
-    bool hasOption(int key) const { return m_options.contains(key); }
-    QHash<int, QVariant> &options() { return m_options; }
-    const QHash<int, QVariant> &options() const { return m_options; }
-    void setOption(int key, const QVariant &value) { m_options.insert(key, value); }
-    void setOptions(const QHash<int, QVariant> &options) { m_options = options; }
+    QVariant option(int key) const;
+    bool hasOption(int key) const;
+    QHash<int, QVariant> options() const;
+    void setOption(int key, const QVariant &value);
+    void setOptions(const QHash<int, QVariant> &options);
     // The option as a camera reference; a default reference when it holds none.
     static OmCameraRef cameraRefOption(const LevelItem &item, int key);
 
@@ -51,8 +53,13 @@ public:
     friend QDataStream &operator>>(QDataStream &stream, LevelItem &item);
 
 private:
+    using Option = std::pair<int, QVariant>;
+    QList<Option>::const_iterator findOption(int key) const;
+
     qint32 m_pos = 0;
-    QHash<int, QVariant> m_options;
+    // In key order, each key once. An item holds a handful of options, for which a hash of its
+    // own took some 2 KB: 80 MB for the 40,000 items of the groups of a site of 50,000 cameras.
+    QList<Option> m_options;
 };
 
 QDataStream &operator<<(QDataStream &stream, const LevelItem &item);

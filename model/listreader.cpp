@@ -81,9 +81,12 @@ typename ListReader<Map>::Result ListReader<Map>::readList(const QByteArray &bod
                                                            const Map &held)
 {
     Result result;
-    result.readable = read(body, result.fresh);
-    if (!result.readable)
+    result.readable = read(body, held, result.fresh);
+    if (!result.readable) {
+        // What was read before the fault is no list.
+        result.fresh = Map();
         return result;
+    }
     result.basis = held;
     mergeKeyedMaps(held, result.fresh, result.added, result.updated, result.removed);
     return result;

@@ -17,10 +17,12 @@ template<class Map>
 class ListReader : public QObject
 {
 public:
-    // Reads an answer's body into fresh; false for a body that is no list. It may run on a worker
-    // thread, and so uses nothing but its arguments and what it captured by value (an object
-    // keeps the address of its connection, never reads through it).
-    using Read = std::function<bool(const QByteArray &body, Map &fresh)>;
+    // Reads an answer's body into fresh (each object equal to the held one of its key kept as
+    // that one, insertKeepingHeld); false for a body that is no list, whose objects read before
+    // the fault are then dropped. It may run on a worker thread, and so uses nothing but its
+    // arguments and what it captured by value (an object keeps the address of its connection,
+    // never reads through it).
+    using Read = std::function<bool(const QByteArray &body, const Map &held, Map &fresh)>;
 
     // What a reading found: the objects, and how they differ from the held ones of its start.
     struct Result

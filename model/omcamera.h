@@ -68,6 +68,11 @@ public:
 
     bool operator==(const OmCamera &other) const;
     bool operator!=(const OmCamera &other) const { return !(*this == other); }
+    // Equal in every field, the running guard tour too.
+    static bool identical(const OmCamera &a, const OmCamera &b)
+    {
+        return a == b && a.m_activeTour == b.m_activeTour;
+    }
 
     OmConnection *connection() const { return m_connection; }
     bool isNull() const;

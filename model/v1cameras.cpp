@@ -1,9 +1,9 @@
 #include "model/v1cameras.h"
 
 #include "connection/omconnection.h"
+#include "model/jsonelementreader.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkReply>
 
 namespace {
@@ -184,18 +184,14 @@ void V1Cameras::onFetchFinished()
     OmConnection *own = connection();
     m_reader.start(
         body,
-        [read, own](const QByteArray &answer, OmCameraMap &fresh) {
-            const QJsonValue list =
-                QJsonDocument::fromJson(answer).object().value(QLatin1String("cameras"));
-            if (!list.isArray())
-                return false;
-            const QJsonArray entries = list.toArray();
-            for (const QJsonValue &element : entries) {
+        [read, own](const QByteArray &answer, const OmCameraMap &kept, OmCameraMap &fresh) {
+            return JsonElementReader::read(answer, QLatin1StringView("cameras"),
+                                           [&](const QJsonValue &element) {
                 const OmCamera camera = read(element.toObject(), own);
                 if (camera.isValid() && !camera.isIgnored())
-                    fresh.insert(camera.id(), camera);
-            }
-            return true;
+                    insertKeepingHeld(kept, fresh, camera.id(), camera, OmCamera::identical);
+                return true;
+            });
         },
         held);
 }

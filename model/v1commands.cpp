@@ -33,7 +33,7 @@ void V1Commands::onFetchFinished()
         return;
     m_reader.start(
         body,
-        [connection = connection()](const QByteArray &answer, OmCommandMap &fresh) {
+        [connection = connection()](const QByteArray &answer, const OmCommandMap &, OmCommandMap &fresh) {
             return read(answer, connection, fresh);
         },
         held);

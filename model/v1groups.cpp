@@ -3,10 +3,10 @@
 #include "connection/omconnection.h"
 #include "model/celloption.h"
 #include "model/celltype.h"
+#include "model/jsonelementreader.h"
 #include "model/omcameraref.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QUrl>
@@ -48,7 +48,7 @@ void V1Groups::fetch()
 
 bool V1Groups::parse(const QByteArray &body, OmGroupMap &groups) const
 {
-    return read(body, source(), groups);
+    return read(body, source(), {}, groups);
 }
 
 V1Groups::Source V1Groups::source() const
@@ -65,14 +65,10 @@ V1Groups::Source V1Groups::source() const
     return source;
 }
 
-bool V1Groups::read(const QByteArray &body, const Source &source, OmGroupMap &groups)
+bool V1Groups::read(const QByteArray &body, const Source &source, const OmGroupMap &held,
+                    OmGroupMap &groups)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()
-        || !document.object().value("groups").isArray())
-        return false;
-    for (const QJsonValue &groupValue : document.object().value("groups").toArray()) {
+    return JsonElementReader::read(body, QLatin1StringView("groups"), [&](const QJsonValue &groupValue) {
         const QJsonObject object = groupValue.toObject();
         OmGroup group(source.connection);
         group.setRows(object.value("rows").toInt());
@@ -90,9 +86,9 @@ bool V1Groups::read(const QByteArray &body, const Source &source, OmGroupMap &gr
         group.setLevels(readLevels(object.value("levels").toArray(), [&source, pushMode](const QJsonObject &element) {
             return readElement(element, pushMode, source);
         }));
-        groups.insert(group.id(), group);
-    }
-    return true;
+        insertKeepingHeld(held, groups, group.id(), group);
+        return true;
+    });
 }
 
 LevelItem V1Groups::readElement(const QJsonObject &element, bool pushMode, const Source &source)
@@ -127,8 +123,8 @@ void V1Groups::onFetchFinished()
         return;
     m_reader.start(
         body,
-        [source = source()](const QByteArray &answer, OmGroupMap &fresh) {
-            return read(answer, source, fresh);
+        [source = source()](const QByteArray &answer, const OmGroupMap &kept, OmGroupMap &fresh) {
+            return read(answer, source, kept, fresh);
         },
         held);
 }

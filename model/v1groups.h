@@ -39,7 +39,9 @@ private:
     };
 
     Source source() const;
-    static bool read(const QByteArray &body, const Source &source, OmGroupMap &groups);
+    // Reads the list into groups, each group equal to the held one of its id kept as that one.
+    static bool read(const QByteArray &body, const Source &source, const OmGroupMap &held,
+                     OmGroupMap &groups);
     static LevelItem readElement(const QJsonObject &element, bool pushMode, const Source &source);
 
     PendingListReply m_pending;

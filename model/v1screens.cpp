@@ -81,7 +81,7 @@ void V1Screens::onFetchFinished()
         return;
     m_reader.start(
         body,
-        [source = source()](const QByteArray &answer, OmScreenMap &fresh) {
+        [source = source()](const QByteArray &answer, const OmScreenMap &, OmScreenMap &fresh) {
             return read(answer, source, fresh);
         },
         held);

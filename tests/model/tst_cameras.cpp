@@ -701,6 +701,40 @@ private slots:
 
     // A camera that changed while the list was read (a state line of the control channel) is
     // compared again: the list read announces it, although it equals the one held before.
+    // A list read again keeps each unchanged camera as the held one, sharing its data, so that
+    // the copy read anew does not stay beside it: only the changed camera is the new one.
+    void unchangedCamerasKeptAsHeld_data() { eachGeneration(); }
+    void unchangedCamerasKeptAsHeld()
+    {
+        QFETCH(int, generation);
+        const auto g = Generation(generation);
+        FakeConnection connection(record("site"));
+        const std::unique_ptr<OmCameras> cameras = newCameras(g, &connection);
+        connection.answer(listRequest(g), {200, cameraList(g, 1, LargeCount, "Gate")});
+        Spy spy(cameras.get(), &OmCameras::updated);
+        fetchNow(*cameras);
+        QTRY_COMPARE(spy.size(), 1);
+        const QString heldName = cameras->get(2, -1).name();
+        const QString heldUrl = cameras->get(2, -1).stream(OmCamera::HdStream).url;
+
+        const QJsonDocument list = QJsonDocument::fromJson(cameraList(g, 1, LargeCount, "Gate"));
+        QJsonArray entries = g == FakeCameraRoutes::Legacy ? list.array()
+                                                           : list.object().value("cameras").toArray();
+        QJsonObject first = entries.at(0).toObject();
+        first.insert("name", "Door");
+        entries.replace(0, first);
+        const QByteArray changed = g == FakeCameraRoutes::Legacy
+                                       ? QJsonDocument(entries).toJson()
+                                       : QJsonDocument(QJsonObject{{"cameras", entries}}).toJson();
+        connection.answer(listRequest(g), {200, changed});
+        fetchNow(*cameras);
+        QTRY_COMPARE(spy.size(), 2);
+        QCOMPARE(arg(spy, 1, 1).keys(), QList<int>{1});
+        QCOMPARE(cameras->get(1, -1).name(), QString("Door"));
+        QCOMPARE(cameras->get(2, -1).name().constData(), heldName.constData());
+        QCOMPARE(cameras->get(2, -1).stream(OmCamera::HdStream).url.constData(), heldUrl.constData());
+    }
+
     void changedWhileReading()
     {
         FakeConnection connection(record("site"));

@@ -185,6 +185,39 @@ private slots:
                  OmCameraRef(connection.rootId(), 2, Count));
     }
 
+    // A list read again keeps each unchanged group as the held one, sharing its levels, so that
+    // the copy read anew does not stay beside it: only the changed group is the new one.
+    void unchangedGroupsKeptAsHeld()
+    {
+        FakeConnection connection(record("https://wall.example/"));
+        V12Groups groups(&connection, nullptr);
+        const auto list = [](const QString &firstName) {
+            QJsonArray list;
+            for (int id = 1; id <= 3; ++id) {
+                const QJsonObject element{{"type", "c"}, {"mode", "v"}, {"position", 0},
+                                          {"cameraId", id}, {"serverId", 2}};
+                list.append(QJsonObject{
+                    {"id", id}, {"name", id == 1 ? firstName : QStringLiteral("Group %1").arg(id)},
+                    {"rows", 1}, {"cols", 1}, {"layout", QJsonArray{QJsonArray{0}}},
+                    {"levels", QJsonArray{QJsonObject{{"name", "L"}, {"duration", 5},
+                                                      {"elements", QJsonArray{element}}}}}});
+            }
+            return json({{"groups", list}});
+        };
+        QSignalSpy spy(&groups, &OmGroups::updated);
+        connection.answer("/api/v1.2/groups", {200, list("Hall")});
+        groups.fetch();
+        QTRY_COMPARE(spy.count(), 1);
+        const QList<Level> heldLevels = groups.get(2, -1).levels();
+
+        connection.answer("/api/v1.2/groups", {200, list("Lobby")});
+        groups.fetch();
+        QTRY_COMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(1).value<OmGroupMap>().keys(), QList<int>{1});
+        QCOMPARE(groups.get(1, -1).name(), QString("Lobby"));
+        QCOMPARE(groups.get(2, -1).levels().constData(), heldLevels.constData());
+    }
+
     // Lookups naming another node go to that node's collection; a miss never leaks a write.
     void clusterLookupsAreRouted()
     {

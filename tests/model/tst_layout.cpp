@@ -283,6 +283,36 @@ private slots:
         QCOMPARE(back, level);
     }
 
+    // The options read as a hash of them would, whatever the order they were set in.
+    void itemOptionsAsAHash()
+    {
+        const QHash<int, QVariant> expected{{1, 10}, {3, QString("three")}, {5, true}};
+        LevelItem forward;
+        forward.setOption(1, 10);
+        forward.setOption(3, 0);
+        forward.setOption(5, true);
+        forward.setOption(3, QString("three"));
+        LevelItem backward;
+        backward.setOption(5, true);
+        backward.setOption(3, QString("three"));
+        backward.setOption(1, 10);
+        LevelItem whole;
+        whole.setOptions(expected);
+
+        for (const LevelItem &item : {forward, backward, whole}) {
+            QCOMPARE(item.options(), expected);
+            QCOMPARE(item, whole);
+            QCOMPARE(item.option(3), QVariant(QString("three")));
+            for (int absent : {0, 2, 4, 6})
+                QVERIFY(!item.hasOption(absent) && !item.option(absent).isValid());
+            QVERIFY(item.hasOption(1) && item.hasOption(5));
+        }
+        backward.setOption(4, 1);
+        QVERIFY(backward != whole);
+        whole.setOptions({});
+        QVERIFY(whole.options().isEmpty());
+    }
+
     void itemJsonKeepsMissingReferences()
     {
         LevelItem held = item(0, 9);
