@@ -51,12 +51,14 @@ void ServerMessageWindow::addMessage(const QString &text)
     }
     m_scroll->verticalScrollBar()->setValue(0);
 
-    const bool first = !isVisible();
-    show();
-    if (first)
-        placeInCorner();
-    else
+    // Placed before it is shown: a window moved once it is mapped may be told its first
+    // geometry by the window system after the move, and keep the width it had then.
+    if (isVisible()) {
         growToMessages();
+    } else {
+        placeInCorner();
+        show();
+    }
     raise();
 }
 
@@ -72,6 +74,7 @@ QStringList ServerMessageWindow::messages() const
 
 void ServerMessageWindow::placeInCorner()
 {
+    ensurePolished();
     resize(sizeHint());
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
