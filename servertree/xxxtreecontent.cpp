@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,14 +39,21 @@ void XXXTreeContent::setupView()
     m_filter->setSourceModel(m_model);
     m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
 
+    // Well above the time between two slices of a large site's rows.
+    m_expandAllTimer = new QTimer(this);
+    m_expandAllTimer->setSingleShot(true);
+    m_expandAllTimer->setInterval(100);
+    connect(m_expandAllTimer, &QTimer::timeout, this, [this] { m_view->expandAll(); });
     connect(m_model, &QStandardItemModel::rowsInserted, this,
             [this](const QModelIndex &parent, int first, int last) {
                 if (!parent.isValid())
                     m_view->setRootIndex(m_filter->index(0, 0));
-                if (m_view->isVisible())
+                if (m_view->isVisible()) {
                     expandInserted(parent, first, last);
-                else
+                    m_expandAllTimer->start();
+                } else {
                     m_expandPending = true;
+                }
             });
 
     m_view = new OmTreeView(m_context, this);

@@ -5,6 +5,7 @@
 #include <QSharedPointer>
 #include <QWidget>
 
+class QTimer;
 class Context;
 class FilteredTreeModel;
 class OmTreeView;
@@ -58,9 +59,9 @@ protected:
     XXXTreeModel *m_model = nullptr;
 
 private:
-    // Unfolds the rows inserted and those above them. Not the whole tree: a large site's rows
-    // come a slice per turn of the event loop, and unfolding all at each would lay out every
-    // row shown so far (and fold open again what the user folded).
+    // Unfolds the rows inserted and those above them at once; the whole tree is unfolded once
+    // rows stop coming (m_expandAllTimer). A large site's rows come a slice per turn of the event
+    // loop, and unfolding the whole tree at each laid out every row shown so far.
     void expandInserted(const QModelIndex &parent, int first, int last);
 
     void applyServerStyle();
@@ -71,6 +72,7 @@ private:
     FilteredTreeModel *m_filter = nullptr;
     OmTreeView *m_view = nullptr;
     bool m_expandPending = false;
+    QTimer *m_expandAllTimer = nullptr;
     int m_emptyCellCount = -1;
     QMetaObject::Connection m_fontSizeConnection;
 };

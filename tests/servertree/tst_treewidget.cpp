@@ -620,9 +620,9 @@ void TestTreeWidget::dropsOnScreens()
 
 void TestTreeWidget::rowsThatComeUnfoldTheirBranch()
 {
-    // Rows that come are shown unfolded with the rows above them, and nothing else is unfolded
-    // again: the rows of a large site come a slice per turn of the event loop, and unfolding
-    // the whole tree at each laid out every row shown so far.
+    // Rows that come are shown unfolded with the rows above them at once, and the whole tree is
+    // unfolded once they stop coming: the rows of a large site come a slice per turn of the
+    // event loop, and unfolding the whole tree at each laid out every row shown so far.
     TreeServer server;
     TreeConnection *c = server.master;
     c->cameras->add(c->camera(1, QStringLiteral("Gate")));
@@ -649,8 +649,10 @@ void TestTreeWidget::rowsThatComeUnfoldTheirBranch()
     QCOMPARE(top->rowCount(), 3);
     QVERIFY(!content.view()->isExpanded(shownWidgets));
     QVERIFY(content.view()->isExpanded(content.filter()->mapFromSource(top->index())));
+    QTRY_VERIFY(content.view()->isExpanded(shownWidgets));
 
-    // A row that comes into the folded branch unfolds it.
+    // A row that comes into a folded branch unfolds it at once.
+    content.view()->collapse(shownWidgets);
     site.id = 2;
     site.name = QStringLiteral("Wiki");
     c->websites->add(site);
