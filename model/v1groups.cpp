@@ -54,14 +54,9 @@ bool V1Groups::parse(const QByteArray &body, OmGroupMap &groups) const
 V1Groups::Source V1Groups::source() const
 {
     Source source;
-    OmConnection *con = connection();
-    source.connection = con;
-    if (!con)
-        return source;
-    source.rootId = con->rootId();
-    source.isNode = !con->isMaster();
-    source.nodeId = con->nodeId();
-    source.serverUrl = con->server().url();
+    static_cast<ListSource &>(source) = ListSource::of(connection());
+    if (OmConnection *con = connection())
+        source.serverUrl = con->server().url();
     return source;
 }
 

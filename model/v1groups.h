@@ -1,10 +1,10 @@
 #pragma once
 
+#include "model/listsource.h"
 #include "model/omgroups.h"
 #include "model/pendinglistreply.h"
 
 #include <QUrl>
-#include <QUuid>
 
 // The group list of a v1 or v1.1 server.
 class V1Groups : public OmGroups
@@ -27,14 +27,8 @@ protected slots:
 private:
     // What the entries are read with of the connection, taken where the list's answer comes: the
     // list of a large site is read on a worker thread.
-    struct Source
+    struct Source : ListSource
     {
-        // Kept in each group as an address only.
-        OmConnection *connection = nullptr;
-        QUuid rootId;
-        // A node connection answers for its own node, whatever an element names.
-        bool isNode = false;
-        int nodeId = 0;
         QUrl serverUrl;
     };
 

@@ -39,15 +39,7 @@ bool V1Screens::parse(const QByteArray &body, OmScreenMap &screens) const
 
 V1Screens::Source V1Screens::source() const
 {
-    Source source;
-    OmConnection *con = connection();
-    source.connection = con;
-    if (!con)
-        return source;
-    source.rootId = con->rootId();
-    source.isNode = !con->isMaster();
-    source.nodeId = con->nodeId();
-    return source;
+    return ListSource::of(connection());
 }
 
 bool V1Screens::read(const QByteArray &body, const Source &source, OmScreenMap &screens)

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "model/listsource.h"
 #include "model/omscreens.h"
 #include "model/pendinglistreply.h"
-
-#include <QUuid>
 
 // The monitor-wall screens of a server of API v1 or later.
 class V1Screens : public OmScreens
@@ -26,15 +25,7 @@ protected slots:
 private:
     // What the entries are read with of the connection, taken where the list's answer comes: the
     // list of a large site is read on a worker thread.
-    struct Source
-    {
-        // Kept in each screen as an address only.
-        OmConnection *connection = nullptr;
-        QUuid rootId;
-        // A node connection answers for its own node, whatever an element names.
-        bool isNode = false;
-        int nodeId = 0;
-    };
+    using Source = ListSource;
 
     Source source() const;
     static bool read(const QByteArray &body, const Source &source, OmScreenMap &screens);
