@@ -225,12 +225,38 @@ private:
     static bool synchronize(Mosaic &mosaic);
     // A click on a third of the master's timeline; answers the time it moved every cell to.
     static QDateTime seekMaster(const Mosaic &mosaic);
+    // Plays the mosaic from a third of its bar; its first and fifth cells then report the bar's
+    // time less inStepMs and lateMs, as the cells' reports settle after a play, until the fifth
+    // is sent somewhere (false if it never is).
+    static bool playUntilTheFifthIsCorrected(Mosaic &mosaic, int inStepMs, int lateMs);
     // What keeps the cell from playing in step under the mosaic's bar at its interval and
     // position; empty when nothing does.
     static QString outOfStep(RecordsCell *cell, RecordsControls *master);
     // The cells that left their slots go, as the event loop lets them: they hear the bar no more.
     static void dropLeftCells() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
+
+bool TestSynchronizedMosaic::playUntilTheFifthIsCorrected(Mosaic &mosaic, int inStepMs, int lateMs)
+{
+    RecordsControls *master = mosaic.master();
+    seekMaster(mosaic);
+    master->button(QStringLiteral("playForw"))->click();
+    if (!master->isCursorAnimationRunning())
+        return false;
+    LoggingPlayer *inStep = mosaic.players.at(0);
+    LoggingPlayer *late = mosaic.players.at(4);
+    for (LoggingPlayer *player : {inStep, late})
+        player->setPlayingForward(true);
+    mosaic.clearLogs();
+    return QTest::qWaitFor(
+        [&] {
+            const QDateTime bar = master->cursorTime();
+            inStep->setCurrentTime(bar.addMSecs(-inStepMs));
+            late->setCurrentTime(bar.addMSecs(-lateMs));
+            return late->logFrom(QStringLiteral("goTo ")).size() > 0;
+        },
+        3 * SyncDrift::SettleMs);
+}
 
 QDateTime TestSynchronizedMosaic::seekMaster(const Mosaic &mosaic)
 {
@@ -882,22 +908,9 @@ void TestSynchronizedMosaic::aDriftingCellIsBroughtBackToTheBar()
     Mosaic mosaic;
     QVERIFY(synchronize(mosaic));
     RecordsControls *master = mosaic.master();
-    seekMaster(mosaic);
-    master->button(QStringLiteral("playForw"))->click();
-    QVERIFY(master->isCursorAnimationRunning());
+    QVERIFY(playUntilTheFifthIsCorrected(mosaic, 300, 2000));
     LoggingPlayer *inStep = mosaic.players.at(0);
     LoggingPlayer *late = mosaic.players.at(4);
-    for (LoggingPlayer *player : {inStep, late})
-        player->setPlayingForward(true);
-    mosaic.clearLogs();
-    // The cells' reports settle after the play: they are told until one is judged.
-    const auto corrected = [&] {
-        const QDateTime bar = master->cursorTime();
-        inStep->setCurrentTime(bar.addMSecs(-300));
-        late->setCurrentTime(bar.addMSecs(-2000));
-        return late->logFrom(QStringLiteral("goTo ")).size() > 0;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(corrected(), 3 * SyncDrift::SettleMs);
     const qint64 sent = late->logFrom(QStringLiteral("goTo ")).constFirst().section(QLatin1Char(' '), 1).toLongLong();
     QVERIFY(std::abs(sent - master->cursorTime().toSecsSinceEpoch()) <= 1);
     QVERIFY(inStep->logFrom(QStringLiteral("goTo ")).isEmpty());
@@ -914,26 +927,11 @@ void TestSynchronizedMosaic::aCellIsJudgedByItsPictures()
 {
     Mosaic mosaic;
     QVERIFY(synchronize(mosaic));
-    RecordsControls *master = mosaic.master();
-    seekMaster(mosaic);
     RecordingViewer *trailing = RecordingViewers::of(mosaic.cells().at(4)->viewer());
     QVERIFY(trailing);
     trailing->pictureLag = 400;
-    master->button(QStringLiteral("playForw"))->click();
-    QVERIFY(master->isCursorAnimationRunning());
-    LoggingPlayer *inStep = mosaic.players.at(0);
-    LoggingPlayer *late = mosaic.players.at(4);
-    for (LoggingPlayer *player : {inStep, late})
-        player->setPlayingForward(true);
-    mosaic.clearLogs();
-    const auto corrected = [&] {
-        const QDateTime bar = master->cursorTime();
-        inStep->setCurrentTime(bar.addMSecs(-300));
-        late->setCurrentTime(bar.addMSecs(-300));
-        return late->logFrom(QStringLiteral("goTo ")).size() > 0;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(corrected(), 3 * SyncDrift::SettleMs);
-    QVERIFY(inStep->logFrom(QStringLiteral("goTo ")).isEmpty());
+    QVERIFY(playUntilTheFifthIsCorrected(mosaic, 300, 300));
+    QVERIFY(mosaic.players.at(0)->logFrom(QStringLiteral("goTo ")).isEmpty());
 }
 
 // One cell's player stops on its own (its camera's recordings end): its own bar shows it stopped,
