@@ -34,15 +34,10 @@ void V1Screens::fetch()
 
 bool V1Screens::parse(const QByteArray &body, OmScreenMap &screens) const
 {
-    return read(body, source(), screens);
+    return read(body, ListSource::of(connection()), screens);
 }
 
-V1Screens::Source V1Screens::source() const
-{
-    return ListSource::of(connection());
-}
-
-bool V1Screens::read(const QByteArray &body, const Source &source, OmScreenMap &screens)
+bool V1Screens::read(const QByteArray &body, const ListSource &source, OmScreenMap &screens)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -73,7 +68,7 @@ void V1Screens::onFetchFinished()
         return;
     m_reader.start(
         body,
-        [source = source()](const QByteArray &answer, const OmScreenMap &, OmScreenMap &fresh) {
+        [source = ListSource::of(connection())](const QByteArray &answer, const OmScreenMap &, OmScreenMap &fresh) {
             return read(answer, source, fresh);
         },
         held);

@@ -23,12 +23,9 @@ protected slots:
     virtual void onFetchFinished();
 
 private:
-    // What the entries are read with of the connection, taken where the list's answer comes: the
+    // The screens of a list body, read with what the connection gave where the answer came: the
     // list of a large site is read on a worker thread.
-    using Source = ListSource;
-
-    Source source() const;
-    static bool read(const QByteArray &body, const Source &source, OmScreenMap &screens);
+    static bool read(const QByteArray &body, const ListSource &source, OmScreenMap &screens);
 
     PendingListReply m_pending;
     ScreenListReader m_reader;
