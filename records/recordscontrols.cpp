@@ -875,9 +875,15 @@ void RecordsControls::onPlayForwToggled(bool on)
     }
 }
 
+// A player's play shows on its own bar, and on the bars up the chain only where it confirms a
+// play asked there: a shared bar that the operator paused stays paused. Its players' reports of
+// the play, sent before its stop reached them, would otherwise show it playing while every cell
+// stands still, and its next click would send a stop.
 void RecordsControls::showPlayingForward()
 {
     for (RecordsControls *bar = this; bar; bar = bar->m_master) {
+        if (bar != this && !bar->isPlayingForward())
+            continue;
         const QSignalBlocker blocker(bar);
         bar->m_playBackButton->setChecked(false);
         bar->m_playForwButton->setChecked(true);
@@ -889,6 +895,8 @@ void RecordsControls::showPlayingForward()
 void RecordsControls::showPlayingBackward()
 {
     for (RecordsControls *bar = this; bar; bar = bar->m_master) {
+        if (bar != this && !bar->isPlayingBackward())
+            continue;
         const QSignalBlocker blocker(bar);
         bar->m_playBackButton->setChecked(true);
         bar->m_playForwButton->setChecked(false);

@@ -553,8 +553,10 @@ void TestRecordsControls::chainWithTwoFollowers()
     QCOMPARE(first.beginTime(), utc("2024-12-14T11:00:00Z"));
     QVERIFY(firstSteps.isEmpty());
 
-    // The player's state shown on a follower is shown on the master too, silently; a follower's
-    // stop is its own, and the master plays on with the others.
+    // A follower's play confirms the master's, silently; a follower's stop is its own, and the
+    // master plays on with the others.
+    second.handleShortcut(QKeySequence(Qt::Key_Space));
+    QVERIFY(master.isPlayingForward());
     QSignalSpy masterForward(&master, &RecordsControls::playForwToggled);
     first.showPlayingForward();
     QVERIFY(master.isPlayingForward());
@@ -569,6 +571,13 @@ void TestRecordsControls::chainWithTwoFollowers()
     first.setCursorTime(utc("2024-12-14T11:40:00Z"));
     QCOMPARE(first.cursorTime(), utc("2024-12-14T11:40:00Z"));
     QCOMPARE(master.cursorTime(), standing);
+    // A follower's report of a play that the master's stop had not reached yet leaves the paused
+    // master paused.
+    first.showPlayingForward();
+    QVERIFY(first.isPlayingForward());
+    QVERIFY(!master.isPlayingForward());
+    first.showPlayingBackward();
+    QVERIFY(!master.isPlayingBackward());
 
     // Leaving the master ends the relay.
     second.followControls(nullptr);
