@@ -858,8 +858,11 @@ void RecordsControls::onPlayBackToggled(bool on)
         if (m_displayMode == 1)
             animateCursor(cursorTime(), beginTime());
         m_playBackButton->setIcon(PlaybackSettings::icon(QStringLiteral("ic_player_playback_dark_wait")));
-    } else if (m_displayMode == 1) {
-        stopCursorAnimation();
+    } else {
+        // A shared bar hears no stop of its players: the pause shows as the operator gives it.
+        m_playBackButton->setIcon(m_normalIcons.value(m_playBackButton));
+        if (m_displayMode == 1)
+            stopCursorAnimation();
     }
 }
 
@@ -870,8 +873,11 @@ void RecordsControls::onPlayForwToggled(bool on)
         if (m_displayMode == 1)
             animateCursor(cursorTime(), endTime());
         m_playForwButton->setIcon(PlaybackSettings::icon(QStringLiteral("ic_player_playforw_dark_wait")));
-    } else if (m_displayMode == 1) {
-        stopCursorAnimation();
+    } else {
+        // A shared bar hears no stop of its players: the pause shows as the operator gives it.
+        m_playForwButton->setIcon(m_normalIcons.value(m_playForwButton));
+        if (m_displayMode == 1)
+            stopCursorAnimation();
     }
 }
 

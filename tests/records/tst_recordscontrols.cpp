@@ -84,6 +84,7 @@ private slots:
     void automaticPassing_data();
     void automaticPassing();
     void chainWithTwoFollowers();
+    void aPauseShowsAtOnceOnTheSharedBar();
     void masterUnionStartsAfreshPerInterval();
     void masterCursorAnimation();
     void dichotomicSearch();
@@ -584,6 +585,32 @@ void TestRecordsControls::chainWithTwoFollowers()
     secondIntervals.clear();
     master.button(QStringLiteral("nextInterval"))->click();
     QVERIFY(secondIntervals.isEmpty());
+}
+
+// The shared bar hears no stop of its players: the operator's pause shows on it as given, not
+// the pause button of the play its players confirmed.
+void TestRecordsControls::aPauseShowsAtOnceOnTheSharedBar()
+{
+    RecordsProfile profile;
+    RecordsControls master;
+    master.setDisplayMode(1);
+    RecordsControls follower;
+    follower.setDisplayMode(2);
+    follower.followControls(&master);
+    for (const QString &name : {QStringLiteral("playForw"), QStringLiteral("playBack")}) {
+        QToolButton *button = master.button(name);
+        const qint64 normal = button->icon().cacheKey();
+        button->click();
+        if (name == QLatin1String("playForw"))
+            follower.showPlayingForward();
+        else
+            follower.showPlayingBackward();
+        QVERIFY(button->isChecked());
+        QVERIFY(button->icon().cacheKey() != normal);
+        button->click();
+        QVERIFY(!button->isChecked());
+        QCOMPARE(button->icon().cacheKey(), normal);
+    }
 }
 
 void TestRecordsControls::masterUnionStartsAfreshPerInterval()
