@@ -614,27 +614,40 @@ void RecordsCell::refreshTags(const QDateTime &begin, const QDateTime &end)
 void RecordsCell::onPlayerTime(const QDateTime &time)
 {
     const OmConnection *node = connection();
-    m_statusOverlay->setDateTime(time, m_controls->isUtc(), node ? node->timeZone() : QTimeZone::utc());
     m_controls->setCursorTime(time);
     m_tagTimeLine->setCursorTime(time);
     keepInStep(time);
+    // The overlay tells the time of the picture: one the display holds back to keep the cell on
+    // its bar shows later than its report.
+    const RecordsControls *master = m_controls->master();
+    const qint64 heldMs = m_player && master ? qint64(m_pictureTrimMs * master->speed()) : 0;
+    const QDateTime shown = time.addMSecs(m_player && m_player->isPlayingBackward() ? heldMs : -heldMs);
+    m_statusOverlay->setDateTime(shown, m_controls->isUtc(), node ? node->timeZone() : QTimeZone::utc());
     emit currentTimeChanged(time);
 }
 
 void RecordsCell::keepInStep(const QDateTime &time)
 {
     RecordsControls *master = isSynchronized() && m_controls ? m_controls->master() : nullptr;
-    if (!master || !m_player || !master->isCursorAnimationRunning())
+    const int direction = !master || !master->isCursorAnimationRunning() ? 0
+                          : master->isPlayingForward()                   ? 1
+                          : master->isPlayingBackward()                  ? -1
+                                                                         : 0;
+    if (!m_player || direction == 0 || !(direction > 0 ? m_player->isPlayingForward() : m_player->isPlayingBackward())) {
+        // A cell that plays apart, or stands still, shows its pictures as its display would.
+        trimPictures(0);
         return;
-    const int direction = master->isPlayingForward() ? 1 : master->isPlayingBackward() ? -1 : 0;
-    if (direction == 0 || !(direction > 0 ? m_player->isPlayingForward() : m_player->isPlayingBackward()))
-        return;
+    }
     const qint64 bar = master->cursorTime().toMSecsSinceEpoch();
     // The viewer shows each picture a moment after its report came: what the cell shows, not what
     // it reported, is kept on the bar.
     OmViewer *pictures = viewer()->omViewer();
-    const qint64 pictureLag = pictures ? qint64(pictures->pictureLagMs() * master->speed()) : 0;
+    const double speed = master->speed();
+    const qint64 pictureLag = pictures ? qint64(pictures->pictureLagMs() * speed) : 0;
+    if (pictures)
+        m_drift.setTrimRange(qint64(-SyncDrift::TakeMs * speed), qint64(SyncDrift::HoldMs * speed));
     const qint64 target = m_drift.correction(time.toMSecsSinceEpoch(), bar, direction, monotonicMs(), pictureLag);
+    trimPictures(speed > 0 ? int(qRound64(m_drift.trim() / speed)) : 0);
     if (target < 0)
         return;
     qInfo().noquote() << QStringLiteral("[%1] Player %2 ms off the mosaic's bar, its pictures %3 ms, sent to it")
@@ -642,6 +655,15 @@ void RecordsCell::keepInStep(const QDateTime &time)
                              .arg(time.toMSecsSinceEpoch() - bar)
                              .arg(time.toMSecsSinceEpoch() - direction * pictureLag - bar);
     m_player->goTo(QDateTime::fromMSecsSinceEpoch(target, QTimeZone::utc()));
+}
+
+void RecordsCell::trimPictures(int milliseconds)
+{
+    OmViewer *pictures = viewer()->omViewer();
+    if (!pictures || milliseconds == m_pictureTrimMs)
+        return;
+    m_pictureTrimMs = milliseconds;
+    pictures->setPictureDelayTrimMs(milliseconds);
 }
 
 void RecordsCell::onBindingLost()

@@ -148,8 +148,11 @@ private:
     void onStreamUrl(const QString &url);
     void onPlayerInterval(const QDateTime &begin, const QDateTime &end);
     void onPlayerTime(const QDateTime &time);
-    // A synchronized cell that drifted from the bar while it plays goes back to the bar's time.
+    // A synchronized cell that drifted from the bar while it plays is held onto it by its
+    // display, or goes back to the bar's time.
     void keepInStep(const QDateTime &time);
+    // Shows the pictures that many ms later than the display would (SyncDrift's trim).
+    void trimPictures(int milliseconds);
     // The channel went while it was open (the connection went, the server stopped): what the
     // cell did is taken up again once a channel has applied its first interval.
     void noteChannelLost();
@@ -190,6 +193,8 @@ private:
     bool m_playerReady = false;
     bool m_playsApart = false;
     SyncDrift m_drift;
+    // What the display was last told by trimPictures.
+    int m_pictureTrimMs = 0;
     QPointer<PlayerConnection> m_player;
     QPointer<IndexConnection> m_indexConnection;
     RecordsControls *m_controls = nullptr;

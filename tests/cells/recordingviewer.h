@@ -62,7 +62,8 @@ public:
     int imageWidth() override { return imageSize.width(); }
     int imageHeight() override { return imageSize.height(); }
     int fps() override { return 25; }
-    int pictureLagMs() override { return pictureLag; }
+    int pictureLagMs() override { return pictureLag + pictureTrim; }
+    void setPictureDelayTrimMs(int milliseconds) override { pictureTrim = milliseconds; }
     int frameSize() override { return 20480; }
     int bandwidth() override { return 512000; }
     QString codecName() override { return QStringLiteral("H264"); }
@@ -160,6 +161,8 @@ public:
     QSize imageSize;
     QString report;
     int pictureLag = 0;
+    // The trim the cell asked of the display: its pictures show that much later.
+    int pictureTrim = 0;
 
 private:
     QString m_cookie;

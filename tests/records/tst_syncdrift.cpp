@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -22,50 +23,97 @@ struct Run
     int inFlight = 0;
     // The largest distance to the bar of a report once the first corrections are done.
     qint64 worstAfterStart = 0;
+    // From then on, how long the pictures stood further than `offBeyondMs` from the bar.
+    qint64 offMs = 0;
 };
 
-// The bar plays from a moment of the recordings at x1 in `direction` for `seconds`; the player
-// shows its pictures at `rate` recorded ms per ms, the first picture of a seek `latencyMs` after
-// it was sent, and jumps `gapMs` on from any time it is sent to. With `told`, the cell tells the
-// drift that the player was asked to play with the bar, whose first picture shows `latencyMs`
-// after the bar started; `fromMs` is when the worst distance starts to count. The cell's viewer
-// shows each picture `lagMs` after its report came: the worst distance is that of the pictures.
-Run play(double rate, qint64 latencyMs, int direction, qint64 gapMs, int seconds, bool told = false,
-         qint64 fromMs = 20000, qint64 lagMs = 0)
+struct Scenario
+{
+    double rate = 1.0;
+    qint64 latencyMs = 300;
+    int direction = 1;
+    qint64 gapMs = 0;
+    int seconds = 300;
+    bool told = false;
+    qint64 fromMs = 20000;
+    qint64 lagMs = 0;
+    // The first pictures of the successive seeks show after these latencies, in turn; none: all
+    // after latencyMs.
+    QList<qint64> swings;
+    // The cell's display holds its pictures back, or shows them sooner, as the drift asks.
+    bool trimmed = false;
+    // The player's first picture stands this far ahead of the bar.
+    qint64 aheadMs = 0;
+    qint64 offBeyondMs = SyncDrift::ToleranceMs;
+};
+
+// The bar plays from a moment of the recordings at x1 in the scenario's direction for its
+// seconds; the player shows its pictures at `rate` recorded ms per ms, the first picture of a
+// seek `latencyMs` after it was sent (or after the next of `swings`), and jumps `gapMs` on from
+// any time it is sent to. With `told`, the cell tells the drift that the player was asked to
+// play with the bar, whose first picture shows `latencyMs` after the bar started; `fromMs` is
+// when the worst distance starts to count. The cell's viewer shows each picture `lagMs` after
+// its report came, and later still by the drift's trim when `trimmed`: the worst distance is
+// that of the pictures.
+Run play(const Scenario &scenario)
 {
     constexpr qint64 Start = 1700000000000;
-    const qint64 StartMs = fromMs;
+    const int direction = scenario.direction;
     SyncDrift drift;
-    if (told)
+    if (scenario.trimmed)
+        drift.setTrimRange(-SyncDrift::TakeMs, SyncDrift::HoldMs);
+    if (scenario.told)
         drift.started(Start, 0);
     Run run;
-    qint64 origin = Start;        // recorded time of the segment's first picture
-    qint64 segmentAt = latencyMs; // when it shows
+    qint64 origin = Start + direction * scenario.aheadMs; // recorded time of the segment's first picture
+    qint64 segmentAt = scenario.latencyMs;                // when it shows
     bool pending = false;
     qint64 pendingTarget = 0;
     qint64 pendingAt = 0;
-    for (qint64 now = 0; now < seconds * 1000; now += PictureMs) {
+    for (qint64 now = 0; now < scenario.seconds * 1000; now += PictureMs) {
         if (pending && now >= pendingAt) {
-            origin = pendingTarget + direction * gapMs;
+            origin = pendingTarget + direction * scenario.gapMs;
             segmentAt = pendingAt;
             pending = false;
         }
         if (now < segmentAt)
             continue;
-        const qint64 reported = origin + direction * qint64((now - segmentAt) * rate);
+        const qint64 reported = origin + direction * qint64((now - segmentAt) * scenario.rate);
         const qint64 bar = Start + direction * now;
-        if (now >= StartMs)
-            run.worstAfterStart = std::max(run.worstAfterStart, std::abs(reported - direction * lagMs - bar));
-        const qint64 target = drift.correction(reported, bar, direction, now, lagMs);
+        // The display holds the picture by the trim the cell set on its report.
+        // The cell's viewer measures the lag of its pictures with the trim.
+        const qint64 target = drift.correction(reported, bar, direction, now, scenario.lagMs + drift.trim());
+        const qint64 shown = reported - direction * (scenario.lagMs + drift.trim());
+        if (now >= scenario.fromMs) {
+            run.worstAfterStart = std::max(run.worstAfterStart, std::abs(shown - bar));
+            run.offMs += std::abs(shown - bar) > scenario.offBeyondMs ? PictureMs : 0;
+        }
         if (target >= 0) {
+            const qint64 latency = scenario.swings.isEmpty() ? scenario.latencyMs
+                                                              : scenario.swings.at(run.corrections % scenario.swings.size());
             ++run.corrections;
             run.inFlight += pending ? 1 : 0;
             pending = true;
             pendingTarget = target;
-            pendingAt = now + latencyMs;
+            pendingAt = now + latency;
         }
     }
     return run;
+}
+
+Run play(double rate, qint64 latencyMs, int direction, qint64 gapMs, int seconds, bool told = false,
+         qint64 fromMs = 20000, qint64 lagMs = 0)
+{
+    Scenario scenario;
+    scenario.rate = rate;
+    scenario.latencyMs = latencyMs;
+    scenario.direction = direction;
+    scenario.gapMs = gapMs;
+    scenario.seconds = seconds;
+    scenario.told = told;
+    scenario.fromMs = fromMs;
+    scenario.lagMs = lagMs;
+    return play(scenario);
 }
 
 } // namespace
@@ -83,6 +131,10 @@ private slots:
     void aCorrectionLeadsByWhatAStartTook();
     void noCorrectionWhileOneIsInFlight_data();
     void noCorrectionWhileOneIsInFlight();
+    void aSmallDriftIsHeldWithoutASeek_data();
+    void aSmallDriftIsHeldWithoutASeek();
+    void seeksThatLandOffAreHeldOntoTheBar_data();
+    void seeksThatLandOffAreHeldOntoTheBar();
 };
 
 void TestSyncDrift::staysWithinHalfASecond_data()
@@ -190,6 +242,80 @@ void TestSyncDrift::noCorrectionWhileOneIsInFlight()
     const Run run = play(rate, latencyMs, 1, 0, 300, true);
     QVERIFY(run.corrections > 0);
     QCOMPARE(run.inFlight, 0);
+}
+
+void TestSyncDrift::aSmallDriftIsHeldWithoutASeek_data()
+{
+    QTest::addColumn<qint64>("aheadMs");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<qint64>("worstMs");
+    QTest::newRow("1.2 s ahead") << qint64(1200) << 1 << qint64(0);
+    QTest::newRow("0.3 s ahead, backward") << qint64(300) << -1 << qint64(0);
+    QTest::newRow("0.12 s behind") << qint64(-120) << 1 << qint64(0);
+    // The display shows its pictures at most TakeMs sooner: the rest stays within the tolerance.
+    QTest::newRow("0.4 s behind") << qint64(-400) << 1 << qint64(400 - SyncDrift::TakeMs);
+}
+
+// A player that stands off the bar by less than the display can hold its pictures back (or
+// bring them sooner) is held onto the bar by the display alone: no seek stops its pictures.
+void TestSyncDrift::aSmallDriftIsHeldWithoutASeek()
+{
+    QFETCH(qint64, aheadMs);
+    QFETCH(int, direction);
+    QFETCH(qint64, worstMs);
+    Scenario scenario;
+    scenario.latencyMs = 0;
+    scenario.aheadMs = aheadMs;
+    scenario.direction = direction;
+    scenario.trimmed = true;
+    scenario.seconds = 60;
+    scenario.fromMs = 1000;
+    const Run run = play(scenario);
+    QCOMPARE(run.corrections, 0);
+    QVERIFY2(run.worstAfterStart <= worstMs + PictureMs,
+             qPrintable(QStringLiteral("%1 ms off, %2 allowed").arg(run.worstAfterStart).arg(worstMs + PictureMs)));
+}
+
+void TestSyncDrift::seeksThatLandOffAreHeldOntoTheBar_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<QList<qint64>>("swings");
+    const QList<qint64> busy{600, 2600, 900, 1800, 700, 2400, 1100};
+    QTest::newRow("in step, seeks of 0.6 to 2.6 s") << 1.0 << 1 << qint64(1500) << busy;
+    QTest::newRow("3 % slow, seeks of 0.6 to 2.6 s") << 0.97 << 1 << qint64(1500) << busy;
+    QTest::newRow("2 % fast, backward, seeks of 0.6 to 2.6 s") << 1.02 << -1 << qint64(900) << busy;
+}
+
+// On a busy machine a seek shows after 0.6 to 2.6 s, so a correction lands up to a second or two
+// off where it aimed: it aims ahead, by the middle of what the last restarts needed, and the
+// display holds the pictures of a cell that landed ahead onto the bar (or shows those of one a
+// little behind sooner), so that the cell's pictures stay within half a second of the bar but for
+// a landing after a latency it had not met yet. Without the display's trim the cells of these
+// runs stood off for 15 to 135 s of the five minutes.
+void TestSyncDrift::seeksThatLandOffAreHeldOntoTheBar()
+{
+    QFETCH(double, rate);
+    QFETCH(int, direction);
+    QFETCH(qint64, startMs);
+    QFETCH(QList<qint64>, swings);
+    Scenario scenario;
+    scenario.rate = rate;
+    scenario.direction = direction;
+    scenario.latencyMs = startMs;
+    scenario.swings = swings;
+    scenario.told = true;
+    scenario.trimmed = true;
+    scenario.fromMs = startMs + SyncDrift::SettleMs + swings.first() + SyncDrift::TrimStepMs;
+    // What the cell drifts while the correction that brings it back is on its way.
+    scenario.offBeyondMs = SyncDrift::ToleranceMs + qint64(std::abs(1 - rate) * *std::max_element(swings.cbegin(), swings.cend())) + PictureMs;
+    const Run run = play(scenario);
+    // A seek that first meets a longer or shorter latency than those seen lands off, for as long
+    // as it settles and the next one takes to show.
+    QVERIFY2(run.offMs <= SyncDrift::SettleMs + 2 * *std::max_element(swings.cbegin(), swings.cend()),
+             qPrintable(QStringLiteral("%1 ms off the bar, %2 ms at worst, after %3 corrections").arg(run.offMs).arg(run.worstAfterStart).arg(run.corrections)));
+    QVERIFY2(run.corrections <= 10, qPrintable(QStringLiteral("%1 corrections").arg(run.corrections)));
 }
 
 RECORDS_SUITE(TestSyncDrift);

@@ -25,6 +25,7 @@
 #include "testprofile.h"
 #include "testserver.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
@@ -217,6 +218,7 @@ private slots:
     void aCellPlayingApartStaysApartAfterAnOutage();
     void aDriftingCellIsBroughtBackToTheBar();
     void aCellIsJudgedByItsPictures();
+    void aCellAheadIsHeldByItsDisplay();
     void aCellStoppingAloneLeavesTheBarPlaying();
     void aPausedBarStaysWhereItWasPut();
 
@@ -932,6 +934,45 @@ void TestSynchronizedMosaic::aCellIsJudgedByItsPictures()
     trailing->pictureLag = 400;
     QVERIFY(playUntilTheFifthIsCorrected(mosaic, 300, 300));
     QVERIFY(mosaic.players.at(0)->logFrom(QStringLiteral("goTo ")).isEmpty());
+}
+
+// A cell whose player runs 0.9 s ahead of the bar is held onto it by its display, which shows
+// its pictures that much later, without a seek that would stop them, and its overlay tells the
+// time of the picture; once its player stops, the display shows them as it would.
+void TestSynchronizedMosaic::aCellAheadIsHeldByItsDisplay()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    RecordsControls *master = mosaic.master();
+    RecordingViewer *ahead = RecordingViewers::of(mosaic.cells().at(4)->viewer());
+    QVERIFY(ahead);
+    seekMaster(mosaic);
+    master->button(QStringLiteral("playForw"))->click();
+    LoggingPlayer *player = mosaic.players.at(4);
+    player->setPlayingForward(true);
+    mosaic.clearLogs();
+    QElapsedTimer played;
+    played.start();
+    const auto report = [&] { player->setCurrentTime(master->cursorTime().addMSecs(900)); };
+    QVERIFY(QTest::qWaitFor([&] { report(); return std::abs(ahead->pictureTrim - 900) <= SyncDrift::TrimStepMs; }, 1000));
+    // Past the time the first judgement waits for.
+    while (played.elapsed() < 2 * SyncDrift::SettleMs) {
+        report();
+        QTest::qWait(50);
+    }
+    QCOMPARE(player->logFrom(QStringLiteral("goTo ")), QStringList());
+    // Its overlay tells the time of the picture held back, not that of the report.
+    RecordsCell *cell = mosaic.cells().at(4);
+    cell->controls()->setUtc(true);
+    const QDateTime reported = master->cursorTime().addMSecs(900);
+    player->setCurrentTime(reported);
+    StatusOverlay picture;
+    picture.updateFormat();
+    picture.setDateTime(reported.addMSecs(-ahead->pictureTrim), true, QTimeZone::utc());
+    QCOMPARE(cell->statusOverlay()->dateLabel()->text(), picture.dateLabel()->text());
+    player->setStopped();
+    player->setCurrentTime(master->cursorTime());
+    QCOMPARE(ahead->pictureTrim, 0);
 }
 
 // One cell's player stops on its own (its camera's recordings end): its own bar shows it stopped,

@@ -889,13 +889,16 @@ void TestViewerCore::decoderPictureBudget_data()
 {
     QTest::addColumn<int>("rateNum");
     QTest::addColumn<int>("rateDen");
+    QTest::addColumn<qint64>("extraHoldBack");
     QTest::addColumn<int>("kept");
 
-    QTest::newRow("25 fps") << 25 << 1 << 8;
-    QTest::newRow("30000/1001") << 30000 << 1001 << 10;
-    QTest::newRow("no rate") << 0 << 0 << 8;
-    QTest::newRow("5 fps") << 5 << 1 << 4;
-    QTest::newRow("absurd rate") << 90000 << 1 << 20;
+    QTest::newRow("25 fps") << 25 << 1 << qint64(0) << 8;
+    QTest::newRow("30000/1001") << 30000 << 1001 << qint64(0) << 10;
+    QTest::newRow("no rate") << 0 << 0 << qint64(0) << 8;
+    QTest::newRow("5 fps") << 5 << 1 << qint64(0) << 4;
+    QTest::newRow("absurd rate") << 90000 << 1 << qint64(0) << 20;
+    // The display holds its pictures back 1 s longer: 1.32 s of them at 25 fps.
+    QTest::newRow("25 fps, held back 1 s longer") << 25 << 1 << qint64(1000000) << 33;
 }
 
 // With nobody taking, a decoder keeps only the newest few pictures: the display's hold-back
@@ -904,12 +907,14 @@ void TestViewerCore::decoderPictureBudget()
 {
     QFETCH(int, rateNum);
     QFETCH(int, rateDen);
+    QFETCH(qint64, extraHoldBack);
     QFETCH(int, kept);
 
     VideoPacketQueue packets(64);
     DecodedVideoQueue pictures(128);
     std::atomic<int> deleted{0};
     PictureDecoder decoder(&packets, &pictures, &deleted);
+    decoder.setExtraHoldBack(extraHoldBack);
     decoder.Start();
     std::unique_ptr<VideoPacket> format = videoPacket(PacketType::Format);
     format->format.codec = VideoCodec::H264;

@@ -330,6 +330,7 @@ private slots:
     void qtPaintsScaledPicture();
     void paintedPicturesCountedOnce();
     void paintLagIsAMeanOfThePaints();
+    void aTrimHoldsPicturesBackUntilDue();
 
     void glUploadOrientation();
     void glContrastAndBrightness();
@@ -756,6 +757,38 @@ void TestViewerDisplay::paintLagIsAMeanOfThePaints()
     QVERIFY(bench.step(9300000 + 500000));
     bench.paint();
     QCOMPARE(bench.display.paintLag(), 200000 + (600000 - 200000) / 8);
+}
+
+// Trimmed later, the display takes each picture only once it is due, however often it is asked
+// to render (a repaint for an overlay asks too), and tells how long the next one waits. Trimmed
+// sooner, the delay keeps a floor that smooths the arrival.
+void TestViewerDisplay::aTrimHoldsPicturesBackUntilDue()
+{
+    TestClock clock(10000000);
+    QtBench bench;
+    QVERIFY(bench.step(10000000));
+    bench.paint();
+    bench.display.setDelayTrim(300000);
+    QCOMPARE(bench.display.heldDelay(), VideoDisplay::DefaultInputDelay + 300000);
+    // Came at 10.1 s: due 0.5 s later.
+    TestClock::set(10100000);
+    QVERIFY(!bench.step(10100000));
+    QCOMPARE(bench.display.heldBackFor(), 500000);
+    TestClock::set(10599000);
+    QVERIFY(!bench.display.Render());
+    QCOMPARE(bench.display.heldBackFor(), 1000);
+    TestClock::set(10600000);
+    QVERIFY(bench.display.Render());
+    QCOMPARE(bench.display.heldBackFor(), 0);
+    bench.display.AdvanceRing();
+    bench.paint();
+    QCOMPARE(bench.display.paintedTimestamp(), 10100000);
+    QCOMPARE(bench.display.paintLag(), 500000 / 8);
+
+    bench.display.setDelayTrim(-1000000);
+    QCOMPARE(bench.display.heldDelay(), VideoDisplay::MinInputDelay);
+    bench.display.setDelayTrim(0);
+    QCOMPARE(bench.display.heldDelay(), VideoDisplay::DefaultInputDelay);
 }
 
 void TestViewerDisplay::glUploadOrientation()

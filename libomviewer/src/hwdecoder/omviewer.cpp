@@ -161,6 +161,12 @@ int OmViewer::pictureLagMs()
     return int((display->paintLag() >= 0 ? display->paintLag() : display->inputDelay()) / 1000);
 }
 
+void OmViewer::setPictureDelayTrimMs(int milliseconds)
+{
+    if (HwViewer *engine = m_view ? m_view->engine() : nullptr)
+        engine->setDelayTrim(int64_t(milliseconds) * 1000);
+}
+
 int OmViewer::videoHeight()
 {
     HwViewer *engine = m_view ? m_view->engine() : nullptr;

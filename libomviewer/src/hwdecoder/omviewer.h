@@ -47,6 +47,9 @@ public:
     // How long after they come the pictures show on the screen, in ms: the display's input
     // delay until the first ones show, then what they take (0 without a display).
     virtual int pictureLagMs();
+    // Shows the pictures that much later (or, negative, sooner, as far as the display's input
+    // delay allows) than the display would; the lag above follows as they are painted.
+    virtual void setPictureDelayTrimMs(int milliseconds);
     virtual int videoHeight();
     virtual int videoWidth();
     virtual int frameSize();

@@ -117,7 +117,8 @@ uint64_t VideoDecoder::pictureBudget(uint64_t pictureBytes) const
     double rate = 25.0; // what the servers' JPEG streams claim, and a fair guess without a rate
     if (format.frameRateNum > 0 && format.frameRateDen > 0)
         rate = std::min(double(format.frameRateNum) / format.frameRateDen, MaxBudgetRate);
-    const auto pictures = uint64_t(std::ceil(rate * double(HoldBackMicros) / 1000000.0));
+    const int64_t holdBack = HoldBackMicros + std::max<int64_t>(m_extraHoldBack, 0);
+    const auto pictures = uint64_t(std::ceil(rate * double(holdBack) / 1000000.0));
     return std::max(pictures, MinPicturesAhead) * pictureBytes;
 }
 

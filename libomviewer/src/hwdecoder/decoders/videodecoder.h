@@ -59,6 +59,8 @@ public:
     static constexpr uint64_t MinPicturesAhead = 4;
     static constexpr double MaxBudgetRate = 60.0;
     uint64_t pictureBudget(uint64_t pictureBytes) const;
+    // The display holds its pictures back this much longer (its trim): they are kept for it.
+    void setExtraHoldBack(int64_t micros) { m_extraHoldBack = micros; }
 
 protected:
     // Decodes one data packet and enqueues the resulting pictures.
@@ -98,5 +100,6 @@ private:
     size_t m_configurationSize = 0;
     std::atomic<int64_t> m_lastFailureTime{0};
     std::atomic<uint64_t> m_outputSize{0};
+    std::atomic<int64_t> m_extraHoldBack{0};
     std::atomic<bool> m_planarOutput{false};
 };

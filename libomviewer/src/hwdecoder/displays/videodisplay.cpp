@@ -42,6 +42,11 @@ void VideoDisplay::AdvanceRing()
     m_readIndex = int32_t((uint32_t(m_readIndex) + 1) % m_ringSize);
 }
 
+int64_t VideoDisplay::heldDelay() const
+{
+    return std::max(MinInputDelay, m_inputDelay + m_delayTrim);
+}
+
 int64_t VideoDisplay::FrameDelay() const
 {
     return m_frameDelay;
@@ -63,7 +68,7 @@ std::string VideoDisplay::StatusText() const
         text << " keepratio";
     if (m_upsideDown)
         text << " upsidedown";
-    text << "\n     input_queue=" << m_inputDelay / 1000
+    text << "\n     input_queue=" << heldDelay() / 1000
          << "ms, length cur=" << m_frameQueue->Count() << " mean=" << m_meanQueueLength
          << " max=" << m_maxQueueLength << "\n     rendered fps=" << m_fps
          << " late=" << m_lateFrames << "/" << m_windowFrames;
@@ -218,7 +223,7 @@ DisplayImage *VideoDisplay::ReadImage() const
 void VideoDisplay::UpdateTiming(DisplayImage *image)
 {
     const int64_t now = wallClockMicros();
-    m_frameDelay = image->timestamp - m_clockOffset + m_inputDelay - now;
+    m_frameDelay = image->timestamp - m_clockOffset + heldDelay() - now;
     if (const DisplayImage *shown = ReadImage()) {
         const int64_t interval = image->timestamp - shown->timestamp;
         if (interval < m_frameDelay)
@@ -274,16 +279,25 @@ bool VideoDisplay::HoldFrame()
 {
     if (!m_frameQueue->IsEnabled() || m_frameQueue->Count() == 0)
         return false;
+    m_heldBackFor = 0;
     if (!m_heldFrame) {
         // A picture is skipped when the next one is due already: shown one by one, late
         // pictures would keep the display as far behind as the queue is long.
         const int64_t now = wallClockMicros();
-        const int64_t delay = m_inputDelay - m_clockOffset;
+        const int64_t delay = heldDelay() - m_clockOffset;
+        int64_t due = 0;
+        const auto isDue = [now, delay, &due](const DecodedVideoFrame &next) {
+            due = next.timestamp() + delay;
+            return due <= now;
+        };
         uint32_t skipped = 0;
-        m_heldFrame = m_frameQueue->TryDequeueLatest(
-            [now, delay](const DecodedVideoFrame &next) { return next.timestamp() + delay <= now; },
-            skipped);
+        // Held back further than the display would, a picture is taken only once it is due:
+        // every step (a repaint for an overlay too) would otherwise show the next one.
+        m_heldFrame = m_delayTrim > 0 ? m_frameQueue->TryDequeueDue(isDue, skipped)
+                                      : m_frameQueue->TryDequeueLatest(isDue, skipped);
         m_skippedFrames += skipped;
+        if (!m_heldFrame && m_delayTrim > 0 && m_frameQueue->Count() > 0)
+            m_heldBackFor = std::max<int64_t>(due - now, 1);
     }
     return m_heldFrame != nullptr;
 }

@@ -26,6 +26,8 @@ public:
     static constexpr uint32_t RingSize = 2;
     static constexpr int64_t DefaultInputDelay = 200000;
     static constexpr int64_t LateMicros = 33333;
+    // The shortest a picture is held back, whatever the trim: what smooths its arrival.
+    static constexpr int64_t MinInputDelay = 40000;
 
     // Told of each snapshot once it is written or has failed: its path and, on failure, why.
     using SnapshotDone = std::function<void(const QString &path, const QString &error)>;
@@ -89,6 +91,17 @@ public:
     // Pictures placed into the ring since the start: each is painted at the next step.
     uint32_t frameCount() const { return m_frameCount; }
     int64_t inputDelay() const { return m_inputDelay; }
+    // Added to the input delay (negative takes from it, down to MinInputDelay), so that the
+    // pictures show that much later or sooner: what keeps a cell of a synchronized mosaic on its
+    // bar between seeks. Held back later, each picture is taken only once it is due. Kept over
+    // a restart of the stream; whoever set it sets it back.
+    void setDelayTrim(int64_t micros) { m_delayTrim = micros; }
+    int64_t delayTrim() const { return m_delayTrim; }
+    // The input delay with the trim: how long after it came a picture is due.
+    int64_t heldDelay() const;
+    // After a render step that took no picture because the trim holds the next one back: how
+    // long until it is due; 0 otherwise.
+    int64_t heldBackFor() const { return m_heldBackFor; }
     int32_t contrastSteps() const { return m_contrastSteps; }
     int32_t brightnessSteps() const { return m_brightnessSteps; }
     int64_t lateFrames() const { return m_lateFrames; }
@@ -169,6 +182,8 @@ protected:
     int64_t m_paintedTimestamp = 0;
     int64_t m_paintedAt = 0;
     int64_t m_paintLag = -1;
+    int64_t m_delayTrim = 0;
+    int64_t m_heldBackFor = 0;
     int32_t m_aspectRatio = -1;
     int32_t m_flashCount = 3;
     QStringList m_snapshotPaths;

@@ -126,6 +126,25 @@ public:
         return takeFrontLocked();
     }
 
+    // As TryDequeueLatest, but the front stays while it is not due itself: a consumer that holds
+    // its elements back takes each at its time.
+    template <typename IsDue>
+    std::unique_ptr<T> TryDequeueDue(IsDue isDue, uint32_t &skipped)
+    {
+        skipped = 0;
+        if (!m_enabled || m_count == 0)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lastActivity = wallClockMicros();
+        while (m_items.size() > 1 && isDue(**std::next(m_items.begin()))) {
+            takeFrontLocked();
+            ++skipped;
+        }
+        if (m_items.empty() || !isDue(*m_items.front()))
+            return nullptr;
+        return takeFrontLocked();
+    }
+
     // Drops the oldest elements until `bytes` more fit within `budget` bytes (or nothing is
     // left). Returns the number dropped.
     uint32_t MakeRoom(uint64_t bytes, uint64_t budget)

@@ -379,6 +379,7 @@ bool HwViewer::startVideo()
             if (!m_videoDecoder)
                 m_videoDecoder = std::make_unique<FfmpegVideoDecoder>(&m_videoPackets, &m_decodedVideo);
         }
+        m_videoDecoder->setExtraHoldBack(m_delayTrim);
         m_videoDecoder->Start();
         if (!m_display) {
             if (m_useGL && m_useCuda)
@@ -395,6 +396,7 @@ bool HwViewer::startVideo()
         m_display->setAspectRatio(m_aspectRatio);
         m_display->setKeepRatio(m_keepRatio);
         m_display->setUpsideDown(m_upsideDown);
+        m_display->setDelayTrim(m_delayTrim);
     } catch (const std::exception &) {
         OMV_LOG(3, "video decoder or renderer creation failed");
         DestroyComponents();
@@ -556,7 +558,7 @@ int64_t HwViewer::RenderFrame(const RenderRequest &request)
         m_showCount = 0;
     }
     if (!m_display->Render())
-        return 0;
+        return m_display->heldBackFor();
     m_pictureTaken = true;
     m_display->AdvanceRing();
     return m_display->FrameDelay();
@@ -580,6 +582,15 @@ void HwViewer::setKeepRatio(bool keep)
 bool HwViewer::keepRatio() const
 {
     return m_display ? m_display->keepRatio() : false;
+}
+
+void HwViewer::setDelayTrim(int64_t micros)
+{
+    m_delayTrim = micros;
+    if (m_videoDecoder)
+        m_videoDecoder->setExtraHoldBack(micros);
+    if (m_display)
+        m_display->setDelayTrim(micros);
 }
 
 void HwViewer::setAspectRatio(int mode)

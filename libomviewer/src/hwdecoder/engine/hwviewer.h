@@ -84,6 +84,8 @@ public:
     int aspectRatio() const;
     void setUpsideDown(bool upsideDown);
     bool isUpsideDown() const;
+    // The display's trim of its input delay (VideoDisplay::setDelayTrim), kept for the next one.
+    void setDelayTrim(int64_t micros);
     void setZoom(double zoom);
     void setZoomOrigin(uint32_t x, uint32_t y);
     uint32_t decodedWidth() const;
@@ -173,6 +175,7 @@ private:
     bool m_playAudio = false;
     int32_t m_aspectRatio = -1;
     bool m_keepRatio = true;
+    int64_t m_delayTrim = 0;
     int32_t m_showCount = 0;
     // The wall time of the start, 0 once its first picture was logged.
     int64_t m_startedAt = 0;
