@@ -293,11 +293,10 @@ bool VideoDisplay::HoldFrame()
         uint32_t skipped = 0;
         // Held back further than the display would, a picture is taken only once it is due:
         // every step (a repaint for an overlay too) would otherwise show the next one.
-        m_heldFrame = m_delayTrim > 0 ? m_frameQueue->TryDequeueDue(isDue, skipped)
-                                      : m_frameQueue->TryDequeueLatest(isDue, skipped);
+        m_heldFrame = m_frameQueue->TryDequeueLatest(isDue, skipped, m_delayTrim > 0);
         m_skippedFrames += skipped;
         if (!m_heldFrame && m_delayTrim > 0 && m_frameQueue->Count() > 0)
-            m_heldBackFor = std::max<int64_t>(due - now, 1);
+            m_heldBackFor = std::max<int64_t>(due - now, 1000); // a whole ms: the timer's step
     }
     return m_heldFrame != nullptr;
 }

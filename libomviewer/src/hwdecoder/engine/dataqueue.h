@@ -108,9 +108,10 @@ public:
     // As TryDequeue, but first drops every element that a later one supersedes: while the
     // second element is already due (isDue(second) is true), the front goes. A consumer that
     // fell behind thus catches up in one take instead of working through the backlog.
-    // `skipped` receives the number dropped.
+    // `skipped` receives the number dropped. With `frontDue`, the front itself stays while it is
+    // not due: a consumer that holds its elements back takes each at its time.
     template <typename IsDue>
-    std::unique_ptr<T> TryDequeueLatest(IsDue isDue, uint32_t &skipped)
+    std::unique_ptr<T> TryDequeueLatest(IsDue isDue, uint32_t &skipped, bool frontDue = false)
     {
         skipped = 0;
         if (!m_enabled || m_count == 0)
@@ -121,26 +122,7 @@ public:
             takeFrontLocked();
             ++skipped;
         }
-        if (m_items.empty())
-            return nullptr;
-        return takeFrontLocked();
-    }
-
-    // As TryDequeueLatest, but the front stays while it is not due itself: a consumer that holds
-    // its elements back takes each at its time.
-    template <typename IsDue>
-    std::unique_ptr<T> TryDequeueDue(IsDue isDue, uint32_t &skipped)
-    {
-        skipped = 0;
-        if (!m_enabled || m_count == 0)
-            return nullptr;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lastActivity = wallClockMicros();
-        while (m_items.size() > 1 && isDue(**std::next(m_items.begin()))) {
-            takeFrontLocked();
-            ++skipped;
-        }
-        if (m_items.empty() || !isDue(*m_items.front()))
+        if (m_items.empty() || (frontDue && !isDue(*m_items.front())))
             return nullptr;
         return takeFrontLocked();
     }
