@@ -6,6 +6,7 @@
 #include "qtvideodisplay.h"
 #include "sdlaudiorenderer.h"
 #include "testclock.h"
+#include "wallclock.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -15,6 +16,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <mutex>
+#include <vector>
 
 #include <SDL.h>
 
@@ -347,6 +351,7 @@ private slots:
     void glPlanarPictureUntorn();
     void glStatusBeforeStart();
 
+    void audioHeldWithThePictures();
     void audioDisabledDropsBlocks();
     void audioEnableOpensAndDisableCloses();
     void audioQueueIsBounded();
@@ -780,6 +785,12 @@ void TestViewerDisplay::aTrimHoldsPicturesBackUntilDue()
     TestClock::set(10600000);
     QVERIFY(bench.display.Render());
     QCOMPARE(bench.display.heldBackFor(), 0);
+    // Once nothing waits (the queue cleared for a seek), no wait is told.
+    QVERIFY(!bench.step(10700000));
+    QCOMPARE(bench.display.heldBackFor(), 600000);
+    bench.queue.Clear();
+    QVERIFY(!bench.display.Render());
+    QCOMPARE(bench.display.heldBackFor(), 0);
     bench.display.AdvanceRing();
     bench.paint();
     QCOMPARE(bench.display.paintedTimestamp(), 10100000);
@@ -1075,6 +1086,69 @@ void TestViewerDisplay::glStatusBeforeStart()
     QCOMPARE(display.StatusText(), std::string("OpenGLVideoDisplay: initialization error"));
     display.Start();
     QVERIFY(display.StatusText().rfind("OpenGLVideoDisplay: \n     window=", 0) == 0);
+}
+
+// An output that notes when each block reached it.
+class TimingAudioRenderer : public AudioRenderer
+{
+public:
+    using AudioRenderer::AudioRenderer;
+    ~TimingAudioRenderer() override { stopThread(); }
+    std::string statusText() const override { return {}; }
+    std::vector<int64_t> renderedAt() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_renderedAt;
+    }
+
+protected:
+    void RenderAudioData(const DecodedAudioFrame &) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_renderedAt.push_back(wallClockMicros());
+    }
+    void CreateRenderer() override {}
+    void DestroyRenderer() override {}
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<int64_t> m_renderedAt;
+};
+
+std::unique_ptr<DecodedAudioFrame> audioBlockAt(int64_t timestamp)
+{
+    AVFrame *samples = av_frame_alloc();
+    samples->data[0] = static_cast<uint8_t *>(av_mallocz(64));
+    samples->linesize[0] = 64;
+    return std::make_unique<FfmpegDecodedAudioFrame>(samples, timestamp);
+}
+
+// Held with the pictures, a block of sound is played once it is due by its sender's time, and a
+// block stamped an hour ahead (a sender's clock that jumped) waits no longer than the hold.
+void TestViewerDisplay::audioHeldWithThePictures()
+{
+    DecodedAudioQueue queue(64);
+    TimingAudioRenderer renderer(&queue);
+    QueueStopper stopper{queue};
+    // The sender's clock runs 5 s ahead of ours.
+    renderer.setClockOffset(5000000);
+    renderer.setHold(300000);
+    renderer.Start();
+    const int64_t came = wallClockMicros();
+    std::unique_ptr<DecodedAudioFrame> block = audioBlockAt(came + 5000000);
+    QVERIFY(queue.Enqueue(block));
+    QTRY_COMPARE(renderer.renderedAt().size(), size_t(1));
+    QVERIFY2(renderer.renderedAt().front() - came >= 300000,
+             qPrintable(QString::number(renderer.renderedAt().front() - came)));
+
+    const int64_t jumped = wallClockMicros();
+    block = audioBlockAt(jumped + 5000000 + 3600000000LL);
+    QVERIFY(queue.Enqueue(block));
+    QTRY_COMPARE(renderer.renderedAt().size(), size_t(2));
+    QVERIFY(renderer.renderedAt().back() - jumped >= 300000);
+    QVERIFY(renderer.renderedAt().back() - jumped < 3600000000LL);
+    queue.SetEnabled(false);
+    renderer.Stop();
 }
 
 void TestViewerDisplay::audioDisabledDropsBlocks()

@@ -277,9 +277,9 @@ FfmpegDecodedFrame *VideoDisplay::IntakeFrame(DisplayImage *&writeImage)
 
 bool VideoDisplay::HoldFrame()
 {
+    m_heldBackFor = 0;
     if (!m_frameQueue->IsEnabled() || m_frameQueue->Count() == 0)
         return false;
-    m_heldBackFor = 0;
     if (!m_heldFrame) {
         // A picture is skipped when the next one is due already: shown one by one, late
         // pictures would keep the display as far behind as the queue is long.

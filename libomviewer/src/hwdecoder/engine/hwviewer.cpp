@@ -360,6 +360,7 @@ bool HwViewer::startAudio()
         m_audioDecoder->Start();
         if (!m_audioRenderer)
             m_audioRenderer = std::make_unique<SDLAudioRenderer>(&m_decodedAudio);
+        m_audioRenderer->setHold(m_delayTrim);
         m_audioRenderer->Start();
     } catch (const std::exception &) {
         OMV_LOG(3, "audio decoder or renderer creation failed");
@@ -544,6 +545,8 @@ int64_t HwViewer::RenderFrame(const RenderRequest &request)
     }
 
     m_display->setClockOffset(m_source->clockOffset());
+    if (m_audioRenderer)
+        m_audioRenderer->setClockOffset(m_source->clockOffset());
     if (m_videoDecoder && request.imageRect) {
         const QSize shown = m_display->OutputSize(request);
         m_videoDecoder->setOutputSize(uint32_t(shown.width()), uint32_t(shown.height()));
@@ -587,6 +590,8 @@ bool HwViewer::keepRatio() const
 void HwViewer::setDelayTrim(int64_t micros)
 {
     m_delayTrim = micros;
+    if (m_audioRenderer)
+        m_audioRenderer->setHold(micros);
     if (m_videoDecoder)
         m_videoDecoder->setExtraHoldBack(micros);
     if (m_display)

@@ -84,7 +84,8 @@ public:
     int aspectRatio() const;
     void setUpsideDown(bool upsideDown);
     bool isUpsideDown() const;
-    // The display's trim of its input delay (VideoDisplay::setDelayTrim), kept for the next one.
+    // The display's trim of its input delay (VideoDisplay::setDelayTrim), kept for the next one;
+    // the decoder keeps the pictures for it and the sound is held with them.
     void setDelayTrim(int64_t micros);
     void setZoom(double zoom);
     void setZoomOrigin(uint32_t x, uint32_t y);
