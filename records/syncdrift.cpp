@@ -60,8 +60,10 @@ qint64 SyncDrift::correction(qint64 reported, qint64 bar, int direction, qint64 
     const qint64 ahead = untrimmed - m_trim;
     // The first judgement after a play whose pictures took a while to start is stricter: the
     // player stays as late as it started, and its pictures show a moment after it reports them.
+    // So is every judgement of a cell whose display takes up what a seek lands off: a seek no
+    // longer leaves it as far off as it was.
     const bool lateStart = std::exchange(m_justStarted, false) && m_lead > StartToleranceMs;
-    const qint64 tolerance = lateStart ? StartToleranceMs : ToleranceMs;
+    const qint64 tolerance = lateStart || m_trimHighest > 0 ? StartToleranceMs : ToleranceMs;
     if (std::abs(ahead) <= tolerance) {
         m_misses = 0;
         return -1;
