@@ -131,8 +131,8 @@ private slots:
     void aCorrectionLeadsByWhatAStartTook();
     void noCorrectionWhileOneIsInFlight_data();
     void noCorrectionWhileOneIsInFlight();
-    void aSmallDriftIsHeldWithoutASeek_data();
-    void aSmallDriftIsHeldWithoutASeek();
+    void aDriftIsHeldWithFewSeeks_data();
+    void aDriftIsHeldWithFewSeeks();
     void seeksThatLandOffAreHeldOntoTheBar_data();
     void seeksThatLandOffAreHeldOntoTheBar();
 };
@@ -244,34 +244,41 @@ void TestSyncDrift::noCorrectionWhileOneIsInFlight()
     QCOMPARE(run.inFlight, 0);
 }
 
-void TestSyncDrift::aSmallDriftIsHeldWithoutASeek_data()
+void TestSyncDrift::aDriftIsHeldWithFewSeeks_data()
 {
     QTest::addColumn<qint64>("aheadMs");
     QTest::addColumn<int>("direction");
     QTest::addColumn<qint64>("worstMs");
-    QTest::newRow("1.2 s ahead") << qint64(1200) << 1 << qint64(0);
-    QTest::newRow("0.3 s ahead, backward") << qint64(300) << -1 << qint64(0);
-    QTest::newRow("0.12 s behind") << qint64(-120) << 1 << qint64(0);
+    QTest::addColumn<int>("corrections");
+    QTest::newRow("1.2 s ahead") << qint64(1200) << 1 << qint64(0) << 0;
+    QTest::newRow("0.3 s ahead, backward") << qint64(300) << -1 << qint64(0) << 0;
+    QTest::newRow("0.12 s behind") << qint64(-120) << 1 << qint64(0) << 0;
     // The display shows its pictures at most TakeMs sooner: the rest stays within the tolerance.
-    QTest::newRow("0.4 s behind") << qint64(-400) << 1 << qint64(400 - SyncDrift::TakeMs);
+    QTest::newRow("0.35 s behind") << qint64(-350) << 1 << qint64(350 - SyncDrift::TakeMs) << 0;
+    // Further behind, a seek aimed ahead brings it, and the display holds it on the bar.
+    QTest::newRow("0.45 s behind") << qint64(-450) << 1 << qint64(0) << 1;
+    QTest::newRow("2 s ahead") << qint64(2000) << 1 << qint64(0) << 1;
 }
 
 // A player that stands off the bar by less than the display can hold its pictures back (or
-// bring them sooner) is held onto the bar by the display alone: no seek stops its pictures.
-void TestSyncDrift::aSmallDriftIsHeldWithoutASeek()
+// bring them sooner) is held onto the bar by the display alone: no seek stops its pictures. One
+// further off is sent once, and held from there.
+void TestSyncDrift::aDriftIsHeldWithFewSeeks()
 {
     QFETCH(qint64, aheadMs);
     QFETCH(int, direction);
     QFETCH(qint64, worstMs);
+    QFETCH(int, corrections);
     Scenario scenario;
     scenario.latencyMs = 0;
     scenario.aheadMs = aheadMs;
     scenario.direction = direction;
     scenario.trimmed = true;
     scenario.seconds = 60;
-    scenario.fromMs = 1000;
+    // Once the trim has shown and a seek, if any, has landed.
+    scenario.fromMs = SyncDrift::TrimSettleMs + 2000;
     const Run run = play(scenario);
-    QCOMPARE(run.corrections, 0);
+    QCOMPARE(run.corrections, corrections);
     QVERIFY2(run.worstAfterStart <= worstMs + PictureMs,
              qPrintable(QStringLiteral("%1 ms off, %2 allowed").arg(run.worstAfterStart).arg(worstMs + PictureMs)));
 }
