@@ -16,14 +16,9 @@ qint64 SyncDrift::correction(qint64 reported, qint64 bar, int direction, qint64 
     m_lastBar = bar;
     // How far the cell would show ahead of the bar without the trim, in its direction of play.
     if (jumped)
-        m_recentCount = 0;
-    m_recent[size_t(m_recentCount % int(m_recent.size()))] = sign * (shown - bar);
-    ++m_recentCount;
-    std::array<qint64, 5> recent = m_recent;
-    const auto recentEnd = recent.begin() + std::min(m_recentCount, int(recent.size()));
-    const auto middle = recent.begin() + (recentEnd - recent.begin()) / 2;
-    std::nth_element(recent.begin(), middle, recentEnd);
-    const qint64 untrimmed = *middle;
+        m_recent.clear();
+    m_recent.add(sign * (shown - bar));
+    const qint64 untrimmed = m_recent.median();
     // A player told to play shows its first picture once it has started, as the pictures of a
     // seek do: the way the bar went meanwhile, and the lag of the pictures behind the reports,
     // is the first lead.
@@ -97,13 +92,32 @@ void SyncDrift::trimTo(qint64 untrimmed, qint64 now, bool landed)
 
 void SyncDrift::noteNeededLead(qint64 needed)
 {
-    m_needed[size_t(m_neededCount % int(m_needed.size()))] = needed;
-    ++m_neededCount;
+    m_needed.add(needed);
     // Midway between the least and the most that the last restarts needed: on a busy machine the
     // time a seek takes to show swings, and a seek so aimed lands off by half that swing at most.
-    const auto end = m_needed.cbegin() + std::min(m_neededCount, int(m_needed.size()));
-    const auto [least, most] = std::minmax_element(m_needed.cbegin(), end);
-    m_lead = std::clamp((*least + *most) / 2, qint64(0), MaxLeadMs);
+    m_lead = std::clamp(m_needed.midRange(), qint64(0), MaxLeadMs);
+}
+
+void SyncDrift::Recent::add(qint64 value)
+{
+    m_values[size_t(m_next)] = value;
+    m_next = (m_next + 1) % Size;
+    m_count = std::min(m_count + 1, Size);
+}
+
+qint64 SyncDrift::Recent::median() const
+{
+    std::array<qint64, Size> values = m_values;
+    const auto end = values.begin() + m_count;
+    const auto middle = values.begin() + m_count / 2;
+    std::nth_element(values.begin(), middle, end);
+    return *middle;
+}
+
+qint64 SyncDrift::Recent::midRange() const
+{
+    const auto [least, most] = std::minmax_element(m_values.cbegin(), m_values.cbegin() + m_count);
+    return (*least + *most) / 2;
 }
 
 void SyncDrift::setTrimRange(qint64 lowest, qint64 highest)
@@ -123,7 +137,7 @@ void SyncDrift::settle(qint64 now)
     // and the lag measured on them shows that a moment later.
     m_trim = 0;
     m_trimQuietUntil = now + TrimSettleMs;
-    m_recentCount = 0;
+    m_recent.clear();
     m_quietUntil = std::max(m_quietUntil, now + SettleMs);
 }
 

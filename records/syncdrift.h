@@ -66,6 +66,23 @@ public:
     qint64 lead() const { return m_lead; }
 
 private:
+    // The last few values of a series, the oldest dropped first.
+    class Recent
+    {
+    public:
+        void add(qint64 value);
+        void clear() { m_count = m_next = 0; }
+        // Of the values held; at least one has been added since the last clear.
+        qint64 median() const;
+        qint64 midRange() const;
+
+    private:
+        static constexpr int Size = 5;
+        std::array<qint64, Size> m_values{};
+        int m_count = 0;
+        int m_next = 0;
+    };
+
     // Follows the drift without the trim, in steps.
     void trimTo(qint64 untrimmed, qint64 now, bool landed);
     // A restart of the pictures needed that lead to show on the bar.
@@ -98,11 +115,9 @@ private:
     // The last distances of the reports from the bar since the last jump, without the trim:
     // their median is what the trim and the judgement follow, so that one report held up on a
     // busy client neither moves the pictures nor sends a seek.
-    std::array<qint64, 5> m_recent{};
-    int m_recentCount = 0;
+    Recent m_recent;
     // The leads the last restarts needed, and those of the seek in flight.
-    std::array<qint64, 5> m_needed{};
-    int m_neededCount = 0;
+    Recent m_needed;
     qint64 m_sentLead = 0;
     qint64 m_sentAim = 0;
 };

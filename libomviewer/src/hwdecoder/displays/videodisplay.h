@@ -96,7 +96,6 @@ public:
     // bar between seeks. Held back later, each picture is taken only once it is due. Kept over
     // a restart of the stream; whoever set it sets it back.
     void setDelayTrim(int64_t micros) { m_delayTrim = micros; }
-    int64_t delayTrim() const { return m_delayTrim; }
     // The input delay with the trim: how long after it came a picture is due.
     int64_t heldDelay() const;
     // After a render step that took no picture because the trim holds the next one back: how
