@@ -1150,13 +1150,18 @@ void LiveCell::queryPtzPosition()
         if (!collection)
             return;
         const QJsonObject position = QJsonDocument::fromJson(answer.body).object();
-        OmCamera &record = collection->ref(asked);
-        if (position.value(QStringLiteral("x")).isDouble())
-            record.setPositionX(int(position.value(QStringLiteral("x")).toDouble()));
-        if (position.value(QStringLiteral("y")).isDouble())
-            record.setPositionY(int(position.value(QStringLiteral("y")).toDouble()));
-        if (position.value(QStringLiteral("z")).isDouble())
-            record.setPositionZ(int(position.value(QStringLiteral("z")).toDouble()));
+        const QJsonValue atX = position.value(QStringLiteral("x"));
+        const QJsonValue atY = position.value(QStringLiteral("y"));
+        const QJsonValue atZ = position.value(QStringLiteral("z"));
+        // Made again on a camera list being read meanwhile, when it lands.
+        const OmCamera record = collection->change(asked, [atX, atY, atZ](OmCamera &camera) {
+            if (atX.isDouble())
+                camera.setPositionX(int(atX.toDouble()));
+            if (atY.isDouble())
+                camera.setPositionY(int(atY.toDouble()));
+            if (atZ.isDouble())
+                camera.setPositionZ(int(atZ.toDouble()));
+        });
         const QSignalBlocker h(horizontalSlider), v(verticalSlider), z(zoomSlider);
         horizontalSlider->setValue(record.positionX());
         verticalSlider->setValue(record.positionY());

@@ -522,24 +522,27 @@ void ViewerCell::applyStatusLine(const QStringList &words)
             setOption(CellOption::Stream, index);
     }
 
-    OmCamera &entry = collection->ref(lineRef);
-    if (!entry.isValid())
-        return;
     const QString state = word(words, 3);
-    if (state == QLatin1String("disconn"))
-        entry.setStatus(0);
-    else if (state == QLatin1String("connect"))
-        entry.setStatus(1);
-    else if (state == QLatin1String("onerror"))
-        entry.setStatus(-1);
-    entry.setRecordingState(recordingStateOfFlags(word(words, 4).toInt()));
+    const int recording = recordingStateOfFlags(word(words, 4).toInt());
     const int alarm = word(words, 5).toInt();
-    if (alarm == 0)
-        entry.setAlarmState(0);
-    else if (alarm == 1)
-        entry.setAlarmState(2);
-    else if (alarm == 2)
-        entry.setAlarmState(1);
+    // Made again on a camera list being read meanwhile, when it lands.
+    collection->change(lineRef, [state, recording, alarm](OmCamera &entry) {
+        if (!entry.isValid())
+            return;
+        if (state == QLatin1String("disconn"))
+            entry.setStatus(0);
+        else if (state == QLatin1String("connect"))
+            entry.setStatus(1);
+        else if (state == QLatin1String("onerror"))
+            entry.setStatus(-1);
+        entry.setRecordingState(recording);
+        if (alarm == 0)
+            entry.setAlarmState(0);
+        else if (alarm == 1)
+            entry.setAlarmState(2);
+        else if (alarm == 2)
+            entry.setAlarmState(1);
+    });
 }
 
 QMenu *ViewerCell::createMenu()

@@ -590,22 +590,23 @@ void LegacyConnection::handleEventLine(const ScamdLine &line)
     const OmCameraRef ref(rootId(), m_nodeId, line.intToken(2));
     if (!collection || !collection->contains(ref))
         return;
-    OmCamera &camera = collection->ref(ref);
-    const QString kind = QString::fromUtf8(line.token(1));
-    OmCameras::eventType type = OmCameras::DataEvent;
-    if (kind == QLatin1String("connect")) {
-        camera.setStatus(line.intToken(3));
-    } else if (kind == QLatin1String("regul")) {
-        camera.setRecordingState(line.intToken(3));
-        type = OmCameras::StateEvent;
-    } else if (kind == QLatin1String("encoding")) {
-        camera.setStreamEncoding(0, QString::fromUtf8(line.token(3)));
-    } else if (kind == QLatin1String("alarm")) {
-        const int a = line.intToken(3);
-        const int b = line.intToken(5);
-        camera.setAlarmState(b == 0 ? 0 : (a == 0 ? 3 : (a == 1 ? 1 : 2)));
-        type = OmCameras::StateEvent;
-    }
+    const QByteArray kind = line.token(1);
+    const OmCameras::eventType type =
+        kind == "regul" || kind == "alarm" ? OmCameras::StateEvent : OmCameras::DataEvent;
+    // Made again on a camera list being read meanwhile, when it lands.
+    const OmCamera camera = collection->change(ref, [line, kind](OmCamera &camera) {
+        if (kind == "connect") {
+            camera.setStatus(line.intToken(3));
+        } else if (kind == "regul") {
+            camera.setRecordingState(line.intToken(3));
+        } else if (kind == "encoding") {
+            camera.setStreamEncoding(0, QString::fromUtf8(line.token(3)));
+        } else if (kind == "alarm") {
+            const int a = line.intToken(3);
+            const int b = line.intToken(5);
+            camera.setAlarmState(b == 0 ? 0 : (a == 0 ? 3 : (a == 1 ? 1 : 2)));
+        }
+    });
     OmCameraMap updated;
     updated.insert(camera.id(), camera);
     emit collection->updated(OmCameraMap(), updated, OmCameraMap(), type);

@@ -706,65 +706,66 @@ void V1Connection::handleEventLine(const ScamdLine &line)
     const OmCameraRef ref(rootId(), m_nodeId, line.eventCameraId());
     if (!collection || !collection->contains(ref))
         return;
-    OmCamera &camera = collection->ref(ref);
     const QByteArray kind = line.token(1);
-    OmCameras::eventType type = OmCameras::DataEvent;
-    if (kind == "connect") {
-        camera.setStatus(line.intToken(3));
-    } else if (kind == "regul") {
-        camera.setRecordingState(line.intToken(3));
-        type = OmCameras::StateEvent;
-    } else if (kind == "encoding") {
-        camera.setStreamEncoding(0, QString::fromUtf8(line.token(3)));
-    } else if (kind == "alarm") {
-        const int state = line.alarmState();
-        if (state >= 0) {
-            camera.setAlarmState(state);
-            type = OmCameras::StateEvent;
+    const OmCameras::eventType type = kind == "regul" || (kind == "alarm" && line.alarmState() >= 0)
+                                          ? OmCameras::StateEvent
+                                          : OmCameras::DataEvent;
+    // Made again on a camera list being read meanwhile, when it lands.
+    const OmCamera camera = collection->change(ref, [line, kind, collection](OmCamera &camera) {
+        if (kind == "connect") {
+            camera.setStatus(line.intToken(3));
+        } else if (kind == "regul") {
+            camera.setRecordingState(line.intToken(3));
+        } else if (kind == "encoding") {
+            camera.setStreamEncoding(0, QString::fromUtf8(line.token(3)));
+        } else if (kind == "alarm") {
+            const int state = line.alarmState();
+            if (state >= 0)
+                camera.setAlarmState(state);
+        } else if (kind == "presets-updated") {
+            QList<Preset> presets;
+            const QJsonArray array = QJsonDocument::fromJson(line.payloadFrom('[')).array();
+            for (const QJsonValue &value : array) {
+                const QJsonObject object = value.toObject();
+                presets.append(Preset(object.value(QStringLiteral("id")).toString(),
+                                      object.value(QStringLiteral("name")).toString()));
+            }
+            std::sort(presets.begin(), presets.end());
+            camera.setPresets(presets);
+        } else if (kind == "tours-updated") {
+            QList<GuardTour> tours;
+            const QJsonArray array = QJsonDocument::fromJson(line.payloadFrom('[')).array();
+            for (const QJsonValue &value : array) {
+                const QJsonObject object = value.toObject();
+                tours.append(GuardTour(object.value(QStringLiteral("id")).toString(),
+                                       object.value(QStringLiteral("name")).toString()));
+            }
+            camera.setTours(tours);
+        } else if (kind == "activetour-updated") {
+            if (line.token(3) == "null")
+                camera.setActiveTour(QString());
+            else
+                camera.setActiveTour(QString::fromUtf8(line.payloadFrom('"')).remove(QLatin1Char('"')));
+        } else if (kind == "position-updated") {
+            const QJsonObject position = QJsonDocument::fromJson(line.payloadFrom('{')).object();
+            const QJsonValue ptSpace = position.value(QStringLiteral("ptSpace"));
+            if (ptSpace.isString()
+                && ScamdLine::spaceKind(ptSpace.toString()) == camera.absolutePanTiltSpace()) {
+                if (position.value(QStringLiteral("x")).isDouble())
+                    camera.setPositionX(int(position.value(QStringLiteral("x")).toDouble()));
+                if (position.value(QStringLiteral("y")).isDouble())
+                    camera.setPositionY(int(position.value(QStringLiteral("y")).toDouble()));
+            }
+            const QJsonValue zSpace = position.value(QStringLiteral("zSpace"));
+            if (zSpace.isString()
+                && ScamdLine::spaceKind(zSpace.toString()) == camera.absoluteZoomSpace()) {
+                if (position.value(QStringLiteral("z")).isDouble())
+                    camera.setPositionZ(int(position.value(QStringLiteral("z")).toDouble()));
+            }
+        } else if (kind == "ptz-ready") {
+            collection->parsePtz(QJsonDocument::fromJson(line.payloadFrom('{')).object(), camera);
         }
-    } else if (kind == "presets-updated") {
-        QList<Preset> presets;
-        const QJsonArray array = QJsonDocument::fromJson(line.payloadFrom('[')).array();
-        for (const QJsonValue &value : array) {
-            const QJsonObject object = value.toObject();
-            presets.append(Preset(object.value(QStringLiteral("id")).toString(),
-                                  object.value(QStringLiteral("name")).toString()));
-        }
-        std::sort(presets.begin(), presets.end());
-        camera.setPresets(presets);
-    } else if (kind == "tours-updated") {
-        QList<GuardTour> tours;
-        const QJsonArray array = QJsonDocument::fromJson(line.payloadFrom('[')).array();
-        for (const QJsonValue &value : array) {
-            const QJsonObject object = value.toObject();
-            tours.append(GuardTour(object.value(QStringLiteral("id")).toString(),
-                                   object.value(QStringLiteral("name")).toString()));
-        }
-        camera.setTours(tours);
-    } else if (kind == "activetour-updated") {
-        if (line.token(3) == "null")
-            camera.setActiveTour(QString());
-        else
-            camera.setActiveTour(QString::fromUtf8(line.payloadFrom('"')).remove(QLatin1Char('"')));
-    } else if (kind == "position-updated") {
-        const QJsonObject position = QJsonDocument::fromJson(line.payloadFrom('{')).object();
-        const QJsonValue ptSpace = position.value(QStringLiteral("ptSpace"));
-        if (ptSpace.isString()
-            && ScamdLine::spaceKind(ptSpace.toString()) == camera.absolutePanTiltSpace()) {
-            if (position.value(QStringLiteral("x")).isDouble())
-                camera.setPositionX(int(position.value(QStringLiteral("x")).toDouble()));
-            if (position.value(QStringLiteral("y")).isDouble())
-                camera.setPositionY(int(position.value(QStringLiteral("y")).toDouble()));
-        }
-        const QJsonValue zSpace = position.value(QStringLiteral("zSpace"));
-        if (zSpace.isString()
-            && ScamdLine::spaceKind(zSpace.toString()) == camera.absoluteZoomSpace()) {
-            if (position.value(QStringLiteral("z")).isDouble())
-                camera.setPositionZ(int(position.value(QStringLiteral("z")).toDouble()));
-        }
-    } else if (kind == "ptz-ready") {
-        collection->parsePtz(QJsonDocument::fromJson(line.payloadFrom('{')).object(), camera);
-    }
+    });
     OmCameraMap updated;
     updated.insert(camera.id(), camera);
     emit collection->updated(OmCameraMap(), updated, OmCameraMap(), type);
@@ -779,15 +780,15 @@ void V1Connection::handleScreenUpdatedLine(const ScamdLine &line)
     const QByteArray kind = line.token(2);
     if (kind != "camera" && kind != "group")
         return;
-    OmScreen &screen = collection->ref(ref);
-    if (kind == "camera") {
-        const int node = isMaster() ? line.intToken(3) : m_nodeId;
-        screen.setCameraRef(OmCameraRef(rootId(), node, line.intToken(4)));
-        screen.setGroupRef(OmGroupRef());
-    } else {
-        screen.setGroupRef(OmGroupRef(rootId(), m_nodeId, line.intToken(3)));
-        screen.setCameraRef(OmCameraRef());
-    }
+    const OmCameraRef camera =
+        kind == "camera" ? OmCameraRef(rootId(), isMaster() ? line.intToken(3) : m_nodeId, line.intToken(4))
+                         : OmCameraRef();
+    const OmGroupRef group = kind == "camera" ? OmGroupRef() : OmGroupRef(rootId(), m_nodeId, line.intToken(3));
+    // Made again on a screen list being read meanwhile, when it lands.
+    const OmScreen screen = collection->change(ref, [camera, group](OmScreen &screen) {
+        screen.setCameraRef(camera);
+        screen.setGroupRef(group);
+    });
     OmScreenMap updated;
     updated.insert(screen.id(), screen);
     emit collection->updated(OmScreenMap(), updated, OmScreenMap());

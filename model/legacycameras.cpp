@@ -64,8 +64,8 @@ void LegacyCameras::onFetchFinished()
         return;
     }
     OmConnection *own = connection();
-    m_reader.start(
-        body,
+    readList(
+        m_reader, body,
         [own](const QByteArray &answer, const OmCameraMap &kept, OmCameraMap &fresh) {
             // The legacy list is a bare array; anything else is no answer and is logged as such.
             return JsonElementReader::read(answer, {}, [&](const QJsonValue &element) {
@@ -74,19 +74,19 @@ void LegacyCameras::onFetchFinished()
                     insertKeepingHeld(kept, fresh, camera.id(), camera, OmCamera::identical);
                 return true;
             });
-        },
-        held);
+        });
 }
 
 void LegacyCameras::apply(const CameraListReader::Result &result)
 {
-    if (!result.readable)
-        PendingListReply::warnUnreadable(connection(), "camera");
-    if (result.fresh.isEmpty()) {
-        m_retry.start();
+    if (result.readable && !result.fresh.isEmpty()) {
+        replaceList(result);
         return;
     }
-    replaceCameras(result);
+    if (!result.readable)
+        PendingListReply::warnUnreadable(connection(), "camera");
+    endReading();
+    m_retry.start();
 }
 
 void LegacyCameras::send(const QString &line, const QString &query, const QStringList &words)

@@ -67,5 +67,5 @@ void LegacyGroups::onFetchFinished()
     // A failed or garbled answer is no answer: the groups held stay as they are.
     OmGroupMap fresh;
     if (m_pending.finish(connection(), "group", [&](const QByteArray &body) { return parse(body, fresh); }))
-        replaceGroups(fresh);
+        replaceList(fresh);
 }

@@ -36,7 +36,7 @@ void LegacyScreens::onFetchFinished()
     // A failed or garbled answer is no answer: the screens held stay as they are.
     OmScreenMap fresh;
     if (m_pending.finish(connection(), "screen", [&](const QByteArray &body) { return parse(body, fresh); }))
-        replaceScreens(fresh);
+        replaceList(fresh);
 }
 
 void LegacyScreens::setScreen(int screenId, int serverId, int cameraId, int groupId)

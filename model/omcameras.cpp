@@ -51,24 +51,6 @@ void OmCameras::parsePtz(const QJsonObject &ptz, OmCamera &camera)
     Q_UNUSED(camera)
 }
 
-void OmCameras::replaceCameras(const OmCameraMap &fresh)
-{
-    OmCameraMap added;
-    OmCameraMap changed;
-    OmCameraMap removed;
-    if (replaceHeld(fresh, added, changed, removed))
-        emit updated(added, changed, removed, DataEvent);
-}
-
-void OmCameras::replaceCameras(const CameraListReader::Result &read)
-{
-    OmCameraMap added;
-    OmCameraMap changed;
-    OmCameraMap removed;
-    if (replaceHeld(read, added, changed, removed))
-        emit updated(added, changed, removed, DataEvent);
-}
-
 void mergeCameraMaps(const OmCameraMap &held, const OmCameraMap &fresh, OmCameraMap &added,
                      OmCameraMap &updated, OmCameraMap &removed)
 {
@@ -368,10 +350,10 @@ void OmCameras::setActiveTour(const OmCameraRef &ref, const QString &tourId)
     OmCameras *c = carrier(ref);
     if (c && c != this)
         return c->setActiveTour(ref, tourId);
-    auto it = held.find(ref.cameraId());
-    if (!c || it == held.end())
+    const auto it = held.constFind(ref.cameraId());
+    if (!c || it == held.cend())
         return;
-    OmCamera &camera = it.value();
+    const OmCamera camera = it.value();
     const QString active = camera.activeTour();
     const QString guardTour = QStringLiteral("ptzd guardTour %1 %2_%3\n").arg(camera.id()).arg(active, tourId);
     if (tourId.isEmpty() && camera.supportsTourStop())
@@ -380,7 +362,7 @@ void OmCameras::setActiveTour(const OmCameraRef &ref, const QString &tourId)
         writeLine(QStringLiteral("ptzd tourstart %1 %2\n").arg(camera.id()).arg(tourId), {tourId});
     else
         writeLine(guardTour, {active, tourId});
-    camera.setActiveTour(tourId);
+    change(ref, [tourId](OmCamera &target) { target.setActiveTour(tourId); });
 }
 
 void OmCameras::triggerOption(const OmCameraRef &ref, int option)
@@ -399,7 +381,7 @@ void OmCameras::ptzAbsoluteZoom(const OmCameraRef &ref, int z, int streamIndex)
         return;
     const OmCamera::ZoomRange range = camera.zoomRange(OmCamera::AbsoluteMove);
     z = qBound(range.zMin, z, qMax(range.zMin, range.zMax));
-    this->ref(ref).setPositionZ(z);
+    change(ref, [z](OmCamera &target) { target.setPositionZ(z); });
     writeLine(zoomLine("absolutemove", camera, streamIndex, QString::number(z), range.space));
 }
 
@@ -414,9 +396,10 @@ void OmCameras::ptzAbsoluteMove(const OmCameraRef &ref, int x, int y, int stream
     const OmCamera::PanTiltRange range = camera.panTiltRange(OmCamera::AbsoluteMove);
     x = qBound(range.xMin, x, qMax(range.xMin, range.xMax));
     y = qBound(range.yMin, y, qMax(range.yMin, range.yMax));
-    OmCamera &held = this->ref(ref);
-    held.setPositionX(x);
-    held.setPositionY(y);
+    change(ref, [x, y](OmCamera &target) {
+        target.setPositionX(x);
+        target.setPositionY(y);
+    });
     writeLine(panTiltLine("absolutemove", camera, streamIndex, QString::number(x), QString::number(y),
                           range.space));
 }

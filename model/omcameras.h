@@ -105,10 +105,6 @@ protected:
 
     int keyOf(const OmCameraRef &ref) const override { return ref.cameraId(); }
     OmCameras *collectionOf(OmConnection *node) const override;
-    // Replaces the held map by a fresh list and announces the difference.
-    void replaceCameras(const OmCameraMap &fresh);
-    // The same for a list read by a CameraListReader.
-    void replaceCameras(const CameraListReader::Result &read);
 };
 
 // Fills added (new ids), updated (ids held before whose camera differs) and removed (held ids

@@ -35,10 +35,6 @@ signals:
 protected:
     int keyOf(const OmCommandRef &ref) const override { return ref.commandId(); }
     OmCommands *collectionOf(OmConnection *node) const override;
-    // Replaces the held map by a fresh list and announces the difference.
-    void replaceCommands(const OmCommandMap &fresh);
-    // The same for a list read by a CommandListReader.
-    void replaceCommands(const CommandListReader::Result &read);
 };
 
 // Fills added (new ids), updated (held ids whose command differs) and removed (held ids that

@@ -21,12 +21,3 @@ bool OmDevices::contains(const OmDeviceRef &ref) const
     const OmDevices *other = nodeCollection(ref.nodeId());
     return other ? other->contains(ref) : false;
 }
-
-void OmDevices::replaceDevices(const OmDeviceMap &fresh)
-{
-    OmDeviceMap added;
-    OmDeviceMap changed;
-    OmDeviceMap removed;
-    if (replaceHeld(fresh, added, changed, removed))
-        emit updated(added, changed, removed);
-}

@@ -29,6 +29,4 @@ signals:
 protected:
     QUuid keyOf(const OmDeviceRef &ref) const override { return ref.deviceId(); }
     OmDevices *collectionOf(OmConnection *node) const override;
-    // Replaces the held map by a fresh list and announces the difference.
-    void replaceDevices(const OmDeviceMap &fresh);
 };

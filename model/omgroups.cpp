@@ -94,24 +94,6 @@ QList<Level> OmGroups::readLevels(const QJsonArray &levels, const ElementReader 
     return read;
 }
 
-void OmGroups::replaceGroups(const OmGroupMap &fresh)
-{
-    OmGroupMap added;
-    OmGroupMap changed;
-    OmGroupMap removed;
-    if (replaceHeld(fresh, added, changed, removed))
-        emit updated(added, changed, removed);
-}
-
-void OmGroups::replaceGroups(const GroupListReader::Result &read)
-{
-    OmGroupMap added;
-    OmGroupMap changed;
-    OmGroupMap removed;
-    if (replaceHeld(read, added, changed, removed))
-        emit updated(added, changed, removed);
-}
-
 void mergeGroupMaps(const OmGroupMap &held, const OmGroupMap &fresh, OmGroupMap &added,
                     OmGroupMap &updated, OmGroupMap &removed)
 {

@@ -60,10 +60,6 @@ protected:
                                    LevelItem &item);
     // The server's levels ("name", "duration", "elements"), each element read into one item.
     static QList<Level> readLevels(const QJsonArray &levels, const ElementReader &readElement);
-    // Replaces the held map by a fresh list and announces the difference.
-    void replaceGroups(const OmGroupMap &fresh);
-    // The same for a list read by a GroupListReader.
-    void replaceGroups(const GroupListReader::Result &read);
 };
 
 void mergeGroupMaps(const OmGroupMap &held, const OmGroupMap &fresh, OmGroupMap &added,

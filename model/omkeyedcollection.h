@@ -4,19 +4,29 @@
 #include "model/keyedmaps.h"
 #include "model/listreader.h"
 #include "model/omcollection.h"
+#include "model/pendinglistreply.h"
 
+#include <QList>
 #include <QMap>
+#include <QSet>
 
+#include <functional>
 #include <iterator>
+#include <utility>
 
 // The lookups of a collection read from its server node: the node's own objects are held in a
 // map by key, lookups naming another node of the cluster are routed to that node's collection
 // of the same kind (Derived), and every miss gives a default object.
+//
+// A list read on a worker thread is read from the answer as the server sent it: a change that a
+// line of the control channel brings meanwhile (change()) is made again on the list when it lands,
+// so that the list does not undo it.
 template<class Derived, class T, class Ref, class Key>
 class OmKeyedCollection : public OmCollection<T, Ref, Key>
 {
 public:
     using Map = QMap<Key, T>;
+    using Edit = std::function<void(T &object)>;
 
     OmConnection *connection() const override { return m_connection; }
     int count() const override { return int(held.size()); }
@@ -45,6 +55,9 @@ public:
         return get(keyOf(ref), ref.nodeId());
     }
 
+    // A write through the reference while a list is being read is not made again on the list:
+    // the list is then compared whole with what is held, and the write is undone. Changes go
+    // through change().
     virtual T &ref(const Key &key, int nodeId)
     {
         if (!isOwnNode(nodeId)) {
@@ -52,13 +65,36 @@ public:
                 return other->ref(key, nodeId);
         } else {
             auto it = held.find(key);
-            if (it != held.end())
+            if (it != held.end()) {
+                if (m_reading.active)
+                    m_reading.heldMoved = true;
                 return it.value();
+            }
         }
         return missed();
     }
 
     T &ref(const Ref &ref) override { return this->ref(keyOf(ref), ref.nodeId()); }
+
+    // Changes the held object by edit and returns it as changed; a null object, and nothing
+    // changed, when none is held. edit is kept while a list is being read and made again on the
+    // list when it lands: it may run twice, and so uses only what it captured by value.
+    T change(const Key &key, int nodeId, const Edit &edit)
+    {
+        if (!isOwnNode(nodeId)) {
+            Derived *other = nodeCollection(nodeId);
+            return other ? other->change(key, nodeId, edit) : T();
+        }
+        auto it = held.find(key);
+        if (it == held.end())
+            return T();
+        edit(it.value());
+        if (m_reading.active)
+            m_reading.edits.append({key, edit});
+        return it.value();
+    }
+
+    T change(const Ref &ref, const Edit &edit) { return change(keyOf(ref), ref.nodeId(), edit); }
 
     virtual const T &value(const Key &key, int nodeId) const
     {
@@ -105,26 +141,106 @@ protected:
         return m_default;
     }
 
+    using Reader = ListReader<Map>;
+
     // Replaces the held objects by a fresh list; true when the list changed.
     bool replaceHeld(const Map &fresh, Map &added, Map &updated, Map &removed)
     {
-        mergeKeyedMaps(held, fresh, added, updated, removed);
-        held = fresh;
-        return !added.isEmpty() || !updated.isEmpty() || !removed.isEmpty();
+        if (m_reading.active)
+            m_reading.heldMoved = true;
+        return mergeHeld(fresh, added, updated, removed);
     }
 
-    // The same for a list a ListReader read: the difference it found stands while the held map
-    // is still the one it was compared with. A change made here meanwhile (a state line of the
-    // control channel) parted the two, and the lists are compared again.
-    bool replaceHeld(const typename ListReader<Map>::Result &read, Map &added, Map &updated,
-                     Map &removed)
+    // Replaces the held objects by a fresh list and announces the difference, if any, with the
+    // collection's updated signal.
+    void replaceList(const Map &fresh)
     {
-        if (!held.isSharedWith(read.basis))
-            return replaceHeld(read.fresh, added, updated, removed);
-        held = read.fresh;
+        Map added;
+        Map updated;
+        Map removed;
+        if (replaceHeld(fresh, added, updated, removed))
+            announce(added, updated, removed);
+    }
+
+    // The same for a list that readList read, with the changes made since it began.
+    void replaceList(const typename Reader::Result &read)
+    {
+        Map added;
+        Map updated;
+        Map removed;
+        if (replaceRead(read, added, updated, removed))
+            announce(added, updated, removed);
+    }
+
+    // Starts reading a list's answer on reader (on a worker thread for a large one); the changes
+    // made from now on until the reader hands its result over are kept for it.
+    void readList(Reader &reader, const QByteArray &body, const typename Reader::Read &read)
+    {
+        m_reading = Reading();
+        m_reading.active = true;
+        reader.start(body, read, held);
+    }
+
+    // What the reader of a list of kind ("camera", "group") hands its result to: a list read
+    // replaces the held objects; one that could not be read leaves them as they are, logged.
+    void takeList(const typename Reader::Result &read, const char *kind)
+    {
+        if (read.readable) {
+            replaceList(read);
+            return;
+        }
+        endReading();
+        PendingListReply::warnUnreadable(connection(), kind);
+    }
+
+    // A reading that ends without replacing the held objects: its kept changes are let go.
+    void endReading() { m_reading = Reading(); }
+
+    // The held objects replaced by a list read, into which the changes made during the reading
+    // are made again. The difference found on the worker stands for every object that no change
+    // touched, while the held map is the one it was compared with (the same, or that one with
+    // only those changes); otherwise the list is compared again whole.
+    bool replaceRead(const typename Reader::Result &read, Map &added, Map &updated, Map &removed)
+    {
+        const Reading reading = std::exchange(m_reading, Reading());
+        const bool sameBasis =
+            !reading.heldMoved && (!reading.edits.isEmpty() || held.isSharedWith(read.basis));
+        if (reading.edits.isEmpty()) {
+            if (!sameBasis)
+                return mergeHeld(read.fresh, added, updated, removed);
+            held = read.fresh;
+            added = read.added;
+            updated = read.updated;
+            removed = read.removed;
+            return !added.isEmpty() || !updated.isEmpty() || !removed.isEmpty();
+        }
+        Map fresh = read.fresh;
+        QSet<Key> touched;
+        for (const auto &[key, edit] : reading.edits) {
+            auto it = fresh.find(key);
+            if (it != fresh.end())
+                edit(it.value());
+            touched.insert(key);
+        }
+        if (!sameBasis)
+            return mergeHeld(fresh, added, updated, removed);
         added = read.added;
         updated = read.updated;
         removed = read.removed;
+        for (const Key &key : std::as_const(touched)) {
+            added.remove(key);
+            updated.remove(key);
+            removed.remove(key);
+            const auto was = held.constFind(key);
+            const auto now = fresh.constFind(key);
+            if (was == held.cend() && now != fresh.cend())
+                added.insert(key, now.value());
+            else if (was != held.cend() && now == fresh.cend())
+                removed.insert(key, was.value());
+            else if (was != held.cend() && was.value() != now.value())
+                updated.insert(key, now.value());
+        }
+        held = fresh;
         return !added.isEmpty() || !updated.isEmpty() || !removed.isEmpty();
     }
 
@@ -137,6 +253,30 @@ protected:
     Map held;
 
 private:
+    // A list being read since readList: the changes made meanwhile, in their order, and whether
+    // the held objects were written otherwise (through ref(), or replaced).
+    struct Reading
+    {
+        bool active = false;
+        bool heldMoved = false;
+        QList<std::pair<Key, Edit>> edits;
+    };
+
+    bool mergeHeld(const Map &fresh, Map &added, Map &updated, Map &removed)
+    {
+        mergeKeyedMaps(held, fresh, added, updated, removed);
+        held = fresh;
+        return !added.isEmpty() || !updated.isEmpty() || !removed.isEmpty();
+    }
+
+    // Every collection of this kind announces a change with its signal updated(added, updated,
+    // removed).
+    void announce(const Map &added, const Map &updated, const Map &removed)
+    {
+        emit static_cast<Derived *>(this)->updated(added, updated, removed);
+    }
+
     OmConnection *m_connection = nullptr;
     mutable T m_default;
+    Reading m_reading;
 };

@@ -36,24 +36,6 @@ void OmScreens::setGroup(const OmScreenRef &screen, const OmGroupRef &group)
     setScreen(screen.screenId(), serverId, 0, group.groupId());
 }
 
-void OmScreens::replaceScreens(const OmScreenMap &fresh)
-{
-    OmScreenMap added;
-    OmScreenMap changed;
-    OmScreenMap removed;
-    if (replaceHeld(fresh, added, changed, removed))
-        emit updated(added, changed, removed);
-}
-
-void OmScreens::replaceScreens(const ScreenListReader::Result &read)
-{
-    OmScreenMap added;
-    OmScreenMap changed;
-    OmScreenMap removed;
-    if (replaceHeld(read, added, changed, removed))
-        emit updated(added, changed, removed);
-}
-
 void OmScreens::sendAssignment(const QUrl &url, const QByteArray &body, const QString &method)
 {
     if (!connection())

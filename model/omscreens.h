@@ -31,10 +31,6 @@ protected:
     int keyOf(const OmScreenRef &ref) const override { return ref.screenId(); }
     OmScreens *collectionOf(OmConnection *node) const override;
 
-    // Replaces the held map by a fresh list and announces the difference.
-    void replaceScreens(const OmScreenMap &fresh);
-    // The same for a list read by a ScreenListReader.
-    void replaceScreens(const ScreenListReader::Result &read);
     // Sends an assignment; its reply is not read, only released.
     void sendAssignment(const QUrl &url, const QByteArray &body, const QString &method);
 };

@@ -67,5 +67,5 @@ void V11Devices::onFetchFinished()
         const OmDevice device = parseDevice(entry);
         fresh.insert(device.id(), device);
     }
-    replaceDevices(fresh);
+    replaceList(fresh);
 }

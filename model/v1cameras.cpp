@@ -50,12 +50,8 @@ OmCamera::ZoomRange zoomRange(const QJsonObject &range)
 } // namespace
 
 V1Cameras::V1Cameras(OmConnection *connection, QObject *parent)
-    : OmCameras(connection, parent), m_reader([this](const CameraListReader::Result &result) {
-          if (result.readable)
-              replaceCameras(result);
-          else
-              PendingListReply::warnUnreadable(this->connection(), "camera");
-      })
+    : OmCameras(connection, parent),
+      m_reader([this](const CameraListReader::Result &result) { takeList(result, "camera"); })
 {
 }
 
@@ -182,8 +178,8 @@ void V1Cameras::onFetchFinished()
         return;
     const EntryReader read = entryReader();
     OmConnection *own = connection();
-    m_reader.start(
-        body,
+    readList(
+        m_reader, body,
         [read, own](const QByteArray &answer, const OmCameraMap &kept, OmCameraMap &fresh) {
             return JsonElementReader::read(answer, QLatin1StringView("cameras"),
                                            [&](const QJsonValue &element) {
@@ -192,6 +188,5 @@ void V1Cameras::onFetchFinished()
                     insertKeepingHeld(kept, fresh, camera.id(), camera, OmCamera::identical);
                 return true;
             });
-        },
-        held);
+        });
 }

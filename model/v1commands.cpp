@@ -9,13 +9,8 @@
 #include <QNetworkReply>
 
 V1Commands::V1Commands(OmConnection *connection, QObject *parent)
-    : OmCommands(connection, parent), m_reader([this](const CommandListReader::Result &result) {
-          // A garbled answer is no answer: the commands held stay as they are.
-          if (result.readable)
-              replaceCommands(result);
-          else
-              PendingListReply::warnUnreadable(this->connection(), "command");
-      })
+    : OmCommands(connection, parent),
+      m_reader([this](const CommandListReader::Result &result) { takeList(result, "command"); })
 {
 }
 
@@ -31,12 +26,11 @@ void V1Commands::onFetchFinished()
     QByteArray body;
     if (!m_pending.finishBody(connection(), "command", body))
         return;
-    m_reader.start(
-        body,
+    readList(
+        m_reader, body,
         [connection = connection()](const QByteArray &answer, const OmCommandMap &, OmCommandMap &fresh) {
             return read(answer, connection, fresh);
-        },
-        held);
+        });
 }
 
 bool V1Commands::read(const QByteArray &body, OmConnection *connection, OmCommandMap &commands)

@@ -25,13 +25,8 @@ int streamIndex(int quality)
 } // namespace
 
 V1Groups::V1Groups(OmConnection *connection, QObject *parent)
-    : OmGroups(connection, parent), m_reader([this](const GroupListReader::Result &result) {
-          // A garbled answer is no answer: the groups held stay as they are.
-          if (result.readable)
-              replaceGroups(result);
-          else
-              PendingListReply::warnUnreadable(this->connection(), "group");
-      })
+    : OmGroups(connection, parent),
+      m_reader([this](const GroupListReader::Result &result) { takeList(result, "group"); })
 {
 }
 
@@ -116,10 +111,9 @@ void V1Groups::onFetchFinished()
     QByteArray body;
     if (!m_pending.finishBody(connection(), "group", body))
         return;
-    m_reader.start(
-        body,
+    readList(
+        m_reader, body,
         [source = source()](const QByteArray &answer, const OmGroupMap &kept, OmGroupMap &fresh) {
             return read(answer, source, kept, fresh);
-        },
-        held);
+        });
 }

@@ -16,13 +16,8 @@ bool isGiven(const QJsonValue &value)
 } // namespace
 
 V1Screens::V1Screens(OmConnection *connection, QObject *parent)
-    : OmScreens(connection, parent), m_reader([this](const ScreenListReader::Result &result) {
-          // A garbled answer is no answer: the screens held stay as they are.
-          if (result.readable)
-              replaceScreens(result);
-          else
-              PendingListReply::warnUnreadable(this->connection(), "screen");
-      })
+    : OmScreens(connection, parent),
+      m_reader([this](const ScreenListReader::Result &result) { takeList(result, "screen"); })
 {
 }
 
@@ -66,12 +61,11 @@ void V1Screens::onFetchFinished()
     QByteArray body;
     if (!m_pending.finishBody(connection(), "screen", body))
         return;
-    m_reader.start(
-        body,
+    readList(
+        m_reader, body,
         [source = ListSource::of(connection())](const QByteArray &answer, const OmScreenMap &, OmScreenMap &fresh) {
             return read(answer, source, fresh);
-        },
-        held);
+        });
 }
 
 void V1Screens::setScreen(int screenId, int serverId, int cameraId, int groupId)

@@ -36,7 +36,7 @@ public:
         shown.setId(id);
         shown.setName(name);
         fresh.insert(id, shown);
-        replaceScreens(fresh);
+        replaceList(fresh);
     }
     int followers() const { return receivers(SIGNAL(updated(OmScreenMap, OmScreenMap, OmScreenMap))); }
     QStringList calls;

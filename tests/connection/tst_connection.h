@@ -69,6 +69,7 @@ private slots:
     void v1RefusedSessions();
     void v1LostThenRefused_data();
     void v1LostThenRefused();
+    void v1LineDuringALargeCameraList();
     void v11ExportsOffered_data();
     void v11ExportsOffered();
 

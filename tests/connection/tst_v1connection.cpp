@@ -6,7 +6,9 @@
 #include "connection/wsseauth.h"
 #include "core/appstate.h"
 #include "fakecertificate.h"
+#include "../model/heldpool.h"
 #include "fakecontrolpeer.h"
+#include "localserver/fakecameraroutes.h"
 #include "localserver/fakehttpserver.h"
 #include "logcapture.h"
 #include "model/omcameras.h"
@@ -15,6 +17,10 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest>
@@ -35,7 +41,7 @@ class HeldCameras : public OmCameras
 public:
     explicit HeldCameras(OmConnection *connection) : OmCameras(connection, connection) {}
     void fetch() override {}
-    void hold(const OmCameraMap &cameras) { replaceCameras(cameras); }
+    void hold(const OmCameraMap &cameras) { replaceList(cameras); }
 };
 
 // A v1 server: the scheme choice, the server list and a control channel.
@@ -622,6 +628,56 @@ void TestConnection::v11ExportsOffered_data()
     QTest::newRow("the last of three allows") << 3 << QList<int>{3} << true;
     QTest::newRow("the first of 100000 allows") << 100000 << QList<int>{1} << true;
     QTest::newRow("two of 100000 allow") << 100000 << QList<int>{7, 99999} << true;
+}
+
+namespace {
+
+// A v1 camera list of the cameras 1 to count.
+QByteArray v1Cameras(int count)
+{
+    QJsonArray entries;
+    for (int id = 1; id <= count; ++id)
+        entries.append(FakeCameraRoutes::v1Entry(id, QStringLiteral("Gate")));
+    return QJsonDocument(QJsonObject{{"cameras", entries}}).toJson();
+}
+
+} // namespace
+
+// A recording line that the control channel brings while a large camera list is being read
+// keeps its state once the list, which says otherwise, lands.
+void TestConnection::v1LineDuringALargeCameraList()
+{
+    V1Server server;
+    server.peer.script("login", {"server 120000 0 x x f f f f"});
+    const QString path = QStringLiteral("/api/v1/cameras");
+    server.http.route("GET", path, 200, v1Cameras(1));
+    V1Connection c(server.record(), nullptr);
+    c.connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(c.cameras()->count(), 1, 15000);
+    QCOMPARE(c.cameras()->get(1, -1).recordingState(), 1);
+
+    // Thousands of cameras: read on a worker thread, which waits here until the line is taken.
+    constexpr int Count = 4000;
+    server.http.route("GET", path, 200, v1Cameras(Count));
+    QSignalSpy updated(c.cameras(), &OmCameras::updated);
+    HeldPool pool;
+    // Sent as the answer is handed over, so that it is read once the reading has begun.
+    auto *network = c.findChild<QNetworkAccessManager *>();
+    QVERIFY(network);
+    connect(network, &QNetworkAccessManager::finished, &c, [&server, path](QNetworkReply *reply) {
+        if (reply->url().path() == path)
+            server.peer.push("event regul 1 2");
+    });
+    c.cameras()->fetch();
+    QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, 15000);
+    QCOMPARE(updated.at(0).at(3).value<OmCameras::eventType>(), OmCameras::StateEvent);
+    QCOMPARE(c.cameras()->count(), 1);
+    QCOMPARE(c.cameras()->get(1, -1).recordingState(), 2);
+
+    pool.release();
+    QTRY_COMPARE(c.cameras()->count(), Count);
+    QCOMPARE(c.cameras()->get(1, -1).recordingState(), 2);
+    QCOMPARE(c.cameras()->get(2, -1).recordingState(), 1);
 }
 
 void TestConnection::v11ExportsOffered()

@@ -42,7 +42,7 @@ public:
     {
         OmDeviceMap fresh = held;
         fresh.insert(device.id(), device);
-        replaceDevices(fresh);
+        replaceList(fresh);
     }
 };
 

@@ -28,7 +28,7 @@ public:
     {
         OmDeviceMap fresh = held;
         fresh.insert(device.id(), device);
-        replaceDevices(fresh);
+        replaceList(fresh);
     }
 };
 

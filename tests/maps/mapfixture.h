@@ -20,7 +20,7 @@ public:
     {
         assignments.append({screenId, serverId, cameraId, groupId});
     }
-    void set(const OmScreenMap &fresh) { replaceScreens(fresh); }
+    void set(const OmScreenMap &fresh) { replaceList(fresh); }
     OmScreenMap all() const { return held; }
 
     QList<QList<int>> assignments;
@@ -32,7 +32,7 @@ class MapGroups : public OmGroups
 public:
     explicit MapGroups(OmConnection *connection) : OmGroups(connection, connection) {}
     void fetch() override {}
-    void set(const OmGroupMap &fresh) { replaceGroups(fresh); }
+    void set(const OmGroupMap &fresh) { replaceList(fresh); }
     OmGroupMap all() const { return held; }
 };
 
@@ -47,7 +47,7 @@ public:
         triggered.append(ref);
         return true;
     }
-    void set(const OmCommandMap &fresh) { replaceCommands(fresh); }
+    void set(const OmCommandMap &fresh) { replaceList(fresh); }
 
     QList<OmCommandRef> triggered;
 };

@@ -735,8 +735,26 @@ private slots:
         QCOMPARE(cameras->get(2, -1).stream(OmCamera::HdStream).url.constData(), heldUrl.constData());
     }
 
+    // A line of the control channel that changes a camera while its list is read is made again
+    // on the list when it lands: the list, read from an answer sent before the line, does not
+    // undo it, and what the list brings of that camera is kept beside it. The next list is the
+    // server's word again.
+    void changedWhileReading_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("updated");
+        QTest::addColumn<QList<int>>("removed");
+        QTest::newRow("the list brings nothing new of it") << 1 << "Gate" << QList<int>() << QList<int>();
+        QTest::newRow("the list renames it") << 1 << "Porch" << QList<int>{1} << QList<int>();
+        QTest::newRow("the list drops it") << 2 << "Gate" << QList<int>() << QList<int>{1};
+    }
     void changedWhileReading()
     {
+        QFETCH(int, first);
+        QFETCH(QString, name);
+        QFETCH(QList<int>, updated);
+        QFETCH(QList<int>, removed);
         FakeConnection connection(record("site"));
         V12Cameras cameras(&connection, nullptr);
         const QString path = listRequest(FakeCameraRoutes::V12);
@@ -746,13 +764,29 @@ private slots:
         Spy spy(&cameras, &OmCameras::updated);
 
         HeldPool pool;
-        connection.answer(path, {200, cameraList(FakeCameraRoutes::V12, 1, LargeCount, "Gate")});
+        connection.answer(path, {200, cameraList(FakeCameraRoutes::V12, first, LargeCount, name)});
         fetchNow(cameras);
-        cameras.ref(1, -1).setRecordingState(2);
+        const auto recordForced = [](OmCamera &camera) { camera.setRecordingState(2); };
+        QCOMPARE(cameras.change(1, -1, recordForced).recordingState(), 2);
+        QCOMPARE(cameras.change(LargeCount + 5, -1, recordForced).isValid(), false);
         pool.release();
         QTRY_COMPARE(spy.size(), 1);
-        QCOMPARE(arg(spy, 0, 0).size(), LargeCount - 1);
-        QCOMPARE(arg(spy, 0, 1).keys(), QList<int>{1});
+        QCOMPARE(arg(spy, 0, 0).size(), LargeCount - (first == 1 ? 1 : 0));
+        QCOMPARE(arg(spy, 0, 1).keys(), updated);
+        QCOMPARE(arg(spy, 0, 2).keys(), removed);
+        QCOMPARE(cameras.count(), LargeCount);
+        if (removed.isEmpty()) {
+            QCOMPARE(cameras.get(1, -1).recordingState(), 2);
+            QCOMPARE(cameras.get(1, -1).name(), name);
+            QCOMPARE(arg(spy, 0, 1).value(1, cameras.get(1, -1)), cameras.get(1, -1));
+        } else {
+            QVERIFY(!cameras.get(1, -1).isValid());
+        }
+        QCOMPARE(cameras.get(first + 1, -1).recordingState(), 1);
+
+        connection.answer(path, {200, cameraList(FakeCameraRoutes::V12, 1, LargeCount, name)});
+        fetchNow(cameras);
+        QTRY_COMPARE(spy.size(), 2);
         QCOMPARE(cameras.get(1, -1).recordingState(), 1);
     }
 };

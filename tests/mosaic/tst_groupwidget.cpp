@@ -79,7 +79,7 @@ public:
         OmGroupMap fresh;
         for (const OmGroup &group : groups)
             fresh.insert(group.id(), group);
-        replaceGroups(fresh);
+        replaceList(fresh);
     }
 };
 

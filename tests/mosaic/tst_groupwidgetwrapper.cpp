@@ -57,7 +57,7 @@ public:
         OmGroupMap fresh;
         for (const OmGroup &group : groups)
             fresh.insert(group.id(), group);
-        replaceGroups(fresh);
+        replaceList(fresh);
     }
 };
 
@@ -78,7 +78,7 @@ public:
         screen.setId(id);
         screen.setDisplayCode(displayCode);
         fresh.insert(id, screen);
-        replaceScreens(fresh);
+        replaceList(fresh);
     }
     void setScreen(int screenId, int serverId, int cameraId, int groupId) override
     {

@@ -25,18 +25,18 @@ class TreeCameras : public OmCameras
 public:
     explicit TreeCameras(OmConnection *connection) : OmCameras(connection, connection) {}
     void fetch() override {}
-    void set(const OmCameraMap &fresh) { replaceCameras(fresh); }
+    void set(const OmCameraMap &fresh) { replaceList(fresh); }
     void add(const OmCamera &camera)
     {
         OmCameraMap fresh = held;
         fresh.insert(camera.id(), camera);
-        replaceCameras(fresh);
+        replaceList(fresh);
     }
     void remove(int id)
     {
         OmCameraMap fresh = held;
         fresh.remove(id);
-        replaceCameras(fresh);
+        replaceList(fresh);
     }
 
     // Every lookup of one camera, by copy or in place, is counted.
@@ -60,12 +60,12 @@ class TreeGroups : public OmGroups
 public:
     explicit TreeGroups(OmConnection *connection) : OmGroups(connection, connection) {}
     void fetch() override {}
-    void set(const OmGroupMap &fresh) { replaceGroups(fresh); }
+    void set(const OmGroupMap &fresh) { replaceList(fresh); }
     void add(const OmGroup &group)
     {
         OmGroupMap fresh = held;
         fresh.insert(group.id(), group);
-        replaceGroups(fresh);
+        replaceList(fresh);
     }
 };
 
@@ -78,12 +78,12 @@ public:
     {
         assignments.append({screenId, serverId, cameraId, groupId});
     }
-    void set(const OmScreenMap &fresh) { replaceScreens(fresh); }
+    void set(const OmScreenMap &fresh) { replaceList(fresh); }
     void add(const OmScreen &screen)
     {
         OmScreenMap fresh = held;
         fresh.insert(screen.id(), screen);
-        replaceScreens(fresh);
+        replaceList(fresh);
     }
     const OmScreen &value(const int &id, int nodeId) const override
     {
@@ -100,12 +100,12 @@ class TreeDevices : public OmDevices
 public:
     explicit TreeDevices(OmConnection *connection) : OmDevices(connection, connection) {}
     void fetch() override {}
-    void set(const OmDeviceMap &fresh) { replaceDevices(fresh); }
+    void set(const OmDeviceMap &fresh) { replaceList(fresh); }
     void add(const OmDevice &device)
     {
         OmDeviceMap fresh = held;
         fresh.insert(device.id(), device);
-        replaceDevices(fresh);
+        replaceList(fresh);
     }
 };
 
@@ -114,7 +114,7 @@ class TreeCommands : public OmCommands
 public:
     explicit TreeCommands(OmConnection *connection) : OmCommands(connection, connection) {}
     void fetch() override {}
-    void set(const OmCommandMap &fresh) { replaceCommands(fresh); }
+    void set(const OmCommandMap &fresh) { replaceList(fresh); }
     bool trigger(const OmCommandRef &ref, const TriggerCallback &) override
     {
         triggered.append(ref);
@@ -127,7 +127,7 @@ public:
         command.setName(name);
         OmCommandMap fresh = held;
         fresh.insert(id, command);
-        replaceCommands(fresh);
+        replaceList(fresh);
     }
 
     QList<OmCommandRef> triggered;

@@ -39,7 +39,7 @@ public:
     {
         OmGroupMap fresh = held;
         fresh.insert(group.id(), group);
-        replaceGroups(fresh);
+        replaceList(fresh);
     }
 };
 

@@ -21,21 +21,21 @@ void TestCameras::setCameras(const QList<OmCamera> &cameras)
     OmCameraMap fresh;
     for (const OmCamera &camera : cameras)
         fresh.insert(camera.id(), camera);
-    replaceCameras(fresh);
+    replaceList(fresh);
 }
 
 void TestCameras::addCamera(const OmCamera &camera)
 {
     OmCameraMap fresh = held;
     fresh.insert(camera.id(), camera);
-    replaceCameras(fresh);
+    replaceList(fresh);
 }
 
 void TestCameras::removeCamera(int id)
 {
     OmCameraMap fresh = held;
     fresh.remove(id);
-    replaceCameras(fresh);
+    replaceList(fresh);
 }
 
 QString TestCameras::streamUrl(const OmCameraRef &ref, int mode, int quality) const

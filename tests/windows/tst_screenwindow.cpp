@@ -64,7 +64,7 @@ public:
         group.setName(name);
         group.setLayout(Layout(QList<QList<int>>{{0}}));
         fresh.insert(id, group);
-        replaceGroups(fresh);
+        replaceList(fresh);
     }
 };
 
@@ -84,7 +84,7 @@ public:
         screen.setId(id);
         screen.setDisplayCode(displayCode);
         fresh.insert(id, screen);
-        replaceScreens(fresh);
+        replaceList(fresh);
     }
     void setScreen(int screenId, int serverId, int cameraId, int groupId) override
     {
