@@ -1,11 +1,8 @@
 #include "core/filelock.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QThread>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -17,14 +14,6 @@ namespace {
 
 // Between two tries: short against a holder that keeps the lock for one small write.
 constexpr int RetryMs = 5;
-
-// Inside the event loop of the application's thread: what waits there would freeze the windows.
-bool insideRunningEventLoop()
-{
-    const QCoreApplication *application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread()
-           && QThread::currentThread()->loopLevel() > 0;
-}
 
 } // namespace
 
@@ -69,32 +58,18 @@ bool FileLock::tryLock(Mode mode)
 
 bool FileLock::lock(Mode mode, int waitMs)
 {
-    if (tryLock(mode))
-        return true;
-    if (m_error != EWOULDBLOCK)
-        return false;
     const QDeadlineTimer deadline(waitMs);
-    if (!insideRunningEventLoop()) {
-        while (!deadline.hasExpired()) {
-            QThread::msleep(RetryMs);
-            if (tryLock(mode))
-                return true;
-            if (m_error != EWOULDBLOCK)
-                return false;
-        }
-        return false;
+    bool held = tryLock(mode);
+    while (!held && isHeldElsewhere() && !deadline.hasExpired()) {
+        QThread::msleep(RetryMs);
+        held = tryLock(mode);
     }
-    // Tried again from a timer: the window's thread never waits on another process.
-    QEventLoop loop;
-    QTimer retry;
-    retry.setInterval(RetryMs);
-    QObject::connect(&retry, &QTimer::timeout, &loop, [&] {
-        if (tryLock(mode) || m_error != EWOULDBLOCK || deadline.hasExpired())
-            loop.quit();
-    });
-    retry.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return m_held;
+    return held;
+}
+
+bool FileLock::isHeldElsewhere() const
+{
+    return m_error == EWOULDBLOCK;
 }
 
 void FileLock::unlock()

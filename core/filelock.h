@@ -20,14 +20,15 @@ public:
     // Takes, or changes to, the mode when no other holder stands against it; never waits. A
     // change that fails leaves no lock held.
     bool tryLock(Mode mode);
-    // Takes the mode, waiting up to waitMs for other holders to let go. Called from the running
-    // event loop of the application's thread, the wait runs that loop (the operator's input held
-    // back), so that windows keep painting and data keep coming while another process holds the
-    // lock; elsewhere it sleeps between tries.
+    // Takes the mode, waiting up to waitMs for other holders to let go; it sleeps between tries.
+    // On the window's thread only for a holder known to let go at once: a wait for another
+    // process's save goes through a LockWaiter.
     bool lock(Mode mode, int waitMs);
     void unlock();
 
     bool isHeld() const { return m_held; }
+    // Whether the last attempt failed because another holder stands against it.
+    bool isHeldElsewhere() const;
     QString path() const { return m_path; }
     // Why the last attempt failed.
     QString errorString() const;

@@ -4,14 +4,19 @@
 #include "core/atomicfilewriter.h"
 #include "core/configfolders.h"
 #include "core/filelock.h"
+#include "core/lockwaiter.h"
 #include "profiles/cipher.h"
 #include "profiles/profilemanager.h"
 #include "profiles/storewrites.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <utility>
 
 namespace {
 
@@ -31,6 +36,14 @@ QString keptMasterPassword()
 // Another process holds the lock only for one read and one write of a small file.
 constexpr int LockWaitMs = 5000;
 
+// In the event loop of the application's thread, where a wait would freeze the windows.
+bool insideWindowLoop()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread()
+           && QThread::currentThread()->loopLevel() > 0;
+}
+
 } // namespace
 
 KeysFile::KeysFile(const QString &path) : m_path(path)
@@ -40,9 +53,13 @@ KeysFile::KeysFile(const QString &path) : m_path(path)
 
 KeysFile::~KeysFile()
 {
+    // A save that waits is made here, waiting for the lock: the store goes with the process.
+    const bool waiting = isWaitingForLock();
+    m_waiter.reset();
+    m_waitingLock.reset();
     // An unchanged store is left as it is on disk, damaged or not.
-    if (!m_pending.isEmpty())
-        save();
+    if (waiting || !m_pending.isEmpty())
+        saveWith({}, false);
 }
 
 KeysFile *KeysFile::instance()
@@ -158,29 +175,67 @@ void KeysFile::record(const std::function<void()> &change)
 
 bool KeysFile::save()
 {
-    return saveWith({});
+    return saveWith({}, true);
 }
 
-bool KeysFile::saveWith(const std::function<void()> &change)
+bool KeysFile::saveWith(const SaveChange &change, bool mayDefer)
 {
-    if (importingConfig())
+    if (importingConfig()) {
+        if (change.done)
+            change.done(false);
         return false;
-    // Waited for without blocking the windows: video and alarms go on meanwhile.
-    FileLock lock(lockPath());
-    if (!lock.lock(FileLock::Exclusive, LockWaitMs)) {
+    }
+    if (change.change)
+        m_nextSave.append(change);
+    // The save that waits takes this one's changes along.
+    if (m_waiter)
+        return true;
+    auto lock = std::make_unique<FileLock>(lockPath());
+    if (!lock->tryLock(FileLock::Exclusive) && lock->isHeldElsewhere()) {
+        if (mayDefer && insideWindowLoop()) {
+            m_waitingLock = std::move(lock);
+            m_waiter = std::make_unique<LockWaiter>(*m_waitingLock, FileLock::Exclusive, LockWaitMs);
+            QObject::connect(m_waiter.get(), &LockWaiter::finished, m_waiter.get(), [this] {
+                // Inside the waiter's own signal: it goes once the signal has returned.
+                m_waiter.release()->deleteLater();
+                const std::unique_ptr<FileLock> taken = std::move(m_waitingLock);
+                saveUnder(*taken);
+            });
+            return true;
+        }
+        lock->lock(FileLock::Exclusive, LockWaitMs);
+    }
+    return saveUnder(*lock);
+}
+
+bool KeysFile::saveUnder(FileLock &lock)
+{
+    const QList<SaveChange> changes = std::exchange(m_nextSave, {});
+    bool saved = false;
+    if (lock.isHeld()) {
+        saved = write(changes);
+    } else {
         qWarning("The key store %s could not be saved: its lock %s cannot be taken: %s",
                  qPrintable(m_path), qPrintable(lockPath()), qPrintable(lock.errorString()));
         StoreWrites::tellFailed(m_path, tr("its lock %1 cannot be taken: %2").arg(lockPath(), lock.errorString()));
-        return false;
     }
+    for (const SaveChange &change : changes) {
+        if (change.done)
+            change.done(saved);
+    }
+    return saved;
+}
+
+bool KeysFile::write(const QList<SaveChange> &changes)
+{
     // What another process saved since this one read the file is kept; this process's changes
     // go over it. A file that cannot be read keeps what is in memory, changes applied already.
     if (read()) {
         for (const auto &pending : std::as_const(m_pending))
             pending();
     }
-    if (change)
-        change();
+    for (const SaveChange &change : changes)
+        change.change();
     if (m_fileState == FileState::Damaged && QFileInfo::exists(m_path) && !setDamagedFileAside()) {
         StoreWrites::tellFailed(m_path, tr("the damaged file could not be set aside"));
         return false;
@@ -248,15 +303,17 @@ void KeysFile::setLocked(const QString &profileName, bool locked)
     record([this, profileName, locked] { m_locked.insert(profileName, locked); });
 }
 
-bool KeysFile::changeMasterPassword(const QString &oldMaster, const QString &newMaster)
+void KeysFile::changeMasterPassword(const QString &oldMaster, const QString &newMaster,
+                                    const std::function<void(bool saved)> &done)
 {
     // Applied once, to the entries as the file holds them then: deciphering twice could not tell.
-    return saveWith([this, oldMaster, newMaster] {
+    const auto rekey = [this, oldMaster, newMaster] {
         for (auto it = m_keys.begin(); it != m_keys.end(); ++it) {
             QByteArray plain;
             QByteArray underNew;
             if (decryptData(it->second, oldMaster, plain) && encryptData(plain, newMaster, underNew))
                 it->second = underNew;
         }
-    });
+    };
+    saveWith({rekey, done}, true);
 }

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -267,32 +268,46 @@ void ProfileManagerDialog::onChangePasswordClicked()
 {
     MasterSettings master;
     MasterDialog dialog(MasterDialog::Change, &master, this);
-    if (dialog.exec() == QDialog::Accepted) {
-        master.setPassword(dialog.newPassword());
-        // The key store's master copies follow only a master file that was really rewritten.
-        if (!master.save()) {
-            QMessageBox::warning(this, tr("Master password not changed"),
-                                 tr("The master file %1 could not be written: the master password stays "
-                                    "as it was.")
-                                     .arg(master.fileName()));
-        } else if (KeysFile::instance()->changeMasterPassword(dialog.password(), dialog.newPassword())) {
-            m_profileManager->setMasterPassword(dialog.newPassword());
+    if (dialog.exec() != QDialog::Accepted) {
+        setupMasterButtons();
+        return;
+    }
+    master.setPassword(dialog.newPassword());
+    // The key store's master copies follow only a master file that was really rewritten.
+    if (!master.save()) {
+        QMessageBox::warning(this, tr("Master password not changed"),
+                             tr("The master file %1 could not be written: the master password stays "
+                                "as it was.")
+                                 .arg(master.fileName()));
+        setupMasterButtons();
+        return;
+    }
+    const QString oldPassword = dialog.password();
+    const QString newPassword = dialog.newPassword();
+    // Told at once, or once another process has let the key store's lock go.
+    QPointer<ProfileManagerDialog> self = this;
+    KeysFile::instance()->changeMasterPassword(oldPassword, newPassword, [self, oldPassword, newPassword](bool saved) {
+        if (saved) {
+            if (self)
+                self->m_profileManager->setMasterPassword(newPassword);
         } else {
             // Every key is still under the old password: the master file must prove that one.
-            master.setPassword(dialog.password());
-            const bool restored = master.save();
+            MasterSettings restored;
+            restored.setPassword(oldPassword);
+            const bool put = restored.save();
             const QString keys = KeysFile::instance()->path();
             QMessageBox::warning(
-                this, tr("Master password not changed"),
-                restored ? tr("The key store %1 could not be saved: the master password stays as it was.")
-                               .arg(keys)
-                         : tr("The key store %1 could not be saved, and the master file %2 could not be put "
-                              "back: the profiles open with the former master password, which the master "
-                              "file no longer accepts.")
-                               .arg(keys, master.fileName()));
+                self, tr("Master password not changed"),
+                put ? tr("The key store %1 could not be saved: the master password stays as it was.")
+                          .arg(keys)
+                    : tr("The key store %1 could not be saved, and the master file %2 could not be put "
+                         "back: the profiles open with the former master password, which the master "
+                         "file no longer accepts.")
+                          .arg(keys, restored.fileName()));
         }
-    }
-    setupMasterButtons();
+        if (self)
+            self->setupMasterButtons();
+    });
 }
 
 void ProfileManagerDialog::accept()

@@ -2,16 +2,18 @@
 
 #include "core/appstate.h"
 #include "core/configfolders.h"
-#include "core/filelock.h"
+#include "lockholder.h"
 #include "profiles/keysfile.h"
 #include "profiles/mastersettings.h"
 #include "profiles/profilemanager.h"
+#include "profiles/storewrites.h"
 
 #include <QDataStream>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
 
@@ -79,12 +81,17 @@ void TestProfiles::keysFileMasterPassword()
     QVERIFY(keys.save());
 
     // Creating master mode re-enciphers the copies kept under the empty master.
-    QVERIFY(keys.changeMasterPassword(QString(), QStringLiteral("master")));
+    bool saved = false;
+    const auto told = [&saved](bool done) { saved = done; };
+    keys.changeMasterPassword(QString(), QStringLiteral("master"), told);
+    QVERIFY(saved);
     manager.setMasterPassword(QStringLiteral("master"));
     QCOMPARE(keys.key(QStringLiteral("one"), QStringLiteral("anything")), QStringLiteral("key-one"));
     QCOMPARE(keys.key(QStringLiteral("two"), QString()), QStringLiteral("key-two"));
 
-    QVERIFY(keys.changeMasterPassword(QStringLiteral("master"), QStringLiteral("other")));
+    saved = false;
+    keys.changeMasterPassword(QStringLiteral("master"), QStringLiteral("other"), told);
+    QVERIFY(saved);
     manager.setMasterPassword(QStringLiteral("other"));
     QCOMPARE(keys.key(QStringLiteral("one"), QString()), QStringLiteral("key-one"));
     manager.setMasterPassword(QString());
@@ -191,36 +198,57 @@ void TestProfiles::keysFileKeepsOtherWritersKeys()
     QCOMPARE(keys.key(QStringLiteral("two"), QString()), QStringLiteral("key-two"));
 }
 
+// Another client saves the store: it holds the lock while the window saves a change. The window's
+// thread does not wait for it: its timers keep their pace (as the video's do), and the change is
+// saved once the lock comes, with what was changed meanwhile.
 void TestProfiles::keysFileWaitsWithoutFreezingTheWindows()
 {
     const QString path = ConfigFolders::keysFilePath();
     KeysFile keys(path);
     QVERIFY(keys.setKey(QStringLiteral("waiting"), QString(), QStringLiteral("key-waiting")));
-    // Another client writes the store: it holds the lock for a while.
-    FileLock other(keys.lockPath());
-    QVERIFY(other.tryLock(FileLock::Exclusive));
-    QTimer::singleShot(300, [&other] { other.unlock(); });
+    LockHolder other(keys.lockPath(), LockHolder::SharedFileLock);
+    QCOMPARE(other.answer(), QByteArray("locked"));
+    QSignalSpy written(StoreWrites::instance(), &StoreWrites::fileWritten);
 
-    // The window's timers keep running while the save waits, as they do for the video.
+    // The window's event loop, with a timer of the pace of a video cell's: it saves, then runs on
+    // for twenty ticks while the save waits for the lock.
+    QEventLoop window;
     QTimer frames;
     frames.setInterval(10);
     QElapsedTimer sinceFrame;
     qint64 longestGap = 0;
+    int ticks = 0;
     QObject::connect(&frames, &QTimer::timeout, [&] {
         longestGap = qMax(longestGap, sinceFrame.restart());
+        if (++ticks == 20)
+            window.quit();
     });
     bool saved = false;
-    QEventLoop loop;
-    QTimer::singleShot(0, [&] {
+    bool savedAgain = false;
+    qint64 saveMs = -1;
+    QTimer::singleShot(0, &window, [&] {
         sinceFrame.start();
         frames.start();
+        QElapsedTimer inSave;
+        inSave.start();
         saved = keys.save();
-        frames.stop();
-        loop.quit();
+        savedAgain = keys.setKey(QStringLiteral("meanwhile"), QString(), QStringLiteral("key-meanwhile")) && keys.save();
+        saveMs = inSave.elapsed();
     });
-    loop.exec();
-
+    window.exec();
+    frames.stop();
     QVERIFY(saved);
-    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
-    QCOMPARE(KeysFile(path).key(QStringLiteral("waiting"), QString()), QStringLiteral("key-waiting"));
+    QVERIFY(savedAgain);
+    QVERIFY2(saveMs < 100, qPrintable(QStringLiteral("the saves took %1 ms").arg(saveMs)));
+    QVERIFY2(longestGap < 100, qPrintable(QStringLiteral("%1 ms between two ticks").arg(longestGap)));
+    QVERIFY(keys.isWaitingForLock());
+    QVERIFY(written.isEmpty());
+    QVERIFY(KeysFile(path).key(QStringLiteral("waiting"), QString()).isNull());
+
+    other.release();
+    QTRY_VERIFY(!keys.isWaitingForLock());
+    QCOMPARE(written.size(), 1);
+    const KeysFile reread(path);
+    QCOMPARE(reread.key(QStringLiteral("waiting"), QString()), QStringLiteral("key-waiting"));
+    QCOMPARE(reread.key(QStringLiteral("meanwhile"), QString()), QStringLiteral("key-meanwhile"));
 }
