@@ -26,6 +26,8 @@ constexpr qint64 maximumLogSize = 10000000;
 constexpr int olderFileCount = 5;
 // How often a file past its size is tried again while another process writes it too.
 constexpr qint64 rotationRetryMs = 1000;
+// How long a process waits for another one that moves the files along.
+constexpr int ShareWaitMs = 200;
 
 QString timeStamp()
 {
@@ -107,15 +109,22 @@ void writeHeader(QFile &file)
     headerWritten = true;
 }
 
+// Every writer opens "log" in append mode: each line then goes at the file's end as it is at that
+// moment, after the lines that other processes wrote since this one opened it.
+bool openForAppending(QFile &file)
+{
+    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
 // Opens "log": a fresh one, the older files moved along, when no other process writes the log;
-// else the one they write, at its end. A process that writes no log of its own only adds its
-// lines to the current one.
+// else the one they write. A process that writes no log of its own only adds its lines to the
+// current one.
 bool openLog(QFile &file)
 {
     const QDir logs(ConfigFolders::logsDir());
     file.setFileName(logs.filePath(QStringLiteral("log")));
     if (!writesOwnLog) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!openForAppending(file))
             return false;
         if (!headerWritten)
             writeHeader(file);
@@ -124,15 +133,20 @@ bool openLog(QFile &file)
     FileLock &lock = logLock(logs);
     if (lock.tryLock(FileLock::Exclusive)) {
         rotate(logs);
-        const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        lock.tryLock(FileLock::Shared);
-        if (!opened)
+        // From exclusive to shared: a process that starts meanwhile must find the lock shared,
+        // or it would move this fresh file along under this one. A change that failed dropped
+        // the lock; the file is then opened as any other writer opens it.
+        const bool shared = lock.tryLock(FileLock::Shared);
+        if (shared && !openForAppending(file))
             return false;
-        writeHeader(file);
-        return true;
+        if (shared) {
+            writeHeader(file);
+            return true;
+        }
     }
-    // Another process writes the log, or moves it along at this moment.
-    if (!lock.tryLock(FileLock::Shared) || !file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Another process writes the log, or moves it along at this moment: its exclusive hold
+    // lasts a few renames.
+    if (!lock.lock(FileLock::Shared, ShareWaitMs) || !openForAppending(file))
         return false;
     writeHeader(file);
     return true;

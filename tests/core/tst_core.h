@@ -6,6 +6,12 @@ class TestCore : public QObject
 {
     Q_OBJECT
 
+public:
+    // The test program run as another process that writes the log: each line read from
+    // standard input is logged, then "logged" printed; it ends with its input.
+    static constexpr const char *LogWriterVariable = "OM_LOG_WRITER";
+    static int runLogWriter(int argc, char **argv);
+
 private slots:
     // Settings store.
     void settingsDefaultsAndConversions_data();
@@ -21,6 +27,7 @@ private slots:
     void logOfARunningClientStays_data();
     void logOfARunningClientStays();
     void logPastItsSizeWhileAnotherWrites();
+    void logWritersTakeTurns();
     void logRetriesHeldBack();
 
     // Shared helpers.

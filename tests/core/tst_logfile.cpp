@@ -11,9 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -230,6 +233,100 @@ void TestCore::logPastItsSizeWhileAnotherWrites()
                               QFileInfo(logPath()).size() < 10000),
                              10000);
     QVERIFY(QFileInfo(logPath(QStringLiteral("log0"))).size() > 10000001);
+}
+
+int TestCore::runLogWriter(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(OM_VERSION_TEXT));
+    qInstallMessageHandler(logMessageHandler);
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+        qInfo().noquote() << QString::fromLocal8Bit(line).trimmed();
+        std::printf("logged\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+namespace {
+
+// Another client that writes the log in a home folder of its own.
+class LogWriter
+{
+public:
+    explicit LogWriter(const QString &home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QString::fromLatin1(TestCore::LogWriterVariable), QStringLiteral("1"));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QCoreApplication::applicationFilePath());
+    }
+    ~LogWriter()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+
+    // Logs the text and waits until it is written.
+    bool log(const QByteArray &text)
+    {
+        m_process.write(text + '\n');
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(10000))
+                return false;
+        }
+        return m_process.readLine().trimmed() == "logged";
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+// The first client of a session starts a fresh log; a second client started after it adds its
+// lines. They write in turn, the first one last: every line goes at the log's end, none over the
+// lines of the other.
+void TestCore::logWritersTakeTurns()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qint64 pids[2] = {};
+    {
+        LogWriter first(home.path());
+        QVERIFY(first.log("first, one"));
+        LogWriter second(home.path());
+        QVERIFY(second.log("second, one"));
+        QVERIFY(second.log("second, two"));
+        QVERIFY(first.log("first, two"));
+        pids[0] = first.pid();
+        pids[1] = second.pid();
+    }
+    const QString log = QStringLiteral("%1/.config/%2/logs/log")
+                            .arg(home.path(), QFileInfo(QCoreApplication::applicationFilePath()).baseName());
+    QStringList lines = QString::fromUtf8(readFile(log)).split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeLast(), QString());
+    // Each process's header, then its lines: the writer's pid and the text, whatever stands
+    // between them.
+    struct Line
+    {
+        int writer;
+        QString text;
+    };
+    const QList<Line> expected{{0, QStringLiteral("\tVersion : ")}, {0, QStringLiteral("\tfirst, one")},
+                               {1, QStringLiteral("\tVersion : ")}, {1, QStringLiteral("\tsecond, one")},
+                               {1, QStringLiteral("\tsecond, two")}, {0, QStringLiteral("\tfirst, two")}};
+    QCOMPARE(lines.size(), expected.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i);
+        const QString process = QStringLiteral("> %1 ").arg(pids[expected.at(i).writer]);
+        QVERIFY2(line.mid(1).startsWith(process) && line.contains(expected.at(i).text),
+                 qPrintable(QStringLiteral("line %1: %2").arg(i).arg(line)));
+    }
 }
 
 // A server that stays down: its first failure is logged as it comes, and the attempts after it
