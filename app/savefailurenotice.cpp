@@ -17,8 +17,9 @@ void SaveFailureNotice::onWriteFailed(const QString &fileName, const QString &re
 void SaveFailureNotice::onSharedFileWriteFailed(const QString &fileName, const QString &reason)
 {
     tell(fileName, tr("The file %1 could not be saved: %2.\n\n"
-                      "The change that was to be saved there (a profile's key or lock, the master "
-                      "password, the list of servers) is not kept.")
+                      "What was to be kept there (a profile's key or lock, the master password, the "
+                      "list of servers, the downloads under way for a later start to clean up) is "
+                      "not kept.")
                        .arg(fileName, reason));
 }
 

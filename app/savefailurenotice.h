@@ -22,7 +22,8 @@ public:
 
     // A profile file.
     void onWriteFailed(const QString &fileName, const QString &reason);
-    // A file the whole process shares: the key store, the global settings, the master file.
+    // A file the whole process shares: the key store, the global settings, the master file, the
+    // journal of the downloads.
     void onSharedFileWriteFailed(const QString &fileName, const QString &reason);
     void onWritten(const QString &fileName);
 

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -54,7 +56,14 @@ bool AtomicFileWriter::commit()
 {
     if (beforeCommitHook())
         beforeCommitHook()(m_file.fileName());
-    // The save file is synced to disk before it replaces the old one.
+    // The save file reaches the disk before it replaces the old one: the save file's own commit
+    // syncs only where it can and does not tell a sync that failed, which would leave a file
+    // that reads as saved and is lost at a power cut.
+    if (::fsync(m_file.handle()) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_file.cancelWriting();
+        return false;
+    }
     if (!m_file.commit()) {
         m_error = m_file.errorString();
         return false;

@@ -23,7 +23,8 @@ public:
     bool write(const QByteArray &bytes);
     // The save file's descriptor, valid between open and commit.
     int handle() const;
-    // False leaves the old file as it was.
+    // Syncs the save file to disk and puts it in the old file's place; false, the reason in
+    // errorString, leaves the old file as it was (a sync that failed among the reasons).
     bool commit();
     void cancel();
     QString errorString() const;

@@ -5,6 +5,7 @@
 #include "core/filelock.h"
 #include "core/utils.h"
 #include "exports/downloadfilename.h"
+#include "profiles/storewrites.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,6 +87,8 @@ bool DownloadJournal::add(const QString &reserved, const QString &partial)
         if (!lock->tryLock(FileLock::Exclusive)) {
             qWarning("The journal of the downloads cannot be locked in %s: %s", qPrintable(m_folder),
                      qPrintable(lock->errorString()));
+            StoreWrites::tellFailed(path(), QCoreApplication::translate("DownloadJournal", "its lock %1 cannot be taken: %2")
+                                                .arg(lock->path(), lock->errorString()));
             return false;
         }
         m_lock = std::move(lock);
@@ -115,8 +118,10 @@ bool DownloadJournal::write()
     if (!AtomicFileWriter::writeFile(file, QJsonDocument(QJsonObject{{QStringLiteral("downloads"), list}}).toJson(),
                                      AtomicFileWriter::OwnerOnly, &error)) {
         qWarning("The journal of the downloads %s could not be written: %s", qPrintable(file), qPrintable(error));
+        StoreWrites::tellFailed(file, error);
         return false;
     }
+    StoreWrites::tellWritten(file);
     return true;
 }
 

@@ -30,10 +30,12 @@ public:
     static DownloadJournal &instance();
     static QString defaultFolder();
 
-    // False, with the reason logged, when the journal cannot be written: the download goes on.
+    // False when the journal cannot be written: the download goes on, and the failure is logged
+    // and told as a failed save of the files the process shares is (StoreWrites).
     bool add(const QString &reserved, const QString &partial);
     // The journal's file, which exists while this process has a download under way.
     QString path() const;
+    // A journal that cannot be written then is told as add tells it.
     void remove(const QString &reserved);
 
     // The downloads that processes no longer running left in the folder: the partial file of

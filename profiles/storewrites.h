@@ -4,7 +4,7 @@
 #include <QString>
 
 // Where the files that the whole process shares (the key store, the global settings, the master
-// file) tell how their saves went, so that the application tells the operator of a failed one,
+// file, the journal of the downloads) tell how their saves went, so that the application tells the operator of a failed one,
 // as it does for the profile file: their stores themselves only return and log it.
 class StoreWrites : public QObject
 {

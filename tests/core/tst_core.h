@@ -46,4 +46,5 @@ private slots:
     void desktopShortcut();
     void desktopShortcutUnwritableFolder();
     void menuShowsActionTooltips();
+    void atomicWriteNeedsItsSync();
 };

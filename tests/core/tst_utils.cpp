@@ -1,7 +1,9 @@
 #include "tst_core.h"
 
+#include "core/atomicfilewriter.h"
 #include "core/menuwithtooltips.h"
 #include "core/utils.h"
+#include "failingsync.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -15,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+
+#include <cerrno>
+#include <cstring>
 
 void TestCore::jsonAndTextHelpers()
 {
@@ -239,4 +244,34 @@ void TestCore::menuShowsActionTooltips()
     QCOMPARE(QToolTip::text(), QStringLiteral("What the first does"));
     QToolTip::hideText();
     menu.close();
+}
+
+// A file replaced whole reaches the disk before it takes the old one's place: a save whose sync
+// fails is a failed save, with its reason, and the old file stays as it was.
+void TestCore::atomicWriteNeedsItsSync()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("store"));
+    QVERIFY(AtomicFileWriter::writeFile(path, "old"));
+    {
+        AtomicFileWriter writer(path);
+        QVERIFY(writer.open());
+        QVERIFY(writer.write("new"));
+        const FailingSync lostWrites;
+        QVERIFY(!writer.commit());
+        QCOMPARE(writer.errorString(), QString::fromLocal8Bit(std::strerror(EIO)));
+    }
+    QCOMPARE(readFile(path), QByteArray("old"));
+    QString error;
+    {
+        const FailingSync lostWrites;
+        QVERIFY(!AtomicFileWriter::writeFile(path, "new", AtomicFileWriter::OwnerOnly, &error));
+    }
+    QCOMPARE(error, QString::fromLocal8Bit(std::strerror(EIO)));
+    QCOMPARE(readFile(path), QByteArray("old"));
+    // No save file is left beside it.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("store")});
+
+    QVERIFY(AtomicFileWriter::writeFile(path, "new"));
+    QCOMPARE(readFile(path), QByteArray("new"));
 }

@@ -7,6 +7,7 @@
 #include "exports/zippacker.h"
 #include "model/exports/v11exports.h"
 #include "nameprompts.h"
+#include "profiles/storewrites.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -678,6 +679,30 @@ private slots:
         QVERIFY(finished.wait(10000));
         QVERIFY(!journalled().contains(reserved));
         QCOMPARE(fixture.read("export.mkv"), QByteArray(20000, 'x'));
+    }
+
+    // A journal that cannot be written is told as a failed save of the shared files is, and
+    // said again once it is written.
+    void anUnwritableJournalIsTold()
+    {
+        QTemporaryDir folder;
+        DownloadJournal journal(folder.path());
+        QSignalSpy failed(StoreWrites::instance(), &StoreWrites::fileWriteFailed);
+        QSignalSpy written(StoreWrites::instance(), &StoreWrites::fileWritten);
+        // A folder stands where the journal goes: the journal cannot take its place.
+        QVERIFY(QDir(folder.path()).mkdir(QFileInfo(journal.path()).fileName()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The journal of the downloads .* could not be written"));
+        QVERIFY(!journal.add(folder.filePath("first.mkv"), folder.filePath("first.mkv.part")));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), journal.path());
+        QVERIFY(!failed.at(0).at(1).toString().isEmpty());
+        QVERIFY(written.isEmpty());
+
+        QVERIFY(QDir(journal.path()).removeRecursively());
+        QVERIFY(journal.add(folder.filePath("second.mkv"), folder.filePath("second.mkv.part")));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.at(0).at(0).toString(), journal.path());
     }
 
     void aFileNotOnTheDiskIsAFailedDownload()

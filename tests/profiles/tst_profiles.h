@@ -71,6 +71,7 @@ private slots:
 
     // Nothing of a profile is lost: interrupted saves, damaged files, lost keys.
     void interruptedSaveKeepsOldOrNew();
+    void lostSyncIsAFailedSave();
     void damagedProfileIsNamed_data();
     void damagedProfileIsNamed();
     void unusableFolderIsNamed();

@@ -1,6 +1,7 @@
 #include "tst_profiles.h"
 
 #include "core/configfolders.h"
+#include "failingsync.h"
 #include "omprofilestest.h"
 #include "profiles/cipher.h"
 #include "profiles/keysfile.h"
@@ -11,6 +12,7 @@
 #include "profiles/profilemanager.h"
 #include "profiles/profilesettings.h"
 #include "profiles/servers/omserverlist.h"
+#include "profiles/storewrites.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -26,8 +28,12 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -199,6 +205,52 @@ void TestProfiles::interruptedSaveKeepsOldOrNew()
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(5000));
     QCOMPARE(modeOf(path), 0600);
+}
+
+// A save whose bytes could not reach the disk is a failed save, told as a full disk is, and the
+// file stays as it was: the profile, the key store and the master file.
+void TestProfiles::lostSyncIsAFailedSave()
+{
+    const QString lost = QString::fromLocal8Bit(std::strerror(EIO));
+    const QString path = savedProfile(QStringLiteral("synced"), QStringLiteral("pw"));
+    QVERIFY(!path.isEmpty());
+    ProfileSettings store(path);
+    store.setPassword(QStringLiteral("pw"));
+    QVERIFY(store.load());
+    store.setValue(ProfileSettings::SavedState, QByteArray("second"));
+    QSignalSpy profileFailed(&store, &ProfileSettings::fileWriteFailed);
+    const QByteArray profileBefore = bytesOf(path);
+
+    KeysFile keys(ConfigFolders::keysFilePath());
+    QVERIFY(keys.setKey(QStringLiteral("kept"), QString(), QStringLiteral("key-kept")));
+    QVERIFY(keys.save());
+    const QByteArray keysBefore = bytesOf(keys.path());
+    QVERIFY(keys.setKey(QStringLiteral("lost"), QString(), QStringLiteral("key-lost")));
+    MasterSettings master;
+    master.setPassword(QStringLiteral("master"));
+    const QByteArray masterBefore = bytesOf(master.fileName());
+    QSignalSpy shared(StoreWrites::instance(), &StoreWrites::fileWriteFailed);
+    {
+        const FailingSync lostWrites;
+        QVERIFY(!store.save());
+        QVERIFY(!keys.save());
+        QVERIFY(!master.save());
+    }
+    QCOMPARE(profileFailed.size(), 1);
+    QCOMPARE(profileFailed.at(0).at(0).toString(), path);
+    QVERIFY2(profileFailed.at(0).at(1).toString().contains(lost), qPrintable(profileFailed.at(0).at(1).toString()));
+    QCOMPARE(bytesOf(path), profileBefore);
+    QCOMPARE(shared.size(), 2);
+    QCOMPARE(shared.at(0).at(0).toString(), keys.path());
+    QCOMPARE(shared.at(0).at(1).toString(), lost);
+    QCOMPARE(shared.at(1).at(0).toString(), master.fileName());
+    QCOMPARE(bytesOf(keys.path()), keysBefore);
+    QCOMPARE(bytesOf(master.fileName()), masterBefore);
+
+    // The changes are kept for the next save.
+    QVERIFY(store.save());
+    QVERIFY(keys.save());
+    QCOMPARE(KeysFile(keys.path()).key(QStringLiteral("lost"), QString()), QStringLiteral("key-lost"));
 }
 
 void TestProfiles::damagedProfileIsNamed_data()
