@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
 #include <QWebEngineSettings>
@@ -32,6 +33,31 @@ QStringList savedServerHosts()
             hosts << server.url().host(QUrl::FullyDecoded).toLower();
     }
     return hosts;
+}
+
+// A console text as the log may keep it. The engine's own messages (mixed content, refused
+// origins) and the pages' scripts name addresses, and the client's event pages carry the
+// connection's credentials in theirs: every address is written as the log writes addresses (no
+// user information, no query), a path's query is left out, and the items that carry
+// credentials lose their values wherever they stand.
+QString withoutCredentials(const QString &text)
+{
+    static const QRegularExpression address(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://[^\\s'\"<>`]+"));
+    static const QRegularExpression pathQuery(QStringLiteral("(/[^\\s'\"<>`?]*)\\?[^\\s'\"<>`#]*"));
+    static const QRegularExpression credential(
+        QStringLiteral("(_username|_password|_nonce|_created_at)=[^&\\s'\"<>`#]*"));
+    QString shown;
+    qsizetype from = 0;
+    for (auto matches = address.globalMatch(text); matches.hasNext();) {
+        const QRegularExpressionMatch match = matches.next();
+        shown += QStringView(text).mid(from, match.capturedStart() - from);
+        shown += ServerReply::shownUrl(QUrl(match.captured()));
+        from = match.capturedEnd();
+    }
+    shown += QStringView(text).mid(from);
+    shown.replace(pathQuery, QStringLiteral("\\1"));
+    shown.replace(credential, QStringLiteral("\\1="));
+    return shown;
 }
 
 } // namespace
@@ -95,15 +121,15 @@ void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, cons
     switch (level) {
     case InfoMessageLevel:
         if (pageConsole().isInfoEnabled())
-            logger.info().noquote() << message;
+            logger.info().noquote() << withoutCredentials(message);
         break;
     case WarningMessageLevel:
         if (pageConsole().isWarningEnabled())
-            logger.warning().noquote() << message;
+            logger.warning().noquote() << withoutCredentials(message);
         break;
     case ErrorMessageLevel:
         if (pageConsole().isCriticalEnabled())
-            logger.critical().noquote() << message;
+            logger.critical().noquote() << withoutCredentials(message);
         break;
     }
 }

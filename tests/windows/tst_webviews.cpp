@@ -396,7 +396,10 @@ void TestWindows::consoleLinesKeepNoCredentials()
     QVERIFY(http.listen());
     FakeReply html;
     html.headers = {{"Content-Type", "text/html"}};
-    html.body = "<html><body><script>console.error('detail failed at line one');"
+    // The script names the page's own address too, as the engine's messages do.
+    html.body = "<html><body><script>console.error('detail failed at line one');\n"
+                "console.warn('loaded ' + location.href);\n"
+                "console.warn('asked ' + location.pathname + location.search);"
                 "</script></body></html>";
     http.route("GET", QStringLiteral("/events"), html);
     MessageCatcher catcher;
@@ -407,20 +410,28 @@ void TestWindows::consoleLinesKeepNoCredentials()
     page.setQuery(QStringLiteral("_username=operator&_password=s3cret&eventid=7"));
     page.setUserInfo(QStringLiteral("operator:pa55"));
     shown.view->load(page);
-    const auto consoleLine = [] {
+    const auto consoleLine = [](const QString &text) {
         for (const QString &line : std::as_const(MessageCatcher::lines)) {
-            if (line.contains(QStringLiteral("detail failed at")))
+            if (line.contains(text))
                 return line;
         }
         return QString();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!consoleLine().isEmpty(), 15000);
-    const QString line = consoleLine();
-    QVERIFY2(!line.contains(QStringLiteral("s3cret")) && !line.contains(QStringLiteral("pa55"))
-                 && !line.contains(QStringLiteral("_username")),
-             qPrintable(line));
-    // The page is still named, and where it failed.
-    QVERIFY2(line.startsWith(QStringLiteral("http://127.0.0.1:%1/events:1\t").arg(http.port())), qPrintable(line));
+    QTRY_VERIFY_WITH_TIMEOUT(!consoleLine(QStringLiteral("\tasked")).isEmpty(), 15000);
+    const QString source = QStringLiteral("http://127.0.0.1:%1/events").arg(http.port());
+    const QStringList lines{consoleLine(QStringLiteral("detail failed at")), consoleLine(QStringLiteral("\tloaded")),
+                            consoleLine(QStringLiteral("\tasked"))};
+    for (const QString &line : lines) {
+        QVERIFY2(!line.contains(QStringLiteral("s3cret")) && !line.contains(QStringLiteral("pa55"))
+                     && !line.contains(QStringLiteral("_username")) && !line.contains(QStringLiteral("operator")),
+                 qPrintable(line));
+        // The page is still named, and where the line was written.
+        QVERIFY2(line.startsWith(source + QLatin1Char(':')), qPrintable(line));
+    }
+    QVERIFY2(lines.at(0).startsWith(source + QStringLiteral(":1\t")), qPrintable(lines.at(0)));
+    // The addresses in the text, as the log shows addresses.
+    QVERIFY2(lines.at(1).endsWith(QStringLiteral("\tloaded ") + source), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(2).endsWith(QStringLiteral("\tasked /events")), qPrintable(lines.at(2)));
 }
 
 void TestWindows::permissionAskedWithoutWaiting()
