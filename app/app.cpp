@@ -356,7 +356,7 @@ void App::scheduleSave()
 
 void App::saveState()
 {
-    if (!m_profileSettings)
+    if (!m_profileSettings || m_windows.isEmpty())
         return;
     m_profileSettings->setValue(ProfileSettings::SavedState, windowsState());
     m_profileSettings->save();
@@ -380,12 +380,12 @@ QJsonObject windowsObject(const QList<MainWindow *> &windows)
 
 QByteArray App::windowsState() const
 {
-    return QJsonDocument(windowsObject(mainWindows())).toJson(QJsonDocument::Indented);
+    return QJsonDocument(windowsObject(m_windows)).toJson(QJsonDocument::Indented);
 }
 
 QByteArray App::deskState(bool fullScreen) const
 {
-    QJsonObject state = windowsObject(mainWindows());
+    QJsonObject state = windowsObject(m_windows);
     state.insert(QStringLiteral("fullScreenMode"), fullScreen);
     return QJsonDocument(state).toJson(QJsonDocument::Indented);
 }

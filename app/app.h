@@ -70,7 +70,12 @@ public:
 
     // The next save happens 1000 ms after the last call.
     void scheduleSave() override;
+    // Saves the state of the session's windows. A window that is going (its destructor runs,
+    // with the last one the session's end) is no longer one of them, and while none is left the
+    // state saved last stays: a save holds the windows as they stood before or after a change,
+    // never a window torn down half-way, nor a session without a window.
     void saveState();
+    // The session's windows, in the order they were opened.
     QByteArray windowsState() const;
     QByteArray deskState(bool fullScreen) const override;
     void restoreWindows(const QByteArray &state);

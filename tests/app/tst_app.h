@@ -2,6 +2,11 @@
 
 #include <QObject>
 
+// Deleting the last main window asks the application to quit; as no application loop runs in a
+// test, that request would end every later modal loop at once. Running the loop briefly takes
+// the request back.
+void clearQuitRequest();
+
 class TestApp : public QObject
 {
     Q_OBJECT
@@ -46,6 +51,7 @@ private slots:
     void autoRebootArming_data();
     void autoRebootArming();
     void windowsStateWithoutWindows();
+    void sessionEndSavesWholeWindows();
     void restoreWindowsCounts_data();
     void restoreWindowsCounts();
     void restoreDeskFullScreen();

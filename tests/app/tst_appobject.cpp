@@ -271,6 +271,62 @@ void TestApp::windowsStateWithoutWindows()
     QVERIFY(app->deskState(false).contains("\n    \"fullScreenMode\": false"));
 }
 
+namespace {
+
+// The windows of a saved state.
+int windowsIn(const QVariant &state)
+{
+    return int(QJsonDocument::fromJson(state.toByteArray()).object().value(QStringLiteral("windows")).toArray().size());
+}
+
+} // namespace
+
+// The session ends as the operator closes one window, then the last one. Each save of the
+// profile holds the windows as they stood before or after a change: a save that runs while a
+// window is torn down (a timer, a nested loop of its parts) finds that window gone whole, and
+// one that runs once the last window goes keeps what was saved before, which the next start
+// opens.
+void TestApp::sessionEndSavesWholeWindows()
+{
+    App *app = App::instance();
+    const QString fileName = App::profilesDir() + QStringLiteral("/ending.omjs");
+    {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    auto *settings = new ProfileSettings(fileName);
+    QVERIFY(settings->load());
+    app->setProfileSettings(settings);
+    QList<int> saved;
+    const QMetaObject::Connection written = connect(settings, &ProfileSettings::fileWritten, settings, [&saved, settings] {
+        saved.append(windowsIn(settings->value(ProfileSettings::SavedState)));
+    });
+    auto *first = new MainWindow;
+    first->show();
+    auto *last = new MainWindow;
+    last->show();
+    app->saveState();
+    QCOMPARE(saved, QList<int>{2});
+
+    // Something of each window runs a save as the window's parts go, after the window's own.
+    for (MainWindow *window : {first, last}) {
+        auto *part = new QObject(window);
+        connect(part, &QObject::destroyed, app, [app] { app->saveState(); });
+    }
+    delete first;
+    QCOMPARE(saved, (QList<int>{2, 1}));
+    delete last;
+    QCOMPARE(saved, (QList<int>{2, 1}));
+    QCOMPARE(windowsIn(settings->value(ProfileSettings::SavedState)), 1);
+    disconnect(written);
+    app->setProfileSettings(nullptr);
+    ProfileSettings reread(fileName);
+    QVERIFY(reread.load());
+    QCOMPARE(windowsIn(reread.value(ProfileSettings::SavedState)), 1);
+    clearQuitRequest();
+}
+
 void TestApp::restoreWindowsCounts_data()
 {
     QTest::addColumn<QByteArray>("state");

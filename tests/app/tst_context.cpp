@@ -81,15 +81,6 @@ void answerNextMessageBox(QMessageBox::StandardButton button, bool *shown,
     });
 }
 
-// Deleting the last main window asks the application to quit; as no application loop runs in a
-// test, that request would end every later modal loop at once. Running the loop briefly takes
-// the request back.
-void clearQuitRequest()
-{
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
 // A camera collection that lists fixed camera ids.
 class FixedCameras : public OmCameras
 {
@@ -176,6 +167,12 @@ QList<MainWindow *> windows()
 }
 
 } // namespace
+
+void clearQuitRequest()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
 
 void TestApp::contextSetServerRules()
 {
