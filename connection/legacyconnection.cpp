@@ -133,6 +133,7 @@ QNetworkReply *LegacyConnection::request(const QUrl &url, const QString &method,
         return nullptr;
     }
     ServerReply::bound(reply);
+    noteSentAt(reply);
 
     connect(
         reply, &QNetworkReply::sslErrors, reply,
@@ -147,7 +148,7 @@ QNetworkReply *LegacyConnection::request(const QUrl &url, const QString &method,
             const QDateTime date = QDateTime::fromString(QString::fromUtf8(reply->rawHeader("Date")),
                                                          Qt::RFC2822Date);
             if (date.isValid())
-                setServerTimeOffset(now - date.toMSecsSinceEpoch());
+                readServerClock(sentAt(reply, now), now, date.toMSecsSinceEpoch());
         },
         Qt::DirectConnection);
     if (receiver && member)

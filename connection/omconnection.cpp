@@ -11,6 +11,7 @@
 #include "model/omscreens.h"
 #include "model/omwebsites.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -19,6 +20,13 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+
+namespace {
+
+// The reply's property that keeps when its request went out.
+constexpr char SentAtProperty[] = "omSentAtMs";
+
+} // namespace
 
 int indexOfNode(const OmConnectionList &list, int nodeId)
 {
@@ -230,6 +238,23 @@ ServiceEndpoint OmConnection::liveService() const
 }
 
 void OmConnection::applyAuth(QNetworkRequest &) {}
+
+void OmConnection::readServerClock(qint64 sentMs, qint64 receivedMs, qint64 serverMs)
+{
+    setServerTimeOffset(m_serverClock.read(sentMs, receivedMs, serverMs));
+}
+
+void OmConnection::noteSentAt(QNetworkReply *reply)
+{
+    if (reply)
+        reply->setProperty(SentAtProperty, QDateTime::currentMSecsSinceEpoch());
+}
+
+qint64 OmConnection::sentAt(const QNetworkReply *reply, qint64 otherwise)
+{
+    const QVariant sent = reply ? reply->property(SentAtProperty) : QVariant();
+    return sent.isValid() ? sent.toLongLong() : otherwise;
+}
 
 void OmConnection::setServerTimeOffset(qint64 offset)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/serverclock.h"
 #include "connection/serviceendpoint.h"
 #include "profiles/servers/omserver.h"
 
@@ -287,11 +288,18 @@ protected:
     void noteAnnouncedName(const QByteArray &word);
     // Stores a measured clock offset; the first one ever measured is kept apart.
     void setServerTimeOffset(qint64 offset);
+    // A reading of the server's whole-second clock (serverMs) between sentMs and receivedMs of
+    // the local clock, stored as the offset the readings so far tell (ServerClock).
+    void readServerClock(qint64 sentMs, qint64 receivedMs, qint64 serverMs);
+    // The local time a request was sent at, kept on its reply for readServerClock.
+    static void noteSentAt(QNetworkReply *reply);
+    static qint64 sentAt(const QNetworkReply *reply, qint64 otherwise);
 
     QString m_salt;
     OmServer m_server;
     qint64 m_serverTimeOffset = -1;
     qint64 m_firstServerTimeOffset = -1;
+    ServerClock m_serverClock;
     QMap<QString, OmConnection *> m_nodesByName;
     QList<QSslCertificate> m_trustedCertificates;
     // The replies whose certificate question is open.

@@ -132,6 +132,7 @@ QNetworkReply *V1Connection::request(const QUrl &url, const QString &method,
             reply = m_manager->sendCustomRequest(request, "PATCH", body);
     }
     ServerReply::bound(reply);
+    noteSentAt(reply);
 
     connect(reply, &QNetworkReply::sslErrors, this,
             [this, reply](const QList<QSslError> &errors) { onReplySslErrors(reply, errors); });
@@ -156,7 +157,8 @@ void V1Connection::onReplyFinished(QNetworkReply *reply, const QString &method,
         // An unreadable date measures nothing.
         if (date.isValid()) {
             date.setTimeSpec(Qt::UTC);
-            setServerTimeOffset(QDateTime::currentMSecsSinceEpoch() - date.toMSecsSinceEpoch());
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            readServerClock(sentAt(reply, now), now, date.toMSecsSinceEpoch());
         }
     }
     qDebug("[%s] %s %s => %d %s", logName().toLocal8Bit().constData(),
@@ -671,8 +673,10 @@ void V1Connection::parseScamdLine(const QByteArray &bytes)
     } else if (form == "server-time") {
         // A missing or zero timestamp would give an offset of the whole epoch.
         const qint64 timestamp = line.count() >= 2 ? line.serverTimestamp() : 0;
-        if (timestamp > 0)
-            setServerTimeOffset((QDateTime::currentSecsSinceEpoch() - timestamp) * 1000);
+        if (timestamp > 0) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            readServerClock(now, now, timestamp * 1000);
+        }
     }
 }
 

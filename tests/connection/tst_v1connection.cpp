@@ -2,6 +2,7 @@
 
 #include "connection/basicauth.h"
 #include "connection/v11connection.h"
+#include "connection/serverclock.h"
 #include "connection/v1connection.h"
 #include "connection/wsseauth.h"
 #include "core/appstate.h"
@@ -163,6 +164,68 @@ void TestConnection::v1ClockOffset()
     const qint64 measured = c.serverTimeOffset();
     fetch("/denied", now.addSecs(-3600));
     QCOMPARE(c.serverTimeOffset(), measured);
+}
+
+// A server on the same machine, whose "Date" header tells the same clock in whole seconds: no
+// offset, whatever fraction of its second the local clock stood at.
+void TestConnection::v1ClockOnOneMachine()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.route("GET", QStringLiteral("/ok"), 200);
+    OmServer record;
+    record.setUrl(server.url());
+    for (int start = 0; start < 3; ++start) {
+        V1Connection c(record, nullptr);
+        std::unique_ptr<QNetworkReply> reply(c.get("/ok"));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(c.firstServerTimeOffset(), 0);
+        QCOMPARE(c.serverTimeOffset(), 0);
+        // Another fraction of a second for the next start.
+        QTest::qWait(300);
+    }
+}
+
+// A reading of a whole-second server clock bounds the offset by that second and the request's
+// time; readings that agree narrow the bounds, and one outside them starts them again.
+void TestConnection::serverClock_data()
+{
+    // Each reading: the local time the request went, the local time the answer came, the
+    // server's whole second.
+    QTest::addColumn<QList<QList<qint64>>>("readings");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<qint64>("low");
+    QTest::addColumn<qint64>("high");
+    const qint64 t = 1700000000000;
+    QTest::newRow("one machine") << QList<QList<qint64>>{{t + 250, t + 252, t}} << qint64(0) << qint64(-749)
+                                 << qint64(252);
+    QTest::newRow("one machine, the second ticking on the way")
+        << QList<QList<qint64>>{{t + 999, t + 1001, t}} << qint64(0) << qint64(0) << qint64(1001);
+    QTest::newRow("the line of the channel") << QList<QList<qint64>>{{t + 600, t + 600, t}} << qint64(0)
+                                             << qint64(-399) << qint64(600);
+    QTest::newRow("2.5 s behind, one reading")
+        << QList<QList<qint64>>{{t + 3690, t + 3700, t + 1000}} << qint64(2195) << qint64(1691) << qint64(2700);
+    QTest::newRow("2.5 s behind, two readings")
+        << QList<QList<qint64>>{{t + 3690, t + 3700, t + 1000}, {t + 4390, t + 4400, t + 1000}} << qint64(2545)
+        << qint64(2391) << qint64(2700);
+    QTest::newRow("the server's clock set an hour on")
+        << QList<QList<qint64>>{{t + 250, t + 252, t}, {t + 60000, t + 60002, t + 3660000}} << qint64(-3600499)
+        << qint64(-3600999) << qint64(-3599998);
+}
+
+void TestConnection::serverClock()
+{
+    QFETCH(QList<QList<qint64>>, readings);
+    QFETCH(qint64, offset);
+    QFETCH(qint64, low);
+    QFETCH(qint64, high);
+    ServerClock clock;
+    qint64 told = -1;
+    for (const QList<qint64> &reading : readings)
+        told = clock.read(reading.at(0), reading.at(1), reading.at(2));
+    QCOMPARE(told, offset);
+    QCOMPARE(clock.low(), low);
+    QCOMPARE(clock.high(), high);
 }
 
 void TestConnection::v1Pinning_data()
