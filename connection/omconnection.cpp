@@ -21,6 +21,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // The reply's property that keeps when its request went out.
@@ -238,6 +240,21 @@ ServiceEndpoint OmConnection::liveService() const
 }
 
 void OmConnection::applyAuth(QNetworkRequest &) {}
+
+void OmConnection::setReconnecting(bool reconnecting)
+{
+    if (reconnecting == m_reconnecting)
+        return;
+    m_reconnecting = reconnecting;
+    emit reconnectingChanged(reconnecting);
+}
+
+int OmConnection::nextRetryDelay(int *refusedDelay)
+{
+    if (refusedDelay && *refusedDelay > 0)
+        return std::exchange(*refusedDelay, 0);
+    return m_loginBackoff.next();
+}
 
 void OmConnection::readServerClock(qint64 sentMs, qint64 receivedMs, qint64 serverMs)
 {

@@ -2,6 +2,7 @@
 
 #include "connection/serverclock.h"
 #include "connection/serviceendpoint.h"
+#include "core/backoff.h"
 #include "profiles/servers/omserver.h"
 
 #include <QList>
@@ -119,8 +120,12 @@ public:
     virtual bool isConnected() const;
     virtual bool isConnecting() const { return m_state == Connecting; }
     // A lost session, or a server that could not be reached, is being tried again on its own:
-    // a retry is armed or under way. A refusal that stops the connection ends it.
+    // a retry is armed or under way. A refusal that stops the connection ends it. While it
+    // lasts, what is made on the connection (streams, playback channels) makes no attempt of its
+    // own: it waits for connected() and starts again then.
     bool isReconnecting() const { return m_reconnecting; }
+    // The waits of the session's login attempts, started again once a session has lasted.
+    const Backoff &loginBackoff() const { return m_loginBackoff; }
     virtual OmConnection *newNodeConnection(const OmServer &server, QObject *parent) = 0;
     virtual void setError(Error e);
     virtual void setState(State s, bool notify = true);
@@ -250,6 +255,7 @@ signals:
     void disconnected();
     void error(OmConnection::Error error);
     void stateChanged(OmConnection::State state);
+    void reconnectingChanged(bool reconnecting);
     void sslErrors(QNetworkReply *reply, QList<QSslError> sslErrors, QString i_serverName);
     void v1eventReceived(OmConnection *conn, QString eventString);
     void nodesAdded(OmConnectionList nodes);
@@ -294,6 +300,11 @@ protected:
     // The local time a request was sent at, kept on its reply for readServerClock.
     static void noteSentAt(QNetworkReply *reply);
     static qint64 sentAt(const QNetworkReply *reply, qint64 otherwise);
+    // The start (true) and end (false) of the retries of a lost session, announced.
+    void setReconnecting(bool reconnecting);
+    // The wait before the next attempt of a session that failed or was lost: a refused login's
+    // delay (*refusedDelay when set, then cleared) or else the back-off's next wait.
+    int nextRetryDelay(int *refusedDelay = nullptr);
 
     QString m_salt;
     OmServer m_server;
@@ -312,6 +323,8 @@ protected:
     int m_screenId = -1;
     State m_state = Unconnected;
     bool m_reconnecting = false;
+    // The session's login attempts: doubled waits, reset once a session has lasted.
+    Backoff m_loginBackoff{Backoff::Session};
     int m_mode = 0;
     OmConnectionList m_nodes;
     QMap<QString, QVariant> m_registry;

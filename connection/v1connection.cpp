@@ -265,8 +265,9 @@ void V1Connection::connectToServer()
         return;
     m_autoReconnect = true;
     m_reconnectionDelay = 0;
+    m_loginBackoff.reset();
     m_reconnectTimer->stop();
-    m_reconnecting = false;
+    setReconnecting(false);
     setState(Connecting);
     setError(NoError);
     QNetworkReply *clock = getServerTime();
@@ -289,7 +290,7 @@ void V1Connection::disconnectFromServer()
         return;
     m_autoReconnect = false;
     m_reconnectTimer->stop();
-    m_reconnecting = false;
+    setReconnecting(false);
     doScamdCleanup();
     m_failureCount = 0;
     setError(NoError);
@@ -530,10 +531,10 @@ void V1Connection::logChannelError(const QString &cause) const
 
 void V1Connection::onScamdDisconnected()
 {
-    if (m_autoReconnect) {
-        m_reconnecting = true;
-        m_reconnectTimer->start(m_reconnectionDelay);
-        m_reconnectionDelay = RetryDelayMs;
+    // A line written while the channel is down finds the retry armed already: it stays as it is.
+    if (m_autoReconnect && !m_reconnectTimer->isActive()) {
+        setReconnecting(true);
+        m_reconnectTimer->start(nextRetryDelay(&m_reconnectionDelay));
     }
     doScamdCleanup();
 }
@@ -659,10 +660,10 @@ void V1Connection::parseScamdLine(const QByteArray &bytes)
         handleShowLine(line);
     } else if (form == "check") {
         // Only the answer to a keep-alive the client sent shows that the session has lasted
-        // (its loss is then retried at once): a "check" that the server sends unasked, with its
-        // "server" line before closing the channel, earns nothing.
+        // (its loss is then retried after the back-off's first wait): a "check" that the server
+        // sends unasked, with its "server" line before closing the channel, earns nothing.
         if (m_sessionAccepted && m_checkTimeoutTimer->isActive())
-            m_reconnectionDelay = 0;
+            m_loginBackoff.reset();
         m_checkTimeoutTimer->stop();
         m_checkTimer->start();
     } else if (form == "msg") {
@@ -692,11 +693,11 @@ void V1Connection::handleServerLine(const ScamdLine &line)
         m_timeZone = zone;
     noteAnnouncedName(line.token(9));
     m_permissions |= line.permissionFlags();
-    // The delay goes back to 0 only once the session has answered a keep-alive: a server that
-    // accepts every login and closes the channel at once is retried at the reconnection delay.
+    // The back-off starts again only once the session has answered a keep-alive: a server that
+    // accepts every login and closes the channel at once is retried at ever longer waits.
     m_sessionAccepted = true;
     m_failureCount = 0;
-    m_reconnecting = false;
+    setReconnecting(false);
     onScamdReady();
     setError(NoError);
     setState(Connected);

@@ -162,6 +162,16 @@ struct Mosaic
         return saying;
     }
     int cellsSayingStopped() const { return cellsSaying(StoppedText); }
+    // The cells whose streams are held from trying again on their own.
+    int cellsHeld() const
+    {
+        int held = 0;
+        for (ViewerCell *cell : cells()) {
+            const RecordingViewer *viewer = viewerOf(cell);
+            held += viewer->retryGate && viewer->retryGate->isHeld() ? 1 : 0;
+        }
+        return held;
+    }
     int cellsStopped() const
     {
         int stopped = 0;
@@ -200,8 +210,8 @@ private slots:
     void cellsPlayAgainOnTheRestoredConnection();
     void lostSessionStopsAndSaysSo_data();
     void lostSessionStopsAndSaysSo();
-    void unreachableServerIsSaidWhileStreamsRetry_data();
-    void unreachableServerIsSaidWhileStreamsRetry();
+    void unreachableServerIsSaidWhileStreamsWait_data();
+    void unreachableServerIsSaidWhileStreamsWait();
     void cameraNoLongerListedIsSaid();
     void restoredCellOfAnUnlistedCameraSaysSo_data();
     void restoredCellOfAnUnlistedCameraSaysSo();
@@ -265,14 +275,14 @@ void TestRebinding::lostSessionStopsAndSaysSo()
 }
 
 // The server is down: its connection tries again on its own, without being dropped. The streams
-// are left to try again as well, so that they play as soon as the server answers, and the dark
-// cells say why meanwhile.
-void TestRebinding::unreachableServerIsSaidWhileStreamsRetry_data()
+// wait for it rather than knocking on their own, and go again as soon as the session is back;
+// the dark cells say why meanwhile.
+void TestRebinding::unreachableServerIsSaidWhileStreamsWait_data()
 {
     cellsPlayAgainOnTheRestoredConnection_data();
 }
 
-void TestRebinding::unreachableServerIsSaidWhileStreamsRetry()
+void TestRebinding::unreachableServerIsSaidWhileStreamsWait()
 {
     QFETCH(CellType, type);
     Mosaic mosaic(type);
@@ -280,13 +290,19 @@ void TestRebinding::unreachableServerIsSaidWhileStreamsRetry()
     QTRY_COMPARE(mosaic.cellsPlayingWith(QStringLiteral("first")), Cells);
     mosaic.clearLogs();
 
+    QCOMPARE(mosaic.cellsHeld(), 0);
+    mosaic.server.connection->setRetrying(true);
+    QCOMPARE(mosaic.cellsHeld(), Cells);
     mosaic.server.connection->setError(OmConnection::VideoServerError);
     mosaic.server.connection->setState(OmConnection::Disconnected);
     QCOMPARE(mosaic.cellsSayingStopped(), Cells);
     mosaic.server.connection->setState(OmConnection::Connecting);
     QCOMPARE(mosaic.cellsSayingStopped(), Cells);
     QCOMPARE(mosaic.cellsStopped(), 0);
+    QCOMPARE(mosaic.cellsHeld(), Cells);
 
+    mosaic.server.connection->setRetrying(false);
+    QCOMPARE(mosaic.cellsHeld(), 0);
     mosaic.server.connection->setError(OmConnection::NoError);
     mosaic.server.connection->setState(OmConnection::Connected);
     mosaic.server.connection->emitConnected();

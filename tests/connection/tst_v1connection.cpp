@@ -551,15 +551,17 @@ void TestConnection::v1ChannelLoss()
     QVERIFY(states.isEmpty());
     QCOMPARE(c.failureCount(), 0);
 
-    // A channel that cannot be opened any more announces the loss and retries every 5000 ms.
-    // The session lasts first, so that its loss is retried at once.
+    // A channel that cannot be opened any more announces the loss and retries after the
+    // back-off's waits. The session lasts first, so that its loss is retried after the first.
     QVERIFY(waitForAnsweredKeepAlive(server.peer));
     server.peer.close();
     server.peer.drop();
     QTRY_VERIFY(!states.isEmpty());
     QTRY_COMPARE(states.last().at(0).value<OmConnection::State>(), OmConnection::Disconnected);
     QCOMPARE(c.error(), OmConnection::VideoServerError);
-    QCOMPARE(c.reconnectionTimer()->interval(), V1Connection::RetryDelayMs);
+    QCOMPARE(c.loginBackoff().failures(), 2);
+    QVERIFY(c.reconnectionTimer()->interval() >= Backoff::nominalMs(Backoff::Session, 2) * 4 / 5);
+    QVERIFY(c.reconnectionTimer()->interval() <= Backoff::nominalMs(Backoff::Session, 2) * 6 / 5);
     QVERIFY(c.reconnectionTimer()->isActive());
     QVERIFY(c.isReconnecting());
 
@@ -582,7 +584,7 @@ void TestConnection::v1WriteWhileDown()
     QVERIFY(!c.reconnectionTimer()->isActive());
     c.scamdWrite(QStringLiteral("reload\n"));
     QVERIFY(c.reconnectionTimer()->isActive());
-    QCOMPARE(c.reconnectionTimer()->interval(), 0);
+    QVERIFY(c.reconnectionTimer()->interval() <= Backoff::Session.firstMs * 6 / 5);
     QCOMPARE(server.peer.connectionCount(), 0);
     c.disconnectFromServer();
 }
@@ -642,7 +644,7 @@ void TestConnection::v1RefusedSessions()
     V1Server server;
     std::unique_ptr<V1Connection> c(v11 ? new V11Connection(server.record(), nullptr)
                                         : new V1Connection(server.record(), nullptr));
-    checkRefusedSessions(*c, c->reconnectionTimer(), server.peer, V1Connection::RetryDelayMs,
+    checkRefusedSessions(*c, c->reconnectionTimer(), server.peer,
                          QStringLiteral("Scamd socket error"), "server 120000 0 x x f f f f");
 }
 
@@ -663,7 +665,7 @@ void TestConnection::v1LostThenRefused()
     V1Server server;
     std::unique_ptr<V1Connection> c(v11 ? new V11Connection(server.record(), nullptr)
                                         : new V1Connection(server.record(), nullptr));
-    checkLostThenRefused(*c, server.peer, V1Connection::RetryDelayMs, "server 120000 0 x x f f f f",
+    checkLostThenRefused(*c, server.peer, "server 120000 0 x x f f f f",
                          [&server, atHttp] {
                              if (atHttp) {
                                  server.http.removeRoutes("GET", QStringLiteral("/api/v1/servers"));

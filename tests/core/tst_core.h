@@ -23,6 +23,11 @@ private slots:
     void logPastItsSizeWhileAnotherWrites();
     void logRetriesHeldBack();
 
+    // Back-off.
+    void backoffWaits_data();
+    void backoffWaits();
+    void backoffSpread();
+
     // Shared helpers.
     void jsonAndTextHelpers();
     void sizeText_data();

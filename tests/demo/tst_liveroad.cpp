@@ -266,6 +266,12 @@ void TestLiveRoad::liveRoad()
         QFAIL("The cells show no pictures once their server is back.");
     }
     QVERIFY(m_server.count("streaming to a viewer") >= cells);
+    // The streams waited for the session rather than knocking on their own: none came back
+    // before its login.
+    const QByteArray back = m_server.output();
+    const qsizetype login = back.indexOf("control: a client logged in");
+    const qsizetype stream = back.indexOf(" streaming to a viewer");
+    QVERIFY2(stream > login, back.left(2000).constData());
 
     // The operator closes the window and confirms that the client is to end.
     QVERIFY(m_display.close(window.id));
