@@ -462,6 +462,10 @@ void ViewerCell::onViewerStatus(const QString &line)
 {
     if (!hasCamera())
         return;
+    // Pictures move again: the notice that the connection was lost has no cause left.
+    if (line.contains(QLatin1String(" local_connect ")) && m_viewer
+        && m_viewer->stoppedNotice() == connectionLostText())
+        m_viewer->setStoppedNotice(QString());
     if (line.indexOf(QLatin1String(" camera ")) > 0) {
         applyCameraLine(line.trimmed().split(QLatin1Char(' ')));
     } else if (line.indexOf(QLatin1String(" status ")) > 0) {

@@ -212,6 +212,8 @@ private slots:
     void lostSessionStopsAndSaysSo();
     void unreachableServerIsSaidWhileStreamsWait_data();
     void unreachableServerIsSaidWhileStreamsWait();
+    void picturesEndTheLostNotice_data();
+    void picturesEndTheLostNotice();
     void cameraNoLongerListedIsSaid();
     void restoredCellOfAnUnlistedCameraSaysSo_data();
     void restoredCellOfAnUnlistedCameraSaysSo();
@@ -307,6 +309,33 @@ void TestRebinding::unreachableServerIsSaidWhileStreamsWait()
     mosaic.server.connection->setState(OmConnection::Connected);
     mosaic.server.connection->emitConnected();
     QCOMPARE(mosaic.cellsSayingStopped(), 0);
+}
+
+// The notice goes with its cause: once pictures move again (the stream says it is connected)
+// no cell says that the connection is lost, even before its session is told back.
+void TestRebinding::picturesEndTheLostNotice_data()
+{
+    cellsPlayAgainOnTheRestoredConnection_data();
+}
+
+void TestRebinding::picturesEndTheLostNotice()
+{
+    QFETCH(CellType, type);
+    Mosaic mosaic(type);
+    mosaic.group->setContent(mosaic.content());
+    QTRY_COMPARE(mosaic.cellsPlayingWith(QStringLiteral("first")), Cells);
+    mosaic.server.connection->setError(OmConnection::VideoServerError);
+    mosaic.server.connection->setState(OmConnection::Disconnected);
+    QCOMPARE(mosaic.cellsSayingStopped(), Cells);
+
+    const QList<ViewerCell *> cells = mosaic.cells();
+    emit Mosaic::viewerOf(cells.first())->status(0, QStringLiteral("0 status 0 local_connect 0 0"));
+    QCOMPARE(mosaic.cellsSayingStopped(), Cells - 1);
+    QCOMPARE(cells.first()->viewer()->stoppedNotice(), QString());
+    // A stream that drops again does not bring the notice back by itself: the session's state
+    // does, when it changes.
+    emit Mosaic::viewerOf(cells.first())->status(0, QStringLiteral("0 status 0 local_disconn 0 0"));
+    QCOMPARE(mosaic.cellsSayingStopped(), Cells - 1);
 }
 
 // The new connection lists the cameras without the fourth: its cell says that the camera is no
