@@ -576,7 +576,7 @@ void LegacyConnection::handleServerLine(const ScamdLine &line)
     // The back-off starts again only once the session has answered a keep-alive: a server that
     // accepts every login and closes the channel at once is retried at ever longer waits.
     m_sessionAccepted = true;
-    setReconnecting(false);
+    noteSessionBack(host());
     setState(Connected);
     emit connected();
     m_connectedSince = QDateTime::currentDateTime();

@@ -1,6 +1,7 @@
 #include "connection/omconnection.h"
 
 #include "connection/serverreply.h"
+#include "core/logmessagehandler.h"
 #include "model/omcameras.h"
 #include "model/omcommands.h"
 #include "model/omdatetimes.h"
@@ -246,14 +247,30 @@ void OmConnection::setReconnecting(bool reconnecting)
     if (reconnecting == m_reconnecting)
         return;
     m_reconnecting = reconnecting;
+    if (reconnecting) {
+        m_outage.start();
+        m_outageAttempts = 0;
+    }
     emit reconnectingChanged(reconnecting);
 }
 
 int OmConnection::nextRetryDelay(int *refusedDelay)
 {
+    ++m_outageAttempts;
     if (refusedDelay && *refusedDelay > 0)
         return std::exchange(*refusedDelay, 0);
     return m_loginBackoff.next();
+}
+
+void OmConnection::noteSessionBack(const QString &logName)
+{
+    if (!m_reconnecting)
+        return;
+    const QString prefix = QStringLiteral("[%1] ").arg(logName);
+    qInfo("%sSession back after %.1f s: %d attempts, %d of their log lines held back.",
+          qUtf8Printable(prefix), double(m_outage.elapsed()) / 1000.0, m_outageAttempts,
+          takeHeldBackRetries(prefix));
+    setReconnecting(false);
 }
 
 void OmConnection::readServerClock(qint64 sentMs, qint64 receivedMs, qint64 serverMs)

@@ -5,6 +5,7 @@
 #include "core/backoff.h"
 #include "profiles/servers/omserver.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -305,6 +306,9 @@ protected:
     // The wait before the next attempt of a session that failed or was lost: a refused login's
     // delay (*refusedDelay when set, then cleared) or else the back-off's next wait.
     int nextRetryDelay(int *refusedDelay = nullptr);
+    // A session accepted again after retries: the log tells how long it was away, how many
+    // attempts it took and how many of its retry lines were held back; the retries end.
+    void noteSessionBack(const QString &logName);
 
     QString m_salt;
     OmServer m_server;
@@ -325,6 +329,9 @@ protected:
     bool m_reconnecting = false;
     // The session's login attempts: doubled waits, reset once a session has lasted.
     Backoff m_loginBackoff{Backoff::Session};
+    // Since the retries began, and the attempts armed since.
+    QElapsedTimer m_outage;
+    int m_outageAttempts = 0;
     int m_mode = 0;
     OmConnectionList m_nodes;
     QMap<QString, QVariant> m_registry;

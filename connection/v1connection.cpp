@@ -697,7 +697,7 @@ void V1Connection::handleServerLine(const ScamdLine &line)
     // accepts every login and closes the channel at once is retried at ever longer waits.
     m_sessionAccepted = true;
     m_failureCount = 0;
-    setReconnecting(false);
+    noteSessionBack(logName());
     onScamdReady();
     setError(NoError);
     setState(Connected);

@@ -34,6 +34,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1155,7 +1156,8 @@ OM_TEST_MAIN(TestV12)
 
 // A server away for a while: the session's login is tried again after 1 s, then twice as long
 // each time, while the session's playback channel waits for the session instead of knocking on
-// its own: it opens again at once when the session is back.
+// its own. The session's return is logged with the outage's length and its attempts, and the
+// channel opens again at once.
 void TestV12::outageWaitsAndBacksOff()
 {
     QVERIFY(m_control->listen());
@@ -1178,6 +1180,7 @@ void TestV12::outageWaitsAndBacksOff()
     const quint16 httpPort = m_http->port();
     const quint16 controlPort = m_control->port();
     const quint16 playerPort = m_player->port();
+    LogCapture log;
     QSignalSpy playerErrors(player, &PlayerConnection::errorChanged);
     m_http->close();
     m_control->stopListening();
@@ -1204,5 +1207,15 @@ void TestV12::outageWaitsAndBacksOff()
     QTRY_COMPARE_WITH_TIMEOUT(m_player->connectionCount(), 2, 5000);
     QVERIFY2(sinceBack.elapsed() < Backoff::Stream.firstMs * 4 / 5, qPrintable(QString::number(sinceBack.elapsed())));
     QTRY_VERIFY(player->isOpen());
+
+    const QStringList back = LogCapture::lines().filter(QStringLiteral("Session back after"));
+    QCOMPARE(back.size(), 1);
+    const QRegularExpressionMatch told =
+        QRegularExpression(QStringLiteral("^\\[Main\\] Session back after (\\d+\\.\\d) s: 3 attempts, "
+                                          "0 of their log lines held back\\.$"))
+            .match(back.first());
+    QVERIFY2(told.hasMatch(), qPrintable(back.first()));
+    const double seconds = told.captured(1).toDouble();
+    QVERIFY2(seconds >= 3.0 && seconds < 15.0, qPrintable(back.first()));
     connection->disconnectFromServer();
 }

@@ -22,6 +22,7 @@ private slots:
     void logOfARunningClientStays();
     void logPastItsSizeWhileAnotherWrites();
     void logRetriesHeldBack();
+    void logRetriesHeldBackTakenAtTheEnd();
 
     // Back-off.
     void backoffWaits_data();
