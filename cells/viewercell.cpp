@@ -2,6 +2,7 @@
 
 #include "cells/cellfactory.h"
 #include "cells/cellslots.h"
+#include "cells/streamretrygate.h"
 #include "cells/viewermap.h"
 #include "connection/omconnection.h"
 #include "core/appstate.h"
@@ -67,7 +68,9 @@ int recordingStateOfFlags(int flags)
 
 } // namespace
 
-ViewerCell::ViewerCell(const QSharedPointer<Context> &context, QWidget *parent) : CameraCell(context, parent)
+ViewerCell::ViewerCell(const QSharedPointer<Context> &context, QWidget *parent)
+    : CameraCell(context, parent)
+    , m_retryGate(std::make_shared<StreamRetryGate>())
 {
     m_infoTimer = new QTimer(this);
     m_infoTimer->setInterval(200);
@@ -83,6 +86,7 @@ ViewerCell::~ViewerCell()
     disconnect(m_startConnection);
     disconnect(m_stopConnection);
     disconnect(m_lostConnection);
+    disconnect(m_retryConnection);
 }
 
 void ViewerCell::saveSnapshot(const QString &path, int mode)
@@ -147,6 +151,7 @@ bool ViewerCell::setupUi()
     headerRightLayout->insertWidget(1, snapshotButton);
 
     m_viewer = createViewer();
+    m_viewer->setRetryGate(m_retryGate);
     updateBackground();
 
     connect(m_viewer, &ViewerMap::status, this, [this](int, const QString &line) { onViewerStatus(line); });
@@ -190,6 +195,7 @@ void ViewerCell::setCamera(const OmCameraRef &ref)
     disconnect(m_startConnection);
     disconnect(m_stopConnection);
     disconnect(m_lostConnection);
+    disconnect(m_retryConnection);
     CameraCell::setCamera(ref);
     if (m_viewer && !isWaiting())
         m_viewer->setStoppedNotice(QString());
@@ -209,12 +215,18 @@ void ViewerCell::setCamera(const OmCameraRef &ref)
         });
         m_stopConnection = connect(node, &OmConnection::disconnected, this, &ViewerCell::stopWithConnection);
         // A server that can no longer be reached is tried again by its connection, and the
-        // stream tries again on its own so that it plays as soon as it can: until the
-        // connection is back the dark picture says why.
+        // stream waits for it: until the connection is back the dark picture says why.
         m_lostConnection = connect(node, &OmConnection::stateChanged, this, [this](OmConnection::State state) {
             if (state == OmConnection::Disconnected && m_viewer && !cameraRef().isNull())
                 m_viewer->setStoppedNotice(connectionLostText());
         });
+        // While the session is tried again the stream waits for it rather than knocking on its
+        // own: a site of many cells would otherwise meet its returning server with a flood.
+        m_retryGate->setHeld(node->isReconnecting());
+        m_retryConnection = connect(node, &OmConnection::reconnectingChanged, this,
+                                    [this](bool reconnecting) { m_retryGate->setHeld(reconnecting); });
+    } else {
+        m_retryGate->setHeld(false);
     }
 }
 
@@ -450,6 +462,10 @@ void ViewerCell::onViewerStatus(const QString &line)
 {
     if (!hasCamera())
         return;
+    // Pictures move again: the notice that the connection was lost has no cause left.
+    if (line.contains(QLatin1String(" local_connect ")) && m_viewer
+        && m_viewer->stoppedNotice() == connectionLostText())
+        m_viewer->setStoppedNotice(QString());
     if (line.indexOf(QLatin1String(" camera ")) > 0) {
         applyCameraLine(line.trimmed().split(QLatin1Char(' ')));
     } else if (line.indexOf(QLatin1String(" status ")) > 0) {

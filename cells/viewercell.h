@@ -7,12 +7,14 @@
 #include <QMetaObject>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
 class QMenu;
 class QTimer;
 class QToolButton;
+class StreamRetryGate;
 class ViewerMap;
 
 // The camera cell that shows video: one viewer wrapper configured from the cell's options, tied
@@ -119,6 +121,9 @@ private:
     QMetaObject::Connection m_startConnection;
     QMetaObject::Connection m_stopConnection;
     QMetaObject::Connection m_lostConnection;
+    QMetaObject::Connection m_retryConnection;
+    // Holds the stream's attempts while the server's session is away.
+    std::shared_ptr<StreamRetryGate> m_retryGate;
     bool m_infosVisible = false;
     QTimer *m_infoTimer = nullptr;
     QList<qulonglong> m_textIds;

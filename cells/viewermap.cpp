@@ -370,6 +370,12 @@ void ViewerMap::setCredentials(const QString &user, const QString &password, qin
         m_viewer->setCredentials(user, password, serverTimeOffsetMs);
 }
 
+void ViewerMap::setRetryGate(std::shared_ptr<const RetryGate> gate)
+{
+    if (m_viewer)
+        m_viewer->setRetryGate(std::move(gate));
+}
+
 void ViewerMap::setEventFlag(bool flag)
 {
     if (m_viewer)

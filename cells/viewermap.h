@@ -16,12 +16,14 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 
 class CameraObjects;
 class Cell;
 class Context;
 class OmViewer;
 class QLabel;
+class RetryGate;
 
 // The video widget of every video cell: one viewer of the viewer library, whose operations it
 // offers and whose signals it re-emits under the same names, so that no cell talks to the viewer
@@ -74,6 +76,8 @@ public:
     QString cookie();
     void setCookie(const QString &cookie);
     void setCredentials(const QString &user, const QString &password, qint64 serverTimeOffsetMs);
+    // What rules the stream's attempts after it failed or ended (OmViewer::setRetryGate).
+    void setRetryGate(std::shared_ptr<const RetryGate> gate);
     bool isEventFlagSet();
     void setEventFlag(bool flag);
     QString path();

@@ -133,6 +133,7 @@ QNetworkReply *LegacyConnection::request(const QUrl &url, const QString &method,
         return nullptr;
     }
     ServerReply::bound(reply);
+    noteSentAt(reply);
 
     connect(
         reply, &QNetworkReply::sslErrors, reply,
@@ -147,7 +148,7 @@ QNetworkReply *LegacyConnection::request(const QUrl &url, const QString &method,
             const QDateTime date = QDateTime::fromString(QString::fromUtf8(reply->rawHeader("Date")),
                                                          Qt::RFC2822Date);
             if (date.isValid())
-                setServerTimeOffset(now - date.toMSecsSinceEpoch());
+                readServerClock(sentAt(reply, now), now, date.toMSecsSinceEpoch());
         },
         Qt::DirectConnection);
     if (receiver && member)
@@ -174,9 +175,9 @@ void LegacyConnection::scamdReload()
 void LegacyConnection::connectToServer()
 {
     m_autoReconnect = true;
-    m_reconnectionDelay = 0;
+    m_loginBackoff.reset();
     m_reconnectTimer->stop();
-    m_reconnecting = false;
+    setReconnecting(false);
     setState(Connecting);
     setError(NoError);
     if (m_mode != 0)
@@ -189,7 +190,7 @@ void LegacyConnection::disconnectFromServer()
 {
     m_autoReconnect = false;
     m_reconnectTimer->stop();
-    m_reconnecting = false;
+    setReconnecting(false);
     _doScamdCleanup();
     _doHttpClose();
     setError(NoError);
@@ -285,7 +286,7 @@ void LegacyConnection::_onHttpAuthResponse()
     } else {
         qWarning("[%s] Authentication error.", qPrintable(host()));
         // A refused login is not tried again.
-        m_reconnecting = false;
+        setReconnecting(false);
         setError(AuthenticationError);
     }
 }
@@ -304,10 +305,11 @@ void LegacyConnection::retryLogin()
 {
     // The session the alive requests kept is gone; the next login starts them again.
     _stopHttpAlive();
-    m_reconnecting = true;
+    setReconnecting(true);
     setState(Disconnected);
-    m_reconnectTimer->start(m_reconnectionDelay);
-    m_reconnectionDelay = RetryDelayMs;
+    // The channel's loss may have armed the retry already.
+    if (!m_reconnectTimer->isActive())
+        m_reconnectTimer->start(nextRetryDelay());
 }
 
 void LegacyConnection::_startHttpAlive()
@@ -485,10 +487,10 @@ void LegacyConnection::_onScamdError()
 
 void LegacyConnection::_onScamdDisconnected()
 {
-    if (m_autoReconnect) {
-        m_reconnecting = true;
-        m_reconnectTimer->start(m_reconnectionDelay);
-        m_reconnectionDelay = RetryDelayMs;
+    // A line written while the channel is down finds the retry armed already: it stays as it is.
+    if (m_autoReconnect && !m_reconnectTimer->isActive()) {
+        setReconnecting(true);
+        m_reconnectTimer->start(nextRetryDelay());
     }
     _doScamdCleanup();
 }
@@ -533,10 +535,10 @@ void LegacyConnection::handleScamdLine(const QByteArray &bytes)
     const QByteArray form = line.form();
     if (form == "check") {
         // Only the answer to a keep-alive the client sent shows that the session has lasted
-        // (its loss is then retried at once): a "check" that the server sends unasked, with its
-        // "server" line before closing the channel, earns nothing.
+        // (its loss is then retried after the back-off's first wait): a "check" that the server
+        // sends unasked, with its "server" line before closing the channel, earns nothing.
         if (m_sessionAccepted && m_answerTimer->isActive())
-            m_reconnectionDelay = 0;
+            m_loginBackoff.reset();
         m_answerTimer->stop();
         m_checkTimer->start();
     } else if (form == "server") {
@@ -571,10 +573,10 @@ void LegacyConnection::handleServerLine(const ScamdLine &line)
         return;
     }
     m_permissions |= line.permissionFlags();
-    // The delay goes back to 0 only once the session has answered a keep-alive: a server that
-    // accepts every login and closes the channel at once is retried at the reconnection delay.
+    // The back-off starts again only once the session has answered a keep-alive: a server that
+    // accepts every login and closes the channel at once is retried at ever longer waits.
     m_sessionAccepted = true;
-    m_reconnecting = false;
+    noteSessionBack(host());
     setState(Connected);
     emit connected();
     m_connectedSince = QDateTime::currentDateTime();

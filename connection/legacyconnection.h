@@ -22,7 +22,6 @@ public:
     static constexpr int AliveIntervalMs = 120000;
     static constexpr int CheckIntervalMs = 3000;
     static constexpr int AnswerTimeoutMs = 7000;
-    static constexpr int RetryDelayMs = 5000;
     // A login page that has not answered within this time counts as a server that cannot be
     // reached: the login is tried again. A certificate question about it stops the clock.
     static constexpr int LoginTimeoutMs = 10000;
@@ -56,7 +55,6 @@ public:
     QString sessionId() const { return m_sessionId; }
     int loginBegin() const { return m_loginBegin; }
     bool isAutoReconnecting() const { return m_autoReconnect; }
-    int reconnectionDelay() const { return m_reconnectionDelay; }
     QTimer *reconnectionTimer() const { return m_reconnectTimer; }
     QTimer *aliveTimer() const { return m_aliveTimer; }
 
@@ -104,7 +102,7 @@ private:
     // opposed to one the server refused or whose certificate chain the operator refused.
     bool isUnreachable(QNetworkReply *reply) const;
     // The server cannot be reached (restarting after a lost session, for one): the login is tried
-    // again at the reconnection delay, the state Disconnected and the error HttpServerError saying
+    // again after the back-off's next wait, the state Disconnected and the error HttpServerError saying
     // so meanwhile.
     void retryLogin();
     void handleServerLine(const ScamdLine &line);
@@ -118,7 +116,6 @@ private:
     QNetworkReply *m_serversReply = nullptr;
     QTimer *m_aliveTimer = nullptr;
     bool m_autoReconnect = false;
-    int m_reconnectionDelay = 0;
     QTimer *m_reconnectTimer = nullptr;
     QTcpSocket *m_socket = nullptr;
     QDateTime m_connectedSince;

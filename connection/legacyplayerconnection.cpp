@@ -39,17 +39,20 @@ LegacyPlayerConnection::LegacyPlayerConnection(OmConnection *connection, QObject
 {
     m_reconnectTimer = new QTimer(this);
     m_reconnectTimer->setSingleShot(true);
-    m_reconnectTimer->setInterval(ReconnectDelayMs);
 
     connect(m_initTimer, &QTimer::timeout, this, &LegacyPlayerConnection::_sendInit);
     connect(m_freqTimer, &QTimer::timeout, this, &LegacyPlayerConnection::_sendFreq);
     connect(m_stepTimer, &QTimer::timeout, this, &LegacyPlayerConnection::_sendStep);
     connect(m_syncTimer, &QTimer::timeout, this, &LegacyPlayerConnection::_sendSync);
     connect(m_gotoTimer, &QTimer::timeout, this, qOverload<>(&LegacyPlayerConnection::_sendGoto));
-    connect(m_reconnectTimer, &QTimer::timeout, this, [this]() {
-        if (m_reconnect)
-            connectToServer();
-    });
+    connect(m_reconnectTimer, &QTimer::timeout, this, &LegacyPlayerConnection::reopen);
+    // A channel that waited for its server's session opens as soon as the session is back.
+    if (connection) {
+        connect(connection, &OmConnection::connected, this, [this] {
+            m_backoff.reset();
+            reopen();
+        });
+    }
 
     connect(&m_socket, &QTcpSocket::connected, this, &LegacyPlayerConnection::_onConnected);
     connect(&m_socket, &QTcpSocket::disconnected, this, &LegacyPlayerConnection::_onDisconnected);
@@ -121,8 +124,7 @@ void LegacyPlayerConnection::_onDisconnected()
     m_playerId = 0;
     m_buffer.clear();
     m_discardingLine = false;
-    if (m_reconnect)
-        m_reconnectTimer->start();
+    scheduleReconnect();
     emit disconnected();
 }
 
@@ -137,8 +139,23 @@ void LegacyPlayerConnection::onSocketError(QAbstractSocket::SocketError error)
 
 void LegacyPlayerConnection::scheduleReconnect()
 {
-    if (m_reconnect)
-        m_reconnectTimer->start();
+    // One failure may be told twice (an error, then the end): it arms one wait.
+    if (!m_reconnect || isSessionAway() || m_reconnectTimer->isActive())
+        return;
+    m_reconnectTimer->start(m_backoff.next());
+}
+
+bool LegacyPlayerConnection::isSessionAway() const
+{
+    return m_connection && m_connection->isReconnecting();
+}
+
+void LegacyPlayerConnection::reopen()
+{
+    if (!m_reconnect || isSessionAway() || state() != QAbstractSocket::UnconnectedState)
+        return;
+    m_reconnectTimer->stop();
+    connectToServer();
 }
 
 void LegacyPlayerConnection::_onReadyRead()
@@ -498,7 +515,11 @@ void LegacyPlayerConnection::parseStatus(const QString &status)
     } else if (status.startsWith(QLatin1String("image "))) {
         if (words.size() >= 3)
             setCurrentTime(statusTime(words.at(2)));
+    } else {
+        return;
     }
+    // The stream plays: a later loss is tried again from the first wait.
+    m_backoff.reset();
     const int after = playingState();
     if (after != before) {
         const char *state = after > 0 ? "plays forward" : after < 0 ? "plays backward" : "stopped";

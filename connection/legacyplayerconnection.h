@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/playerconnection.h"
+#include "core/backoff.h"
 #include "model/omcameraref.h"
 
 #include <QTcpSocket>
@@ -15,8 +16,6 @@ class LegacyPlayerConnection : public PlayerConnection
 public:
     // Bursts of changes closer than this are sent as one command.
     static constexpr int CoalesceDelayMs = 10;
-    // Delay before a lost or failed channel is opened again.
-    static constexpr int ReconnectDelayMs = 1000;
     // A peer that never ends a line must not grow the receive buffer without bound.
     static constexpr int MaxLineLength = 1024 * 1024;
 
@@ -63,6 +62,8 @@ public:
     void setAutoJump(bool autoJump) override;
 
     int playerId() const { return m_playerId; }
+    const QTimer *reconnectionTimer() const { return m_reconnectTimer; }
+    const Backoff &backoff() const { return m_backoff; }
     bool isMillisecond() const { return m_millisecond; }
 
     // The command words of a span value; empty for values without a span word.
@@ -91,6 +92,8 @@ protected:
     // One answer line of the server, whatever the transport.
     void handleAnswer(const QString &line);
     QString logPrefix() const;
+    // A lost or failed channel meant to be open is opened again after the back-off's next wait;
+    // while its server's session is being tried again it waits for that session instead.
     void scheduleReconnect();
     // Keeps the camera and its name: the log names the camera even once the connection is gone.
     void keepCameraRef(const OmCameraRef &ref);
@@ -98,12 +101,18 @@ protected:
     bool m_ready = false;
     bool m_reconnect = false;
     QTimer *m_reconnectTimer = nullptr;
+    // The waits between openings; they start again from the first once the stream plays.
+    Backoff m_backoff{Backoff::Stream};
     OmCameraRef m_cameraRef;
     QString m_cameraName;
     int m_playerId = 0;
 
 private:
     void onSocketError(QAbstractSocket::SocketError error);
+    // The reconnection's time has come, or the server's session is back: the channel opens now
+    // unless that session is still away.
+    void reopen();
+    bool isSessionAway() const;
     void handleBarAnswer(int type, const QString &line);
     void onLoaded();
     void onInitApplied();

@@ -1,6 +1,7 @@
 #include "connection/omconnection.h"
 
 #include "connection/serverreply.h"
+#include "core/logmessagehandler.h"
 #include "model/omcameras.h"
 #include "model/omcommands.h"
 #include "model/omdatetimes.h"
@@ -11,6 +12,7 @@
 #include "model/omscreens.h"
 #include "model/omwebsites.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -19,6 +21,15 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+
+#include <utility>
+
+namespace {
+
+// The reply's property that keeps when its request went out.
+constexpr char SentAtProperty[] = "omSentAtMs";
+
+} // namespace
 
 int indexOfNode(const OmConnectionList &list, int nodeId)
 {
@@ -230,6 +241,54 @@ ServiceEndpoint OmConnection::liveService() const
 }
 
 void OmConnection::applyAuth(QNetworkRequest &) {}
+
+void OmConnection::setReconnecting(bool reconnecting)
+{
+    if (reconnecting == m_reconnecting)
+        return;
+    m_reconnecting = reconnecting;
+    if (reconnecting) {
+        m_outage.start();
+        m_outageAttempts = 0;
+    }
+    emit reconnectingChanged(reconnecting);
+}
+
+int OmConnection::nextRetryDelay(int *refusedDelay)
+{
+    ++m_outageAttempts;
+    if (refusedDelay && *refusedDelay > 0)
+        return std::exchange(*refusedDelay, 0);
+    return m_loginBackoff.next();
+}
+
+void OmConnection::noteSessionBack(const QString &logName)
+{
+    if (!m_reconnecting)
+        return;
+    const QString prefix = QStringLiteral("[%1] ").arg(logName);
+    qInfo("%sSession back after %.1f s: %d attempts, %d of their log lines held back.",
+          qUtf8Printable(prefix), double(m_outage.elapsed()) / 1000.0, m_outageAttempts,
+          takeHeldBackRetries(prefix));
+    setReconnecting(false);
+}
+
+void OmConnection::readServerClock(qint64 sentMs, qint64 receivedMs, qint64 serverMs)
+{
+    setServerTimeOffset(m_serverClock.read(sentMs, receivedMs, serverMs));
+}
+
+void OmConnection::noteSentAt(QNetworkReply *reply)
+{
+    if (reply)
+        reply->setProperty(SentAtProperty, QDateTime::currentMSecsSinceEpoch());
+}
+
+qint64 OmConnection::sentAt(const QNetworkReply *reply, qint64 otherwise)
+{
+    const QVariant sent = reply ? reply->property(SentAtProperty) : QVariant();
+    return sent.isValid() ? sent.toLongLong() : otherwise;
+}
 
 void OmConnection::setServerTimeOffset(qint64 offset)
 {

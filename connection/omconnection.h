@@ -1,8 +1,11 @@
 #pragma once
 
+#include "connection/serverclock.h"
 #include "connection/serviceendpoint.h"
+#include "core/backoff.h"
 #include "profiles/servers/omserver.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -118,8 +121,12 @@ public:
     virtual bool isConnected() const;
     virtual bool isConnecting() const { return m_state == Connecting; }
     // A lost session, or a server that could not be reached, is being tried again on its own:
-    // a retry is armed or under way. A refusal that stops the connection ends it.
+    // a retry is armed or under way. A refusal that stops the connection ends it. While it
+    // lasts, what is made on the connection (streams, playback channels) makes no attempt of its
+    // own: it waits for connected() and starts again then.
     bool isReconnecting() const { return m_reconnecting; }
+    // The waits of the session's login attempts, started again once a session has lasted.
+    const Backoff &loginBackoff() const { return m_loginBackoff; }
     virtual OmConnection *newNodeConnection(const OmServer &server, QObject *parent) = 0;
     virtual void setError(Error e);
     virtual void setState(State s, bool notify = true);
@@ -249,6 +256,7 @@ signals:
     void disconnected();
     void error(OmConnection::Error error);
     void stateChanged(OmConnection::State state);
+    void reconnectingChanged(bool reconnecting);
     void sslErrors(QNetworkReply *reply, QList<QSslError> sslErrors, QString i_serverName);
     void v1eventReceived(OmConnection *conn, QString eventString);
     void nodesAdded(OmConnectionList nodes);
@@ -287,11 +295,26 @@ protected:
     void noteAnnouncedName(const QByteArray &word);
     // Stores a measured clock offset; the first one ever measured is kept apart.
     void setServerTimeOffset(qint64 offset);
+    // A reading of the server's whole-second clock (serverMs) between sentMs and receivedMs of
+    // the local clock, stored as the offset the readings so far tell (ServerClock).
+    void readServerClock(qint64 sentMs, qint64 receivedMs, qint64 serverMs);
+    // The local time a request was sent at, kept on its reply for readServerClock.
+    static void noteSentAt(QNetworkReply *reply);
+    static qint64 sentAt(const QNetworkReply *reply, qint64 otherwise);
+    // The start (true) and end (false) of the retries of a lost session, announced.
+    void setReconnecting(bool reconnecting);
+    // The wait before the next attempt of a session that failed or was lost: a refused login's
+    // delay (*refusedDelay when set, then cleared) or else the back-off's next wait.
+    int nextRetryDelay(int *refusedDelay = nullptr);
+    // A session accepted again after retries: the log tells how long it was away, how many
+    // attempts it took and how many of its retry lines were held back; the retries end.
+    void noteSessionBack(const QString &logName);
 
     QString m_salt;
     OmServer m_server;
     qint64 m_serverTimeOffset = -1;
     qint64 m_firstServerTimeOffset = -1;
+    ServerClock m_serverClock;
     QMap<QString, OmConnection *> m_nodesByName;
     QList<QSslCertificate> m_trustedCertificates;
     // The replies whose certificate question is open.
@@ -304,6 +327,11 @@ protected:
     int m_screenId = -1;
     State m_state = Unconnected;
     bool m_reconnecting = false;
+    // The session's login attempts: doubled waits, reset once a session has lasted.
+    Backoff m_loginBackoff{Backoff::Session};
+    // Since the retries began, and the attempts armed since.
+    QElapsedTimer m_outage;
+    int m_outageAttempts = 0;
     int m_mode = 0;
     OmConnectionList m_nodes;
     QMap<QString, QVariant> m_registry;

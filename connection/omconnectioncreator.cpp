@@ -159,13 +159,14 @@ void OmConnectionCreator::onReplyFinished()
 
     if (!m_api.isEmpty()) {
         qDebug() << "selected API : " << m_api;
+        m_backoff.reset();
         m_connection = newConnection(m_api, m_server, this);
         setState(Created);
         emit created(m_connection);
     } else if (!refused && reply->error() != QNetworkReply::NoError) {
         setState(Idle);
         setError(NetworkError);
-        m_retryTimer->start(RetryDelayMs);
+        m_retryTimer->start(m_backoff.next());
     } else {
         setState(Idle);
         setError(UnexpectedReply);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/backoff.h"
 #include "profiles/servers/omserver.h"
 
 #include <QList>
@@ -27,7 +28,6 @@ public:
     Q_ENUM(Error)
 
     static constexpr int RedirectDelayMs = 100;
-    static constexpr int RetryDelayMs = 5000;
     static constexpr int MaxRedirects = 5;
 
     OmConnectionCreator(const OmServer &server, QObject *parent);
@@ -73,6 +73,8 @@ private:
     QNetworkAccessManager *m_manager = nullptr;
     QNetworkReply *m_reply = nullptr;
     QTimer *m_retryTimer = nullptr;
+    // A server that cannot be reached is asked again as a lost session's login is.
+    Backoff m_backoff{Backoff::Session};
     int m_redirects = 0;
     // The certificate question about the pending reply is open.
     bool m_asking = false;

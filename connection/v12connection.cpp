@@ -162,7 +162,8 @@ QNetworkReply *V12Connection::getServerTime()
         if (timestamp <= 0)
             return;
         setClockFromChannel(true);
-        setServerTimeOffset((QDateTime::currentSecsSinceEpoch() - timestamp) * 1000);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        readServerClock(sentAt(reply, now), now, timestamp * 1000);
     });
     return reply;
 }

@@ -132,6 +132,7 @@ QNetworkReply *V1Connection::request(const QUrl &url, const QString &method,
             reply = m_manager->sendCustomRequest(request, "PATCH", body);
     }
     ServerReply::bound(reply);
+    noteSentAt(reply);
 
     connect(reply, &QNetworkReply::sslErrors, this,
             [this, reply](const QList<QSslError> &errors) { onReplySslErrors(reply, errors); });
@@ -156,7 +157,8 @@ void V1Connection::onReplyFinished(QNetworkReply *reply, const QString &method,
         // An unreadable date measures nothing.
         if (date.isValid()) {
             date.setTimeSpec(Qt::UTC);
-            setServerTimeOffset(QDateTime::currentMSecsSinceEpoch() - date.toMSecsSinceEpoch());
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            readServerClock(sentAt(reply, now), now, date.toMSecsSinceEpoch());
         }
     }
     qDebug("[%s] %s %s => %d %s", logName().toLocal8Bit().constData(),
@@ -263,8 +265,9 @@ void V1Connection::connectToServer()
         return;
     m_autoReconnect = true;
     m_reconnectionDelay = 0;
+    m_loginBackoff.reset();
     m_reconnectTimer->stop();
-    m_reconnecting = false;
+    setReconnecting(false);
     setState(Connecting);
     setError(NoError);
     QNetworkReply *clock = getServerTime();
@@ -287,7 +290,7 @@ void V1Connection::disconnectFromServer()
         return;
     m_autoReconnect = false;
     m_reconnectTimer->stop();
-    m_reconnecting = false;
+    setReconnecting(false);
     doScamdCleanup();
     m_failureCount = 0;
     setError(NoError);
@@ -528,10 +531,10 @@ void V1Connection::logChannelError(const QString &cause) const
 
 void V1Connection::onScamdDisconnected()
 {
-    if (m_autoReconnect) {
-        m_reconnecting = true;
-        m_reconnectTimer->start(m_reconnectionDelay);
-        m_reconnectionDelay = RetryDelayMs;
+    // A line written while the channel is down finds the retry armed already: it stays as it is.
+    if (m_autoReconnect && !m_reconnectTimer->isActive()) {
+        setReconnecting(true);
+        m_reconnectTimer->start(nextRetryDelay(&m_reconnectionDelay));
     }
     doScamdCleanup();
 }
@@ -657,10 +660,10 @@ void V1Connection::parseScamdLine(const QByteArray &bytes)
         handleShowLine(line);
     } else if (form == "check") {
         // Only the answer to a keep-alive the client sent shows that the session has lasted
-        // (its loss is then retried at once): a "check" that the server sends unasked, with its
-        // "server" line before closing the channel, earns nothing.
+        // (its loss is then retried after the back-off's first wait): a "check" that the server
+        // sends unasked, with its "server" line before closing the channel, earns nothing.
         if (m_sessionAccepted && m_checkTimeoutTimer->isActive())
-            m_reconnectionDelay = 0;
+            m_loginBackoff.reset();
         m_checkTimeoutTimer->stop();
         m_checkTimer->start();
     } else if (form == "msg") {
@@ -671,8 +674,10 @@ void V1Connection::parseScamdLine(const QByteArray &bytes)
     } else if (form == "server-time") {
         // A missing or zero timestamp would give an offset of the whole epoch.
         const qint64 timestamp = line.count() >= 2 ? line.serverTimestamp() : 0;
-        if (timestamp > 0)
-            setServerTimeOffset((QDateTime::currentSecsSinceEpoch() - timestamp) * 1000);
+        if (timestamp > 0) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            readServerClock(now, now, timestamp * 1000);
+        }
     }
 }
 
@@ -688,11 +693,11 @@ void V1Connection::handleServerLine(const ScamdLine &line)
         m_timeZone = zone;
     noteAnnouncedName(line.token(9));
     m_permissions |= line.permissionFlags();
-    // The delay goes back to 0 only once the session has answered a keep-alive: a server that
-    // accepts every login and closes the channel at once is retried at the reconnection delay.
+    // The back-off starts again only once the session has answered a keep-alive: a server that
+    // accepts every login and closes the channel at once is retried at ever longer waits.
     m_sessionAccepted = true;
     m_failureCount = 0;
-    m_reconnecting = false;
+    noteSessionBack(logName());
     onScamdReady();
     setError(NoError);
     setState(Connected);

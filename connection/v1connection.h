@@ -30,7 +30,7 @@ public:
     static constexpr int CheckIntervalMs = 3000;
     static constexpr int CheckTimeoutMs = 7000;
     static constexpr int ServerListTimeoutMs = 2000;
-    static constexpr int RetryDelayMs = 5000;
+    // A refused login waits this long (or the profile's setting) before the next attempt.
     static constexpr int DefaultReconnectionDelayMs = 60000;
     static constexpr int ReconnectionDelayKey = 43;
     // How long the authentication probe waits for the clock request's answer at most.
@@ -133,6 +133,7 @@ protected:
     int m_failureCount = 0;
     // The channel's session was accepted (its "server" line came).
     bool m_sessionAccepted = false;
+    // The wait of the next attempt after a refused login, instead of the back-off's; 0: none.
     int m_reconnectionDelay = 0;
     QNetworkAccessManager *m_manager = nullptr;
     bool m_clockFromChannel = false;

@@ -244,6 +244,22 @@ void setRetryLogPeriod(int milliseconds)
     retryPeriodMs = milliseconds;
 }
 
+int takeHeldBackRetries(const QString &prefix)
+{
+    QMutexLocker locker(&logMutex());
+    int heldBack = 0;
+    QHash<QString, RetryLine> &lines = retryLines();
+    for (auto it = lines.begin(); it != lines.end();) {
+        if (it.key().startsWith(prefix)) {
+            heldBack += it->heldBack;
+            it = lines.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return heldBack;
+}
+
 QMutex &logMutex()
 {
     static QMutex mutex;

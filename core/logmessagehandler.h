@@ -29,6 +29,11 @@ Q_DECLARE_LOGGING_CATEGORY(retryLog)
 // How long a retry message holds back its repeats; one minute unless a test shortens it.
 void setRetryLogPeriod(int milliseconds);
 
+// The retry messages starting with prefix that were held back since their last line, summed,
+// and forgotten: what ends its retries (a server that answers again) tells their count itself,
+// and the first message of its next failure is written whole.
+int takeHeldBackRetries(const QString &prefix);
+
 // Guards the formatting and writing of messages and the closing of the log file.
 QMutex &logMutex();
 

@@ -39,6 +39,7 @@ public:
     {
         calls << QStringLiteral("credentials %1 %2 %3").arg(user, password).arg(offset);
     }
+    void setRetryGate(std::shared_ptr<const RetryGate> gate) override { retryGate = std::move(gate); }
     void setUrl(const QString &url) override
     {
         if (url == m_url)
@@ -145,6 +146,8 @@ public:
     }
 
     QStringList calls;
+    // What the cell handed down to rule its stream's attempts.
+    std::shared_ptr<const RetryGate> retryGate;
     QStringList snapshots;
     QString snapshotError;
     bool snapshotsWait = false;

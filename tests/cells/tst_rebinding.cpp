@@ -162,6 +162,16 @@ struct Mosaic
         return saying;
     }
     int cellsSayingStopped() const { return cellsSaying(StoppedText); }
+    // The cells whose streams are held from trying again on their own.
+    int cellsHeld() const
+    {
+        int held = 0;
+        for (ViewerCell *cell : cells()) {
+            const RecordingViewer *viewer = viewerOf(cell);
+            held += viewer->retryGate && viewer->retryGate->isHeld() ? 1 : 0;
+        }
+        return held;
+    }
     int cellsStopped() const
     {
         int stopped = 0;
@@ -200,8 +210,10 @@ private slots:
     void cellsPlayAgainOnTheRestoredConnection();
     void lostSessionStopsAndSaysSo_data();
     void lostSessionStopsAndSaysSo();
-    void unreachableServerIsSaidWhileStreamsRetry_data();
-    void unreachableServerIsSaidWhileStreamsRetry();
+    void unreachableServerIsSaidWhileStreamsWait_data();
+    void unreachableServerIsSaidWhileStreamsWait();
+    void picturesEndTheLostNotice_data();
+    void picturesEndTheLostNotice();
     void cameraNoLongerListedIsSaid();
     void restoredCellOfAnUnlistedCameraSaysSo_data();
     void restoredCellOfAnUnlistedCameraSaysSo();
@@ -265,14 +277,14 @@ void TestRebinding::lostSessionStopsAndSaysSo()
 }
 
 // The server is down: its connection tries again on its own, without being dropped. The streams
-// are left to try again as well, so that they play as soon as the server answers, and the dark
-// cells say why meanwhile.
-void TestRebinding::unreachableServerIsSaidWhileStreamsRetry_data()
+// wait for it rather than knocking on their own, and go again as soon as the session is back;
+// the dark cells say why meanwhile.
+void TestRebinding::unreachableServerIsSaidWhileStreamsWait_data()
 {
     cellsPlayAgainOnTheRestoredConnection_data();
 }
 
-void TestRebinding::unreachableServerIsSaidWhileStreamsRetry()
+void TestRebinding::unreachableServerIsSaidWhileStreamsWait()
 {
     QFETCH(CellType, type);
     Mosaic mosaic(type);
@@ -280,17 +292,50 @@ void TestRebinding::unreachableServerIsSaidWhileStreamsRetry()
     QTRY_COMPARE(mosaic.cellsPlayingWith(QStringLiteral("first")), Cells);
     mosaic.clearLogs();
 
+    QCOMPARE(mosaic.cellsHeld(), 0);
+    mosaic.server.connection->setRetrying(true);
+    QCOMPARE(mosaic.cellsHeld(), Cells);
     mosaic.server.connection->setError(OmConnection::VideoServerError);
     mosaic.server.connection->setState(OmConnection::Disconnected);
     QCOMPARE(mosaic.cellsSayingStopped(), Cells);
     mosaic.server.connection->setState(OmConnection::Connecting);
     QCOMPARE(mosaic.cellsSayingStopped(), Cells);
     QCOMPARE(mosaic.cellsStopped(), 0);
+    QCOMPARE(mosaic.cellsHeld(), Cells);
 
+    mosaic.server.connection->setRetrying(false);
+    QCOMPARE(mosaic.cellsHeld(), 0);
     mosaic.server.connection->setError(OmConnection::NoError);
     mosaic.server.connection->setState(OmConnection::Connected);
     mosaic.server.connection->emitConnected();
     QCOMPARE(mosaic.cellsSayingStopped(), 0);
+}
+
+// The notice goes with its cause: once pictures move again (the stream says it is connected)
+// no cell says that the connection is lost, even before its session is told back.
+void TestRebinding::picturesEndTheLostNotice_data()
+{
+    cellsPlayAgainOnTheRestoredConnection_data();
+}
+
+void TestRebinding::picturesEndTheLostNotice()
+{
+    QFETCH(CellType, type);
+    Mosaic mosaic(type);
+    mosaic.group->setContent(mosaic.content());
+    QTRY_COMPARE(mosaic.cellsPlayingWith(QStringLiteral("first")), Cells);
+    mosaic.server.connection->setError(OmConnection::VideoServerError);
+    mosaic.server.connection->setState(OmConnection::Disconnected);
+    QCOMPARE(mosaic.cellsSayingStopped(), Cells);
+
+    const QList<ViewerCell *> cells = mosaic.cells();
+    emit Mosaic::viewerOf(cells.first())->status(0, QStringLiteral("0 status 0 local_connect 0 0"));
+    QCOMPARE(mosaic.cellsSayingStopped(), Cells - 1);
+    QCOMPARE(cells.first()->viewer()->stoppedNotice(), QString());
+    // A stream that drops again does not bring the notice back by itself: the session's state
+    // does, when it changes.
+    emit Mosaic::viewerOf(cells.first())->status(0, QStringLiteral("0 status 0 local_disconn 0 0"));
+    QCOMPARE(mosaic.cellsSayingStopped(), Cells - 1);
 }
 
 // The new connection lists the cameras without the fourth: its cell says that the camera is no

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "connection/omconnection.h"
+#include "core/backoff.h"
 #include "fakeplaybackpeer.h"
 #include "logcapture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -30,32 +32,50 @@ inline bool waitForAnsweredKeepAlive(FakePlaybackPeer &peer)
     return true;
 }
 
+// Waits until attempt `attempt` (1 for the first) of the connection has failed and its retry is
+// armed, and checks that the retry waits the session back-off's wait after that many failures.
+inline bool retryArmedAfter(const QTimer *reconnectionTimer, const std::function<int()> &attempts,
+                            int attempt)
+{
+    if (!QTest::qWaitFor([&] { return attempts() >= attempt && reconnectionTimer->isActive(); },
+                         Backoff::Session.capMs + 5000)) {
+        qWarning("attempt %d: %d made, retry %s", attempt, attempts(),
+                 reconnectionTimer->isActive() ? "armed" : "not armed");
+        return false;
+    }
+    const int nominal = Backoff::nominalMs(Backoff::Session, attempt);
+    const int wait = reconnectionTimer->interval();
+    if (wait < nominal * 4 / 5 || wait > nominal * 6 / 5) {
+        qWarning("attempt %d: a wait of %d ms, %d expected within a fifth", attempt, wait, nominal);
+        return false;
+    }
+    return true;
+}
+
 // The pace of a connection of any generation against servers that do not keep a session: one
 // that takes the control channel and closes it after every login line, one that accepts every
 // login and closes the channel at once, with or without a "check" line of its own. Each is
-// retried at once the first time and only after the retry delay later, and each failure is
-// logged once. A session that lasted (it answered a keep-alive the client sent) is still retried
-// at once when it is lost. The connection is not connected yet; its
-// control channel is peer, which answers nothing until serverLine is scripted here.
+// retried after the session back-off's waits (1 s, then doubled), and each failure is logged
+// once. A session that lasted (it answered a keep-alive the client sent) starts the waits again:
+// its loss is retried after the first one. The connection is not connected yet; its control
+// channel is peer, which answers nothing until serverLine is scripted here.
 inline void checkRefusedSessions(OmConnection &connection, const QTimer *reconnectionTimer,
-                                 FakePlaybackPeer &peer, int retryDelay,
-                                 const QString &failureText, const QByteArray &serverLine)
+                                 FakePlaybackPeer &peer, const QString &failureText,
+                                 const QByteArray &serverLine)
 {
     // Keep-alives are answered, over a WebSocket too (where the line keeps its line feed).
     peer.script("check", {"check"});
     peer.script("check\n", {"check"});
     peer.closeAfter("login");
+    const auto attempts = [&peer] { return peer.connectionCount(); };
     {
         LogCapture log;
         connection.connectToServer();
-        // Long enough for the first attempt, its immediate retry and one retry after the delay.
-        QTest::qWait(retryDelay + retryDelay / 3);
-        const int attempts = peer.connectionCount();
-        QVERIFY2(attempts >= 2 && attempts <= 3, qPrintable(QStringLiteral("%1 attempts").arg(attempts)));
-        QCOMPARE(peer.commands("login").size(), attempts);
-        QVERIFY(reconnectionTimer->isActive());
-        QCOMPARE(reconnectionTimer->interval(), retryDelay);
-        QCOMPARE(LogCapture::count(failureText), attempts);
+        for (int attempt = 1; attempt <= 3; ++attempt)
+            QVERIFY(retryArmedAfter(reconnectionTimer, attempts, attempt));
+        QCOMPARE(peer.connectionCount(), 3);
+        QCOMPARE(peer.commands("login").size(), 3);
+        QCOMPARE(LogCapture::count(failureText), 3);
     }
     connection.disconnectFromServer();
 
@@ -67,15 +87,11 @@ inline void checkRefusedSessions(OmConnection &connection, const QTimer *reconne
         QSignalSpy connected(&connection, &OmConnection::connected);
         const int before = peer.connectionCount();
         connection.connectToServer();
-        QTest::qWait(retryDelay + retryDelay / 3);
-        const int attempts = peer.connectionCount() - before;
-        QVERIFY2(attempts >= 2 && attempts <= 3,
-                 qPrintable(QStringLiteral("%1 attempts, answers %2")
-                                .arg(attempts)
-                                .arg(QString::fromLatin1(answers.join(" | ")))));
-        QCOMPARE(connected.count(), attempts);
-        QVERIFY(reconnectionTimer->isActive());
-        QCOMPARE(reconnectionTimer->interval(), retryDelay);
+        const auto made = [&peer, before] { return peer.connectionCount() - before; };
+        for (int attempt = 1; attempt <= 3; ++attempt)
+            QVERIFY2(retryArmedAfter(reconnectionTimer, made, attempt),
+                     qPrintable(QString::fromLatin1(answers.join(" | "))));
+        QCOMPARE(connected.count(), 3);
         connection.disconnectFromServer();
     }
     peer.script("login", {serverLine});
@@ -84,20 +100,23 @@ inline void checkRefusedSessions(OmConnection &connection, const QTimer *reconne
     QSignalSpy connected(&connection, &OmConnection::connected);
     connection.connectToServer();
     QTRY_COMPARE(connected.count(), 1);
-    // Each loss of a session that lasted is retried at once, the second one too.
+    // Each loss of a session that lasted is retried after the first wait, the second one too.
     for (int loss = 1; loss <= 2; ++loss) {
         QVERIFY(waitForAnsweredKeepAlive(peer));
+        QElapsedTimer clock;
+        clock.start();
         peer.drop();
-        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1 + loss, retryDelay / 2);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1 + loss, Backoff::Session.firstMs * 3);
+        QVERIFY2(clock.elapsed() >= Backoff::Session.firstMs * 4 / 5 - 50, qPrintable(QString::number(clock.elapsed())));
     }
     connection.disconnectFromServer();
 }
 
 // A connection of any generation whose session is lost and whose every later login is refused
 // (refuse makes the server refuse them, at the step of its choice): after the one silent retry
-// the state is Disconnected, announced, within the retry delay, and stays so until a session is
-// accepted again. The connection is not connected yet; its control channel is peer.
-inline void checkLostThenRefused(OmConnection &connection, FakePlaybackPeer &peer, int retryDelay,
+// the state is Disconnected, announced, soon after the first wait, and stays so until a session
+// is accepted again. The connection is not connected yet; its control channel is peer.
+inline void checkLostThenRefused(OmConnection &connection, FakePlaybackPeer &peer,
                                  const QByteArray &serverLine, const std::function<void()> &refuse)
 {
     peer.script("check", {"check"});
@@ -111,11 +130,11 @@ inline void checkLostThenRefused(OmConnection &connection, FakePlaybackPeer &pee
     QSignalSpy states(&connection, &OmConnection::stateChanged);
     refuse();
     peer.drop();
-    QTRY_COMPARE_WITH_TIMEOUT(connection.state(), OmConnection::Disconnected, retryDelay);
+    QTRY_COMPARE_WITH_TIMEOUT(connection.state(), OmConnection::Disconnected, Backoff::Session.firstMs * 3);
     QVERIFY(!states.isEmpty());
     QCOMPARE(states.last().at(0).value<OmConnection::State>(), OmConnection::Disconnected);
     // Further refused attempts keep it so: it is never shown connected again.
-    QTest::qWait(retryDelay + retryDelay / 3);
+    QTest::qWait(Backoff::nominalMs(Backoff::Session, 2) + Backoff::nominalMs(Backoff::Session, 3));
     for (const QList<QVariant> &state : qAsConst(states))
         QVERIFY(state.at(0).value<OmConnection::State>() != OmConnection::Connected);
     QCOMPARE(connected.count(), 1);

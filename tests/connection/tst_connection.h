@@ -52,6 +52,9 @@ private slots:
     void v1RequestTarget();
     void v1RequestPorts();
     void v1ClockOffset();
+    void v1ClockOnOneMachine();
+    void serverClock_data();
+    void serverClock();
     void v1Pinning_data();
     void v1Pinning();
     void v1AuthChoice_data();

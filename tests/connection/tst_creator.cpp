@@ -115,7 +115,8 @@ void TestConnection::creatorNetworkError()
     QCOMPARE(creator.error(), OmConnectionCreator::NetworkError);
     QCOMPARE(creator.state(), OmConnectionCreator::Idle);
     QVERIFY(creator.retryTimer()->isActive());
-    QCOMPARE(creator.retryTimer()->interval(), OmConnectionCreator::RetryDelayMs);
+    QVERIFY(creator.retryTimer()->interval() >= Backoff::Session.firstMs * 4 / 5);
+    QVERIFY(creator.retryTimer()->interval() <= Backoff::Session.firstMs * 6 / 5);
 
     // An early create() starts at once and keeps the last error until the answer.
     creator.create();
@@ -238,7 +239,7 @@ void TestConnection::creatorTrustQuestion()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(creator.state(), OmConnectionCreator::Idle, 10000);
         QVERIFY(!creator.retryTimer()->isActive());
-        QTest::qWait(OmConnectionCreator::RetryDelayMs + 1000);
+        QTest::qWait(Backoff::nominalMs(Backoff::Session, 2) * 6 / 5 + 1000);
         QCOMPARE(creator.state(), OmConnectionCreator::Idle);
         QCOMPARE(created.count(), 0);
         QCOMPARE(server.requests().size(), 0);

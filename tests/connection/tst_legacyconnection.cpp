@@ -135,12 +135,15 @@ void TestConnection::legacyLoginFailures()
     QCOMPARE(errors.first().at(0).value<OmConnection::Error>(), OmConnection::HttpServerError);
     QVERIFY(!failed.reconnectionTimer()->isActive());
 
-    // A server error is a server still starting: tried again at once, then after the delay.
+    // A server error is a server still starting: tried again after the first wait, then after
+    // twice as long.
     server.http.route("GET", LoginPage, 500);
     LegacyConnection starting(server.record(), nullptr);
     starting.connectToServer();
-    QTRY_VERIFY(server.http.count(LoginPage) >= 2 && starting.reconnectionTimer()->isActive());
-    QCOMPARE(starting.reconnectionTimer()->interval(), LegacyConnection::RetryDelayMs);
+    QTRY_VERIFY_WITH_TIMEOUT(starting.loginBackoff().failures() == 2 && starting.reconnectionTimer()->isActive(), 5000);
+    QVERIFY(server.http.count(LoginPage) >= 2);
+    QVERIFY(starting.reconnectionTimer()->interval() >= Backoff::nominalMs(Backoff::Session, 2) * 4 / 5);
+    QVERIFY(starting.reconnectionTimer()->interval() <= Backoff::nominalMs(Backoff::Session, 2) * 6 / 5);
     QCOMPARE(starting.state(), OmConnection::Disconnected);
     QCOMPARE(starting.error(), OmConnection::HttpServerError);
 }
@@ -192,16 +195,20 @@ void TestConnection::legacyLoginAfterLoss()
     server.http.route("GET", LoginPage, login);
     server.peer.drop();
     QTRY_VERIFY_WITH_TIMEOUT(c.error() == error && c.state() == state,
-                             login.delayMs + LegacyConnection::RetryDelayMs);
+                             login.delayMs + Backoff::nominalMs(Backoff::Session, 3));
     QCOMPARE(c.reconnectionTimer()->isActive(), retried);
     QCOMPARE(c.isReconnecting(), retried);
-    if (retried)
-        QCOMPARE(c.reconnectionTimer()->interval(), LegacyConnection::RetryDelayMs);
+    // Tried again after the back-off's wait for the failures so far.
+    if (retried) {
+        const int nominal = Backoff::nominalMs(Backoff::Session, c.loginBackoff().failures());
+        QVERIFY(c.reconnectionTimer()->interval() >= nominal * 4 / 5);
+        QVERIFY(c.reconnectionTimer()->interval() <= nominal * 6 / 5);
+    }
     QCOMPARE(connected.count(), 1);
 }
 
 // A server that goes away for a while after a session: the connection keeps trying, saying so,
-// and is connected again within one retry delay of the server's return.
+// and is connected again within the longest wait of the back-off of the server's return.
 void TestConnection::legacyServerRestart_data()
 {
     QTest::addColumn<bool>("channelClosed");
@@ -239,7 +246,7 @@ void TestConnection::legacyServerRestart()
         return c.state() == OmConnection::Disconnected && c.error() == OmConnection::HttpServerError
             && c.reconnectionTimer()->isActive();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(retrying(), LegacyConnection::RetryDelayMs);
+    QTRY_VERIFY_WITH_TIMEOUT(retrying(), Backoff::nominalMs(Backoff::Session, 3));
     // What the operator sees says that the server is tried again, between attempts and during
     // each of them.
     while (away.elapsed() < OutageMs) {
@@ -251,7 +258,7 @@ void TestConnection::legacyServerRestart()
 
     QVERIFY(server.http.listen(QSslCertificate(), QSslKey(), httpPort));
     QVERIFY(server.peer.listenTcp(controlPort));
-    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, LegacyConnection::RetryDelayMs + 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, Backoff::Session.capMs * 6 / 5 + 1000);
     QCOMPARE(c.state(), OmConnection::Connected);
     QCOMPARE(c.error(), OmConnection::NoError);
     QVERIFY(!c.isReconnecting());
@@ -290,7 +297,7 @@ void TestConnection::legacyTrustQuestion()
         QVERIFY(!c.reconnectionTimer()->isActive());
         QVERIFY(!c.isReconnecting());
         // Nothing is tried again, and so nothing is asked again.
-        QTest::qWait(LegacyConnection::RetryDelayMs + 1000);
+        QTest::qWait(Backoff::nominalMs(Backoff::Session, 2) * 6 / 5 + 1000);
         QCOMPARE(c.state(), OmConnection::Unconnected);
         QCOMPARE(connected.count(), 0);
     }
@@ -399,8 +406,8 @@ void TestConnection::legacyShowFilter()
     QCOMPARE(LogCapture::count(channelError), 1);
     QCOMPARE(c.error(), OmConnection::VideoServerError);
     // The new session logs in over HTTP and presents the new session id: at once when the broken
-    // session had answered a keep-alive, else after the retry delay.
-    QTRY_COMPARE_WITH_TIMEOUT(connectedSpy.count(), 2, LegacyConnection::RetryDelayMs + 3000);
+    // session had answered a keep-alive, else after the back-off's wait.
+    QTRY_COMPARE_WITH_TIMEOUT(connectedSpy.count(), 2, Backoff::nominalMs(Backoff::Session, 2) * 6 / 5 + 3000);
     QCOMPARE(server.peer.lines().last(), QByteArray("screen 3 SID42"));
 
     c.handleScamdLine("show none");
@@ -520,15 +527,15 @@ void TestConnection::legacyKeepAliveLoss()
     QTRY_COMPARE_WITH_TIMEOUT(server.http.count(QStringLiteral("/login/check.php")), 2, 9000);
     QCOMPARE(c.error(), OmConnection::VideoServerError);
     QTRY_COMPARE(connectedSpy.count(), 2);
-    // The new session has not lasted yet: lost now, it would be retried after the delay.
-    QCOMPARE(c.reconnectionDelay(), LegacyConnection::RetryDelayMs);
+    // The new session has not lasted yet: lost now, it would be retried after a longer wait.
+    QVERIFY(c.loginBackoff().failures() > 0);
 }
 
 void TestConnection::legacyRefusedSessions()
 {
     LegacyServer server;
     LegacyConnection c(server.record(), nullptr);
-    checkRefusedSessions(c, c.reconnectionTimer(), server.peer, LegacyConnection::RetryDelayMs,
+    checkRefusedSessions(c, c.reconnectionTimer(), server.peer,
                          QStringLiteral("Scamd socket error"), "server 120000 0 x x t f f f");
 }
 
@@ -536,7 +543,7 @@ void TestConnection::legacyLostThenRefused()
 {
     LegacyServer server;
     LegacyConnection c(server.record(), nullptr);
-    checkLostThenRefused(c, server.peer, LegacyConnection::RetryDelayMs,
+    checkLostThenRefused(c, server.peer,
                          "server 120000 0 x x t f f f", [&server] {
                              server.peer.script("login", {});
                              server.peer.closeAfter("login");

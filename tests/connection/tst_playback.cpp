@@ -5,6 +5,7 @@
 #include "connection/v12connection.h"
 #include "connection/v12playerconnection.h"
 #include "connection/v1indexconnection.h"
+#include "core/backoff.h"
 #include "localserver/fakehttpserver.h"
 #include "fakeindexingroutes.h"
 #include "fakeplaybackpeer.h"
@@ -45,6 +46,13 @@ public:
     }
 
     void setRecordsPort(int port) { m_recordsPort = port; }
+    // The session lost and tried again, then accepted again.
+    void loseSession() { setReconnecting(true); }
+    void regainSession()
+    {
+        setReconnecting(false);
+        emit connected();
+    }
 
     static OmServer serverFor(const QUrl &url)
     {
@@ -162,6 +170,8 @@ private slots:
     void tcpReceiveBuffer();
     void tcpReconnects();
     void tcpRetriesFailedOpening();
+    void tcpBacksOff();
+    void tcpWaitsForTheSession();
     void channelOutlivesItsConnection_data();
     void channelOutlivesItsConnection();
 
@@ -752,7 +762,7 @@ void TestPlayback::tcpReconnects()
     QVERIFY(disconnected.wait());
     QCOMPARE(m_player->playerId(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_peer->connectionCount(), 2, 5000);
-    QVERIFY(clock.elapsed() >= LegacyPlayerConnection::ReconnectDelayMs - 50);
+    QVERIFY(clock.elapsed() >= Backoff::Stream.firstMs * 4 / 5 - 50);
     // The same player id is announced again after the reconnection.
     QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 1, 5000);
     QTRY_VERIFY(m_player->isReady());
@@ -767,7 +777,7 @@ void TestPlayback::tcpReconnects()
     m_player->disconnectFromServer();
     QTRY_COMPARE(m_peer->clientCount(), 0);
     QTRY_VERIFY(!m_player->isOpen());
-    QVERIFY(noTimerRunning(m_player, LegacyPlayerConnection::ReconnectDelayMs));
+    QVERIFY(!m_player->reconnectionTimer()->isActive());
     QCOMPARE(m_peer->connectionCount(), 3);
 }
 
@@ -784,6 +794,56 @@ void TestPlayback::tcpRetriesFailedOpening()
     QVERIFY(!m_player->isOpen());
     QVERIFY(m_peer->listenTcp(port));
     QTRY_COMPARE_WITH_TIMEOUT(m_peer->connectionCount(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->isReady(), 5000);
+}
+
+// A channel that keeps failing while its server's session stands waits ever longer, doubling
+// from one second with a spread of a fifth; once its stream plays the waits start again.
+void TestPlayback::tcpBacksOff()
+{
+    openChannel();
+    const quint16 port = m_peer->port();
+    m_peer->stopListening();
+    m_peer->drop();
+    const QList<int> nominal{1000, 2000, 4000};
+    for (int failure = 1; failure <= nominal.size(); ++failure) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->backoff().failures() >= failure, 8000);
+        QCOMPARE(m_player->backoff().failures(), failure);
+        QVERIFY(m_player->reconnectionTimer()->isActive());
+        const int wait = m_player->reconnectionTimer()->interval();
+        QVERIFY2(wait >= nominal.at(failure - 1) * 4 / 5 && wait <= nominal.at(failure - 1) * 6 / 5,
+                 qPrintable(QStringLiteral("wait %1 after failure %2").arg(wait).arg(failure)));
+    }
+    QVERIFY(m_peer->listenTcp(port));
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->isReady(), 8000);
+    // The stream plays: the next loss is tried again after the first wait.
+    m_player->parseStatus(QStringLiteral("play forw 1700000000000"));
+    m_peer->stopListening();
+    m_peer->drop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->reconnectionTimer()->isActive(), 5000);
+    QVERIFY2(m_player->reconnectionTimer()->interval() <= Backoff::Stream.firstMs * 6 / 5,
+             qPrintable(QString::number(m_player->reconnectionTimer()->interval())));
+}
+
+// While the server's session is away the channel makes no attempt of its own; it opens as soon
+// as the session is back.
+void TestPlayback::tcpWaitsForTheSession()
+{
+    openChannel();
+    QSignalSpy disconnected(m_player, &PlayerConnection::disconnected);
+    m_connection->loseSession();
+    m_peer->drop();
+    QVERIFY(disconnected.wait());
+    // Longer than the longest first wait: nothing is tried, nothing is armed.
+    QTest::qWait(Backoff::Stream.firstMs * 6 / 5 + 500);
+    QCOMPARE(m_peer->connectionCount(), 1);
+    QVERIFY(!m_player->reconnectionTimer()->isActive());
+
+    QElapsedTimer clock;
+    clock.start();
+    m_connection->regainSession();
+    QTRY_COMPARE_WITH_TIMEOUT(m_peer->connectionCount(), 2, 5000);
+    QVERIFY2(clock.elapsed() < Backoff::Stream.firstMs * 4 / 5, qPrintable(QString::number(clock.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(m_player->isReady(), 5000);
 }
 
@@ -833,7 +893,7 @@ void TestPlayback::channelOutlivesItsConnection()
     QVERIFY2(changed.startsWith(webSocket ? QStringLiteral("[] Player") : QStringLiteral("[Gate] Player")),
              qPrintable(changed));
     // The reconnection the stream's end armed finds no connection and opens nothing.
-    QTest::qWait(LegacyPlayerConnection::ReconnectDelayMs + 200);
+    QTest::qWait(Backoff::Stream.firstMs * 6 / 5 + 200);
     QVERIFY(!player->isOpen());
 }
 

@@ -34,6 +34,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -144,6 +145,7 @@ private slots:
     void refusedSessions();
     void closedChannelKeepsThePace();
     void lostThenRefused();
+    void outageWaitsAndBacksOff();
 
 private:
     // A connection to the test server with camera 12 listed.
@@ -245,7 +247,7 @@ void TestV12::playerNeedsV12Connection()
     // Nothing was started: no socket is opening and no reconnection is pending.
     const QWebSocket *socket = player.findChild<QWebSocket *>();
     QVERIFY(!socket || socket->state() == QAbstractSocket::UnconnectedState);
-    QVERIFY(SettledWaits::noTimerRunning(&player, LegacyPlayerConnection::ReconnectDelayMs));
+    QVERIFY(!player.reconnectionTimer()->isActive());
     QCOMPARE(m_player->connectionCount(), 0);
     QCOMPARE(player.streamUrl(), QString());
     QVERIFY(player.channelUrl().isEmpty());
@@ -276,7 +278,7 @@ void TestV12::playerCloseStream()
     player->disconnectFromServer();
     QTRY_COMPARE(m_player->clientCount(), 0);
     QTRY_VERIFY(!player->isOpen());
-    QVERIFY(SettledWaits::noTimerRunning(player, LegacyPlayerConnection::ReconnectDelayMs));
+    QVERIFY(!static_cast<LegacyPlayerConnection *>(player)->reconnectionTimer()->isActive());
     QCOMPARE(m_player->connectionCount(), 2);
 }
 
@@ -361,7 +363,7 @@ void TestV12::playerRetriesFailedOpening()
     QSignalSpy states(player, &PlayerConnection::stateChanged);
     QSignalSpy errors(player, &PlayerConnection::errorChanged);
     player->connectToServer();
-    // Two refused openings, the second after the reconnection delay, each told.
+    // Two refused openings, the second after the back-off's first wait, each told.
     const auto attempts = [&] {
         return std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant> &args) {
             return args.at(0).value<QAbstractSocket::SocketState>() == QAbstractSocket::ConnectingState;
@@ -374,8 +376,9 @@ void TestV12::playerRetriesFailedOpening()
              QAbstractSocket::ConnectionRefusedError);
     QVERIFY2(player->errorString().contains(QStringLiteral("refused"), Qt::CaseInsensitive),
              qPrintable(player->errorString()));
+    // The waits have doubled meanwhile: the next attempt may come after the fourth.
     QVERIFY(m_player->listenWebSocket(QSslCertificate(), QSslKey(), port));
-    QTRY_VERIFY_WITH_TIMEOUT(player->isOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->isOpen(), Backoff::nominalMs(Backoff::Stream, 4) * 6 / 5 + 2000);
 }
 
 void TestV12::playerAddresses_data()
@@ -496,7 +499,7 @@ void TestV12::playerCameraChange()
     player->setCameraRef(OmCameraRef(connection->rootId(), 0, 13));
     QTRY_COMPARE(disconnected.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_player->handshakes().size(), 2, 5000);
-    QVERIFY(clock.elapsed() >= LegacyPlayerConnection::ReconnectDelayMs - 50);
+    QVERIFY(clock.elapsed() >= Backoff::Stream.firstMs * 4 / 5 - 50);
     QCOMPARE(m_player->handshakes().at(1).url.query(), QStringLiteral("id=13"));
 
     // A channel closed for good does not reopen when its camera changes.
@@ -506,7 +509,7 @@ void TestV12::playerCameraChange()
     player->setCameraRef(OmCameraRef(connection->rootId(), 0, CameraId));
     const QWebSocket *socket = player->findChild<QWebSocket *>();
     QVERIFY(!socket || socket->state() == QAbstractSocket::UnconnectedState);
-    QVERIFY(SettledWaits::noTimerRunning(player, LegacyPlayerConnection::ReconnectDelayMs));
+    QVERIFY(!static_cast<LegacyPlayerConnection *>(player)->reconnectionTimer()->isActive());
     QCOMPARE(m_player->connectionCount(), 2);
 }
 
@@ -757,7 +760,7 @@ void TestV12::loginTrustQuestion()
         QTRY_COMPARE_WITH_TIMEOUT(connection->state(), OmConnection::Unconnected, holdMs + 5000);
         QVERIFY(!connection->reconnectionTimer()->isActive());
         // Nothing is tried again, and so nothing is asked again.
-        QTest::qWait(V1Connection::RetryDelayMs + 1000);
+        QTest::qWait(Backoff::nominalMs(Backoff::Session, 2) * 6 / 5 + 1000);
         QCOMPARE(connected.count(), 0);
         QCOMPARE(m_http->count(QStringLiteral("/api/v1.2/users/login")), 0);
     }
@@ -1108,15 +1111,15 @@ void TestV12::refusedSessions()
     auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
     m_owned.append(connection);
     checkRefusedSessions(*connection, connection->reconnectionTimer(), *m_control,
-                         V1Connection::RetryDelayMs, QStringLiteral("Control channel"),
+                         QStringLiteral("Control channel"),
                          ServerLine);
 }
 
 void TestV12::closedChannelKeepsThePace()
 {
-    // Every session is accepted and its channel closed at once: after the immediate retry the
-    // next attempt comes at the retry delay. The keep-alive of a closed channel must not fire
-    // later and push the attempt back (it came a keep-alive interval late).
+    // Every session is accepted and its channel closed at once: the attempts come after the
+    // back-off's waits. The keep-alive of a closed channel must not fire later and push the
+    // attempt back (it came a keep-alive interval late).
     QVERIFY(m_control->listen());
     m_routes->setServices(m_control->port(), 1);
     m_control->script("login", {ServerLine});
@@ -1129,9 +1132,9 @@ void TestV12::closedChannelKeepsThePace()
     QElapsedTimer sinceClosed;
     sinceClosed.start();
     QCOMPARE(m_control->connectionCount(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(m_control->connectionCount(), 3,
-                              V1Connection::RetryDelayMs + 2 * V1Connection::CheckIntervalMs);
-    QVERIFY2(sinceClosed.elapsed() < V1Connection::RetryDelayMs + V1Connection::CheckIntervalMs / 2,
+    const int wait = Backoff::nominalMs(Backoff::Session, 2) * 6 / 5;
+    QTRY_COMPARE_WITH_TIMEOUT(m_control->connectionCount(), 3, wait + 2 * V1Connection::CheckIntervalMs);
+    QVERIFY2(sinceClosed.elapsed() < wait + V1Connection::CheckIntervalMs / 2,
              qPrintable(QStringLiteral("third attempt after %1 ms").arg(sinceClosed.elapsed())));
     connection->disconnectFromServer();
 }
@@ -1142,7 +1145,7 @@ void TestV12::lostThenRefused()
     m_routes->setServices(m_control->port(), 1);
     auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
     m_owned.append(connection);
-    checkLostThenRefused(*connection, *m_control, V1Connection::RetryDelayMs, ServerLine, [this] {
+    checkLostThenRefused(*connection, *m_control, ServerLine, [this] {
         m_control->script("login", {});
         m_control->closeAfter("login");
     });
@@ -1150,3 +1153,69 @@ void TestV12::lostThenRefused()
 
 OM_TEST_MAIN(TestV12)
 #include "tst_v12.moc"
+
+// A server away for a while: the session's login is tried again after 1 s, then twice as long
+// each time, while the session's playback channel waits for the session instead of knocking on
+// its own. The session's return is logged with the outage's length and its attempts, and the
+// channel opens again at once.
+void TestV12::outageWaitsAndBacksOff()
+{
+    QVERIFY(m_control->listen());
+    QVERIFY(m_player->listenWebSocket());
+    m_routes->setServices(m_control->port(), m_player->port());
+    answerLogin();
+    m_control->script("check", {"check"});
+    m_control->script("check\n", {"check"});
+    auto *connection = new TestV12Connection(m_http->url(QStringLiteral("u"), QStringLiteral("p")));
+    m_owned.append(connection);
+    QSignalSpy connected(connection, &OmConnection::connected);
+    connection->connectToServer();
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 5000);
+    auto *player = static_cast<LegacyPlayerConnection *>(connection->newPlayerConnection());
+    player->setCameraRef(OmCameraRef(connection->rootId(), 0, CameraId));
+    player->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(player->isOpen(), 5000);
+    QVERIFY(waitForAnsweredKeepAlive(*m_control));
+
+    const quint16 httpPort = m_http->port();
+    const quint16 controlPort = m_control->port();
+    const quint16 playerPort = m_player->port();
+    LogCapture log;
+    QSignalSpy playerErrors(player, &PlayerConnection::errorChanged);
+    m_http->close();
+    m_control->stopListening();
+    m_player->stopListening();
+    m_control->drop();
+    m_player->drop();
+    const auto failures = [connection] { return connection->loginBackoff().failures(); };
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        QVERIFY(retryArmedAfter(connection->reconnectionTimer(), failures, attempt));
+    QVERIFY(connection->isReconnecting());
+    // Meanwhile the playback channel tried nothing and armed nothing: a refused opening would
+    // have told its error (the loss itself may tell one).
+    QVERIFY2(playerErrors.size() <= 1, qPrintable(QString::number(playerErrors.size())));
+    QCOMPARE(m_player->connectionCount(), 1);
+    QVERIFY(!player->isOpen());
+    QVERIFY(!player->reconnectionTimer()->isActive());
+
+    QVERIFY(m_http->listen(QSslCertificate(), QSslKey(), httpPort));
+    QVERIFY(m_control->listen(QSslCertificate(), QSslKey(), controlPort));
+    QVERIFY(m_player->listenWebSocket(QSslCertificate(), QSslKey(), playerPort));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, Backoff::nominalMs(Backoff::Session, 3) * 6 / 5 + 3000);
+    QElapsedTimer sinceBack;
+    sinceBack.start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->connectionCount(), 2, 5000);
+    QVERIFY2(sinceBack.elapsed() < Backoff::Stream.firstMs * 4 / 5, qPrintable(QString::number(sinceBack.elapsed())));
+    QTRY_VERIFY(player->isOpen());
+
+    const QStringList back = LogCapture::lines().filter(QStringLiteral("Session back after"));
+    QCOMPARE(back.size(), 1);
+    const QRegularExpressionMatch told =
+        QRegularExpression(QStringLiteral("^\\[Main\\] Session back after (\\d+\\.\\d) s: 3 attempts, "
+                                          "0 of their log lines held back\\.$"))
+            .match(back.first());
+    QVERIFY2(told.hasMatch(), qPrintable(back.first()));
+    const double seconds = told.captured(1).toDouble();
+    QVERIFY2(seconds >= 3.0 && seconds < 15.0, qPrintable(back.first()));
+    connection->disconnectFromServer();
+}

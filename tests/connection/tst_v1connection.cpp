@@ -2,6 +2,7 @@
 
 #include "connection/basicauth.h"
 #include "connection/v11connection.h"
+#include "connection/serverclock.h"
 #include "connection/v1connection.h"
 #include "connection/wsseauth.h"
 #include "core/appstate.h"
@@ -169,6 +170,68 @@ void TestConnection::v1ClockOffset()
     const qint64 measured = c.serverTimeOffset();
     fetch("/denied", now.addSecs(-3600));
     QCOMPARE(c.serverTimeOffset(), measured);
+}
+
+// A server on the same machine, whose "Date" header tells the same clock in whole seconds: no
+// offset, whatever fraction of its second the local clock stood at.
+void TestConnection::v1ClockOnOneMachine()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.route("GET", QStringLiteral("/ok"), 200);
+    OmServer record;
+    record.setUrl(server.url());
+    for (int start = 0; start < 3; ++start) {
+        V1Connection c(record, nullptr);
+        std::unique_ptr<QNetworkReply> reply(c.get("/ok"));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(c.firstServerTimeOffset(), 0);
+        QCOMPARE(c.serverTimeOffset(), 0);
+        // Another fraction of a second for the next start.
+        QTest::qWait(300);
+    }
+}
+
+// A reading of a whole-second server clock bounds the offset by that second and the request's
+// time; readings that agree narrow the bounds, and one outside them starts them again.
+void TestConnection::serverClock_data()
+{
+    // Each reading: the local time the request went, the local time the answer came, the
+    // server's whole second.
+    QTest::addColumn<QList<QList<qint64>>>("readings");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<qint64>("low");
+    QTest::addColumn<qint64>("high");
+    const qint64 t = 1700000000000;
+    QTest::newRow("one machine") << QList<QList<qint64>>{{t + 250, t + 252, t}} << qint64(0) << qint64(-749)
+                                 << qint64(252);
+    QTest::newRow("one machine, the second ticking on the way")
+        << QList<QList<qint64>>{{t + 999, t + 1001, t}} << qint64(0) << qint64(0) << qint64(1001);
+    QTest::newRow("the line of the channel") << QList<QList<qint64>>{{t + 600, t + 600, t}} << qint64(0)
+                                             << qint64(-399) << qint64(600);
+    QTest::newRow("2.5 s behind, one reading")
+        << QList<QList<qint64>>{{t + 3690, t + 3700, t + 1000}} << qint64(2195) << qint64(1691) << qint64(2700);
+    QTest::newRow("2.5 s behind, two readings")
+        << QList<QList<qint64>>{{t + 3690, t + 3700, t + 1000}, {t + 4390, t + 4400, t + 1000}} << qint64(2545)
+        << qint64(2391) << qint64(2700);
+    QTest::newRow("the server's clock set an hour on")
+        << QList<QList<qint64>>{{t + 250, t + 252, t}, {t + 60000, t + 60002, t + 3660000}} << qint64(-3600499)
+        << qint64(-3600999) << qint64(-3599998);
+}
+
+void TestConnection::serverClock()
+{
+    QFETCH(QList<QList<qint64>>, readings);
+    QFETCH(qint64, offset);
+    QFETCH(qint64, low);
+    QFETCH(qint64, high);
+    ServerClock clock;
+    qint64 told = -1;
+    for (const QList<qint64> &reading : readings)
+        told = clock.read(reading.at(0), reading.at(1), reading.at(2));
+    QCOMPARE(told, offset);
+    QCOMPARE(clock.low(), low);
+    QCOMPARE(clock.high(), high);
 }
 
 void TestConnection::v1Pinning_data()
@@ -494,15 +557,17 @@ void TestConnection::v1ChannelLoss()
     QVERIFY(states.isEmpty());
     QCOMPARE(c.failureCount(), 0);
 
-    // A channel that cannot be opened any more announces the loss and retries every 5000 ms.
-    // The session lasts first, so that its loss is retried at once.
+    // A channel that cannot be opened any more announces the loss and retries after the
+    // back-off's waits. The session lasts first, so that its loss is retried after the first.
     QVERIFY(waitForAnsweredKeepAlive(server.peer));
     server.peer.close();
     server.peer.drop();
     QTRY_VERIFY(!states.isEmpty());
     QTRY_COMPARE(states.last().at(0).value<OmConnection::State>(), OmConnection::Disconnected);
     QCOMPARE(c.error(), OmConnection::VideoServerError);
-    QCOMPARE(c.reconnectionTimer()->interval(), V1Connection::RetryDelayMs);
+    QCOMPARE(c.loginBackoff().failures(), 2);
+    QVERIFY(c.reconnectionTimer()->interval() >= Backoff::nominalMs(Backoff::Session, 2) * 4 / 5);
+    QVERIFY(c.reconnectionTimer()->interval() <= Backoff::nominalMs(Backoff::Session, 2) * 6 / 5);
     QVERIFY(c.reconnectionTimer()->isActive());
     QVERIFY(c.isReconnecting());
 
@@ -525,7 +590,7 @@ void TestConnection::v1WriteWhileDown()
     QVERIFY(!c.reconnectionTimer()->isActive());
     c.scamdWrite(QStringLiteral("reload\n"));
     QVERIFY(c.reconnectionTimer()->isActive());
-    QCOMPARE(c.reconnectionTimer()->interval(), 0);
+    QVERIFY(c.reconnectionTimer()->interval() <= Backoff::Session.firstMs * 6 / 5);
     QCOMPARE(server.peer.connectionCount(), 0);
     c.disconnectFromServer();
 }
@@ -585,7 +650,7 @@ void TestConnection::v1RefusedSessions()
     V1Server server;
     std::unique_ptr<V1Connection> c(v11 ? new V11Connection(server.record(), nullptr)
                                         : new V1Connection(server.record(), nullptr));
-    checkRefusedSessions(*c, c->reconnectionTimer(), server.peer, V1Connection::RetryDelayMs,
+    checkRefusedSessions(*c, c->reconnectionTimer(), server.peer,
                          QStringLiteral("Scamd socket error"), "server 120000 0 x x f f f f");
 }
 
@@ -606,7 +671,7 @@ void TestConnection::v1LostThenRefused()
     V1Server server;
     std::unique_ptr<V1Connection> c(v11 ? new V11Connection(server.record(), nullptr)
                                         : new V1Connection(server.record(), nullptr));
-    checkLostThenRefused(*c, server.peer, V1Connection::RetryDelayMs, "server 120000 0 x x f f f f",
+    checkLostThenRefused(*c, server.peer, "server 120000 0 x x f f f f",
                          [&server, atHttp] {
                              if (atHttp) {
                                  server.http.removeRoutes("GET", QStringLiteral("/api/v1/servers"));

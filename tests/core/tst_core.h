@@ -29,6 +29,12 @@ private slots:
     void logPastItsSizeWhileAnotherWrites();
     void logWritersTakeTurns();
     void logRetriesHeldBack();
+    void logRetriesHeldBackTakenAtTheEnd();
+
+    // Back-off.
+    void backoffWaits_data();
+    void backoffWaits();
+    void backoffSpread();
 
     // Shared helpers.
     void jsonAndTextHelpers();

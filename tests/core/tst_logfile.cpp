@@ -362,3 +362,31 @@ void TestCore::logRetriesHeldBack()
     QVERIFY2(held.hasMatch(), qPrintable(lines.last()));
     QVERIFY(held.captured(1).toInt() >= 4);
 }
+
+void TestCore::logRetriesHeldBackTakenAtTheEnd()
+{
+    // An outage's retries, all within the period: the first one written, the rest held back.
+    setRetryLogPeriod(60000);
+    const QString down = QStringLiteral("[Site] Control channel error: Connection refused.");
+    const QString other = QStringLiteral("[Yard] Control channel error: Connection refused.");
+    // What an earlier test left of these causes is forgotten first.
+    takeHeldBackRetries(QStringLiteral("[Site] "));
+    takeHeldBackRetries(QStringLiteral("[Yard] "));
+    logText(QtDebugMsg, "default", nullptr, 0, QStringLiteral("opening"));
+    const int before = lineCount();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        logText(QtWarningMsg, "retry", "c.cpp", 1, down);
+        logText(QtWarningMsg, "retry", "c.cpp", 1, other);
+    }
+    QCOMPARE(newLines(before).size(), 2);
+
+    // The server that answers again takes its own count, and only its own.
+    QCOMPARE(takeHeldBackRetries(QStringLiteral("[Site] ")), 3);
+    QCOMPARE(takeHeldBackRetries(QStringLiteral("[Site] ")), 0);
+    // Its next outage starts whole, without the count of the last one.
+    logText(QtWarningMsg, "retry", "c.cpp", 1, down);
+    const QStringList lines = newLines(before);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.last().endsWith(QLatin1Char('\t') + down), qPrintable(lines.last()));
+    QCOMPARE(takeHeldBackRetries(QStringLiteral("[Yard] ")), 3);
+}

@@ -266,6 +266,21 @@ void TestLiveRoad::liveRoad()
         QFAIL("The cells show no pictures once their server is back.");
     }
     QVERIFY(m_server.count("streaming to a viewer") >= cells);
+    // The streams waited for the session rather than knocking on their own: none came back
+    // before its login.
+    const QByteArray back = m_server.output();
+    const qsizetype login = back.indexOf("control: a client logged in");
+    const qsizetype stream = back.indexOf(" streaming to a viewer");
+    QVERIFY2(stream > login, back.left(2000).constData());
+    // Over moving pictures no cell still says that the connection is lost.
+    QElapsedTimer shown;
+    shown.start();
+    while ((saying = cellsSaying(window.geometry, lost, &read)) != 0 && shown.elapsed() < 1000)
+        QTest::qWait(100);
+    if (saying != 0) {
+        saveScreen(QStringLiteral("lost-over-pictures"));
+        QFAIL(qPrintable(QStringLiteral("Cells say the server is lost over their pictures: ") + read.join(QStringLiteral(" | "))));
+    }
 
     // The operator closes the window and confirms that the client is to end.
     QVERIFY(m_display.close(window.id));

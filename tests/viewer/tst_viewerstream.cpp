@@ -4,6 +4,7 @@
 #include "localserver/mediapacketwriter.h"
 #include "omtest.h"
 #include "ormelianvideosource.h"
+#include "retrygate.h"
 #include "sourcerecorder.h"
 #include "testclock.h"
 #include "fakecertificate.h"
@@ -13,6 +14,10 @@
 
 #include <QElapsedTimer>
 #include <QtTest>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace W = MediaPacketWriter;
 
@@ -82,6 +87,32 @@ QByteArray rawPacket(char type, quint32 length, const QByteArray &rest)
     return bytes + rest;
 }
 
+// A gate that records what the source asks of it.
+class RecordingGate : public RetryGate
+{
+public:
+    explicit RecordingGate(int64_t pause) : m_pause(pause) {}
+    int64_t pauseMicros(int failures) const override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_asked.push_back(failures);
+        return m_pause;
+    }
+    bool isHeld() const override { return m_held; }
+    void setHeld(bool held) { m_held = held; }
+    std::vector<int> asked() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_asked;
+    }
+
+private:
+    const int64_t m_pause;
+    std::atomic<bool> m_held{false};
+    mutable std::mutex m_mutex;
+    mutable std::vector<int> m_asked;
+};
+
 QString url(quint16 port, const QString &path = "live/3")
 {
     return QString("http://127.0.0.1:%1/%2").arg(port).arg(path);
@@ -127,6 +158,8 @@ private slots:
     void httpStopsQuickly();
     void httpIpv6Literal();
     void httpUnreachable();
+    void httpRetryGateCountsFailures();
+    void httpRetryGateHolds();
 
     void wsNonceAndCreated();
     void wsHandshake_data();
@@ -792,6 +825,79 @@ void TestViewerStream::httpUnreachable()
     QCOMPARE(capture.count("connect failed with error"), failures);
     QVERIFY(recorder.statuses().contains("0 status 0 local_disconn 0 0"));
     QCOMPARE(source.connectionState(), int32_t(AudioVideoSource::Disconnected));
+}
+
+// The gate is asked for the pause after each cycle with the failures in a row: cycles that
+// bring no picture count up, one that brought pictures counts as the first failure again.
+void TestViewerStream::httpRetryGateCountsFailures()
+{
+    quint16 port = 0;
+    {
+        HttpMediaServer closed; // take a free port, then let it go
+        port = closed.port();
+    }
+    Pipeline pipeline;
+    auto gate = std::make_shared<RecordingGate>(20000);
+    {
+        OrmelianVideoSource source(&pipeline.video, &pipeline.audio);
+        source.setRetryGate(gate);
+        source.Start(url(port).toStdString());
+        QTRY_VERIFY(gate->asked().size() >= 4);
+        source.Stop();
+    }
+    const std::vector<int> unreachable = gate->asked();
+    for (size_t i = 0; i < unreachable.size(); ++i)
+        QCOMPARE(unreachable[i], int(i) + 1);
+
+    HttpMediaServer server;
+    server.setScript({{HttpMediaServer::okHeader() + W::videoHeader('H', 320, 240, 25)
+                           + W::videoFrame('H', 'I', 1000000, "one"),
+                       0}},
+                     true);
+    auto playing = std::make_shared<RecordingGate>(20000);
+    OrmelianVideoSource source(&pipeline.video, &pipeline.audio);
+    source.setRetryGate(playing);
+    source.Start(url(server.port()).toStdString());
+    QTRY_VERIFY(playing->asked().size() >= 3);
+    source.Stop();
+    for (int failures : playing->asked())
+        QCOMPARE(failures, 1);
+}
+
+// A held gate keeps the source from trying again, however long it waits; let go, the source
+// tries at once, without waiting out its pause.
+void TestViewerStream::httpRetryGateHolds()
+{
+    HttpMediaServer server;
+    server.setScript({{HttpMediaServer::okHeader() + W::videoHeader('H', 320, 240, 25)
+                           + W::videoFrame('H', 'I', 1000000, "one"),
+                       0}},
+                     true);
+    Pipeline pipeline;
+    auto gate = std::make_shared<RecordingGate>(60 * 1000000);
+    gate->setHeld(true);
+    OrmelianVideoSource source(&pipeline.video, &pipeline.audio);
+    source.setRetryGate(gate);
+    source.Start(url(server.port()).toStdString());
+    QTRY_COMPARE(gate->asked().size(), size_t(1));
+    QCOMPARE(server.connections(), 1);
+    // Longer than the half second a source without a gate waits.
+    QTest::qWait(1500);
+    QCOMPARE(server.connections(), 1);
+
+    QElapsedTimer released;
+    released.start();
+    gate->setHeld(false);
+    QTRY_COMPARE(server.connections(), 2);
+    QVERIFY2(released.elapsed() < 1000, qPrintable(QString::number(released.elapsed())));
+    // Not held at the end of that cycle: the pause applies, and it is long.
+    QTRY_COMPARE(gate->asked().size(), size_t(2));
+    QTest::qWait(500);
+    QCOMPARE(server.connections(), 2);
+    QElapsedTimer stopping;
+    stopping.start();
+    source.Stop();
+    QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
 }
 
 void TestViewerStream::wsNonceAndCreated()

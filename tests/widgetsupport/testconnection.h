@@ -23,6 +23,8 @@ public:
     void emitConnected() { emit connected(); }
     void setZone(const QTimeZone &zone) { m_timeZone = zone; }
     void emitDisconnected() { emit disconnected(); }
+    // The session lost and tried again (true), or back (false).
+    void setRetrying(bool retrying) { setReconnecting(retrying); }
 
     OmConnection *newNodeConnection(const OmServer &server, QObject *parent) override;
     int serverVersion() const override { return version; }

@@ -234,6 +234,12 @@ void OmViewer::setCredentials(const QString &user, const QString &password, qint
         m_view->setCredentials(user, password, offsetMs);
 }
 
+void OmViewer::setRetryGate(std::shared_ptr<const RetryGate> gate)
+{
+    if (m_view)
+        m_view->setRetryGate(std::move(gate));
+}
+
 bool OmViewer::isEventFlagSet()
 {
     return m_view && m_view->isEventFlagSet();

@@ -9,6 +9,9 @@
 #include <QWidget>
 
 #include <ctime>
+#include <memory>
+
+#include "engine/retrygate.h"
 
 class HwDecoderWidget;
 class QEvent;
@@ -62,6 +65,8 @@ public:
     virtual QString cookie();
     virtual void setCookie(const QString &cookie);
     virtual void setCredentials(const QString &user, const QString &password, qint64 offsetMs);
+    // What rules the stream's attempts after it failed or ended; taken at the next start.
+    virtual void setRetryGate(std::shared_ptr<const RetryGate> gate);
     virtual bool isEventFlagSet();
     virtual void setEventFlag(bool flag);
     virtual QString path();

@@ -292,6 +292,7 @@ bool HwViewer::Init(bool video, bool audio, bool hwDecode, bool useGL)
     m_source->setUser(m_user);
     m_source->setPassword(m_password);
     m_source->setServerTimeOffset(m_serverTimeOffset);
+    m_source->setRetryGate(m_retryGate);
     m_source->Start(m_url);
     m_running = true;
     armFirstPicture();

@@ -3,6 +3,7 @@
 #include "dataqueue.h"
 #include "mediapacket.h"
 #include "renderrequest.h"
+#include "retrygate.h"
 #include "videodisplay.h"
 
 #include <QString>
@@ -76,6 +77,7 @@ public:
     void setUser(const std::string &user) { m_user = user; }
     void setPassword(const std::string &password) { m_password = password; }
     void setServerTimeOffset(int64_t milliseconds) { m_serverTimeOffset = milliseconds; }
+    void setRetryGate(std::shared_ptr<const RetryGate> gate) { m_retryGate = std::move(gate); }
 
     void setWindowSize(uint32_t width, uint32_t height);
     void setKeepRatio(bool keep);
@@ -154,6 +156,7 @@ private:
     std::string m_user;
     std::string m_password;
     int64_t m_serverTimeOffset = 0;
+    std::shared_ptr<const RetryGate> m_retryGate;
     VideoPacketQueue m_videoPackets{64};
     DecodedVideoQueue m_decodedVideo{128};
     AudioPacketQueue m_audioPackets{64};

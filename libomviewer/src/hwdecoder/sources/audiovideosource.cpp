@@ -10,6 +10,8 @@
 namespace {
 
 const int64_t ReconnectPauseMicros = 500000;
+// Short slices so that Stop does not wait out the whole pause, and a gate's release is seen soon.
+const int64_t PauseSliceMicros = 10000;
 const int64_t PredictedGraceMicros = 2000000;
 
 } // namespace
@@ -169,18 +171,43 @@ void AudioVideoSource::reportMetadata(long tvsec, long tvusec, char kind,
         m_metadataCallback(tvsec, tvusec, kind, text);
 }
 
+void AudioVideoSource::setRetryGate(std::shared_ptr<const RetryGate> gate)
+{
+    std::lock_guard<std::mutex> lock(m_formatMutex);
+    m_retryGate = std::move(gate);
+}
+
 void AudioVideoSource::ThreadMain()
 {
+    int failures = 0;
     for (;;) {
+        m_delivered = false;
         DemuxThread();
         m_connectionState = Disconnected;
         if (!m_running)
             return;
-        // Short slices so that Stop does not wait out the whole pause.
-        for (int64_t waited = 0; waited < ReconnectPauseMicros && m_running; waited += 10000)
-            sleepMicros(10000);
+        failures = m_delivered ? 1 : failures + 1;
+        waitBeforeRetry(failures);
         if (!m_running)
             return;
+    }
+}
+
+void AudioVideoSource::waitBeforeRetry(int failures)
+{
+    std::shared_ptr<const RetryGate> gate;
+    {
+        std::lock_guard<std::mutex> lock(m_formatMutex);
+        gate = m_retryGate;
+    }
+    const int64_t pause = gate ? gate->pauseMicros(failures) : ReconnectPauseMicros;
+    bool held = false;
+    for (int64_t waited = 0; m_running; waited += PauseSliceMicros) {
+        if (gate && gate->isHeld())
+            held = true;
+        else if (held || waited >= pause)
+            return;
+        sleepMicros(PauseSliceMicros);
     }
 }
 
@@ -245,6 +272,8 @@ bool AudioVideoSource::EnqueueVideoPacket(std::unique_ptr<VideoPacket> &packet)
     if (packet->flags & PacketFlag::ParameterSets)
         ResetStatistics();
     UpdateStatistics(*packet);
+    if (packet->type == PacketType::Data)
+        m_delivered = true;
 
     const uint32_t n = static_cast<uint32_t>(m_videoPackets->Count());
     m_meanQueueLength = (m_meanQueueLength + n) / 2;

@@ -2,6 +2,7 @@
 
 #include "dataqueue.h"
 #include "mediapacket.h"
+#include "retrygate.h"
 
 #include <atomic>
 #include <cstddef>
@@ -47,6 +48,8 @@ public:
     void setUser(const std::string &user) { m_user = user; }
     void setPassword(const std::string &password) { m_password = password; }
     void setServerTimeOffset(int64_t milliseconds) { m_serverTimeOffset = milliseconds; }
+    // Without a gate, a failed or ended stream is tried again every half second.
+    void setRetryGate(std::shared_ptr<const RetryGate> gate);
 
     // Statistics, read from any thread.
     uint32_t fps() const { return m_fps; }
@@ -73,6 +76,8 @@ protected:
     // One connection cycle: open, read and decode until the connection ends or running clears.
     virtual void DemuxThread() = 0;
     void ThreadMain();
+    // Between two cycles: the gate's pause, or until the gate lets go once it held the source.
+    void waitBeforeRetry(int failures);
 
     void setVideoFormat(const VideoFormat &format);
     void setAudioFormat(const AudioFormat &format);
@@ -114,6 +119,9 @@ private:
     std::string m_user;
     std::string m_password;
     std::atomic<int64_t> m_serverTimeOffset{0};
+    std::shared_ptr<const RetryGate> m_retryGate; // under m_formatMutex
+    // The current cycle has queued a picture.
+    std::atomic<bool> m_delivered{false};
 
     StatusCallback m_statusCallback;
     IconCallback m_iconCallback;

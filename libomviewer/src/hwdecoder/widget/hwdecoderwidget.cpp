@@ -219,6 +219,7 @@ void HwDecoderWidget::start()
     m_engine->setUser(m_user.toStdString());
     m_engine->setPassword(m_password.toStdString());
     m_engine->setServerTimeOffset(m_offsetMs);
+    m_engine->setRetryGate(m_retryGate);
     const SharedGLScope current(m_gl.get()); // the display is made and sized
     if (m_metadataOnly)
         m_engine->InitMetadataOnly(m_url.toStdString());

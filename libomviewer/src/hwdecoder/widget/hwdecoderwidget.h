@@ -66,6 +66,8 @@ public:
     QString cookie() const { return m_cookie; }
     void setCookie(const QString &cookie) { m_cookie = cookie; }
     void setCredentials(const QString &user, const QString &password, qint64 offsetMs);
+    // Handed to the engine's source at each start.
+    void setRetryGate(std::shared_ptr<const RetryGate> gate) { m_retryGate = std::move(gate); }
 
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
@@ -187,6 +189,7 @@ private:
     QString m_user;
     QString m_password;
     qint64 m_offsetMs = 0;
+    std::shared_ptr<const RetryGate> m_retryGate;
     bool m_glReady = false; // painted once: the widget can draw
     QTimer *m_renderTimer = nullptr;
     int m_lastDelayMs = 0;
