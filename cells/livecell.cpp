@@ -545,7 +545,7 @@ void LiveCell::updateHeader()
 
     updatePtzHeader();
     updateObjectsHeader();
-    const bool hideMenu = option(CellOption::HideMenu).toBool();
+    const bool hideMenu = option(CellOption::HideMenu).toBool() || isOnPassiveScreen();
     ptzButton->setVisible(!hideMenu);
     ptzButton->setProperty("visibled", !hideMenu);
     ptzMenu->menuAction()->setVisible(!hideMenu);
@@ -777,7 +777,7 @@ bool LiveCell::isSteerable() const
 void LiveCell::updatePtzHeader()
 {
     const OmCamera shown = camera();
-    if (!isSteerable()) {
+    if (!isSteerable() || isOnPassiveScreen()) {
         ptzButton->setEnabled(false);
         ptzMenu->setEnabled(false);
         verticalPanel->hide();
@@ -849,8 +849,8 @@ void LiveCell::updatePtzHeader()
 void LiveCell::updateMouseMode()
 {
     ViewerMap *shown = viewer();
-    if (objectsShown()) {
-        // The objects take the mouse.
+    if (objectsShown() || isOnPassiveScreen()) {
+        // The objects take the mouse; on a wall screen nothing steers the camera.
         shown->setClickEnabled(false);
         shown->setMouseTrackingEnabled(false);
         shown->setSelectionEnabled(false);

@@ -43,9 +43,10 @@ struct PtzFixture
     LiveCell *cell = nullptr;
     TestCameras *cameras = nullptr;
 
-    explicit PtzFixture(int capabilities)
+    // Mode 1: the connection of a passive screen.
+    explicit PtzFixture(int capabilities, int mode = 0)
     {
-        mosaic.server.connect();
+        mosaic.server.connect(mode);
         cameras = mosaic.server.cameras;
         const OmCamera camera = ptzCamera(cameras, capabilities);
         cameras->addCamera(camera);
@@ -85,6 +86,8 @@ private slots:
     void settingsFollowTheCamera();
     void panelSignalsBecomeCommandsAndSettings();
     void hiddenMenuHidesPtz();
+    void passiveScreenShowsNoControls_data();
+    void passiveScreenShowsNoControls();
     void positionReplyForTheCameraThatAsked();
 
 private:
@@ -367,6 +370,40 @@ void TestLivePtz::hiddenMenuHidesPtz()
     ptz.cell->updateHeader();
     QVERIFY(ptz.cell->ptzButtonWidget()->isHidden());
     QVERIFY(!ptz.cell->ptzSubmenu()->menuAction()->isVisible());
+}
+
+// The operator's choice of the horizontal slider, kept in the profile, and the camera's presets
+// show in an operator's cell; a passive screen's cell of that camera shows neither, and neither
+// its menu nor a click in its picture steers the camera.
+void TestLivePtz::passiveScreenShowsNoControls_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("operator") << 0;
+    QTest::newRow("passive screen") << 1;
+}
+
+void TestLivePtz::passiveScreenShowsNoControls()
+{
+    QFETCH(int, mode);
+    const bool controls = mode == 0;
+    PtzFixture ptz(Centre | Cptm | Absolute, mode);
+    m_profile->set(ProfileSettings::Servers, QVariant::fromValue(OmServerList{ptz.mosaic.server.context->server()}));
+    OmCamera camera = ptz.cameras->get(ptz.cell->cameraRef());
+    camera.setPresets({Preset(QStringLiteral("p1"), QStringLiteral("Door"))});
+    ptz.cameras->addCamera(camera);
+    ptz.cell->showHorizontal()->trigger();
+    QVERIFY(ptz.mosaic.server.context->server().cameraInfo(0, 4).showPtzHControl);
+
+    auto *wall = new LiveCell(ptz.mosaic.server.context, &ptz.mosaic.group);
+    ptz.mosaic.group.groupLayout()->item(1)->setWidget(wall, true);
+    wall->setCamera(ptz.cell->cameraRef());
+    wall->updateHeader();
+    QCOMPARE(!wall->presets()->isHidden(), controls);
+    QCOMPARE(!wall->horizontalControls()->isHidden(), controls);
+    QCOMPARE(wall->ptzButtonWidget()->isEnabled(), controls);
+    QCOMPARE(wall->ptzSubmenu()->menuAction()->isVisible(), controls);
+    ViewerMap *viewer = wall->viewer();
+    QCOMPARE(viewer->isMouseTrackingEnabled() || viewer->isClickEnabled() || viewer->isSelectionEnabled(), controls);
 }
 
 void TestLivePtz::positionReplyForTheCameraThatAsked()
