@@ -728,6 +728,15 @@ QWidget *LiveCell::createSliderPanel(QSlider *slider, Qt::Orientation orientatio
     return panel;
 }
 
+int LiveCell::arrowStep(const QSlider *slider, const QKeyEvent *event)
+{
+    // A press moves by 1, for the fine aim; a held key's repeats cross the range in about
+    // ArrowRepeatsPerRange repeats, under two seconds at the usual 25 repeats a second.
+    if (!event->isAutoRepeat())
+        return 1;
+    return qMax(1, (slider->maximum() - slider->minimum()) / ArrowRepeatsPerRange);
+}
+
 void LiveCell::stepSlider(QSlider *slider, int step)
 {
     slider->setValue(slider->value() + step);
@@ -1005,9 +1014,9 @@ void LiveCell::keyPressEvent(QKeyEvent *event)
         drawCentreRectangle(viewer()->imageWidth() / 2, viewer()->imageHeight() / 2, KeepMs);
         updateViewer();
     } else if (horizontalPanel && !horizontalPanel->isHidden() && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
-        stepSlider(horizontalSlider, event->key() == Qt::Key_Right ? 1 : -1);
+        stepSlider(horizontalSlider, (event->key() == Qt::Key_Right ? 1 : -1) * arrowStep(horizontalSlider, event));
     } else if (verticalPanel && !verticalPanel->isHidden() && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
-        stepSlider(verticalSlider, event->key() == Qt::Key_Up ? 1 : -1);
+        stepSlider(verticalSlider, (event->key() == Qt::Key_Up ? 1 : -1) * arrowStep(verticalSlider, event));
     }
     QWidget::keyPressEvent(event);
 }

@@ -14,6 +14,7 @@ class OmMapRef;
 class PresetGuardList;
 class QActionGroup;
 class QGridLayout;
+class QKeyEvent;
 class QSlider;
 class QTimer;
 
@@ -82,6 +83,8 @@ public:
 
     static constexpr int PtzTickMs = 250;
     static constexpr int PtzStopMs = 500;
+    // A held arrow key crosses a slider's range in this many repeats.
+    static constexpr int ArrowRepeatsPerRange = 40;
     // Option 1 when set, else the standard definition.
     int streamIndex() const;
 
@@ -174,6 +177,8 @@ private:
     // Writes the camera's settings into the server record when they changed.
     void storeCameraInfo(const OmCameraInfo &info);
     void stepSlider(QSlider *slider, int step);
+    // What an arrow key moves a slider by: 1 for a press, a share of the range for each repeat.
+    static int arrowStep(const QSlider *slider, const QKeyEvent *event);
     void keyPadMove(int key);
     void keyZoom(int direction);
     void drawDirectionArrow(int x, int y, int duration);

@@ -78,6 +78,8 @@ private slots:
     void areaOrClick_data();
     void areaOrClick();
     void keyMoves();
+    void heldArrowKeyMovesTheSlider_data();
+    void heldArrowKeyMovesTheSlider();
     void keyAndWheelZoom();
     void zoomSpeedWithoutContinuousZoom();
     void tickCoalescesAndKeepsAPendingStop();
@@ -192,6 +194,45 @@ void TestLivePtz::keyMoves()
         ptz.cell->handleShortcut(QKeySequence(Qt::Key_1));
         QCOMPARE(ptz.cameras->calls, QStringList({"ptzCenter 4 480 120 640 480 0", "ptzCenter 4 160 360 640 480 0"}));
     }
+}
+
+// An arrow key moves a shown slider by 1 for a press, the fine aim; held, each repeat moves a
+// fortieth of the range. A second's hold at the X server's usual 660 ms delay and 25 repeats a
+// second (a press and 9 repeats) takes the pan from 0 to 46 of its -100..100.
+void TestLivePtz::heldArrowKeyMovesTheSlider_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("horizontal");
+    QTest::addColumn<int>("sign");
+    QTest::newRow("right") << int(Qt::Key_Right) << true << 1;
+    QTest::newRow("left") << int(Qt::Key_Left) << true << -1;
+    QTest::newRow("up") << int(Qt::Key_Up) << false << 1;
+    QTest::newRow("down") << int(Qt::Key_Down) << false << -1;
+}
+
+void TestLivePtz::heldArrowKeyMovesTheSlider()
+{
+    QFETCH(int, key);
+    QFETCH(bool, horizontal);
+    QFETCH(int, sign);
+    PtzFixture ptz(Absolute | Out);
+    (horizontal ? ptz.cell->showHorizontal() : ptz.cell->showVertical())->trigger();
+    QSlider *slider = horizontal ? ptz.cell->horizontalControl() : ptz.cell->verticalControl();
+    QCOMPARE(slider->minimum(), -100);
+    QCOMPARE(slider->maximum(), 100);
+    const int start = slider->value();
+    const auto press = [&](bool repeat) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(ptz.cell, &event);
+    };
+    ptz.cameras->calls.clear();
+    press(false);
+    QCOMPARE(slider->value(), start + sign);
+    for (int repeat = 0; repeat < 9; ++repeat)
+        press(true);
+    QCOMPARE(slider->value(), start + sign * 46);
+    // Every step goes out as an absolute position.
+    QCOMPARE(ptz.calls(QStringLiteral("ptzAbsoluteMove")).size(), 10);
 }
 
 void TestLivePtz::keyAndWheelZoom()
