@@ -81,6 +81,7 @@ LiveCell::~LiveCell()
 {
     disconnect(cameraUpdatesConnection);
     disconnect(imageRectConnection);
+    disconnect(cameraReturnConnection);
     // The sliders go before the style they use.
     delete horizontalPanel;
     delete verticalPanel;
@@ -414,6 +415,8 @@ void LiveCell::onStreamChanged()
 void LiveCell::setCamera(const OmCameraRef &ref)
 {
     chooseDefaultStream(ref);
+    m_cameraAwaySaid = false;
+    disconnect(cameraReturnConnection);
     RealTimeCell::setCamera(ref);
     const bool waiting = isWaiting();
     if (!waiting) {
@@ -444,18 +447,45 @@ void LiveCell::setCamera(const OmCameraRef &ref)
                     [this](const OmCameraMap &, const OmCameraMap &updated, const OmCameraMap &, OmCameras::eventType type) {
                         if (!updated.contains(cameraRef().cameraId()))
                             return;
-                        if (type == OmCameras::StateEvent)
+                        if (type == OmCameras::StateEvent) {
                             updateStatus();
-                        else
+                        } else {
                             syncSlidersFromCamera();
+                            followCameraStatus();
+                        }
                     });
     }
+    // The session's return clears the dark picture's notice: a camera still disconnected says
+    // so again.
+    if (OmConnection *node = connection())
+        cameraReturnConnection = connect(node, &OmConnection::connected, this, &LiveCell::followCameraStatus);
+    followCameraStatus();
     if (viewer()) {
         imageRectConnection = connect(viewer(), &ViewerMap::imageRectChanged, this, [this](const QRect &rect) {
             if (rect.right() >= rect.left() && rect.bottom() >= rect.top())
                 updateViewer();
         });
     }
+}
+
+void LiveCell::followCameraStatus()
+{
+    ViewerMap *shown = viewer();
+    const OmCamera watched = camera();
+    if (!shown || !watched.isValid())
+        return;
+    if (watched.status() == 0) {
+        // The stream keeps trying on its own; the picture says why it is dark.
+        shown->setStoppedNotice(tr("Stream stopped: the camera is disconnected on its server."));
+        m_cameraAwaySaid = true;
+        return;
+    }
+    if (!m_cameraAwaySaid)
+        return;
+    // Back on its server: it plays at once, not at the stream's next try.
+    m_cameraAwaySaid = false;
+    shown->setStoppedNotice(QString());
+    shown->start();
 }
 
 void LiveCell::updateViewer()
