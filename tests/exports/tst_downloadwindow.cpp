@@ -337,7 +337,7 @@ private slots:
         DownloadChooser chooser(fixture.job());
         QComboBox *disks = child<QComboBox>(&chooser, "disks");
         QTRY_COMPARE(disks->count(), 1);
-        QCOMPARE(disks->itemText(0), QString("Key (7.45 GB)"));
+        QCOMPARE(disks->itemText(0), QString("Key (7.45 GiB)"));
         QVERIFY(child<QRadioButton>(&chooser, "disk")->isEnabled());
         child<QRadioButton>(&chooser, "disk")->setChecked(true);
         QCOMPARE(chooser.diskId(), QString("usb1"));
@@ -454,7 +454,7 @@ private slots:
         QVERIFY(downloaded.wait(8000));
         QTRY_COMPARE(fixture.count("PUT", FakeExportRoutes::exportPath(41)), 1);
         QTRY_COMPARE(WindowFixture::glyph(item), folderArrow);
-        QCOMPARE(WindowFixture::status(item), QString("Finished - 120.56 KB"));
+        QCOMPARE(WindowFixture::status(item), QString("Finished - 120.56 KiB"));
         QCOMPARE(fixture.last(FakeExportRoutes::exportPath(41)).query, QByteArray("rmprec=true"));
         const QJsonObject created = QJsonDocument::fromJson(
             fixture.last(FakeExportRoutes::exportsPath()).body).object().value("export").toObject();
@@ -587,7 +587,7 @@ private slots:
         QSignalSpy generated(item, &DownloadWindowItem::generated);
         QVERIFY(generated.wait(5000));
         QTRY_COMPARE(WindowFixture::glyph(item), tray);
-        QCOMPARE(WindowFixture::status(item), QString("Finished - 120.56 KB"));
+        QCOMPARE(WindowFixture::status(item), QString("Finished - 120.56 KiB"));
         QTest::qWait(100);
         QCOMPARE(fixture.server.count("/downloads/41"), 0);
         const QJsonObject created = QJsonDocument::fromJson(
