@@ -33,6 +33,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -801,6 +802,48 @@ private slots:
         DownloadWindow::showLeftovers(journals.path());
         QCOMPARE(window->findChildren<QLabel *>("cutDownload").size(), 1);
         DownloadWindow::destroyInstance();
+    }
+
+    // The Downloads window opens beside the window it was asked from where there is room, and
+    // over that window's bottom-right corner, a little inside it, where there is none; never
+    // over the tree's menu button at the top-left corner.
+    void placementCoversTheAskerLeast_data()
+    {
+        QTest::addColumn<QRect>("asker");
+        QTest::addColumn<QPoint>("corner");
+        const QRect screen(0, 0, 1600, 1000);
+        QTest::newRow("room on the right") << QRect(0, 0, 800, 600) << QPoint(800, 0);
+        QTest::newRow("room below only") << QRect(0, 0, 1600, 400) << QPoint(0, 400);
+        QTest::newRow("room on the left only") << QRect(700, 0, 900, 1000) << QPoint(240, 0);
+        QTest::newRow("maximised") << screen << QPoint(1116, 491);
+        QTest::newRow("larger than the screen") << QRect(-20, -20, 1700, 1100) << QPoint(1116, 491);
+    }
+    void placementCoversTheAskerLeast()
+    {
+        QFETCH(QRect, asker);
+        QFETCH(QPoint, corner);
+        QCOMPARE(DownloadWindow::placement(asker, QSize(460, 485), QRect(0, 0, 1600, 1000)), corner);
+    }
+
+    void presentedBesideItsAsker()
+    {
+        WindowFixture fixture;
+        QWidget asker;
+        const QRect available = asker.screen()->availableGeometry();
+        asker.setGeometry(QRect(available.topLeft(), QSize(available.width() / 4, available.height() / 4)));
+        asker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&asker));
+        DownloadWindow *window = DownloadWindow::instance();
+        window->present(&asker);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->frameGeometry().intersects(asker.frameGeometry()));
+        QVERIFY(window->frameGeometry().left() > asker.frameGeometry().left());
+        // Moved by the operator, it stays where he left it.
+        window->hide();
+        window->move(available.topLeft() + QPoint(3, 3));
+        const QPoint left = window->pos();
+        window->present(&asker);
+        QCOMPARE(window->pos(), left);
     }
 
 };
