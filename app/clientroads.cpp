@@ -10,10 +10,13 @@
 #include "profiles/profileauthdialog.h"
 #include "profiles/profilefilecheck.h"
 #include "profiles/profilemanager.h"
+#include "profiles/profilemanagerdialog.h"
 #include "profiles/profilesettings.h"
 #include "windows/mainwindow.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QUuid>
 
 namespace {
@@ -77,6 +80,31 @@ void restoreWindows(App &app, const ProfileSettings &store, const AppArguments &
 
 } // namespace
 
+Profile offerMissingProfile(const QString &name, QString *notice)
+{
+    const QString missing = QCoreApplication::translate("ProfileFileCheck", "The profile %1 does not exist.").arg(name);
+    // Under a locked master password nothing can be made: the login dialog only tells.
+    if (!ProfileManager().mayCreate()) {
+        *notice = missing;
+        return Profile();
+    }
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
+                    missing + QLatin1Char(' ')
+                        + QCoreApplication::translate("ProfileFileCheck", "Do you want to create it?"));
+    QPushButton *create = box.addButton(QCoreApplication::translate("ProfileFileCheck", "Create profile..."),
+                                        QMessageBox::AcceptRole);
+    create->setObjectName(QStringLiteral("createProfile"));
+    box.addButton(QCoreApplication::translate("ProfileFileCheck", "Choose another profile..."),
+                  QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("chooseProfile"));
+    box.setDefaultButton(create);
+    box.exec();
+    const Profile made = box.clickedButton() == create ? ProfileManagerDialog::createNamed(name) : Profile();
+    if (made.isNull())
+        *notice = missing;
+    return made;
+}
+
 bool openChosenProfile(Profile &chosen, ProfileSettings &store)
 {
     for (;;) {
@@ -108,6 +136,9 @@ int runInteractiveRoad(App &app, const QString &password)
         notice = createFirstProfile(profiles, *store);
 
     Profile chosen = preselectedProfile(profiles, arguments, password);
+    const QString named = arguments.value(QStringLiteral("profile"));
+    if (!named.isEmpty() && profiles.profile(named).isNull())
+        chosen = offerMissingProfile(named, &notice);
     bool proved = false;
     if (!arguments.isSet(QStringLiteral("ask-profile")) && chosen.isValid())
         proved = ProfileSettings(chosen.fileName()).tryPassword(chosen.password());

@@ -760,7 +760,7 @@ void Cell::setLoading(bool loading)
     setupUi();
     bool headerVisible = true;
     if (OmConnection *connection = m_context ? m_context->connection() : nullptr) {
-        const bool enabled = connection->mode() == 1
+        const bool enabled = isOnPassiveScreen()
             ? setting(ProfileSettings::PassiveCellHeadersEnabled, false).toBool()
             : setting(ProfileSettings::CellHeadersEnabled, true).toBool();
         headerVisible = enabled && !loading;
@@ -769,6 +769,12 @@ void Cell::setLoading(bool loading)
     m_content->setVisible(!loading);
     m_spinner->setVisible(loading);
     setContextMenuPolicy(headerVisible ? Qt::NoContextMenu : Qt::CustomContextMenu);
+}
+
+bool Cell::isOnPassiveScreen() const
+{
+    const OmConnection *connection = m_context ? m_context->connection() : nullptr;
+    return connection && connection->mode() == 1;
 }
 
 bool Cell::isLoading() const

@@ -144,6 +144,9 @@ public:
     void setToolTip(const QString &text);
     void setLoading(bool loading);
     bool isLoading() const;
+    // A cell of a passive (wall) screen's connection: it shows pictures and what they are, and
+    // no control, since nobody at the wall uses them.
+    bool isOnPassiveScreen() const;
     QVBoxLayout *contentLayout() const { return m_contentLayout; }
     QHBoxLayout *headerLayout() const { return m_headerLayout; }
     bool isJoystickConnected() const;

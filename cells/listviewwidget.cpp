@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -42,7 +43,14 @@ ListViewWidget::ListViewWidget(const QString &title, bool checkable, QWidget *pa
     layout->addWidget(m_view);
 
     connect(m_model, &QStandardItemModel::itemChanged, this, &ListViewWidget::itemChanged);
-    connect(m_view, &QListView::activated, this, &ListViewWidget::itemClicked);
+    if (m_checkable) {
+        connect(m_view, &QListView::activated, this, &ListViewWidget::itemClicked);
+    } else {
+        // One click on a preset turns the camera, and so does Return on the current one; a
+        // double click is one click, not two commands.
+        connect(m_view, &QListView::clicked, this, &ListViewWidget::itemClicked);
+        m_view->installEventFilter(this);
+    }
     connect(m_view, &QListView::customContextMenuRequested, this, &ListViewWidget::showContextMenu);
 
     applyFontSize();
@@ -53,6 +61,18 @@ ListViewWidget::ListViewWidget(const QString &title, bool checkable, QWidget *pa
 ListViewWidget::~ListViewWidget()
 {
     disconnect(m_fontSizeConnection);
+}
+
+bool ListViewWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_view->currentIndex().isValid()) {
+            itemClicked(m_view->currentIndex());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ListViewWidget::setPresets(const QList<Preset> &presets)

@@ -74,6 +74,8 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Return or Enter on a preset of the view triggers it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The title's words wrapped into the list's width, where the cell leaves it less than the

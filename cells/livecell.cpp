@@ -81,6 +81,7 @@ LiveCell::~LiveCell()
 {
     disconnect(cameraUpdatesConnection);
     disconnect(imageRectConnection);
+    disconnect(cameraReturnConnection);
     // The sliders go before the style they use.
     delete horizontalPanel;
     delete verticalPanel;
@@ -414,6 +415,8 @@ void LiveCell::onStreamChanged()
 void LiveCell::setCamera(const OmCameraRef &ref)
 {
     chooseDefaultStream(ref);
+    m_cameraAwaySaid = false;
+    disconnect(cameraReturnConnection);
     RealTimeCell::setCamera(ref);
     const bool waiting = isWaiting();
     if (!waiting) {
@@ -444,18 +447,45 @@ void LiveCell::setCamera(const OmCameraRef &ref)
                     [this](const OmCameraMap &, const OmCameraMap &updated, const OmCameraMap &, OmCameras::eventType type) {
                         if (!updated.contains(cameraRef().cameraId()))
                             return;
-                        if (type == OmCameras::StateEvent)
+                        if (type == OmCameras::StateEvent) {
                             updateStatus();
-                        else
+                        } else {
                             syncSlidersFromCamera();
+                            followCameraStatus();
+                        }
                     });
     }
+    // The session's return clears the dark picture's notice: a camera still disconnected says
+    // so again.
+    if (OmConnection *node = connection())
+        cameraReturnConnection = connect(node, &OmConnection::connected, this, &LiveCell::followCameraStatus);
+    followCameraStatus();
     if (viewer()) {
         imageRectConnection = connect(viewer(), &ViewerMap::imageRectChanged, this, [this](const QRect &rect) {
             if (rect.right() >= rect.left() && rect.bottom() >= rect.top())
                 updateViewer();
         });
     }
+}
+
+void LiveCell::followCameraStatus()
+{
+    ViewerMap *shown = viewer();
+    const OmCamera watched = camera();
+    if (!shown || !watched.isValid())
+        return;
+    if (watched.status() == 0) {
+        // The stream keeps trying on its own; the picture says why it is dark.
+        shown->setStoppedNotice(tr("Stream stopped: the camera is disconnected on its server."));
+        m_cameraAwaySaid = true;
+        return;
+    }
+    if (!m_cameraAwaySaid)
+        return;
+    // Back on its server: it plays at once, not at the stream's next try.
+    m_cameraAwaySaid = false;
+    shown->setStoppedNotice(QString());
+    shown->start();
 }
 
 void LiveCell::updateViewer()
@@ -545,7 +575,7 @@ void LiveCell::updateHeader()
 
     updatePtzHeader();
     updateObjectsHeader();
-    const bool hideMenu = option(CellOption::HideMenu).toBool();
+    const bool hideMenu = option(CellOption::HideMenu).toBool() || isOnPassiveScreen();
     ptzButton->setVisible(!hideMenu);
     ptzButton->setProperty("visibled", !hideMenu);
     ptzMenu->menuAction()->setVisible(!hideMenu);
@@ -728,6 +758,15 @@ QWidget *LiveCell::createSliderPanel(QSlider *slider, Qt::Orientation orientatio
     return panel;
 }
 
+int LiveCell::arrowStep(const QSlider *slider, const QKeyEvent *event)
+{
+    // A press moves by 1, for the fine aim; a held key's repeats cross the range in about
+    // ArrowRepeatsPerRange repeats, under two seconds at the usual 25 repeats a second.
+    if (!event->isAutoRepeat())
+        return 1;
+    return qMax(1, (slider->maximum() - slider->minimum()) / ArrowRepeatsPerRange);
+}
+
 void LiveCell::stepSlider(QSlider *slider, int step)
 {
     slider->setValue(slider->value() + step);
@@ -777,7 +816,7 @@ bool LiveCell::isSteerable() const
 void LiveCell::updatePtzHeader()
 {
     const OmCamera shown = camera();
-    if (!isSteerable()) {
+    if (!isSteerable() || isOnPassiveScreen()) {
         ptzButton->setEnabled(false);
         ptzMenu->setEnabled(false);
         verticalPanel->hide();
@@ -849,8 +888,8 @@ void LiveCell::updatePtzHeader()
 void LiveCell::updateMouseMode()
 {
     ViewerMap *shown = viewer();
-    if (objectsShown()) {
-        // The objects take the mouse.
+    if (objectsShown() || isOnPassiveScreen()) {
+        // The objects take the mouse; on a wall screen nothing steers the camera.
         shown->setClickEnabled(false);
         shown->setMouseTrackingEnabled(false);
         shown->setSelectionEnabled(false);
@@ -1005,9 +1044,9 @@ void LiveCell::keyPressEvent(QKeyEvent *event)
         drawCentreRectangle(viewer()->imageWidth() / 2, viewer()->imageHeight() / 2, KeepMs);
         updateViewer();
     } else if (horizontalPanel && !horizontalPanel->isHidden() && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
-        stepSlider(horizontalSlider, event->key() == Qt::Key_Right ? 1 : -1);
+        stepSlider(horizontalSlider, (event->key() == Qt::Key_Right ? 1 : -1) * arrowStep(horizontalSlider, event));
     } else if (verticalPanel && !verticalPanel->isHidden() && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
-        stepSlider(verticalSlider, event->key() == Qt::Key_Up ? 1 : -1);
+        stepSlider(verticalSlider, (event->key() == Qt::Key_Up ? 1 : -1) * arrowStep(verticalSlider, event));
     }
     QWidget::keyPressEvent(event);
 }

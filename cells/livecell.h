@@ -14,6 +14,7 @@ class OmMapRef;
 class PresetGuardList;
 class QActionGroup;
 class QGridLayout;
+class QKeyEvent;
 class QSlider;
 class QTimer;
 
@@ -82,6 +83,8 @@ public:
 
     static constexpr int PtzTickMs = 250;
     static constexpr int PtzStopMs = 500;
+    // A held arrow key crosses a slider's range in this many repeats.
+    static constexpr int ArrowRepeatsPerRange = 40;
     // Option 1 when set, else the standard definition.
     int streamIndex() const;
 
@@ -174,6 +177,11 @@ private:
     // Writes the camera's settings into the server record when they changed.
     void storeCameraInfo(const OmCameraInfo &info);
     void stepSlider(QSlider *slider, int step);
+    // Says over the picture that the camera's server reports it disconnected, and plays it
+    // again as soon as the server reports it back.
+    void followCameraStatus();
+    // What an arrow key moves a slider by: 1 for a press, a share of the range for each repeat.
+    static int arrowStep(const QSlider *slider, const QKeyEvent *event);
     void keyPadMove(int key);
     void keyZoom(int direction);
     void drawDirectionArrow(int x, int y, int duration);
@@ -206,6 +214,7 @@ private:
     QString savedAudioState;
     QMetaObject::Connection cameraUpdatesConnection;
     QMetaObject::Connection imageRectConnection;
+    QMetaObject::Connection cameraReturnConnection;
     // The streams the current actions were built for; null while none were built.
     QList<int> m_builtStreams;
     bool m_streamsBuilt = false;
@@ -219,4 +228,6 @@ private:
     QString m_shownActiveTour;
     OmCameraInfo m_shownInfo;
     bool m_panelFilled = false;
+    // The dark picture says that the server reports the camera disconnected.
+    bool m_cameraAwaySaid = false;
 };

@@ -128,13 +128,15 @@ void setScaledFont(QWidget *widget, int basePixelSize)
 
 QString sizeText(qint64 bytes)
 {
+    // Units of 1024, named as such, as the client names its other sizes ("MiB" of a refused
+    // answer): 18,119,393 bytes read "17.28 MiB", not "17.28 MB".
     const double x = double(bytes);
     if (x >= 1073741824.0)
-        return QCoreApplication::translate("Utils", "%1 GB").arg(x / 1073741824.0, 0, 'f', 2);
+        return QCoreApplication::translate("Utils", "%1 GiB").arg(x / 1073741824.0, 0, 'f', 2);
     if (x >= 1048576.0)
-        return QCoreApplication::translate("Utils", "%1 MB").arg(x / 1048576.0, 0, 'f', 2);
+        return QCoreApplication::translate("Utils", "%1 MiB").arg(x / 1048576.0, 0, 'f', 2);
     if (x >= 1024.0)
-        return QCoreApplication::translate("Utils", "%1 KB").arg(x / 1024.0, 0, 'f', 2);
+        return QCoreApplication::translate("Utils", "%1 KiB").arg(x / 1024.0, 0, 'f', 2);
     return QCoreApplication::translate("Utils", "%1 bytes").arg(bytes);
 }
 

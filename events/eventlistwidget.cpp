@@ -180,7 +180,8 @@ QString EventListWidget::alarmTimeText(const QDateTime &alarmTime, const OmConne
                                                        QStringLiteral("dd/MM/yyyy"))
                                            .toString()
                                      : QStringLiteral("dd/MM/yyyy"))
-                           + QStringLiteral(" hh:mm");
+                           // To the second: two alarms of one camera in one minute read as two.
+                           + QStringLiteral(" hh:mm:ss");
     const QTimeZone zone = connection ? connection->timeZone() : QTimeZone();
     return (zone.isValid() ? alarmTime.toTimeZone(zone) : alarmTime).toString(format);
 }

@@ -89,7 +89,7 @@ protected:
     // Whether a history record tells an alarm still going on that waits for its acknowledgement
     // by hand: an operator would acknowledge it with the row's button.
     static bool waitsForAcknowledgement(const QJsonObject &record);
-    // The alarm time in the reporting server's zone with the profile's date format.
+    // The alarm time in the reporting server's zone with the profile's date format, to the second.
     static QString alarmTimeText(const QDateTime &alarmTime, const OmConnection *connection);
     // The texts of the state word ("0" ended, "1", "2" continued) and of the acknowledgement
     // word ("0" no record, "1" by hand, "2" automatic) of an alarm; empty for other words.

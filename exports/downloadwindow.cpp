@@ -8,7 +8,9 @@
 #include "profiles/profilesettings.h"
 #include "session/clientshell.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -92,8 +94,51 @@ void DownloadWindow::showLeftovers(const QString &journalFolder)
         return;
     DownloadWindow *window = instance();
     window->addLeftovers(cut);
-    window->show();
-    window->raise();
+    window->present();
+}
+
+QPoint DownloadWindow::placement(const QRect &asker, const QSize &outer, const QRect &available)
+{
+    const auto inside = [&](QPoint corner) {
+        corner.setX(qBound(available.left(), corner.x(), available.right() + 1 - outer.width()));
+        corner.setY(qBound(available.top(), corner.y(), available.bottom() + 1 - outer.height()));
+        return corner;
+    };
+    const QList<QPoint> beside{inside(QPoint(asker.right() + 1, asker.top())),
+                               inside(QPoint(asker.left(), asker.bottom() + 1)),
+                               inside(QPoint(asker.left() - outer.width(), asker.top())),
+                               inside(QPoint(asker.left(), asker.top() - outer.height()))};
+    for (const QPoint &corner : beside) {
+        if (!QRect(corner, outer).intersects(asker))
+            return corner;
+    }
+    // A margin from the corner: the window manager may set the frame lower than asked (a title
+    // bar counted twice, 20 pixels under openbox), which would push its bottom off the screen.
+    constexpr int CornerMargin = 24;
+    const QRect shared = asker.intersected(available);
+    return inside(shared.bottomRight() - QPoint(outer.width() - 1 + CornerMargin, outer.height() - 1 + CornerMargin));
+}
+
+void DownloadWindow::present(QWidget *asker)
+{
+    QWidget *beside = asker ? asker->window() : nullptr;
+    if (!beside) {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top != this && top->isVisible() && !top->isMinimized()
+                && (!beside || top->width() * top->height() > beside->width() * beside->height()))
+                beside = top;
+        }
+    }
+    if (!m_placed && beside && beside != this && beside->isVisible() && beside->screen()) {
+        // Before the first show the window manager has not framed this window: room is kept
+        // for a title bar and borders of the usual size.
+        const QMargins frame(5, 30, 5, 5);
+        move(placement(beside->frameGeometry(), size().grownBy(frame), beside->screen()->availableGeometry()));
+        m_placed = true;
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 DownloadWindow *DownloadWindow::instance()
@@ -174,8 +219,6 @@ bool DownloadWindow::addVideo(const OmVideo &video, QWidget *asker)
     item->downloadManager()->zipPassword = zipPassword;
     item->setArchiveAfterDownload(archiveAfterDownload);
     addItem(item);
-    show();
-    raise();
-    activateWindow();
+    present(asker);
     return true;
 }

@@ -36,6 +36,15 @@ public:
     // files are removed and the window shows what was cut. Shows the window only then.
     static void showLeftovers(const QString &journalFolder);
 
+    // Shows the window in front. At its first showing it is placed beside the window it was
+    // asked from (the largest shown window when none is given), where it covers that window the
+    // least; a window the operator has seen stays where he left it.
+    void present(QWidget *asker = nullptr);
+    // Where a window of that outer size goes beside `asker` within `available`: its frame's
+    // top-left corner. Beside it when there is room, else over its bottom-right corner, away
+    // from the tree and the menus at the top left.
+    static QPoint placement(const QRect &asker, const QSize &outer, const QRect &available);
+
     // The folder for a download, empty when the operator cancelled.
     static QString chooseDirectory(QWidget *parent);
     // Replaces the folder dialog; an empty function restores it.
@@ -48,4 +57,5 @@ private:
 
     QVBoxLayout *contentLayout = nullptr;
     QList<QWidget *> m_items;
+    bool m_placed = false;
 };

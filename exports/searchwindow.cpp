@@ -119,6 +119,15 @@ void SearchWindow::fitToContents()
     m_fittedSize = size();
 }
 
+void SearchWindow::present(bool justMade)
+{
+    if (!justMade)
+        doSearch();
+    show();
+    raise();
+    activateWindow();
+}
+
 void SearchWindow::scheduleSearch()
 {
     searchTimer->start();

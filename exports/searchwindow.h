@@ -28,6 +28,11 @@ signals:
 public slots:
     virtual void doSearch() = 0;
 
+public:
+    // Shows the window in front. One that was already open asks its servers again, so that a
+    // window shown again lists what they hold now rather than what they held when it opened.
+    void present(bool justMade);
+
 protected:
     explicit SearchWindow(OmConnection *connection);
 

@@ -42,13 +42,12 @@ void SnapshotsWindow::open(OmConnection *connection, bool includeNodes)
     if (!connection || !connection->hasSnapshots(includeNodes))
         return;
     SnapshotsWindow *window = registry().find(connection, includeNodes);
-    if (!window) {
+    const bool made = !window;
+    if (made) {
         window = new SnapshotsWindow(connection, includeNodes);
         registry().insert(connection, window, includeNodes);
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    window->present(made);
 }
 
 SnapshotsWindow::SnapshotsWindow(OmConnection *connection, bool includeNodes)

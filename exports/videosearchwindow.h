@@ -38,12 +38,12 @@ protected:
     {
         static ConnectionWindows<Window> registry;
         Window *window = registry.find(connection);
-        if (!window) {
+        const bool made = !window;
+        if (made) {
             window = new Window(connection, includeNodes);
             registry.insert(connection, window);
         }
-        window->show();
-        window->activateWindow();
+        window->present(made);
     }
 
     // Lays the window out under its title and runs the first search.

@@ -739,6 +739,9 @@ void GroupWidget::setFullScreen(bool on)
         emit hideTreeRequested();
         return;
     }
+    // Leaving full screen acts only on a window that is in it: a maximised window stays maximised.
+    if (!top->isFullScreen())
+        return;
     if (m_wasMaximized)
         top->showMaximized();
     else

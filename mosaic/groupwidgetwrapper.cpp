@@ -280,10 +280,17 @@ void GroupWidgetWrapper::setFullScreen(bool on)
         m_group->setFullScreen(on);
         return;
     }
-    if (on)
-        window()->showFullScreen();
-    else
-        window()->showNormal();
+    QWidget *top = window();
+    if (on) {
+        m_wasMaximized = top->isMaximized();
+        top->showFullScreen();
+    } else if (top->isFullScreen()) {
+        // Escape reaches here on any page: a window that was never full screen keeps its state.
+        if (m_wasMaximized)
+            top->showMaximized();
+        else
+            top->showNormal();
+    }
 }
 
 // State ------------------------------------------------------------------------------------------

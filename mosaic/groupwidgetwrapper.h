@@ -61,6 +61,8 @@ public:
     void showLoading();
     // The pane's tab became current (slot 0 takes the focus) or stopped being current.
     void setActive(bool active);
+    // The mosaic page takes the window full screen and back itself; the other pages only the
+    // window. Leaving acts only on a window that is full screen.
     void setFullScreen(bool on);
     int currentPage() const;
     // A wait for the connection, a node, a camera or a server mosaic is pending.
@@ -134,4 +136,6 @@ private:
     std::optional<QJsonValue> m_awaitedState;
 
     ViewCodeKeys *m_keys = nullptr;
+    // Whether the window was maximised when a page other than the mosaic took it full screen.
+    bool m_wasMaximized = false;
 };

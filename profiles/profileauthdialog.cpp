@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -89,9 +90,15 @@ void ProfileAuthDialog::updateProfiles()
         names.append(m_profileManager->at(i).name());
     // By character code, so that upper-case initials come first.
     std::sort(names.begin(), names.end());
-    m_profileCombo->clear();
-    m_profileCombo->addItems(names);
-    m_profileCombo->setCurrentText(m_profile.name());
+    {
+        // Refilled silently: the emptied combo in between names no profile, whose file would be
+        // opened by an empty name.
+        const QSignalBlocker blocker(m_profileCombo);
+        m_profileCombo->clear();
+        m_profileCombo->addItems(names);
+        m_profileCombo->setCurrentText(m_profile.name());
+    }
+    onProfileChanged(m_profileCombo->currentText());
 }
 
 void ProfileAuthDialog::setNotice(const QString &notice)
@@ -116,11 +123,10 @@ void ProfileAuthDialog::showFileProblem(const QString &message)
 void ProfileAuthDialog::onProfileChanged(const QString &name)
 {
     const Profile profile = m_profileManager->profile(name);
-    const ProfileSettings store(profile.fileName());
     const QString problem = profile.isNull() ? QString() : ProfileFileCheck::problem(profile.fileName());
     m_profileProblem = problem.isEmpty() ? QString() : ProfileFileCheck::message(profile.fileName(), problem);
     showFileProblem(m_profileProblem);
-    if (store.needsPassword()) {
+    if (!profile.isNull() && ProfileSettings(profile.fileName()).needsPassword()) {
         m_passwordEdit->setEnabled(true);
         m_passwordEdit->selectAll();
     } else {

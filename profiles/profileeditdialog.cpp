@@ -160,6 +160,8 @@ void ProfileEditDialog::setupMode()
     switch (m_mode) {
     case Create:
         setWindowTitle(tr("%1 - Create profile").arg(application));
+        // Empty from the manager's button; the name asked for when it comes from elsewhere.
+        m_nameEdit->setText(m_profile.name());
         m_newPasswordContainer->show();
         m_addServerButton->hide();
         m_changePasswordBox->hide();

@@ -49,6 +49,8 @@ public:
     QString masterPassword() const;
     void setMasterPassword(const QString &password);
     bool isMasterUnlocked() const;
+    // Whether a profile may be created now: no master password, or one unlocked.
+    bool mayCreate() const { return !hasMaster() || isMasterUnlocked(); }
     bool tryMasterPassword(const QString &password);
     bool checkMasterPassword(const QString &password) const;
 

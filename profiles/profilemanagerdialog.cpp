@@ -90,7 +90,7 @@ void ProfileManagerDialog::setupUi()
     m_changeMasterButton->setObjectName(QStringLiteral("changeMaster"));
 
     connect(buttons, &QDialogButtonBox::accepted, this, &ProfileManagerDialog::accept);
-    connect(m_createProfileButton, &QPushButton::clicked, this, &ProfileManagerDialog::createProfile);
+    connect(m_createProfileButton, &QPushButton::clicked, this, [this] { createProfile(); });
     connect(m_editProfileButton, &QPushButton::clicked, this, &ProfileManagerDialog::editProfile);
     connect(m_deleteProfileButton, &QPushButton::clicked, this, &ProfileManagerDialog::deleteProfile);
     connect(m_lockProfileButton, &QPushButton::clicked, this, &ProfileManagerDialog::onLockProfileClicked);
@@ -133,7 +133,7 @@ void ProfileManagerDialog::setupActions()
 {
     const Profile profile = currentProfile();
     const bool unlocked = m_profileManager->isMasterUnlocked();
-    m_createProfileButton->setEnabled(!m_profileManager->hasMaster() || unlocked);
+    m_createProfileButton->setEnabled(m_profileManager->mayCreate());
     if (profile.isNull()) {
         m_editProfileButton->setEnabled(false);
         m_deleteProfileButton->setEnabled(false);
@@ -158,15 +158,24 @@ void ProfileManagerDialog::setupMasterButtons()
     m_changeMasterButton->setVisible(unlocked);
 }
 
-void ProfileManagerDialog::createProfile()
+Profile ProfileManagerDialog::createNamed(const QString &name, QWidget *parent)
 {
-    ProfileEditDialog dialog(ProfileEditDialog::Create, Profile(), this);
+    ProfileManagerDialog manager(parent);
+    if (!manager.m_profileManager->mayCreate())
+        return Profile();
+    return manager.createProfile(name);
+}
+
+Profile ProfileManagerDialog::createProfile(const QString &name)
+{
+    ProfileEditDialog dialog(ProfileEditDialog::Create, Profile(name), this);
     if (dialog.exec() != QDialog::Accepted)
-        return;
+        return Profile();
     const Profile profile = dialog.profile();
     if (!m_profileManager->create(profile))
-        return;
+        return Profile();
     saveServers(dialog, profile);
+    return profile;
 }
 
 void ProfileManagerDialog::editProfile()

@@ -20,6 +20,10 @@ public:
 
     // Runs the dialog modally.
     static void run(QWidget *parent);
+    // The manager's own creation road for a profile named elsewhere (on the command line): its
+    // form opens with the name filled in. The profile made, with its password; a null one when
+    // the form is cancelled or creating is not allowed (a master password not unlocked).
+    static Profile createNamed(const QString &name, QWidget *parent = nullptr);
 
     Profile currentProfile() const;
 
@@ -39,7 +43,7 @@ public slots:
     void accept() override;
 
 private:
-    void createProfile();
+    Profile createProfile(const QString &name = QString());
     void editProfile();
     void deleteProfile();
     void setCurrentLocked(bool locked);

@@ -604,11 +604,7 @@ void MainWindow::createMainMenu()
     m_newServerAction = m_mainMenu->addAction(tr("&New Server..."), this, &MainWindow::newServer);
     m_newServerAction->setEnabled(!isProfileLocked());
     DownloadWindow *downloads = DownloadWindow::instance();
-    m_mainMenu->addAction(tr("Show Previous &Downloads..."), this, [downloads] {
-        downloads->show();
-        downloads->raise();
-        downloads->activateWindow();
-    });
+    m_mainMenu->addAction(tr("Show Previous &Downloads..."), this, [this, downloads] { downloads->present(this); });
     m_mainMenu->addSeparator();
     m_desksMenu = m_mainMenu->addMenu(tr("&Desks"));
     m_configMenu = m_mainMenu->addMenu(tr("Import/Export Config"));

@@ -57,6 +57,8 @@ private slots:
     void restoreDeskFullScreen();
     void raiseNextWindowWraps();
     void joystickReachesActiveWindow();
+    void missingProfileIsOffered_data();
+    void missingProfileIsOffered();
 
     // The log file across starts of the client.
     void logRotationAcrossStarts();

@@ -1,12 +1,15 @@
 #include "tst_app.h"
 
 #include "app/app.h"
+#include "app/clientroads.h"
 #include "app/savefailurenotice.h"
 #include "core/configfolders.h"
 #include "omversion.h"
 #include "profiles/globalsettings.h"
 #include "profiles/keysfile.h"
 #include "profiles/mastersettings.h"
+#include "profiles/profile.h"
+#include "profiles/profilemanager.h"
 #include "profiles/profilesettings.h"
 #include "session/joystick.h"
 #include "settingsdialog/systemressourceslogger.h"
@@ -15,7 +18,9 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -473,4 +478,60 @@ void TestApp::failedSaveOfASharedFileIsToldOnce()
     QVERIFY(QDir(blocked).removeRecursively());
     QTRY_COMPARE(saveNotices().size(), 0);
     QFile::remove(ConfigFolders::masterFilePath());
+}
+
+// "--profile Ops" with no profile Ops: the client says so and offers the profile manager's form,
+// filled with the name; the profile made opens with the password typed there. Declined or
+// cancelled, the login dialog is told that Ops does not exist.
+void TestApp::missingProfileIsOffered_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("created") << "createProfile" << true;
+    QTest::newRow("form cancelled") << "cancel form" << false;
+    QTest::newRow("declined") << "chooseProfile" << false;
+}
+
+void TestApp::missingProfileIsOffered()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, made);
+    QString question;
+    QString formName;
+    QTimer::singleShot(0, qApp, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        question = box->text();
+        const QString button = answer == QLatin1String("chooseProfile") ? answer : QStringLiteral("createProfile");
+        QTimer::singleShot(0, qApp, [&] {
+            auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!form || form == box)
+                return;
+            auto *name = form->findChild<QLineEdit *>(QStringLiteral("name"));
+            formName = name ? name->text() : QString();
+            if (answer == QLatin1String("cancel form")) {
+                form->reject();
+                return;
+            }
+            form->findChild<QLineEdit *>(QStringLiteral("newPassword"))->setText(QStringLiteral("pw"));
+            form->findChild<QLineEdit *>(QStringLiteral("confirmation"))->setText(QStringLiteral("pw"));
+            form->accept();
+        });
+        box->findChild<QPushButton *>(button)->click();
+    });
+    QString notice;
+    const Profile profile = offerMissingProfile(QStringLiteral("Ops"), &notice);
+
+    QCOMPARE(question, QStringLiteral("The profile Ops does not exist. Do you want to create it?"));
+    QCOMPARE(formName, answer == QLatin1String("chooseProfile") ? QString() : QStringLiteral("Ops"));
+    QCOMPARE(profile.name(), made ? QStringLiteral("Ops") : QString());
+    QCOMPARE(notice, made ? QString() : QStringLiteral("The profile Ops does not exist."));
+    ProfileManager profiles;
+    QCOMPARE(profiles.contains(QStringLiteral("Ops")), made);
+    if (made) {
+        QCOMPARE(profile.password(), QStringLiteral("pw"));
+        QVERIFY(ProfileSettings(profile.fileName()).tryPassword(QStringLiteral("pw")));
+        QVERIFY(profiles.remove(profile));
+    }
 }

@@ -43,9 +43,10 @@ struct PtzFixture
     LiveCell *cell = nullptr;
     TestCameras *cameras = nullptr;
 
-    explicit PtzFixture(int capabilities)
+    // Mode 1: the connection of a passive screen.
+    explicit PtzFixture(int capabilities, int mode = 0)
     {
-        mosaic.server.connect();
+        mosaic.server.connect(mode);
         cameras = mosaic.server.cameras;
         const OmCamera camera = ptzCamera(cameras, capabilities);
         cameras->addCamera(camera);
@@ -77,6 +78,8 @@ private slots:
     void areaOrClick_data();
     void areaOrClick();
     void keyMoves();
+    void heldArrowKeyMovesTheSlider_data();
+    void heldArrowKeyMovesTheSlider();
     void keyAndWheelZoom();
     void zoomSpeedWithoutContinuousZoom();
     void tickCoalescesAndKeepsAPendingStop();
@@ -85,6 +88,8 @@ private slots:
     void settingsFollowTheCamera();
     void panelSignalsBecomeCommandsAndSettings();
     void hiddenMenuHidesPtz();
+    void passiveScreenShowsNoControls_data();
+    void passiveScreenShowsNoControls();
     void positionReplyForTheCameraThatAsked();
 
 private:
@@ -189,6 +194,45 @@ void TestLivePtz::keyMoves()
         ptz.cell->handleShortcut(QKeySequence(Qt::Key_1));
         QCOMPARE(ptz.cameras->calls, QStringList({"ptzCenter 4 480 120 640 480 0", "ptzCenter 4 160 360 640 480 0"}));
     }
+}
+
+// An arrow key moves a shown slider by 1 for a press, the fine aim; held, each repeat moves a
+// fortieth of the range. A second's hold at the X server's usual 660 ms delay and 25 repeats a
+// second (a press and 9 repeats) takes the pan from 0 to 46 of its -100..100.
+void TestLivePtz::heldArrowKeyMovesTheSlider_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("horizontal");
+    QTest::addColumn<int>("sign");
+    QTest::newRow("right") << int(Qt::Key_Right) << true << 1;
+    QTest::newRow("left") << int(Qt::Key_Left) << true << -1;
+    QTest::newRow("up") << int(Qt::Key_Up) << false << 1;
+    QTest::newRow("down") << int(Qt::Key_Down) << false << -1;
+}
+
+void TestLivePtz::heldArrowKeyMovesTheSlider()
+{
+    QFETCH(int, key);
+    QFETCH(bool, horizontal);
+    QFETCH(int, sign);
+    PtzFixture ptz(Absolute | Out);
+    (horizontal ? ptz.cell->showHorizontal() : ptz.cell->showVertical())->trigger();
+    QSlider *slider = horizontal ? ptz.cell->horizontalControl() : ptz.cell->verticalControl();
+    QCOMPARE(slider->minimum(), -100);
+    QCOMPARE(slider->maximum(), 100);
+    const int start = slider->value();
+    const auto press = [&](bool repeat) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(ptz.cell, &event);
+    };
+    ptz.cameras->calls.clear();
+    press(false);
+    QCOMPARE(slider->value(), start + sign);
+    for (int repeat = 0; repeat < 9; ++repeat)
+        press(true);
+    QCOMPARE(slider->value(), start + sign * 46);
+    // Every step goes out as an absolute position.
+    QCOMPARE(ptz.calls(QStringLiteral("ptzAbsoluteMove")).size(), 10);
 }
 
 void TestLivePtz::keyAndWheelZoom()
@@ -367,6 +411,40 @@ void TestLivePtz::hiddenMenuHidesPtz()
     ptz.cell->updateHeader();
     QVERIFY(ptz.cell->ptzButtonWidget()->isHidden());
     QVERIFY(!ptz.cell->ptzSubmenu()->menuAction()->isVisible());
+}
+
+// The operator's choice of the horizontal slider, kept in the profile, and the camera's presets
+// show in an operator's cell; a passive screen's cell of that camera shows neither, and neither
+// its menu nor a click in its picture steers the camera.
+void TestLivePtz::passiveScreenShowsNoControls_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("operator") << 0;
+    QTest::newRow("passive screen") << 1;
+}
+
+void TestLivePtz::passiveScreenShowsNoControls()
+{
+    QFETCH(int, mode);
+    const bool controls = mode == 0;
+    PtzFixture ptz(Centre | Cptm | Absolute, mode);
+    m_profile->set(ProfileSettings::Servers, QVariant::fromValue(OmServerList{ptz.mosaic.server.context->server()}));
+    OmCamera camera = ptz.cameras->get(ptz.cell->cameraRef());
+    camera.setPresets({Preset(QStringLiteral("p1"), QStringLiteral("Door"))});
+    ptz.cameras->addCamera(camera);
+    ptz.cell->showHorizontal()->trigger();
+    QVERIFY(ptz.mosaic.server.context->server().cameraInfo(0, 4).showPtzHControl);
+
+    auto *wall = new LiveCell(ptz.mosaic.server.context, &ptz.mosaic.group);
+    ptz.mosaic.group.groupLayout()->item(1)->setWidget(wall, true);
+    wall->setCamera(ptz.cell->cameraRef());
+    wall->updateHeader();
+    QCOMPARE(!wall->presets()->isHidden(), controls);
+    QCOMPARE(!wall->horizontalControls()->isHidden(), controls);
+    QCOMPARE(wall->ptzButtonWidget()->isEnabled(), controls);
+    QCOMPARE(wall->ptzSubmenu()->menuAction()->isVisible(), controls);
+    ViewerMap *viewer = wall->viewer();
+    QCOMPARE(viewer->isMouseTrackingEnabled() || viewer->isClickEnabled() || viewer->isSelectionEnabled(), controls);
 }
 
 void TestLivePtz::positionReplyForTheCameraThatAsked()

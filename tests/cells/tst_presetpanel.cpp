@@ -61,6 +61,7 @@ private slots:
     void dialogOffersFreeKeysOnly();
     void dialogAnswersAfterARefillAndDiesWithTheList();
     void shortcutKeysAndTriggers();
+    void oneClickTurnsToAPreset();
     void tourChecksEmitOncePerChange();
     void refillEmitsNothing();
     void favoritesMenuAndSignals();
@@ -194,6 +195,36 @@ void TestPresetPanel::shortcutKeysAndTriggers()
     QCOMPARE(tours.at(0).at(0).toString(), QString());
     QCOMPARE(tours.at(1).at(0).toString(), QStringLiteral("t2"));
     QCOMPARE(panel.guardTourList()->checkedId(), QStringLiteral("t1"));
+}
+
+// One click on a preset turns the camera; a double click sends it once, not twice; Return on the
+// current preset sends it too.
+void TestPresetPanel::oneClickTurnsToAPreset()
+{
+    PresetGuardList panel;
+    QSignalSpy presets(&panel, &PresetGuardList::triggeredPreset);
+    panel.setPresets({Preset(QStringLiteral("5"), QStringLiteral("Hall")), Preset(QStringLiteral("6"), QStringLiteral("Yard"))},
+                     {}, {});
+    panel.resize(300, 400);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QListView *view = panel.presetList()->view();
+    const QPoint yard = view->visualRect(rowOf(*panel.presetList(), QStringLiteral("6"))).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, yard);
+    QCOMPARE(presets.size(), 1);
+    QCOMPARE(presets.last().at(0).toString(), QStringLiteral("6"));
+
+    const QPoint hall = view->visualRect(rowOf(*panel.presetList(), QStringLiteral("5"))).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, hall, QApplication::doubleClickInterval() + 10);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, hall);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, hall);
+    QCOMPARE(presets.size(), 2);
+    QCOMPARE(presets.last().at(0).toString(), QStringLiteral("5"));
+
+    view->setCurrentIndex(rowOf(*panel.presetList(), QStringLiteral("6")));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(presets.size(), 3);
+    QCOMPARE(presets.last().at(0).toString(), QStringLiteral("6"));
 }
 
 void TestPresetPanel::tourChecksEmitOncePerChange()

@@ -215,6 +215,7 @@ private slots:
     void picturesEndTheLostNotice_data();
     void picturesEndTheLostNotice();
     void cameraNoLongerListedIsSaid();
+    void cameraDisconnectedOnItsServerIsSaid();
     void restoredCellOfAnUnlistedCameraSaysSo_data();
     void restoredCellOfAnUnlistedCameraSaysSo();
     void movedNodePlaysAtItsNewAddress();
@@ -361,6 +362,36 @@ void TestRebinding::cameraNoLongerListedIsSaid()
     mosaic.server.cameras->addCamera(mosaic.server.cameras->camera(Cells, QStringLiteral("Camera %1").arg(Cells)));
     QTRY_COMPARE(mosaic.cellsPlayingWith(QStringLiteral("next")), Cells);
     QCOMPARE(mosaic.cellsSaying(gone), 0);
+}
+
+// The server reports the second camera disconnected: its cell says so in words while its stream
+// keeps trying, the others play on; a session that comes back meanwhile does not silence it. The
+// camera reported back, its cell plays again at once, without a word left.
+void TestRebinding::cameraDisconnectedOnItsServerIsSaid()
+{
+    const QString away = QStringLiteral("Stream stopped: the camera is disconnected on its server.");
+    Mosaic mosaic(CellType::Live);
+    mosaic.group->setContent(mosaic.content());
+    QTRY_COMPARE(mosaic.cellsPlayingWith(QStringLiteral("first")), Cells);
+    ViewerCell *second = mosaic.cells().at(1);
+
+    mosaic.clearLogs();
+    OmCamera camera = mosaic.server.cameras->camera(2, QStringLiteral("Camera 2"));
+    camera.setStatus(0);
+    mosaic.server.cameras->addCamera(camera);
+    QCOMPARE(mosaic.cellsSaying(away), 1);
+    QCOMPARE(second->viewer()->stoppedNotice(), away);
+    QVERIFY(!Mosaic::viewerOf(second)->calls.contains(QStringLiteral("stop")));
+    mosaic.server.connection->emitConnected();
+    QCOMPARE(second->viewer()->stoppedNotice(), away);
+
+    mosaic.clearLogs();
+    camera.setStatus(1);
+    mosaic.server.cameras->addCamera(camera);
+    QCOMPARE(mosaic.cellsSaying(away), 0);
+    QVERIFY(Mosaic::viewerOf(second)->calls.contains(QStringLiteral("start")));
+    // Only the cell that was dark starts again.
+    QVERIFY(!Mosaic::viewerOf(mosaic.cells().at(0))->calls.contains(QStringLiteral("start")));
 }
 
 void TestRebinding::restoredCellOfAnUnlistedCameraSaysSo_data()

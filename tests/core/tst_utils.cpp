@@ -43,11 +43,12 @@ void TestCore::sizeText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("0") << qint64(0) << "0 bytes";
     QTest::newRow("1023") << qint64(1023) << "1023 bytes";
-    QTest::newRow("1024") << qint64(1024) << "1.00 KB";
-    QTest::newRow("1048575") << qint64(1048575) << "1024.00 KB";
-    QTest::newRow("1048576") << qint64(1048576) << "1.00 MB";
-    QTest::newRow("1610612736") << qint64(1610612736) << "1.50 GB";
-    QTest::newRow("5 TB") << qint64(5) * 1024 * 1024 * 1024 * 1024 << "5120.00 GB";
+    QTest::newRow("1024") << qint64(1024) << "1.00 KiB";
+    QTest::newRow("1048575") << qint64(1048575) << "1024.00 KiB";
+    QTest::newRow("1048576") << qint64(1048576) << "1.00 MiB";
+    QTest::newRow("a download of 17.28 MiB") << qint64(18119393) << "17.28 MiB";
+    QTest::newRow("1610612736") << qint64(1610612736) << "1.50 GiB";
+    QTest::newRow("5 TiB") << qint64(5) * 1024 * 1024 * 1024 * 1024 << "5120.00 GiB";
 }
 
 void TestCore::sizeText()

@@ -251,6 +251,7 @@ private slots:
     void alarmsOutliveARestart();
     void keptAlarmsAreBounded();
     void keptRequestsAreBounded();
+    void demoScriptKeepsEachRunsLog();
 
 private:
     // A demo server that keeps its alarms in `file`, listening.
@@ -1217,4 +1218,69 @@ void TestDemoServer::keptRequestsAreBounded()
     QCOMPARE(http.requests().first().queryItem("n").toInt(), sent - FakeHttpServer::KeptRequests);
     QCOMPARE(http.requests().last().queryItem("n").toInt(), sent - 1);
     QCOMPARE(http.count(QStringLiteral("/ping")), FakeHttpServer::KeptRequests);
+}
+
+namespace {
+
+bool writeScript(const QString &path, const QByteArray &body)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // Not through env: the stand-in "bash" on the PATH would find itself.
+    file.write("#!/bin/bash\n" + body);
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+// scripts/demo run twice, its build and the programs it starts stood in for: the servers' log
+// keeps both runs, each below the line that marks its start, and the second run reads its own
+// server's address, not the first one's.
+void TestDemoServer::demoScriptKeepsEachRunsLog()
+{
+    QTemporaryDir stubs;
+    QVERIFY(stubs.isValid());
+    const QString bin = stubs.filePath(QStringLiteral("bin"));
+    const QString build = stubs.filePath(QStringLiteral("build"));
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(build));
+    // The installation and the build are not the script's business here.
+    QVERIFY(writeScript(bin + QStringLiteral("/bash"),
+                        "case \"$1\" in scripts/deps|scripts/build) exit 0 ;; esac\nexec /bin/bash \"$@\"\n"));
+    // Each start of the server announces the address of its run.
+    QVERIFY(writeScript(build + QStringLiteral("/omdemoserver"),
+                        "n=$(cat \"$0.runs\" 2>/dev/null || echo 0); n=$((n + 1)); echo $n >\"$0.runs\"\n"
+                        "echo \"run $n\"\necho \"ready http://127.0.0.1:$n/\"\necho \"old-site http://127.0.0.1:1$n/\"\n"
+                        "exec sleep 60\n"));
+    QVERIFY(writeScript(build + QStringLiteral("/omdemoprofile"), "echo \"$@\" >>\"$0.calls\"\n"));
+    QVERIFY(writeScript(build + QStringLiteral("/omclient"), "exit 0\n"));
+
+    const QString log = build + QStringLiteral("/demo-home/server.log");
+    for (int run = 1; run <= 2; ++run) {
+        QProcess demo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("OM_BUILD_DIR"), build);
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":1"));
+        demo.setProcessEnvironment(env);
+        demo.setWorkingDirectory(OmTest::sourceDir());
+        demo.start(QStringLiteral("/bin/bash"), {QStringLiteral("scripts/demo")});
+        QVERIFY(demo.waitForFinished(60000));
+        QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+    }
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 8);
+    for (int at : {0, 4})
+        QVERIFY2(lines.at(at).startsWith(QStringLiteral("=== scripts/demo started ")), qPrintable(lines.at(at)));
+    QCOMPARE(lines.mid(1, 3), (QStringList{"run 1", "ready http://127.0.0.1:1/", "old-site http://127.0.0.1:11/"}));
+    QCOMPARE(lines.mid(5, 3), (QStringList{"run 2", "ready http://127.0.0.1:2/", "old-site http://127.0.0.1:12/"}));
+    QFile calls(build + QStringLiteral("/omdemoprofile.calls"));
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    const QStringList profiles = QString::fromUtf8(calls.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(profiles.size(), 2);
+    QVERIFY2(profiles.at(1).contains(QStringLiteral("--url http://127.0.0.1:2/ --old-site-url http://127.0.0.1:12/")),
+             qPrintable(profiles.at(1)));
 }

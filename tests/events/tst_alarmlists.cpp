@@ -80,6 +80,7 @@ private slots:
     void lines_data();
     void lines();
     void repeatedAlarmUpdatesItsRow();
+    void alarmsOfOneMinuteTellApart();
     void acknowledgeButtonShowsItsText_data();
     void acknowledgeButtonShowsItsText();
     void acknowledgementGoesToTheReportingNode();
@@ -237,11 +238,35 @@ void TestAlarmLists::lines()
     auto *item = static_cast<EventListItem *>(list->model()->item(row, 0));
     QCOMPARE(item->cameraRef().connectorId(), connector);
     QCOMPARE(item->cameraRef().rootId(), m_server->connection()->rootId());
-    // The time is shown in the server's zone (one hour east) without seconds.
+    // The time is shown in the server's zone (one hour east), to the second.
     QDateTime shown;
     shown.setSecsSinceEpoch(time);
     QCOMPARE(cell(*list, row, 0),
-             shown.toTimeZone(QTimeZone(3600)).toString(QStringLiteral("dd/MM/yyyy hh:mm")));
+             shown.toTimeZone(QTimeZone(3600)).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+}
+
+// Two alarms of one camera 45 s apart, in the live list and in the history, read as two times.
+void TestAlarmLists::alarmsOfOneMinuteTellApart()
+{
+    // 1700000000 is 23:13:20 in the server's zone, one hour east.
+    const auto list = liveList();
+    pushAndSettle(*list, "event alarm 12 1 1700000000 1");
+    pushAndSettle(*list, "event alarm 12 1 1700000045 1");
+    const int first = rowOf(*list, 12, 1700000000);
+    const int second = rowOf(*list, 12, 1700000045);
+    QVERIFY(first >= 0 && second >= 0);
+    QCOMPARE(cell(*list, first, 0), QStringLiteral("14/11/2023 23:13:20"));
+    QCOMPARE(cell(*list, second, 0), QStringLiteral("14/11/2023 23:14:05"));
+
+    m_server->master.route("GET", QString::fromLatin1(AlarmServer::HistoryPath), 200,
+                           historyPage(12, QDateTime::fromSecsSinceEpoch(1700000000), 2, 45));
+    SearchEventListWidget history(m_server->context);
+    history.show();
+    history.applyCriteria({});
+    QTRY_COMPARE(history.model()->rowCount(), 2);
+    QStringList texts{cell(history, 0, 0), cell(history, 1, 0)};
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"14/11/2023 23:13:20", "14/11/2023 23:14:05"}));
 }
 
 void TestAlarmLists::acknowledgeButtonShowsItsText_data()

@@ -33,6 +33,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -337,7 +338,7 @@ private slots:
         DownloadChooser chooser(fixture.job());
         QComboBox *disks = child<QComboBox>(&chooser, "disks");
         QTRY_COMPARE(disks->count(), 1);
-        QCOMPARE(disks->itemText(0), QString("Key (7.45 GB)"));
+        QCOMPARE(disks->itemText(0), QString("Key (7.45 GiB)"));
         QVERIFY(child<QRadioButton>(&chooser, "disk")->isEnabled());
         child<QRadioButton>(&chooser, "disk")->setChecked(true);
         QCOMPARE(chooser.diskId(), QString("usb1"));
@@ -454,7 +455,7 @@ private slots:
         QVERIFY(downloaded.wait(8000));
         QTRY_COMPARE(fixture.count("PUT", FakeExportRoutes::exportPath(41)), 1);
         QTRY_COMPARE(WindowFixture::glyph(item), folderArrow);
-        QCOMPARE(WindowFixture::status(item), QString("Finished - 120.56 KB"));
+        QCOMPARE(WindowFixture::status(item), QString("Finished - 120.56 KiB"));
         QCOMPARE(fixture.last(FakeExportRoutes::exportPath(41)).query, QByteArray("rmprec=true"));
         const QJsonObject created = QJsonDocument::fromJson(
             fixture.last(FakeExportRoutes::exportsPath()).body).object().value("export").toObject();
@@ -587,7 +588,7 @@ private slots:
         QSignalSpy generated(item, &DownloadWindowItem::generated);
         QVERIFY(generated.wait(5000));
         QTRY_COMPARE(WindowFixture::glyph(item), tray);
-        QCOMPARE(WindowFixture::status(item), QString("Finished - 120.56 KB"));
+        QCOMPARE(WindowFixture::status(item), QString("Finished - 120.56 KiB"));
         QTest::qWait(100);
         QCOMPARE(fixture.server.count("/downloads/41"), 0);
         const QJsonObject created = QJsonDocument::fromJson(
@@ -801,6 +802,48 @@ private slots:
         DownloadWindow::showLeftovers(journals.path());
         QCOMPARE(window->findChildren<QLabel *>("cutDownload").size(), 1);
         DownloadWindow::destroyInstance();
+    }
+
+    // The Downloads window opens beside the window it was asked from where there is room, and
+    // over that window's bottom-right corner, a little inside it, where there is none; never
+    // over the tree's menu button at the top-left corner.
+    void placementCoversTheAskerLeast_data()
+    {
+        QTest::addColumn<QRect>("asker");
+        QTest::addColumn<QPoint>("corner");
+        const QRect screen(0, 0, 1600, 1000);
+        QTest::newRow("room on the right") << QRect(0, 0, 800, 600) << QPoint(800, 0);
+        QTest::newRow("room below only") << QRect(0, 0, 1600, 400) << QPoint(0, 400);
+        QTest::newRow("room on the left only") << QRect(700, 0, 900, 1000) << QPoint(240, 0);
+        QTest::newRow("maximised") << screen << QPoint(1116, 491);
+        QTest::newRow("larger than the screen") << QRect(-20, -20, 1700, 1100) << QPoint(1116, 491);
+    }
+    void placementCoversTheAskerLeast()
+    {
+        QFETCH(QRect, asker);
+        QFETCH(QPoint, corner);
+        QCOMPARE(DownloadWindow::placement(asker, QSize(460, 485), QRect(0, 0, 1600, 1000)), corner);
+    }
+
+    void presentedBesideItsAsker()
+    {
+        WindowFixture fixture;
+        QWidget asker;
+        const QRect available = asker.screen()->availableGeometry();
+        asker.setGeometry(QRect(available.topLeft(), QSize(available.width() / 4, available.height() / 4)));
+        asker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&asker));
+        DownloadWindow *window = DownloadWindow::instance();
+        window->present(&asker);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->frameGeometry().intersects(asker.frameGeometry()));
+        QVERIFY(window->frameGeometry().left() > asker.frameGeometry().left());
+        // Moved by the operator, it stays where he left it.
+        window->hide();
+        window->move(available.topLeft() + QPoint(3, 3));
+        const QPoint left = window->pos();
+        window->present(&asker);
+        QCOMPARE(window->pos(), left);
     }
 
 };

@@ -368,6 +368,29 @@ private slots:
         QVERIFY(error->text().isEmpty());
     }
 
+    // A window shown again from the menu asks its server again: an export made meanwhile is
+    // listed without Refresh.
+    void shownAgainSearchesAgain()
+    {
+        ClusterFixture fixture;
+        ExportsWindow::open(&fixture.connection, false);
+        QPointer<ExportsWindow> window;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<ExportsWindow *>(widget))
+                window = found;
+        QVERIFY(window);
+        auto *noResults = window->findChild<QLabel *>("noResults");
+        QTRY_VERIFY(noResults->isVisible());
+        QCOMPARE(fixture.searches(fixture.server).size(), 1);
+
+        fixture.routes.setExports({exportWith(4, {})});
+        ExportsWindow::open(&fixture.connection, false);
+        QTRY_COMPARE(fixture.searches(fixture.server).size(), 2);
+        QTRY_COMPARE(window->items().size(), 1);
+        QVERIFY(!noResults->isVisible());
+        delete window;
+    }
+
     void oneWindowPerConnection()
     {
         ClusterFixture fixture;

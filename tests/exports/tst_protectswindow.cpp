@@ -388,6 +388,30 @@ private slots:
         QVERIFY(unknown.dragPayload(-1).isEmpty());
     }
 
+    // A window shown again from the menu asks its servers again: a sequence protected meanwhile
+    // is listed without Refresh.
+    void shownAgainSearchesAgain()
+    {
+        ProtectsCluster fixture;
+        ProtectsWindow::open(&fixture.connection, true);
+        QPointer<ProtectsWindow> window;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<ProtectsWindow *>(widget))
+                window = found;
+        QVERIFY(window);
+        auto *noResults = window->findChild<QLabel *>("noResults");
+        QTRY_VERIFY(noResults->isVisible());
+        QCOMPARE(fixture.searches(fixture.server).size(), 1);
+
+        fixture.routes.setPrecords(fixture.version, {precord(3)});
+        ProtectsWindow::open(&fixture.connection, true);
+        QTRY_COMPARE(fixture.searches(fixture.server).size(), 2);
+        QCOMPARE(fixture.searches(fixture.nodeServer).size(), 2);
+        QTRY_COMPARE(window->items().size(), 1);
+        QVERIFY(!noResults->isVisible());
+        delete window;
+    }
+
     void oneWindowPerConnection()
     {
         ProtectsCluster fixture;

@@ -468,6 +468,31 @@ private slots:
         QCOMPARE(fixture.server.count("/reports/broken.pdf"), 2);
     }
 
+    // A window shown again from the menu asks its server again: a snapshot taken meanwhile is
+    // listed without Refresh, where "No results." stood.
+    void shownAgainSearchesAgain()
+    {
+        SnapshotsCluster fixture;
+        SnapshotsWindow::open(&fixture.connection, false);
+        QPointer<SnapshotsWindow> window;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<SnapshotsWindow *>(widget))
+                window = found;
+        QVERIFY(window);
+        auto *noResults = window->findChild<QLabel *>("noResults");
+        QTRY_VERIFY(noResults->isVisible());
+        QCOMPARE(fixture.searches().size(), 1);
+
+        fixture.aux.setSnapshots({snapshotAt(12)}, QJsonObject{{"count", 1}, {"current", 0}});
+        window->hide();
+        SnapshotsWindow::open(&fixture.connection, false);
+        QTRY_COMPARE(fixture.searches().size(), 2);
+        QTRY_COMPARE(window->items().size(), 1);
+        QVERIFY(window->isVisible());
+        QVERIFY(!noResults->isVisible());
+        delete window;
+    }
+
     void oneWindowPerConnectionAndFlag()
     {
         SnapshotsCluster fixture;

@@ -897,13 +897,17 @@ private slots:
         QCOMPARE(showTree.count(), 0);
 
         // "*" shows the name; Escape first hides it, the next one leaves full screen.
+        QTest::keyClick(&window, Qt::Key_F11);
+        QTRY_VERIFY(window.isFullScreen());
         QTest::keyClick(&window, Qt::Key_Asterisk);
         QVERIFY(cell->isTitleOverlayShown());
         QTest::keyClick(&window, Qt::Key_Escape);
         QVERIFY(!cell->isTitleOverlayShown());
         QCOMPARE(showTree.count(), 0);
+        QVERIFY(window.isFullScreen());
         QTest::keyClick(&window, Qt::Key_Escape);
         QCOMPARE(showTree.count(), 1);
+        QTRY_VERIFY(!window.isFullScreen());
 
         // "/" then "*": the empty command does nothing and the name shows.
         QTest::keyClick(&window, Qt::Key_Slash);
@@ -911,6 +915,65 @@ private slots:
         QVERIFY(!frame->isCommandMode());
         QVERIFY(cell->isTitleOverlayShown());
         QCOMPARE(frame->content().layout().count(), 2);
+    }
+
+    // Escape leaves full screen only where full screen was entered: after a click in a cell, a
+    // maximised window stays maximised, one made full screen from maximised returns to it.
+    void escapeKeepsTheWindowState_data()
+    {
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<bool>("maximised");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("mosaic, maximised") << 4 << true << false;
+        QTest::newRow("single camera, maximised") << 1 << true << false;
+        QTest::newRow("mosaic, full screen from maximised") << 4 << true << true;
+        QTest::newRow("single camera, full screen from maximised") << 1 << true << true;
+        QTest::newRow("mosaic, full screen from normal") << 4 << false << true;
+        QTest::newRow("chooser, full screen from maximised") << 0 << true << true;
+    }
+    void escapeKeepsTheWindowState()
+    {
+        QFETCH(int, cells);
+        QFETCH(bool, maximised);
+        QFETCH(bool, fullScreen);
+        TestCameraCell::Kinds kinds({1});
+        Frame f;
+        f.connect();
+        TestWindow window;
+        auto *frame = new GroupWidgetWrapper(f.server.context);
+        window.setCentralWidget(frame);
+        window.resize(400, 300);
+        if (maximised)
+            window.showMaximized();
+        else
+            window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(window.isMaximized(), maximised);
+        if (cells > 0)
+            frame->setContent(cameraMosaic(cells));
+        if (fullScreen) {
+            QTest::keyClick(&window, Qt::Key_F11);
+            QTRY_VERIFY(window.isFullScreen());
+        }
+        if (cells > 0) {
+            Cell *cell = frame->groupWidget()->cellAt(cells - 1);
+            QVERIFY(cell);
+            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+            QTRY_COMPARE(frame->groupWidget()->focusedCell(), cell);
+        }
+        QSignalSpy showTree(frame, &GroupWidgetWrapper::showTreeRequested);
+
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!window.isFullScreen());
+        QTRY_COMPARE(window.isMaximized(), maximised);
+        QCOMPARE(showTree.count(), fullScreen && cells > 0 ? 1 : 0);
+        // A second Escape changes nothing more.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.isMaximized(), maximised);
+        QVERIFY(!window.isFullScreen());
+        QCOMPARE(showTree.count(), fullScreen && cells > 0 ? 1 : 0);
     }
 
     void snapshots()

@@ -130,6 +130,7 @@ private slots:
     void loginPasswordFieldFollowsProfile();
     void loginWrongPasswordKeepsDialogOpen();
     void loginStaticResult();
+    void loginRefilledOpensNoUnnamedFile();
     void loginMasterModeOpensEveryProfile();
 
     void createChecks_data();
@@ -250,6 +251,22 @@ void TestProfileDialogs::loginWrongPasswordKeepsDialogOpen()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.profile(), Profile(QStringLiteral("secret"), QStringLiteral("s3")));
+}
+
+// A profile created while the login dialog is open refills its list: no file is opened by an
+// empty name on the way ("QFSFileEngine::open: No file name specified" in the log), and the
+// password field still follows the chosen profile.
+void TestProfileDialogs::loginRefilledOpensNoUnnamedFile()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QFSFileEngine")));
+    QVERIFY(createProfile(QStringLiteral("secret"), QStringLiteral("s3")));
+    ProfileAuthDialog dialog(Profile(QStringLiteral("secret")), false);
+    auto *password = child<QLineEdit>(&dialog, "password");
+    QVERIFY(password->isEnabled());
+    QVERIFY(createProfile(QStringLiteral("fresh")));
+    QCOMPARE(comboItems(child<QComboBox>(&dialog, "profileCombo")), (QStringList{"fresh", "secret"}));
+    QCOMPARE(child<QComboBox>(&dialog, "profileCombo")->currentText(), QStringLiteral("secret"));
+    QVERIFY(password->isEnabled());
 }
 
 void TestProfileDialogs::loginStaticResult()
