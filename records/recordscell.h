@@ -151,8 +151,10 @@ private:
     // A synchronized cell that drifted from the bar while it plays is held onto it by its
     // display, or goes back to the bar's time.
     void keepInStep(const QDateTime &time);
-    // Shows the pictures that many ms later than the display would (SyncDrift's trim).
-    void trimPictures(int milliseconds);
+    // Each picture shows that many ms after it came, -1: as the display would (SyncDrift's hold).
+    void holdPictures(int milliseconds);
+    // The shared bar's clock waits for this cell's first picture of a play or a seek.
+    void awaitFirstPicture(RecordsControls *master);
     // The channel went while it was open (the connection went, the server stopped): what the
     // cell did is taken up again once a channel has applied its first interval.
     void noteChannelLost();
@@ -193,8 +195,9 @@ private:
     bool m_playerReady = false;
     bool m_playsApart = false;
     SyncDrift m_drift;
-    // What the display was last told by trimPictures.
-    int m_pictureTrimMs = 0;
+    // What the display was last told by holdPictures.
+    int m_pictureHoldMs = -1;
+    bool m_awaitsFirstPicture = false;
     QPointer<PlayerConnection> m_player;
     QPointer<IndexConnection> m_indexConnection;
     RecordsControls *m_controls = nullptr;

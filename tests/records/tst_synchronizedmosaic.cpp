@@ -219,6 +219,7 @@ private slots:
     void aDriftingCellIsBroughtBackToTheBar();
     void aCellIsJudgedByItsPictures();
     void aCellAheadIsHeldByItsDisplay();
+    void theBarStartsWithTheCellsFirstPictures();
     void aCellStoppingAloneLeavesTheBarPlaying();
     void aPausedBarStaysWhereItWasPut();
 
@@ -243,8 +244,6 @@ bool TestSynchronizedMosaic::playUntilTheFifthIsCorrected(Mosaic &mosaic, int in
     RecordsControls *master = mosaic.master();
     seekMaster(mosaic);
     master->button(QStringLiteral("playForw"))->click();
-    if (!master->isCursorAnimationRunning())
-        return false;
     LoggingPlayer *inStep = mosaic.players.at(0);
     LoggingPlayer *late = mosaic.players.at(4);
     for (LoggingPlayer *player : {inStep, late})
@@ -257,7 +256,7 @@ bool TestSynchronizedMosaic::playUntilTheFifthIsCorrected(Mosaic &mosaic, int in
             late->setCurrentTime(bar.addMSecs(-lateMs));
             return late->logFrom(QStringLiteral("goTo ")).size() > 0;
         },
-        3 * SyncDrift::SettleMs);
+        RecordsControls::StartWaitMs + 3 * SyncDrift::SustainMs);
 }
 
 QDateTime TestSynchronizedMosaic::seekMaster(const Mosaic &mosaic)
@@ -790,8 +789,9 @@ void TestSynchronizedMosaic::aMosaicComesBackInOneStep()
             QVERIFY(!player->log.contains(QStringLiteral("playForward")));
         }
     }
+    // Its clock starts once their first pictures come, or a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(master->isCursorAnimationRunning(), 4 * RecordsControls::StartWaitMs);
     QVERIFY(master->cursorTime() >= held && master->cursorTime() < held.addSecs(2));
-    QVERIFY(master->isCursorAnimationRunning());
     for (int index = 0; index < Cameras; ++index) {
         // Opened at the held position (its first interval carries it), not sent there after it
         // has started to play from where it stood.
@@ -954,9 +954,9 @@ void TestSynchronizedMosaic::aCellAheadIsHeldByItsDisplay()
     QElapsedTimer played;
     played.start();
     const auto report = [&] { player->setCurrentTime(master->cursorTime().addMSecs(900)); };
-    QVERIFY(QTest::qWaitFor([&] { report(); return std::abs(ahead->pictureTrim - 900) <= SyncDrift::TrimStepMs; }, 1000));
-    // Past the time the first judgement waits for.
-    while (played.elapsed() < 2 * SyncDrift::SettleMs) {
+    QVERIFY(QTest::qWaitFor([&] { report(); return ahead->pictureHold == 900; }, 1000));
+    // Past the time a cell stands off before it is sent back, once the bar's clock runs.
+    while (played.elapsed() < RecordsControls::StartWaitMs + 2 * SyncDrift::SustainMs) {
         report();
         QTest::qWait(50);
     }
@@ -968,11 +968,48 @@ void TestSynchronizedMosaic::aCellAheadIsHeldByItsDisplay()
     player->setCurrentTime(reported);
     StatusOverlay picture;
     picture.updateFormat();
-    picture.setDateTime(reported.addMSecs(-ahead->pictureTrim), true, QTimeZone::utc());
+    picture.setDateTime(reported.addMSecs(-ahead->pictureHold), true, QTimeZone::utc());
     QCOMPARE(cell->statusOverlay()->dateLabel()->text(), picture.dateLabel()->text());
     player->setStopped();
     player->setCurrentTime(master->cursorTime());
-    QCOMPARE(ahead->pictureTrim, 0);
+    QCOMPARE(ahead->pictureHold, -1);
+}
+
+// The shared play starts the bar's clock once every cell's first picture has come where the bar
+// stands, so that the cells start as one: those whose pictures came first hold them. A cell whose
+// picture does not come holds the others a second at most.
+void TestSynchronizedMosaic::theBarStartsWithTheCellsFirstPictures()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    RecordsControls *master = mosaic.master();
+    const QDateTime from = seekMaster(mosaic);
+    QToolButton *play = master->button(QStringLiteral("playForw"));
+    play->click();
+    for (LoggingPlayer *player : mosaic.players)
+        player->setPlayingForward(true);
+    for (LoggingPlayer *player : mosaic.players) {
+        QVERIFY(!master->isCursorAnimationRunning());
+        QCOMPARE(master->cursorTime(), from);
+        // A picture from before the play, elsewhere, is not its first.
+        player->setCurrentTime(from.addSecs(-30));
+        QVERIFY(!master->isCursorAnimationRunning());
+        player->setCurrentTime(from);
+    }
+    QVERIFY(master->isCursorAnimationRunning());
+    QTRY_VERIFY(master->cursorTime() > from);
+
+    play->click();
+    QVERIFY(!master->isCursorAnimationRunning());
+    const QDateTime paused = master->cursorTime();
+    play->click();
+    QElapsedTimer waited;
+    waited.start();
+    for (int index = 0; index < Cameras - 1; ++index)
+        mosaic.players.at(index)->setCurrentTime(paused);
+    QVERIFY(!master->isCursorAnimationRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(master->isCursorAnimationRunning(), 4 * RecordsControls::StartWaitMs);
+    QVERIFY(waited.elapsed() >= RecordsControls::StartWaitMs - 50);
 }
 
 // One cell's player stops on its own (its camera's recordings end): its own bar shows it stopped,
@@ -991,7 +1028,7 @@ void TestSynchronizedMosaic::aCellStoppingAloneLeavesTheBarPlaying()
     mosaic.players.at(4)->setStopped();
     QVERIFY(!mosaic.cells().at(4)->controls()->isPlayingForward());
     QVERIFY(play->isChecked());
-    QVERIFY(master->isCursorAnimationRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(master->isCursorAnimationRunning(), 4 * RecordsControls::StartWaitMs);
     mosaic.clearLogs();
     play->click();
     QCOMPARE(mosaic.playersThat(QStringLiteral("stop")), Cameras);
