@@ -106,7 +106,9 @@ public:
     // A master bar told to play, or sent elsewhere while it plays, waits for the first pictures
     // of the followers that were sent with it, StartWaitMs at most: its clock starts once they
     // have come, so that the cells start as one, those whose pictures came first holding them.
-    static constexpr int StartWaitMs = 1000;
+    // A quiet server sends them within a few tenths of a second; one busy starting every player
+    // of a mosaic at once within two or three seconds.
+    static constexpr int StartWaitMs = 3000;
     void awaitFirstPicture(RecordsControls *follower);
     void firstPictureCame(RecordsControls *follower);
     bool awaitsFirstPictures() const { return !m_awaited.isEmpty(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 qint64 SyncDrift::correction(qint64 reported, qint64 bar, int direction, double speed, qint64 now, qint64 paintedLagMs)
 {
@@ -22,16 +23,18 @@ qint64 SyncDrift::correction(qint64 reported, qint64 bar, int direction, double 
     // A picture that came early is shown once the bar has gone that far.
     m_hold = std::clamp(qint64(aheadMs / rate), qint64(0), HoldMs);
 
-    if (m_sent != Sent::Nothing) {
-        // The first report after a play is its first picture; the pictures from before a seek
-        // go on from where they were, and its first one jumps (to where it was sent, or past a
-        // gap there). A seek that never seems to show is given up after the seek interval.
-        const bool came = m_sent == Sent::Play || jumped;
-        if (!came && now - m_sentAt < SeekIntervalMs)
+    // The first report after a play is its first picture.
+    if (std::exchange(m_playSent, false))
+        noteRestart(now - m_sentAt);
+    if (m_seekSent) {
+        // The pictures from before a seek go on from where they were, and its first one jumps (to
+        // where it was sent, or past a gap there). A seek that never seems to show is given up
+        // after the seek interval.
+        if (!jumped && now - m_sentAt < SeekIntervalMs)
             return -1;
-        if (came)
+        if (jumped)
             noteRestart(now - m_sentAt);
-        m_sent = Sent::Nothing;
+        m_seekSent = false;
     }
     if (paintedLagMs < 0) {
         m_offSince = -1;
@@ -49,7 +52,7 @@ qint64 SyncDrift::correction(qint64 reported, qint64 bar, int direction, double 
         m_offSince = now;
     if (now - m_offSince < SustainMs || now < m_nextSeekAt)
         return -1;
-    m_sent = Sent::Seek;
+    m_seekSent = true;
     m_sentAt = now;
     m_nextSeekAt = now + SeekIntervalMs;
     m_offSince = -1;
@@ -90,13 +93,14 @@ void SyncDrift::settle()
 {
     m_hasLast = false;
     m_ahead.clear();
-    m_sent = Sent::Nothing;
+    m_playSent = false;
+    m_seekSent = false;
     m_offSince = -1;
 }
 
 void SyncDrift::started(qint64 now)
 {
     settle();
-    m_sent = Sent::Play;
+    m_playSent = true;
     m_sentAt = now;
 }

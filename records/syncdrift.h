@@ -15,8 +15,9 @@
 class SyncDrift
 {
 public:
-    // A cell further than this from the bar on the pictures it paints is off it...
-    static constexpr qint64 ToleranceMs = 500;
+    // A cell further than this from the bar on the pictures it paints is off it (a seek brings
+    // it well within the half second that the cells are to keep to)...
+    static constexpr qint64 ToleranceMs = 300;
     // ...once it has stayed so this long: a GUI thread held up for a moment sends no seek.
     static constexpr qint64 SustainMs = 2000;
     // At most one seek of a cell in this long; a seek that has not shown by then is given up.
@@ -26,6 +27,8 @@ public:
     // A seek aims this far past what a restart of the pictures takes to show: landing early,
     // it is held onto the bar; landing late, it could only be brought back by another seek.
     static constexpr qint64 AimAheadMs = 500;
+    // What a restart is taken to take before one has been seen.
+    static constexpr qint64 FirstRestartMs = 500;
 
     // The player reported `reported` (recorded ms since the epoch) while the bar stands at `bar`,
     // at `now` on the client's monotonic clock, played in `direction` (1 forward, -1 backward) at
@@ -39,10 +42,11 @@ public:
     // The player was sent elsewhere (a seek, a play, a new interval): what it reported before
     // tells nothing of where it stands now.
     void settle();
-    // The player was told to play, or sent to the bar's time, at `now`: what its first picture
-    // takes to come is what a restart takes.
+    // The player was told to play at `now`: what its first picture takes to come is the first
+    // measure of what a seek takes.
     void started(qint64 now);
-    // What a restart of the player's pictures takes to come, in the client's ms.
+    // What a restart of the player's pictures takes for the first one to come, in the client's
+    // ms: the middle of what the last ones took.
     qint64 restartMs() const { return m_restartMs; }
 
 private:
@@ -72,15 +76,15 @@ private:
     // so that one report held up on a busy client neither moves the pictures nor sends a seek.
     Recent m_ahead;
     qint64 m_hold = -1;
-    // A play or a seek was sent at m_sentAt and its pictures have not come yet.
-    enum class Sent { Nothing, Play, Seek };
-    Sent m_sent = Sent::Nothing;
+    // A play or a seek was sent at m_sentAt and its first picture has not come yet.
+    bool m_playSent = false;
+    bool m_seekSent = false;
     qint64 m_sentAt = 0;
     // No seek before then.
     qint64 m_nextSeekAt = 0;
     // Since when the painted pictures have stood off the bar; -1 while they are on it.
     qint64 m_offSince = -1;
-    // What the last restarts took to show, and the lead taken from them.
+    // What the last seeks took to show, and the lead taken from them.
     Recent m_restarts;
-    qint64 m_restartMs = 0;
+    qint64 m_restartMs = FirstRestartMs;
 };

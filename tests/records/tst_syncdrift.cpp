@@ -3,6 +3,7 @@
 // passed, as the viewer's display does: a cell ahead of the bar is held onto it, one further off
 // than its display takes up is sent back rarely (never while a seek of it is on its way, at most
 // once in ten seconds), and the distance is read on the pictures painted.
+#include "records/recordscontrols.h"
 #include "records/syncdrift.h"
 #include "recordssuites.h"
 
@@ -69,8 +70,8 @@ Run play(const Scenario &scenario)
 {
     constexpr qint64 Start = 1700000000000;
     const int direction = scenario.direction;
-    // The bar's clock waits for the first picture, a second at most, as the mosaic's does.
-    const qint64 clockAt = std::min(scenario.latencyMs, qint64(1000));
+    // The bar's clock waits for the first picture, as the mosaic's does.
+    const qint64 clockAt = std::min(scenario.latencyMs, qint64(RecordsControls::StartWaitMs));
     const auto barAt = [&](qint64 now) { return Start + direction * qint64(std::max(now - clockAt, qint64(0)) * scenario.speed); };
     SyncDrift drift;
     drift.started(0);
@@ -203,10 +204,10 @@ void TestSyncDrift::aDriftIsCorrectedRarely_data()
     const QList<qint64> busy{600, 2600, 900, 1800, 700, 2400, 1100};
     QTest::newRow("in step, seeks of 0.3 s") << 1.0 << 1 << 1.0 << quick << qint64(0) << 0;
     QTest::newRow("in step, seeks of 0.6 to 2.6 s, busy GUI thread") << 1.0 << 1 << 1.0 << busy << qint64(120) << 0;
-    QTest::newRow("3 % slow, seeks of 1.2 s") << 0.97 << 1 << 1.0 << QList<qint64>{1200} << qint64(0) << 5;
+    QTest::newRow("3 % slow, seeks of 1.2 s") << 0.97 << 1 << 1.0 << QList<qint64>{1200} << qint64(0) << 6;
     QTest::newRow("3 % fast, seeks of 0.8 s") << 1.03 << 1 << 1.0 << QList<qint64>{800} << qint64(0) << 2;
-    QTest::newRow("2 % slow, backward at x2, seeks of 1.5 s") << 0.98 << -1 << 2.0 << QList<qint64>{1500} << qint64(0) << 4;
-    QTest::newRow("3 % slow, seeks of 0.6 to 2.6 s, busy GUI thread") << 0.97 << 1 << 1.0 << busy << qint64(120) << 4;
+    QTest::newRow("2 % slow, backward at x2, seeks of 1.5 s") << 0.98 << -1 << 2.0 << QList<qint64>{1500} << qint64(0) << 5;
+    QTest::newRow("3 % slow, seeks of 0.6 to 2.6 s, busy GUI thread") << 0.97 << 1 << 1.0 << busy << qint64(120) << 5;
     QTest::newRow("10 % slow, seeks of 6 s") << 0.9 << 1 << 1.0 << QList<qint64>{6000} << qint64(0) << 8;
 }
 

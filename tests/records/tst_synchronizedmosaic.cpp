@@ -904,13 +904,13 @@ void TestSynchronizedMosaic::aCellPlayingApartStaysApartAfterAnOutage()
 }
 
 // While the mosaic plays, a cell whose pictures lag two seconds behind the bar is sent to the
-// bar's time; one within half a second of it is left alone.
+// bar's time; one a fifth of a second behind it is left alone.
 void TestSynchronizedMosaic::aDriftingCellIsBroughtBackToTheBar()
 {
     Mosaic mosaic;
     QVERIFY(synchronize(mosaic));
     RecordsControls *master = mosaic.master();
-    QVERIFY(playUntilTheFifthIsCorrected(mosaic, 300, 2000));
+    QVERIFY(playUntilTheFifthIsCorrected(mosaic, 200, 2000));
     LoggingPlayer *inStep = mosaic.players.at(0);
     LoggingPlayer *late = mosaic.players.at(4);
     const qint64 sent = late->logFrom(QStringLiteral("goTo ")).constFirst().section(QLatin1Char(' '), 1).toLongLong();
@@ -922,9 +922,9 @@ void TestSynchronizedMosaic::aDriftingCellIsBroughtBackToTheBar()
     QCOMPARE(late->log.filter(QStringLiteral("goTo ")).size(), 1);
 }
 
-// The viewer shows a picture a moment after its report came: a cell whose reports stand 0.3 s
-// behind the bar while its viewer shows the pictures 0.4 s after them is 0.7 s off, and is sent
-// back; one whose viewer shows them at once is left alone.
+// The viewer shows a picture a moment after its report came: a cell whose reports stand 0.2 s
+// behind the bar while its viewer paints the pictures 0.4 s after they are due is 0.6 s off, and
+// is sent back; one whose viewer paints them when due is left alone.
 void TestSynchronizedMosaic::aCellIsJudgedByItsPictures()
 {
     Mosaic mosaic;
@@ -932,7 +932,7 @@ void TestSynchronizedMosaic::aCellIsJudgedByItsPictures()
     RecordingViewer *trailing = RecordingViewers::of(mosaic.cells().at(4)->viewer());
     QVERIFY(trailing);
     trailing->pictureLag = 400;
-    QVERIFY(playUntilTheFifthIsCorrected(mosaic, 300, 300));
+    QVERIFY(playUntilTheFifthIsCorrected(mosaic, 200, 200));
     QVERIFY(mosaic.players.at(0)->logFrom(QStringLiteral("goTo ")).isEmpty());
 }
 
@@ -1009,7 +1009,8 @@ void TestSynchronizedMosaic::theBarStartsWithTheCellsFirstPictures()
         mosaic.players.at(index)->setCurrentTime(paused);
     QVERIFY(!master->isCursorAnimationRunning());
     QTRY_VERIFY_WITH_TIMEOUT(master->isCursorAnimationRunning(), 4 * RecordsControls::StartWaitMs);
-    QVERIFY(waited.elapsed() >= RecordsControls::StartWaitMs - 50);
+    // A coarse timer may fire up to a twentieth early.
+    QVERIFY2(waited.elapsed() >= RecordsControls::StartWaitMs * 9 / 10, qPrintable(QString::number(waited.elapsed())));
 }
 
 // One cell's player stops on its own (its camera's recordings end): its own bar shows it stopped,
