@@ -6,6 +6,7 @@
 #include "connection/indexconnection.h"
 #include "connection/omconnection.h"
 #include "core/appstate.h"
+#include "core/utils.h"
 #include "exports/downloadwindow.h"
 #include "hwdecoder/omviewer.h"
 #include "model/celloption.h"
@@ -43,7 +44,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -205,6 +208,16 @@ bool RecordsCell::setupUi()
     m_apartNotice->setWordWrap(true);
     m_apartNotice->hide();
     contentLayout()->addWidget(m_apartNotice);
+    m_nothingRecorded = new QLabel(this);
+    m_nothingRecorded->setObjectName(QStringLiteral("nothingRecorded"));
+    m_nothingRecorded->setContentsMargins(5, 0, 5, 5);
+    m_nothingRecorded->setStyleSheet(QStringLiteral("color: orange;"));
+    m_nothingRecorded->setWordWrap(true);
+    m_nothingRecorded->hide();
+    contentLayout()->addWidget(m_nothingRecorded);
+    m_joinTimer = new QTimer(this);
+    m_joinTimer->setSingleShot(true);
+    connect(m_joinTimer, &QTimer::timeout, this, [this] { joinTheBar(); });
     if (QWidget *area = contentWidget()->parentWidget())
         area->setAutoFillBackground(false);
 
@@ -315,9 +328,14 @@ void RecordsCell::connectControls()
     });
     connect(m_controls, &RecordsControls::cursorMoved, this, [this](const QDateTime &time, bool withUser) {
         m_drift.settle();
+        // A cell that waited past a span of nothing recorded plays again from the new time.
+        const bool waited = m_joinTimer->isActive();
+        stopWaiting();
         if (m_player)
             m_player->goTo(time);
-        if (RecordsControls *master = isSynchronized() && m_player && m_player->isPlaying() ? m_controls->master() : nullptr)
+        if (waited)
+            joinTheBar();
+        else if (RecordsControls *master = isSynchronized() && m_player && m_player->isPlaying() ? m_controls->master() : nullptr)
             awaitFirstPicture(master);
         if (withUser)
             emit cursorMoved(time);
@@ -367,6 +385,7 @@ void RecordsCell::onControlsPlay(bool on, bool forward)
     // The operator's request replaces what was to be taken up after an outage.
     if (m_takeUp == TakeUp::OwnState)
         m_takeUp = TakeUp::Nothing;
+    stopWaiting();
     if (RecordsControls *master = isSynchronized() && m_controls ? m_controls->master() : nullptr; on && master) {
         m_drift.started(monotonicMs());
         awaitFirstPicture(master);
@@ -657,6 +676,10 @@ void RecordsCell::keepInStep(const QDateTime &time)
     const qint64 paintedLag = pictures && master->isCursorAnimationRunning() ? pictures->pictureLagMs() : -1;
     const qint64 target = m_drift.correction(reported, bar, direction, master->speed(), monotonicMs(), paintedLag);
     holdPictures(int(m_drift.hold()));
+    if (m_drift.recordedFrom() >= 0) {
+        waitForRecording(m_drift.recordedFrom(), bar, direction, master->speed());
+        return;
+    }
     if (target < 0)
         return;
     qInfo().noquote() << QStringLiteral("[%1] Player %2 ms off the mosaic's bar, its pictures %3 ms, sent to it")
@@ -664,6 +687,37 @@ void RecordsCell::keepInStep(const QDateTime &time)
                              .arg(reported - bar)
                              .arg(reported - direction * qint64(paintedLag * master->speed()) - bar);
     m_player->goTo(QDateTime::fromMSecsSinceEpoch(target, QTimeZone::utc()));
+}
+
+void RecordsCell::waitForRecording(qint64 recordedFrom, qint64 bar, int direction, double speed)
+{
+    // Played on, it would show pictures from after the span while the others show the bar's
+    // time: it stands still where its recordings go on, says so, and plays again once the bar
+    // is as far from there as a restart of its pictures takes.
+    m_player->stop();
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(recordedFrom, QTimeZone::utc());
+    const QString at = Utils::formatDateTime(m_controls->isUtc() ? from : from.toTimeZone(zone()), QStringLiteral("HH:mm:ss"));
+    m_nothingRecorded->setText(direction > 0 ? tr("The camera recorded nothing at this time: its next recording starts at %1.").arg(at)
+                                             : tr("The camera recorded nothing at this time: its last recording before it ends at %1.").arg(at));
+    m_nothingRecorded->show();
+    const qint64 wait = qint64(double(direction * (recordedFrom - bar)) / (speed > 0 ? speed : 1.0)) - m_drift.restartMs();
+    m_joinTimer->start(int(std::clamp(wait, qint64(0), qint64(std::numeric_limits<int>::max()))));
+}
+
+void RecordsCell::stopWaiting()
+{
+    m_joinTimer->stop();
+    m_nothingRecorded->hide();
+}
+
+void RecordsCell::joinTheBar()
+{
+    stopWaiting();
+    RecordsControls *master = isSynchronized() && m_controls ? m_controls->master() : nullptr;
+    if (!master || !m_player || !(master->isPlayingForward() || master->isPlayingBackward()))
+        return;
+    m_drift.started(monotonicMs());
+    play(true, master->isPlayingForward());
 }
 
 void RecordsCell::awaitFirstPicture(RecordsControls *master)

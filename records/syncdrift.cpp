@@ -36,7 +36,8 @@ qint64 SyncDrift::correction(qint64 reported, qint64 bar, int direction, double 
             noteRestart(now - m_sentAt);
         m_seekSent = false;
     }
-    if (paintedLagMs < 0) {
+    m_recordedFrom = aheadMs >= qint64(GapMs * rate) ? reported : -1;
+    if (m_recordedFrom >= 0 || paintedLagMs < 0) {
         m_offSince = -1;
         return -1;
     }
@@ -91,6 +92,7 @@ qint64 SyncDrift::Recent::midRange() const
 
 void SyncDrift::settle()
 {
+    m_recordedFrom = -1;
     m_hasLast = false;
     m_ahead.clear();
     m_playSent = false;

@@ -27,6 +27,9 @@ public:
     // A seek aims this far past what a restart of the pictures takes to show: landing early,
     // it is held onto the bar; landing late, it could only be brought back by another seek.
     static constexpr qint64 AimAheadMs = 500;
+    // A player this far ahead of the bar, or further, landed past a span its camera recorded
+    // nothing in: no seek could bring it nearer, and it is left until the bar reaches it.
+    static constexpr qint64 GapMs = SeekIntervalMs;
     // What a restart is taken to take before one has been seen.
     static constexpr qint64 FirstRestartMs = 500;
 
@@ -39,6 +42,9 @@ public:
     // How long after it came the cell is to show each picture, in the client's ms, so that it
     // shows when the bar reaches it; -1: as its display would (nothing reported yet).
     qint64 hold() const { return m_hold; }
+    // Where the camera's recordings go on past the bar's time, in recorded ms, when its player
+    // landed past a span of nothing recorded; -1 otherwise.
+    qint64 recordedFrom() const { return m_recordedFrom; }
     // The player was sent elsewhere (a seek, a play, a new interval): what it reported before
     // tells nothing of where it stands now.
     void settle();
@@ -76,6 +82,7 @@ private:
     // so that one report held up on a busy client neither moves the pictures nor sends a seek.
     Recent m_ahead;
     qint64 m_hold = -1;
+    qint64 m_recordedFrom = -1;
     // A play or a seek was sent at m_sentAt and its first picture has not come yet.
     bool m_playSent = false;
     bool m_seekSent = false;

@@ -146,6 +146,7 @@ private slots:
     void aDriftIsCorrectedRarely_data();
     void aDriftIsCorrectedRarely();
     void aHeldPictureReadsAsOnTheBar();
+    void aPlayerPastAGapIsLeftUntilTheBarReachesIt();
 };
 
 void TestSyncDrift::picturesAreHeldOntoTheBar_data()
@@ -258,6 +259,29 @@ void TestSyncDrift::aHeldPictureReadsAsOnTheBar()
     QCOMPARE(held.hold(), 1200);
     QCOMPARE(heldSeeks, 0);
     QCOMPARE(shownSeeks, 3);
+}
+
+// A player that landed six minutes ahead has jumped a span its camera recorded nothing in: no
+// seek would bring it nearer, so none is sent, however long it stays there; the cell is told where
+// the recordings go on. Once the bar is near there, it is judged again.
+void TestSyncDrift::aPlayerPastAGapIsLeftUntilTheBarReachesIt()
+{
+    constexpr qint64 T = 1700000000000;
+    constexpr qint64 Resumes = T + 360000;
+    SyncDrift drift;
+    drift.started(0);
+    for (qint64 now = 0; now < 120000; now += PictureMs) {
+        QCOMPARE(drift.correction(Resumes + now, T + now, 1, 1.0, now, MinDelayMs), -1);
+        QCOMPARE(drift.recordedFrom(), Resumes + now);
+    }
+    // Backward, the recordings go on before the bar's time.
+    drift.settle();
+    QCOMPARE(drift.correction(T - 360000, T, -1, 1.0, 120000, MinDelayMs), -1);
+    QCOMPARE(drift.recordedFrom(), T - 360000);
+    // Joined near the bar, it is an ordinary cell again.
+    drift.started(121000);
+    QCOMPARE(drift.correction(T + 200, T, 1, 1.0, 121500, MinDelayMs), -1);
+    QCOMPARE(drift.recordedFrom(), -1);
 }
 
 RECORDS_SUITE(TestSyncDrift);

@@ -220,6 +220,7 @@ private slots:
     void aCellIsJudgedByItsPictures();
     void aCellAheadIsHeldByItsDisplay();
     void theBarStartsWithTheCellsFirstPictures();
+    void aCellWithNothingRecordedSaysSoAndWaits();
     void aCellStoppingAloneLeavesTheBarPlaying();
     void aPausedBarStaysWhereItWasPut();
 
@@ -1011,6 +1012,51 @@ void TestSynchronizedMosaic::theBarStartsWithTheCellsFirstPictures()
     QTRY_VERIFY_WITH_TIMEOUT(master->isCursorAnimationRunning(), 4 * RecordsControls::StartWaitMs);
     // A coarse timer may fire up to a twentieth early.
     QVERIFY2(waited.elapsed() >= RecordsControls::StartWaitMs * 9 / 10, qPrintable(QString::number(waited.elapsed())));
+}
+
+// A cell whose camera recorded nothing at the bar's time: its player shows the next time it
+// recorded, six minutes on. The cell stands still there and says so, in words, instead of being
+// sent back into the span again and again; a seek of the bar plays it again from there.
+void TestSynchronizedMosaic::aCellWithNothingRecordedSaysSoAndWaits()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    RecordsControls *master = mosaic.master();
+    seekMaster(mosaic);
+    master->button(QStringLiteral("playForw"))->click();
+    for (LoggingPlayer *player : mosaic.players)
+        player->setPlayingForward(true);
+    mosaic.clearLogs();
+    LoggingPlayer *gap = mosaic.players.at(4);
+    RecordsCell *cell = mosaic.cells().at(4);
+    cell->controls()->setUtc(true);
+    const QDateTime resumes = master->cursorTime().addSecs(360);
+    gap->setCurrentTime(resumes);
+    QVERIFY(gap->log.contains(QStringLiteral("stop")));
+    auto *notice = cell->findChild<QLabel *>(QStringLiteral("nothingRecorded"));
+    QVERIFY(notice && !notice->isHidden());
+    QVERIFY2(notice->text().contains(QStringLiteral("recorded nothing at this time"))
+                 && notice->text().contains(resumes.toUTC().toString(QStringLiteral("HH:mm:ss"))),
+             qPrintable(notice->text()));
+    // The others play on, and nothing sends it back while the bar crosses the span.
+    QElapsedTimer played;
+    played.start();
+    while (played.elapsed() < RecordsControls::StartWaitMs + SyncDrift::SustainMs + 500) {
+        for (int index = 0; index < Cameras; ++index) {
+            if (index != 4)
+                mosaic.players.at(index)->setCurrentTime(master->cursorTime());
+        }
+        QTest::qWait(50);
+    }
+    QVERIFY(gap->logFrom(QStringLiteral("goTo ")).isEmpty());
+    QVERIFY(gap->logFrom(QStringLiteral("playForward")).isEmpty());
+
+    gap->log.clear();
+    gap->setStopped();
+    seekMaster(mosaic);
+    QVERIFY(notice->isHidden());
+    QVERIFY2(gap->log.filter(QStringLiteral("goTo ")).size() == 1 && gap->log.contains(QStringLiteral("playForward")),
+             qPrintable(gap->log.join(QStringLiteral(", "))));
 }
 
 // One cell's player stops on its own (its camera's recordings end): its own bar shows it stopped,
