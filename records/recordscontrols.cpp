@@ -7,6 +7,7 @@
 #include "records/intervaldialog.h"
 #include "records/playbacksettings.h"
 #include "records/popup.h"
+#include "records/syncdrift.h"
 #include "records/timeline.h"
 
 #include <QAction>
@@ -127,7 +128,6 @@ RecordsControls::RecordsControls(QWidget *parent)
     m_cursorAnimation->setEasingCurve(QEasingCurve::Linear);
     m_startWait = new QTimer(this);
     m_startWait->setSingleShot(true);
-    m_startWait->setInterval(StartWaitMs);
     connect(m_startWait, &QTimer::timeout, this, &RecordsControls::startClock);
 
     buildBarActions();
@@ -1200,13 +1200,17 @@ void RecordsControls::awaitFirstPicture(RecordsControls *follower)
     stopCursorAnimation();
     m_awaited << follower;
     if (!m_startWait->isActive())
-        m_startWait->start();
+        m_startWait->start(StartWaitMs);
 }
 
 void RecordsControls::firstPictureCame(RecordsControls *follower)
 {
-    if (m_awaited.removeAll(follower) > 0 && m_awaited.isEmpty())
+    if (m_awaited.removeAll(follower) == 0)
+        return;
+    if (m_awaited.isEmpty())
         startClock();
+    else if (m_startWait->remainingTime() > SyncDrift::HoldMs)
+        m_startWait->start(int(SyncDrift::HoldMs));
 }
 
 void RecordsControls::startClock()

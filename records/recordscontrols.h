@@ -104,11 +104,12 @@ public:
     bool releaseFor(RecordsControls *follower);
     bool isHeld() const;
     // A master bar told to play, or sent elsewhere while it plays, waits for the first pictures
-    // of the followers that were sent with it, StartWaitMs at most: its clock starts once they
-    // have come, so that the cells start as one, those whose pictures came first holding them.
-    // A quiet server sends them within a few tenths of a second; one busy starting every player
-    // of a mosaic at once within two or three seconds.
-    static constexpr int StartWaitMs = 3000;
+    // of the followers that were sent with it: its clock starts once they have come, so that the
+    // cells start as one, those whose pictures came first holding them. A quiet server sends
+    // them within a few tenths of a second, one busy starting every player of a mosaic at once
+    // within a few seconds: the bar waits StartWaitMs at most for the first, and from then on as
+    // long as a cell's display holds its pictures (SyncDrift::HoldMs).
+    static constexpr int StartWaitMs = 5000;
     void awaitFirstPicture(RecordsControls *follower);
     void firstPictureCame(RecordsControls *follower);
     bool awaitsFirstPictures() const { return !m_awaited.isEmpty(); }

@@ -23,9 +23,12 @@ qint64 SyncDrift::correction(qint64 reported, qint64 bar, int direction, double 
     // A picture that came early is shown once the bar has gone that far.
     m_hold = std::clamp(qint64(aheadMs / rate), qint64(0), HoldMs);
 
-    // The first report after a play is its first picture.
-    if (std::exchange(m_playSent, false))
-        noteRestart(now - m_sentAt);
+    // The first report after a play is its first picture: until a seek has shown, what it took
+    // tells what a seek takes. A play of every cell at once takes longer than a seek of one, and
+    // a seek that lands further ahead than the display holds stands off as surely as one that
+    // lands behind: it is taken for no more than the hold.
+    if (std::exchange(m_playSent, false) && m_restarts.isEmpty())
+        m_restartMs = std::clamp(now - m_sentAt, qint64(0), HoldMs);
     if (m_seekSent) {
         // The pictures from before a seek go on from where they were, and its first one jumps (to
         // where it was sent, or past a gap there). A seek that never seems to show is given up

@@ -49,7 +49,7 @@ public:
     // tells nothing of where it stands now.
     void settle();
     // The player was told to play at `now`: what its first picture takes to come is the first
-    // measure of what a seek takes.
+    // measure of what a seek takes, up to the hold.
     void started(qint64 now);
     // What a restart of the player's pictures takes for the first one to come, in the client's
     // ms: the middle of what the last ones took.
@@ -62,6 +62,7 @@ private:
     public:
         void add(qint64 value);
         void clear() { m_count = m_next = 0; }
+        bool isEmpty() const { return m_count == 0; }
         // Of the values held; at least one has been added since the last clear.
         qint64 median() const;
         qint64 midRange() const;
@@ -91,7 +92,7 @@ private:
     qint64 m_nextSeekAt = 0;
     // Since when the painted pictures have stood off the bar; -1 while they are on it.
     qint64 m_offSince = -1;
-    // What the last seeks took to show, and the lead taken from them.
+    // What the last seeks took to show, and the lead taken from them (or from the play).
     Recent m_restarts;
     qint64 m_restartMs = FirstRestartMs;
 };

@@ -755,7 +755,8 @@ void TestSynchronizedMosaic::aMosaicComesBackInOneStep()
     master->button(QStringLiteral("playForw"))->click();
     QCOMPARE(mosaic.playersThat(QStringLiteral("playForward")), Cameras);
     // Played a while: a second and a half later, where the cells' players no longer stand.
-    QTRY_VERIFY(master->cursorTime() >= reviewed.addMSecs(1500));
+    // Its clock starts once the cells' first pictures have come, or a few seconds later.
+    QTRY_VERIFY_WITH_TIMEOUT(master->cursorTime() >= reviewed.addMSecs(1500), RecordsControls::StartWaitMs + 3000);
 
     const int before = int(mosaic.players.size());
     if (newConnection) {
@@ -978,7 +979,7 @@ void TestSynchronizedMosaic::aCellAheadIsHeldByItsDisplay()
 
 // The shared play starts the bar's clock once every cell's first picture has come where the bar
 // stands, so that the cells start as one: those whose pictures came first hold them. A cell whose
-// picture does not come holds the others a second at most.
+// picture does not come holds the others no longer than their displays hold their pictures.
 void TestSynchronizedMosaic::theBarStartsWithTheCellsFirstPictures()
 {
     Mosaic mosaic;
@@ -1009,9 +1010,9 @@ void TestSynchronizedMosaic::theBarStartsWithTheCellsFirstPictures()
     for (int index = 0; index < Cameras - 1; ++index)
         mosaic.players.at(index)->setCurrentTime(paused);
     QVERIFY(!master->isCursorAnimationRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(master->isCursorAnimationRunning(), 4 * RecordsControls::StartWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(master->isCursorAnimationRunning(), RecordsControls::StartWaitMs);
     // A coarse timer may fire up to a twentieth early.
-    QVERIFY2(waited.elapsed() >= RecordsControls::StartWaitMs * 9 / 10, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY2(waited.elapsed() >= SyncDrift::HoldMs * 9 / 10, qPrintable(QString::number(waited.elapsed())));
 }
 
 // A cell whose camera recorded nothing at the bar's time: its player shows the next time it
