@@ -22,8 +22,10 @@ public:
     static constexpr qint64 SustainMs = 2000;
     // At most one seek of a cell in this long; a seek that has not shown by then is given up.
     static constexpr qint64 SeekIntervalMs = 10000;
-    // The longest a cell's display holds its pictures back, in the client's ms.
-    static constexpr qint64 HoldMs = 1500;
+    // The longest a cell's display holds its pictures back, in the client's ms: what a server
+    // busy starting every player of a mosaic at once takes between the first of their first
+    // pictures and the last (its decoder keeps them within a bound in bytes).
+    static constexpr qint64 HoldMs = 3000;
     // A seek aims this far past what a restart of the pictures takes to show: landing early,
     // it is held onto the bar; landing late, it could only be brought back by another seek.
     static constexpr qint64 AimAheadMs = 500;

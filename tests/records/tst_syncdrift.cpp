@@ -158,14 +158,14 @@ void TestSyncDrift::picturesAreHeldOntoTheBar_data()
     QTest::addColumn<int>("corrections");
     // As a play starts when the bar's clock waited for the first pictures: early, and held.
     QTest::newRow("0.7 s ahead") << qint64(700) << 1 << 1.0 << qint64(0) << 0;
-    QTest::newRow("1.2 s ahead, backward") << qint64(1200) << -1 << 1.0 << qint64(0) << 0;
+    QTest::newRow("2.5 s ahead, backward") << qint64(2500) << -1 << 1.0 << qint64(0) << 0;
     QTest::newRow("0.8 s ahead at x2") << qint64(800) << 1 << 2.0 << qint64(0) << 0;
     QTest::newRow("1 s ahead, busy GUI thread") << qint64(1000) << 1 << 1.0 << qint64(120) << 0;
     // A little behind: the display shows its pictures as soon as it can, and that is near enough.
     QTest::newRow("0.2 s behind") << qint64(-200) << 1 << 1.0 << qint64(0) << 0;
     // Further off than the display takes up: sent once, and held from there.
     QTest::newRow("1 s behind") << qint64(-1000) << 1 << 1.0 << qint64(0) << 1;
-    QTest::newRow("3 s ahead") << qint64(3000) << 1 << 1.0 << qint64(0) << 1;
+    QTest::newRow("4 s ahead") << qint64(4000) << 1 << 1.0 << qint64(0) << 1;
     QTest::newRow("1 s behind, backward, busy GUI thread") << qint64(-1000) << -1 << 1.0 << qint64(120) << 1;
 }
 
@@ -186,7 +186,8 @@ void TestSyncDrift::picturesAreHeldOntoTheBar()
     scenario.busyMs = busyMs;
     scenario.latencyMs = 0;
     scenario.seconds = 60;
-    scenario.fromMs = 5000;
+    // Once the first pictures have been held as long as the display holds, and a seek has come.
+    scenario.fromMs = SyncDrift::HoldMs + SyncDrift::SustainMs + 3000;
     const Run run = play(scenario);
     QCOMPARE(run.corrections, corrections);
     const qint64 bound = (aheadMs < 0 && corrections == 0 ? -aheadMs + MinDelayMs : 0) + qint64((RenderStepMs + busyMs + PictureMs) * speed);
