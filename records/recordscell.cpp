@@ -6,6 +6,7 @@
 #include "connection/indexconnection.h"
 #include "connection/omconnection.h"
 #include "core/appstate.h"
+#include "core/utils.h"
 #include "exports/downloadwindow.h"
 #include "hwdecoder/omviewer.h"
 #include "model/celloption.h"
@@ -43,7 +44,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -205,6 +208,16 @@ bool RecordsCell::setupUi()
     m_apartNotice->setWordWrap(true);
     m_apartNotice->hide();
     contentLayout()->addWidget(m_apartNotice);
+    m_nothingRecorded = new QLabel(this);
+    m_nothingRecorded->setObjectName(QStringLiteral("nothingRecorded"));
+    m_nothingRecorded->setContentsMargins(5, 0, 5, 5);
+    m_nothingRecorded->setStyleSheet(QStringLiteral("color: orange;"));
+    m_nothingRecorded->setWordWrap(true);
+    m_nothingRecorded->hide();
+    contentLayout()->addWidget(m_nothingRecorded);
+    m_joinTimer = new QTimer(this);
+    m_joinTimer->setSingleShot(true);
+    connect(m_joinTimer, &QTimer::timeout, this, [this] { joinTheBar(); });
     if (QWidget *area = contentWidget()->parentWidget())
         area->setAutoFillBackground(false);
 
@@ -314,9 +327,16 @@ void RecordsCell::connectControls()
         emit intervalChanged(QDateTime(), QDateTime(), m_controls->cursorTime());
     });
     connect(m_controls, &RecordsControls::cursorMoved, this, [this](const QDateTime &time, bool withUser) {
-        m_drift.settle(monotonicMs());
+        m_drift.settle();
+        // A cell that waited past a span of nothing recorded plays again from the new time.
+        const bool waited = m_joinTimer->isActive();
+        stopWaiting();
         if (m_player)
             m_player->goTo(time);
+        if (waited)
+            joinTheBar();
+        else if (RecordsControls *master = isSynchronized() && m_player && m_player->isPlaying() ? m_controls->master() : nullptr)
+            awaitFirstPicture(master);
         if (withUser)
             emit cursorMoved(time);
     });
@@ -365,10 +385,13 @@ void RecordsCell::onControlsPlay(bool on, bool forward)
     // The operator's request replaces what was to be taken up after an outage.
     if (m_takeUp == TakeUp::OwnState)
         m_takeUp = TakeUp::Nothing;
-    if (RecordsControls *master = isSynchronized() && m_controls ? m_controls->master() : nullptr; on && master)
-        m_drift.started(master->cursorTime().toMSecsSinceEpoch(), monotonicMs());
-    else
-        m_drift.settle(monotonicMs());
+    stopWaiting();
+    if (RecordsControls *master = isSynchronized() && m_controls ? m_controls->master() : nullptr; on && master) {
+        m_drift.started(monotonicMs());
+        awaitFirstPicture(master);
+    } else {
+        m_drift.settle();
+    }
     if (autoPassInterval())
         setAutoJump(true);
     m_startedFromControls = true;
@@ -618,9 +641,9 @@ void RecordsCell::onPlayerTime(const QDateTime &time)
     m_tagTimeLine->setCursorTime(time);
     keepInStep(time);
     // The overlay tells the time of the picture: one the display holds back to keep the cell on
-    // its bar shows later than its report.
+    // its bar shows later than its report, when the bar reaches it.
     const RecordsControls *master = m_controls->master();
-    const qint64 heldMs = m_player && master ? qint64(m_pictureTrimMs * master->speed()) : 0;
+    const qint64 heldMs = m_player && master && m_pictureHoldMs > 0 ? qint64(m_pictureHoldMs * master->speed()) : 0;
     const QDateTime shown = time.addMSecs(m_player && m_player->isPlayingBackward() ? heldMs : -heldMs);
     m_statusOverlay->setDateTime(shown, m_controls->isUtc(), node ? node->timeZone() : QTimeZone::utc());
     emit currentTimeChanged(time);
@@ -629,41 +652,87 @@ void RecordsCell::onPlayerTime(const QDateTime &time)
 void RecordsCell::keepInStep(const QDateTime &time)
 {
     RecordsControls *master = isSynchronized() && m_controls ? m_controls->master() : nullptr;
-    const int direction = !master || !master->isCursorAnimationRunning() ? 0
-                          : master->isPlayingForward()                   ? 1
-                          : master->isPlayingBackward()                  ? -1
-                                                                         : 0;
+    // While the bar waits for the cells' first pictures its clock stands, and it plays on.
+    const bool barPlays = master && (master->isCursorAnimationRunning() || master->awaitsFirstPictures());
+    const int direction = !barPlays                    ? 0
+                          : master->isPlayingForward()  ? 1
+                          : master->isPlayingBackward() ? -1
+                                                        : 0;
     if (!m_player || direction == 0 || !(direction > 0 ? m_player->isPlayingForward() : m_player->isPlayingBackward())) {
         // A cell that plays apart, or stands still, shows its pictures as its display would.
-        trimPictures(0);
+        holdPictures(-1);
         return;
     }
     const qint64 bar = master->cursorTime().toMSecsSinceEpoch();
-    // The viewer shows each picture a moment after its report came: what the cell shows, not what
-    // it reported, is kept on the bar.
+    const qint64 reported = time.toMSecsSinceEpoch();
+    // The first picture of a play or a seek has come where the bar stands (not past a gap).
+    if (m_awaitsFirstPicture && direction * (reported - bar) >= -SyncDrift::ToleranceMs
+        && direction * (reported - bar) <= qint64(SyncDrift::HoldMs * master->speed())) {
+        m_awaitsFirstPicture = false;
+        master->firstPictureCame(m_controls);
+    }
     OmViewer *pictures = viewer()->omViewer();
-    const double speed = master->speed();
-    const qint64 pictureLag = pictures ? qint64(pictures->pictureLagMs() * speed) : 0;
-    if (pictures)
-        m_drift.setTrimRange(qint64(-SyncDrift::TakeMs * speed), qint64(SyncDrift::HoldMs * speed));
-    const qint64 target = m_drift.correction(time.toMSecsSinceEpoch(), bar, direction, monotonicMs(), pictureLag);
-    trimPictures(speed > 0 ? int(qRound64(m_drift.trim() / speed)) : 0);
+    // Judged on the pictures painted, and only once the bar's clock runs.
+    const qint64 paintedLag = pictures && master->isCursorAnimationRunning() ? pictures->pictureLagMs() : -1;
+    const qint64 target = m_drift.correction(reported, bar, direction, master->speed(), monotonicMs(), paintedLag);
+    holdPictures(int(m_drift.hold()));
+    if (m_drift.recordedFrom() >= 0) {
+        waitForRecording(m_drift.recordedFrom(), bar, direction, master->speed());
+        return;
+    }
     if (target < 0)
         return;
     qInfo().noquote() << QStringLiteral("[%1] Player %2 ms off the mosaic's bar, its pictures %3 ms, sent to it")
                              .arg(camera().name())
-                             .arg(time.toMSecsSinceEpoch() - bar)
-                             .arg(time.toMSecsSinceEpoch() - direction * pictureLag - bar);
+                             .arg(reported - bar)
+                             .arg(reported - direction * qint64(paintedLag * master->speed()) - bar);
     m_player->goTo(QDateTime::fromMSecsSinceEpoch(target, QTimeZone::utc()));
 }
 
-void RecordsCell::trimPictures(int milliseconds)
+void RecordsCell::waitForRecording(qint64 recordedFrom, qint64 bar, int direction, double speed)
+{
+    // Played on, it would show pictures from after the span while the others show the bar's
+    // time: it stands still where its recordings go on, says so, and plays again once the bar
+    // is as far from there as a restart of its pictures takes.
+    m_player->stop();
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(recordedFrom, QTimeZone::utc());
+    const QString at = Utils::formatDateTime(m_controls->isUtc() ? from : from.toTimeZone(zone()), QStringLiteral("HH:mm:ss"));
+    m_nothingRecorded->setText(direction > 0 ? tr("The camera recorded nothing at this time: its next recording starts at %1.").arg(at)
+                                             : tr("The camera recorded nothing at this time: its last recording before it ends at %1.").arg(at));
+    m_nothingRecorded->show();
+    const qint64 wait = qint64(double(direction * (recordedFrom - bar)) / (speed > 0 ? speed : 1.0)) - m_drift.restartMs();
+    m_joinTimer->start(int(std::clamp(wait, qint64(0), qint64(std::numeric_limits<int>::max()))));
+}
+
+void RecordsCell::stopWaiting()
+{
+    m_joinTimer->stop();
+    m_nothingRecorded->hide();
+}
+
+void RecordsCell::joinTheBar()
+{
+    stopWaiting();
+    RecordsControls *master = isSynchronized() && m_controls ? m_controls->master() : nullptr;
+    if (!master || !m_player || !(master->isPlayingForward() || master->isPlayingBackward()))
+        return;
+    m_drift.started(monotonicMs());
+    play(true, master->isPlayingForward());
+}
+
+void RecordsCell::awaitFirstPicture(RecordsControls *master)
+{
+    m_awaitsFirstPicture = true;
+    master->awaitFirstPicture(m_controls);
+}
+
+void RecordsCell::holdPictures(int milliseconds)
 {
     OmViewer *pictures = viewer()->omViewer();
-    if (!pictures || milliseconds == m_pictureTrimMs)
+    if (!pictures || milliseconds == m_pictureHoldMs)
         return;
-    m_pictureTrimMs = milliseconds;
-    pictures->setPictureDelayTrimMs(milliseconds);
+    m_pictureHoldMs = milliseconds;
+    pictures->setPictureHoldMs(milliseconds);
 }
 
 void RecordsCell::onBindingLost()
@@ -717,13 +786,13 @@ void RecordsCell::takeBarState(bool standsStill)
     const QDateTime bar = master->cursorTime();
     if (bar.isValid() && std::abs(m_player->currentTime().msecsTo(bar)) > SyncDrift::ToleranceMs)
         m_player->goTo(bar);
-    m_drift.settle(monotonicMs());
+    m_drift.settle();
     const bool forward = master->isPlayingForward();
     if (master->releaseFor(m_controls)) {
         // A channel just opened stands still, whatever its player said before.
         const bool plays = !standsStill && (forward ? m_player->isPlayingForward() : m_player->isPlayingBackward());
         if (!plays) {
-            m_drift.started(bar.toMSecsSinceEpoch(), monotonicMs());
+            m_drift.started(monotonicMs());
             play(true, forward);
         }
     } else if (!master->isPlayingForward() && !master->isPlayingBackward() && !standsStill && m_player->isPlaying()) {

@@ -12,6 +12,7 @@ class GroupContent;
 class OmCamera;
 class OmMapRef;
 class QLabel;
+class QTimer;
 class QPushButton;
 class QSplitter;
 class QToolButton;
@@ -151,8 +152,16 @@ private:
     // A synchronized cell that drifted from the bar while it plays is held onto it by its
     // display, or goes back to the bar's time.
     void keepInStep(const QDateTime &time);
-    // Shows the pictures that many ms later than the display would (SyncDrift's trim).
-    void trimPictures(int milliseconds);
+    // Each picture shows that many ms after it came, -1: as the display would (SyncDrift's hold).
+    void holdPictures(int milliseconds);
+    // The shared bar's clock waits for this cell's first picture of a play or a seek.
+    void awaitFirstPicture(RecordsControls *master);
+    // The cell's camera recorded nothing at the bar's time: it says so and waits, standing still
+    // where its recordings go on, until the bar comes near there.
+    void waitForRecording(qint64 recordedFrom, qint64 bar, int direction, double speed);
+    void stopWaiting();
+    // Plays again with the shared bar, as it plays.
+    void joinTheBar();
     // The channel went while it was open (the connection went, the server stopped): what the
     // cell did is taken up again once a channel has applied its first interval.
     void noteChannelLost();
@@ -193,8 +202,11 @@ private:
     bool m_playerReady = false;
     bool m_playsApart = false;
     SyncDrift m_drift;
-    // What the display was last told by trimPictures.
-    int m_pictureTrimMs = 0;
+    // What the display was last told by holdPictures.
+    int m_pictureHoldMs = -1;
+    bool m_awaitsFirstPicture = false;
+    QLabel *m_nothingRecorded = nullptr;
+    QTimer *m_joinTimer = nullptr;
     QPointer<PlayerConnection> m_player;
     QPointer<IndexConnection> m_indexConnection;
     RecordsControls *m_controls = nullptr;

@@ -7,6 +7,7 @@
 #include "records/intervaldialog.h"
 #include "records/playbacksettings.h"
 #include "records/popup.h"
+#include "records/syncdrift.h"
 #include "records/timeline.h"
 
 #include <QAction>
@@ -125,6 +126,9 @@ RecordsControls::RecordsControls(QWidget *parent)
     m_timeline = new Timeline(this);
     m_cursorAnimation = new QPropertyAnimation(m_timeline, "cursorTime", this);
     m_cursorAnimation->setEasingCurve(QEasingCurve::Linear);
+    m_startWait = new QTimer(this);
+    m_startWait->setSingleShot(true);
+    connect(m_startWait, &QTimer::timeout, this, &RecordsControls::startClock);
 
     buildBarActions();
     buildButtons();
@@ -854,8 +858,13 @@ void RecordsControls::onPlayBackToggled(bool on)
 {
     // The operator's play or pause ends any wait for followers.
     m_holders.clear();
+    if (!on) {
+        m_awaited.clear();
+        m_startWait->stop();
+    }
     if (on) {
-        if (m_displayMode == 1)
+        // Followers told to play with it may hold its clock until their first pictures come.
+        if (m_displayMode == 1 && m_awaited.isEmpty())
             animateCursor(cursorTime(), beginTime());
         m_playBackButton->setIcon(PlaybackSettings::icon(QStringLiteral("ic_player_playback_dark_wait")));
     } else {
@@ -869,8 +878,13 @@ void RecordsControls::onPlayBackToggled(bool on)
 void RecordsControls::onPlayForwToggled(bool on)
 {
     m_holders.clear();
+    if (!on) {
+        m_awaited.clear();
+        m_startWait->stop();
+    }
     if (on) {
-        if (m_displayMode == 1)
+        // Followers told to play with it may hold its clock until their first pictures come.
+        if (m_displayMode == 1 && m_awaited.isEmpty())
             animateCursor(cursorTime(), endTime());
         m_playForwButton->setIcon(PlaybackSettings::icon(QStringLiteral("ic_player_playforw_dark_wait")));
     } else {
@@ -1176,6 +1190,37 @@ void RecordsControls::holdFor(RecordsControls *follower)
         return;
     stopCursorAnimation();
     m_holders << follower;
+}
+
+void RecordsControls::awaitFirstPicture(RecordsControls *follower)
+{
+    if (!follower || follower->m_master != this || m_displayMode != 1 || !(isPlayingForward() || isPlayingBackward())
+        || m_awaited.contains(follower))
+        return;
+    stopCursorAnimation();
+    m_awaited << follower;
+    if (!m_startWait->isActive())
+        m_startWait->start(StartWaitMs);
+}
+
+void RecordsControls::firstPictureCame(RecordsControls *follower)
+{
+    if (m_awaited.removeAll(follower) == 0)
+        return;
+    if (m_awaited.isEmpty())
+        startClock();
+    else if (m_startWait->remainingTime() > SyncDrift::HoldMs)
+        m_startWait->start(int(SyncDrift::HoldMs));
+}
+
+void RecordsControls::startClock()
+{
+    m_awaited.clear();
+    m_startWait->stop();
+    if (isHeld() || isCursorAnimationRunning() || m_displayMode != 1 || !(isPlayingForward() || isPlayingBackward()))
+        return;
+    animateCursor(cursorTime(), isPlayingForward() ? endTime() : beginTime());
+    qInfo().noquote() << QStringLiteral("The mosaic's bar plays from %1").arg(cursorTime().toMSecsSinceEpoch());
 }
 
 bool RecordsControls::releaseFor(RecordsControls *follower)

@@ -103,6 +103,16 @@ public:
     void holdFor(RecordsControls *follower);
     bool releaseFor(RecordsControls *follower);
     bool isHeld() const;
+    // A master bar told to play, or sent elsewhere while it plays, waits for the first pictures
+    // of the followers that were sent with it: its clock starts once they have come, so that the
+    // cells start as one, those whose pictures came first holding them. A quiet server sends
+    // them within a few tenths of a second, one busy starting every player of a mosaic at once
+    // within a few seconds: the bar waits StartWaitMs at most for the first, and from then on as
+    // long as a cell's display holds its pictures (SyncDrift::HoldMs).
+    static constexpr int StartWaitMs = 5000;
+    void awaitFirstPicture(RecordsControls *follower);
+    void firstPictureCame(RecordsControls *follower);
+    bool awaitsFirstPictures() const { return !m_awaited.isEmpty(); }
 
     void setIndexingStatus(int status);
     void setIndexingProgress(double progress);
@@ -167,6 +177,8 @@ private:
     void onIntervalButton(QToolButton *button);
     void onPlayBackToggled(bool on);
     void onPlayForwToggled(bool on);
+    // The clock of a bar that waited for its followers' first pictures starts.
+    void startClock();
     void onBack5Seconds();
     void onStepSlider();
     void onSpeedSlider();
@@ -246,6 +258,9 @@ private:
     QList<QMetaObject::Connection> m_masterConnections;
     // The followers that lost their channel while this master bar played.
     QList<QPointer<RecordsControls>> m_holders;
+    // The followers whose first pictures the bar waits for before its clock starts.
+    QList<QPointer<RecordsControls>> m_awaited;
+    QTimer *m_startWait = nullptr;
     // The interval for which a master bar's union of its followers' bars was started, per bar.
     QPair<QDateTime, QDateTime> m_unionInterval[3];
     QDateTime m_dichoLower;

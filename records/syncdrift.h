@@ -4,66 +4,58 @@
 
 #include <array>
 
-// Keeps the player of one cell of a mosaic played in sync within half a second of the mosaic's
-// bar. The bar's cursor runs on the client's clock while each server player shows its pictures
-// at its own pace (a busy server, a seek that takes a moment to show its first picture), so a
-// cell drifts. Within what the cell's display can hold its pictures back, or show them sooner,
-// the drift is taken up by that trim of the display's delay, which moves the pictures at once.
-// Once it strays further than the trim and the tolerance, the player is sent to the bar's time,
-// ahead by what a restart of its pictures takes to show (first how far the bar went before the
-// pictures of a play started, then what each correction left) and further ahead by a margin
-// that the trim takes up: a seek lands off by how much its latency swings, and a cell that lands
-// ahead is held onto the bar, where one that lands behind could only be brought by another seek.
-// Between corrections it is left alone: while a correction is in flight (for as long as the
-// slowest one took to show), while it settles, and for longer each time a correction did not
-// bring it back (a cell that can only show the next recorded time past a gap), so that a cell
-// never gets a storm of seeks.
+// Keeps the pictures of one cell of a synchronized mosaic on the mosaic's clock, its shared bar.
+// Each picture is shown when the bar reaches the picture's own time: the cell's display holds a
+// picture that comes early for as long as the bar needs to reach it, up to what its queue holds.
+// How far a cell stands from the bar is read on the pictures it paints (a picture's time against
+// the bar's at its paint), so that a picture held onto the bar reads as on it. A cell further
+// off than its display can take up (behind, or further ahead than it holds) for a while is sent
+// to the bar's time, ahead by what its last restarts took to show and a margin that its display
+// then holds: rarely, never while a seek of it is on its way.
 class SyncDrift
 {
 public:
-    static constexpr qint64 ToleranceMs = 500;
-    // The first judgement after a play.
-    static constexpr qint64 StartToleranceMs = ToleranceMs / 2;
-    // After a correction has shown, or the player was sent elsewhere: reports are not judged.
-    static constexpr qint64 SettleMs = 2000;
-    // A correction whose time never shows is given up after this long, or after twice what the
-    // slowest correction took to show.
-    static constexpr qint64 LandingMs = 5000;
-    static constexpr qint64 MaxLeadMs = 10000;
-    // The longest wait after corrections that did not bring the cell back.
-    static constexpr qint64 MaxQuietMs = 32000;
-    // How far, in the client's ms, a cell's display holds its pictures back at most (what its
-    // queue of pictures holds with room to spare) and shows them sooner (what its input delay
-    // leaves to smooth their arrival).
-    static constexpr qint64 HoldMs = 1500;
-    static constexpr qint64 TakeMs = 150;
-    // A seek aims this far ahead of the bar, or half the hold if that is less.
+    // A cell further than this from the bar on the pictures it paints is off it (a seek brings
+    // it well within the half second that the cells are to keep to)...
+    static constexpr qint64 ToleranceMs = 300;
+    // ...once it has stayed so this long: a GUI thread held up for a moment sends no seek.
+    static constexpr qint64 SustainMs = 2000;
+    // At most one seek of a cell in this long; a seek that has not shown by then is given up.
+    static constexpr qint64 SeekIntervalMs = 10000;
+    // The longest a cell's display holds its pictures back, in the client's ms: what a server
+    // busy starting every player of a mosaic at once takes between the first of their first
+    // pictures and the last (its decoder keeps them within a bound in bytes).
+    static constexpr qint64 HoldMs = 3000;
+    // A seek aims this far past what a restart of the pictures takes to show: landing early,
+    // it is held onto the bar; landing late, it could only be brought back by another seek.
     static constexpr qint64 AimAheadMs = 500;
-    // The trim follows the drift in steps no smaller than this: each one stops or skips the
-    // pictures by as much.
-    static constexpr qint64 TrimStepMs = 100;
-    // How long a change of the trim takes to show in the lag measured on the pictures.
-    static constexpr qint64 TrimSettleMs = 1000;
+    // A player this far ahead of the bar, or further, landed past a span its camera recorded
+    // nothing in: no seek could bring it nearer, and it is left until the bar reaches it.
+    static constexpr qint64 GapMs = SeekIntervalMs;
+    // What a restart is taken to take before one has been seen.
+    static constexpr qint64 FirstRestartMs = 500;
 
     // The player reported `reported` (recorded ms since the epoch) while the bar stands at `bar`,
-    // at `now` on the client's monotonic clock, playing in `direction` (1 forward, -1 backward);
-    // the cell's pictures show `pictureLag` recorded ms behind its reports (the viewer shows a
-    // picture a moment after it came, with its report, and later by the trim): the recorded time
-    // to send the player to, or -1 to leave it. What the cell shows is kept on the bar, so that a
-    // seek also leads by the lag.
-    qint64 correction(qint64 reported, qint64 bar, int direction, qint64 now, qint64 pictureLag = 0);
-    // How far the cell's display can show its pictures later (`highest`) and sooner (`lowest`,
-    // negative) than it would, in recorded ms at the bar's speed; none until this is set.
-    void setTrimRange(qint64 lowest, qint64 highest);
-    // How much later than its display would the cell is to show its pictures, in recorded ms;
-    // 0 after a play or a seek elsewhere.
-    qint64 trim() const { return m_trim; }
-    // The player was sent elsewhere (a seek, a play, a new interval): its reports settle first.
-    void settle(qint64 now);
-    // The player was told to play with the bar standing at `bar`: the time its first picture
-    // takes to show is that of a restart of its pictures.
-    void started(qint64 bar, qint64 now);
-    qint64 lead() const { return m_lead; }
+    // at `now` on the client's monotonic clock, played in `direction` (1 forward, -1 backward) at
+    // `speed` recorded ms per ms; the last picture the cell painted was painted `paintedLagMs`
+    // client ms after it came (-1: none to judge by). Answers the recorded time to send the
+    // player to, or -1 to leave it.
+    qint64 correction(qint64 reported, qint64 bar, int direction, double speed, qint64 now, qint64 paintedLagMs);
+    // How long after it came the cell is to show each picture, in the client's ms, so that it
+    // shows when the bar reaches it; -1: as its display would (nothing reported yet).
+    qint64 hold() const { return m_hold; }
+    // Where the camera's recordings go on past the bar's time, in recorded ms, when its player
+    // landed past a span of nothing recorded; -1 otherwise.
+    qint64 recordedFrom() const { return m_recordedFrom; }
+    // The player was sent elsewhere (a seek, a play, a new interval): what it reported before
+    // tells nothing of where it stands now.
+    void settle();
+    // The player was told to play at `now`: what its first picture takes to come is the first
+    // measure of what a seek takes, up to the hold.
+    void started(qint64 now);
+    // What a restart of the player's pictures takes for the first one to come, in the client's
+    // ms: the middle of what the last ones took.
+    qint64 restartMs() const { return m_restartMs; }
 
 private:
     // The last few values of a series, the oldest dropped first.
@@ -72,6 +64,7 @@ private:
     public:
         void add(qint64 value);
         void clear() { m_count = m_next = 0; }
+        bool isEmpty() const { return m_count == 0; }
         // Of the values held; at least one has been added since the last clear.
         qint64 median() const;
         qint64 midRange() const;
@@ -83,41 +76,25 @@ private:
         int m_next = 0;
     };
 
-    // Follows the drift without the trim, in steps.
-    void trimTo(qint64 untrimmed, qint64 now, bool landed);
-    // A restart of the pictures needed that lead to show on the bar.
-    void noteNeededLead(qint64 needed);
+    void noteRestart(qint64 took);
 
-    // The previous report: a seek shows as a jump from it that the bar did not make.
+    // How far the last report stood ahead of the bar: a seek shows as a jump of it.
     bool m_hasLast = false;
-    qint64 m_lastShown = 0;
-    qint64 m_lastBar = 0;
-    // A correction was sent and has not shown yet.
-    bool m_pending = false;
+    qint64 m_lastAhead = 0;
+    // How far the reports since the last jump stood ahead of the bar as they came: their median,
+    // so that one report held up on a busy client neither moves the pictures nor sends a seek.
+    Recent m_ahead;
+    qint64 m_hold = -1;
+    qint64 m_recordedFrom = -1;
+    // A play or a seek was sent at m_sentAt and its first picture has not come yet.
+    bool m_playSent = false;
+    bool m_seekSent = false;
     qint64 m_sentAt = 0;
-    // The longest a correction, or the start of a play, took to show.
-    qint64 m_slowestMs = 0;
-    // A play was sent and the player has not reported yet.
-    bool m_starting = false;
-    // The next judgement is the first since the play.
-    bool m_justStarted = false;
-    qint64 m_startedAt = 0;
-    qint64 m_barAtStart = 0;
-    qint64 m_quietUntil = 0;
-    qint64 m_lead = 0;
-    // The next judgement follows a correction: what is left of the drift tells the lead.
-    bool m_judgeLead = false;
-    int m_misses = 0;
-    qint64 m_trimLowest = 0;
-    qint64 m_trimHighest = 0;
-    qint64 m_trim = 0;
-    qint64 m_trimQuietUntil = 0;
-    // The last distances of the reports from the bar since the last jump, without the trim:
-    // their median is what the trim and the judgement follow, so that one report held up on a
-    // busy client neither moves the pictures nor sends a seek.
-    Recent m_recent;
-    // The leads the last restarts needed, and those of the seek in flight.
-    Recent m_needed;
-    qint64 m_sentLead = 0;
-    qint64 m_sentAim = 0;
+    // No seek before then.
+    qint64 m_nextSeekAt = 0;
+    // Since when the painted pictures have stood off the bar; -1 while they are on it.
+    qint64 m_offSince = -1;
+    // What the last seeks took to show, and the lead taken from them (or from the play).
+    Recent m_restarts;
+    qint64 m_restartMs = FirstRestartMs;
 };

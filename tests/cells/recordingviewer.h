@@ -3,11 +3,13 @@
 #include "cells/viewermap.h"
 #include "hwdecoder/omviewer.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -63,8 +65,29 @@ public:
     int imageWidth() override { return imageSize.width(); }
     int imageHeight() override { return imageSize.height(); }
     int fps() override { return 25; }
-    int pictureLagMs() override { return pictureLag + pictureTrim; }
-    void setPictureDelayTrimMs(int milliseconds) override { pictureTrim = milliseconds; }
+    // What the display shows: each picture painted once it is due, the hold set then after it
+    // came (with no hold, the display's own delay), and `pictureLag` later as a busy GUI thread
+    // paints it. A longer hold shows only once the first picture it holds is due (the display
+    // shows the last one painted until then); a shorter one at once, as the pictures now due are
+    // passed over up to the newest.
+    int pictureLagMs() override
+    {
+        const qint64 now = m_paintClock.elapsed();
+        for (int change = int(m_holds.size()) - 1; change >= 0; --change) {
+            const qint64 held = heldMs(m_holds.at(change).second);
+            const qint64 before = change > 0 ? heldMs(m_holds.at(change - 1).second) : heldMs(-1);
+            if (now - held >= m_holds.at(change).first - before)
+                return int(held) + pictureLag;
+        }
+        return int(heldMs(-1)) + pictureLag;
+    }
+    void setPictureHoldMs(int milliseconds) override
+    {
+        pictureHold = milliseconds;
+        m_holds.append({m_paintClock.elapsed(), milliseconds});
+        if (m_holds.size() > 32)
+            m_holds.removeFirst();
+    }
     int frameSize() override { return 20480; }
     int bandwidth() override { return 512000; }
     QString codecName() override { return QStringLiteral("H264"); }
@@ -164,10 +187,18 @@ public:
     QSize imageSize;
     QString report;
     int pictureLag = 0;
-    // The trim the cell asked of the display: its pictures show that much later.
-    int pictureTrim = 0;
+    // The hold the cell asked of the display: its pictures show that long after they came.
+    int pictureHold = -1;
 
 private:
+    static qint64 heldMs(int hold) { return hold < 0 ? 200 : std::max(hold, 40); }
+
+    QElapsedTimer m_paintClock = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
+    QList<QPair<qint64, int>> m_holds;
     QString m_cookie;
     QString m_url;
     QHash<QString, qulonglong> m_handles;

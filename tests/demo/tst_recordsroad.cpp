@@ -41,10 +41,10 @@ constexpr int ClientMs = 20000;
 // A player's first picture waits for the channel, the stream and an ffmpeg start.
 constexpr int PictureMs = 30000;
 constexpr int SecondsPerDay = 86400;
-// How far a picture of the synchronized mosaic may stand from its bar on the road: the client
-// keeps its cells within half a second of it, but on a machine busy on every core the restart of
-// a player's pictures that a correction is takes a second or two to show.
-constexpr qint64 StepToleranceMs = 2000;
+// How far a picture of the synchronized mosaic may stand from its bar once it plays, and how
+// long after the play every cell's pictures move.
+constexpr qint64 StepToleranceMs = 500;
+constexpr qint64 StartMs = 1000;
 
 // The difference of two seconds of the day, across midnight.
 int daySeconds(int later, int earlier)
@@ -802,13 +802,14 @@ void TestRecordsRoad::synchronizedMosaic()
     }
 }
 
-// The 3 x 3 mosaic plays in step: after 10 s of play (and, for a measurement of a long play, after
+// The 3 x 3 mosaic starts as one and plays in step: every cell's pictures move within a second of
+// the play, and after 10 s of play (and, for a measurement of a long play, after
 // OM_SYNC_ROAD_SECONDS of it, with QTEST_FUNCTION_TIMEOUT above that) every cell's picture shows
-// the shared bar's time. The
+// the shared bar's time within half a second. The
 // clock burnt into the pictures counts whole seconds: the moment a cell's clock turns to the next
 // second is when its picture shows that whole second, which, against the bar's time at that
 // moment, tells the cell's distance to the bar to the time between two grabs. The bar plays at x1
-// from the time all nine were sent to, from the moment the client asked them to play. The road
+// from the time all nine were sent to, from the moment the client logs that its clock starts. The road
 // also prints how far the players' reported times stand from the bar, and each correction.
 void TestRecordsRoad::synchronizedCellsStayInStep()
 {
@@ -902,6 +903,21 @@ void TestRecordsRoad::synchronizedCellsStayInStep()
     QVERIFY(m_display.focus(m_window.id));
     const qsizetype beforePlay = m_server.output().size();
     QVERIFY(m_display.typeKey(m_window.id, ' '));
+    // The start: each clock's first turn tells when the cell's pictures began to move. The still
+    // showed `start`; the picture that turns to the next second lies that much later.
+    QList<qint64> turnedAt(WholeSiteCells, -1);
+    qint64 longestGrab = 0;
+    QElapsedTimer starting;
+    starting.start();
+    for (qint64 lastAt = QDateTime::currentMSecsSinceEpoch(); turnedAt.contains(-1) && starting.elapsed() < PictureMs;) {
+        const QList<int> seconds = readClocks(&at);
+        for (int cell = 0; cell < WholeSiteCells; ++cell) {
+            if (turnedAt.at(cell) < 0 && seconds.at(cell) >= 0 && seconds.at(cell) != localDaySeconds(start))
+                turnedAt[cell] = (lastAt + at) / 2;
+        }
+        longestGrab = std::max(longestGrab, at - lastAt);
+        lastAt = at;
+    }
     QVERIFY2(waitForPlayers(beforePlay, QStringLiteral("play forw"), WholeSiteCells, ClientMs).size() == WholeSiteCells,
              "The shared play did not reach the nine players.");
     const QString outputPath = QDir(home.path()).filePath(QStringLiteral("client-output.txt"));
@@ -927,7 +943,54 @@ void TestRecordsRoad::synchronizedCellsStayInStep()
             playedAt = stampOf(match.captured(1));
     }
     QVERIFY2(playedAt > 0, "The client did not log its play.");
-    const auto barAt = [&](qint64 wall) { return start + (wall - playedAt); };
+    // A server busy starting nine players at once may send a first picture later than the second
+    // the cells have to move: they then move as one, within the step's bound of the last one.
+    static const QRegularExpression status(QStringLiteral("^\\[(.*)\\] Player status input - play forw (\\d{12,})$"));
+    QMap<QString, qint64> firstPictures;
+    for (auto it = stamped.globalMatch(clientOutput()); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const qint64 wall = stampOf(match.captured(1));
+        if (const QRegularExpressionMatch line = status.match(match.captured(2)); line.hasMatch() && wall >= playedAt
+            && !firstPictures.contains(line.captured(1)))
+            firstPictures.insert(line.captured(1), wall - playedAt);
+    }
+    const qint64 lastFirstPicture = firstPictures.isEmpty() ? 0 : *std::max_element(firstPictures.cbegin(), firstPictures.cend());
+    const qint64 startBound = std::max(StartMs, lastFirstPicture + StepToleranceMs);
+    QStringList firstTexts;
+    for (auto it = firstPictures.cbegin(); it != firstPictures.cend(); ++it)
+        firstTexts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    qInfo("The players' first pictures came after the play (ms): %s", qPrintable(firstTexts.join(QStringLiteral(", "))));
+    QStringList startFailures;
+    QStringList movedTexts;
+    for (int cell = 0; cell < WholeSiteCells; ++cell) {
+        if (turnedAt.at(cell) < 0) {
+            startFailures << QStringLiteral("cell %1 never moved").arg(cell + 1);
+            movedTexts << QStringLiteral("?");
+            continue;
+        }
+        const qint64 movedAt = turnedAt.at(cell) - (1000 - start % 1000) - playedAt;
+        movedTexts << QString::number(movedAt);
+        // The turn is seen between two grabs: it is known to half the time between them.
+        if (movedAt > startBound + longestGrab / 2)
+            startFailures << QStringLiteral("cell %1 moved %2 ms after the play").arg(cell + 1).arg(movedAt);
+    }
+    qInfo("The nine cells' pictures moved %s ms after the play (grabs up to %lld ms apart)",
+          qPrintable(movedTexts.join(QLatin1Char(' '))), longestGrab);
+    // The shared bar's clock starts once the cells' first pictures have come, a second at most
+    // after the play: the steady state is measured against it.
+    qint64 barFrom = -1;
+    qint64 barStartedAt = -1;
+    static const QRegularExpression barPlays(QStringLiteral("^The mosaic's bar plays from (\\d+)$"));
+    for (auto it = stamped.globalMatch(clientOutput()); it.hasNext() && barFrom < 0;) {
+        const QRegularExpressionMatch match = it.next();
+        if (const QRegularExpressionMatch line = barPlays.match(match.captured(2)); line.hasMatch() && stampOf(match.captured(1)) >= playedAt) {
+            barFrom = line.captured(1).toLongLong();
+            barStartedAt = stampOf(match.captured(1));
+        }
+    }
+    QVERIFY2(barFrom > 0, "The client did not log the start of the shared bar's clock.");
+    qInfo("The shared bar's clock started %lld ms after the play, from %lld", barStartedAt - playedAt, barFrom);
+    const auto barAt = [&](qint64 wall) { return barFrom + (wall - barStartedAt); };
 
     QStringList failures;
     for (const qint64 checkpoint : checkpoints) {
@@ -985,7 +1048,6 @@ void TestRecordsRoad::synchronizedCellsStayInStep()
         // The players' reported times against the bar over the same seconds, by camera.
         QMap<QString, QPair<qint64, qint64>> reported;
         QStringList corrections;
-        static const QRegularExpression status(QStringLiteral("^\\[(.*)\\] Player status input - play forw (\\d{12,})$"));
         static const QRegularExpression correction(QStringLiteral("^\\[(.*)\\] Player (-?\\d+) ms off the mosaic's bar"));
         for (auto it = stamped.globalMatch(clientOutput()); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
@@ -1012,9 +1074,9 @@ void TestRecordsRoad::synchronizedCellsStayInStep()
         if (worst > StepToleranceMs)
             failures << QStringLiteral("a picture stood %1 ms from the bar after %2 s").arg(worst).arg(checkpoint / 1000);
     }
-    if (!failures.isEmpty()) {
+    if (!startFailures.isEmpty() || !failures.isEmpty()) {
         saveScreen(QStringLiteral("instep"));
-        QFAIL(qPrintable(failures.join(QStringLiteral("; "))));
+        QFAIL(qPrintable((startFailures + failures).join(QStringLiteral("; "))));
     }
 }
 

@@ -1,8 +1,9 @@
-// The drift of a synchronized cell's player from the mosaic's bar, played out on a simulated
-// server player: one that shows its pictures slower or faster than the bar's clock and takes a
-// moment to show the first picture of a seek stays within half a second of the bar without a
-// storm of seeks, and one that can never come back (a gap it jumps over) is left alone longer
-// each time.
+// The pictures of a synchronized cell against the mosaic's bar, played out on a simulated server
+// player and a simulated display that paints each picture at a render step once its hold has
+// passed, as the viewer's display does: a cell ahead of the bar is held onto it, one further off
+// than its display takes up is sent back rarely (never while a seek of it is on its way, at most
+// once in ten seconds), and the distance is read on the pictures painted.
+#include "records/recordscontrols.h"
 #include "records/syncdrift.h"
 #include "recordssuites.h"
 
@@ -10,110 +11,127 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 
 namespace {
 
-// 15 pictures a second, each with its report.
-constexpr qint64 PictureMs = 66;
+// 25 pictures a second, painted at render steps of 16 ms.
+constexpr qint64 PictureMs = 40;
+constexpr qint64 RenderStepMs = 16;
+// What the display holds a picture without a hold set, and at least.
+constexpr qint64 InputDelayMs = 200;
+constexpr qint64 MinDelayMs = 40;
+
+struct Scenario
+{
+    // Recorded ms the server player shows per recorded ms of the bar.
+    double rate = 1.0;
+    double speed = 1.0;
+    int direction = 1;
+    // The first picture of the play, and of each seek, comes this long after it was sent (or
+    // after the next of `swings`, in turn).
+    qint64 latencyMs = 300;
+    QList<qint64> swings;
+    // The play's first picture stands this far ahead of the bar's time.
+    qint64 aheadMs = 0;
+    // A busy GUI thread: each report is handled, and each render step runs, up to this late.
+    qint64 busyMs = 0;
+    int seconds = 120;
+    // From then on the distance of the painted pictures counts.
+    qint64 fromMs = 15000;
+};
 
 struct Run
 {
     int corrections = 0;
-    // Corrections sent while the one before had not shown yet.
+    // Corrections sent while the one before had not come yet, or within 10 s of it.
     int inFlight = 0;
-    // The largest distance to the bar of a report once the first corrections are done.
-    qint64 worstAfterStart = 0;
-    // From then on, how long the pictures stood further than `offBeyondMs` from the bar.
+    int tooSoon = 0;
+    // Of the pictures painted from `fromMs` on: the largest distance to the bar, and how long
+    // they stood further than the tolerance from it.
+    qint64 worst = 0;
     qint64 offMs = 0;
 };
 
-struct Scenario
+struct Picture
 {
-    double rate = 1.0;
-    qint64 latencyMs = 300;
-    int direction = 1;
-    qint64 gapMs = 0;
-    int seconds = 300;
-    bool told = false;
-    qint64 fromMs = 20000;
-    qint64 lagMs = 0;
-    // The first pictures of the successive seeks show after these latencies, in turn; none: all
-    // after latencyMs.
-    QList<qint64> swings;
-    // The cell's display holds its pictures back, or shows them sooner, as the drift asks.
-    bool trimmed = false;
-    // The player's first picture stands this far ahead of the bar.
-    qint64 aheadMs = 0;
-    qint64 offBeyondMs = SyncDrift::ToleranceMs;
+    qint64 cameAt = 0;
+    qint64 recorded = 0;
 };
 
-// The bar plays from a moment of the recordings at x1 in the scenario's direction for its
-// seconds; the player shows its pictures at `rate` recorded ms per ms, the first picture of a
-// seek `latencyMs` after it was sent (or after the next of `swings`), and jumps `gapMs` on from
-// any time it is sent to. With `told`, the cell tells the drift that the player was asked to
-// play with the bar, whose first picture shows `latencyMs` after the bar started; `fromMs` is
-// when the worst distance starts to count. The cell's viewer shows each picture `lagMs` after
-// its report came, and later still by the drift's trim when `trimmed`: the worst distance is
-// that of the pictures.
+// A pseudo-random delay of up to `most` ms, the same for the same moment.
+qint64 busyDelay(qint64 at, qint64 most)
+{
+    return most > 0 ? (at * 7919 + 13) % (most + 1) : 0;
+}
+
 Run play(const Scenario &scenario)
 {
     constexpr qint64 Start = 1700000000000;
     const int direction = scenario.direction;
+    // The bar's clock waits for the first picture, as the mosaic's does.
+    const qint64 clockAt = std::min(scenario.latencyMs, qint64(RecordsControls::StartWaitMs));
+    const auto barAt = [&](qint64 now) { return Start + direction * qint64(std::max(now - clockAt, qint64(0)) * scenario.speed); };
     SyncDrift drift;
-    if (scenario.trimmed)
-        drift.setTrimRange(-SyncDrift::TakeMs, SyncDrift::HoldMs);
-    if (scenario.told)
-        drift.started(Start, 0);
+    drift.started(0);
     Run run;
-    qint64 origin = Start + direction * scenario.aheadMs; // recorded time of the segment's first picture
-    qint64 segmentAt = scenario.latencyMs;                // when it shows
+    // The segment the player shows: its first picture's recorded time, and when it comes.
+    qint64 origin = Start + direction * scenario.aheadMs;
+    qint64 segmentAt = scenario.latencyMs;
     bool pending = false;
     qint64 pendingTarget = 0;
     qint64 pendingAt = 0;
-    for (qint64 now = 0; now < scenario.seconds * 1000; now += PictureMs) {
+    qint64 lastSentAt = -1;
+    std::deque<Picture> queue;
+    qint64 paintedLag = -1;
+    qint64 nextPicture = segmentAt;
+    qint64 nextStep = 0;
+    for (qint64 now = 0; now < scenario.seconds * 1000; ++now) {
         if (pending && now >= pendingAt) {
-            origin = pendingTarget + direction * scenario.gapMs;
-            segmentAt = pendingAt;
+            origin = pendingTarget;
+            segmentAt = nextPicture = now;
             pending = false;
         }
-        if (now < segmentAt)
-            continue;
-        const qint64 reported = origin + direction * qint64((now - segmentAt) * scenario.rate);
-        const qint64 bar = Start + direction * now;
-        // The display holds the picture by the trim the cell set on its report.
-        // The cell's viewer measures the lag of its pictures with the trim.
-        const qint64 target = drift.correction(reported, bar, direction, now, scenario.lagMs + drift.trim());
-        const qint64 shown = reported - direction * (scenario.lagMs + drift.trim());
-        if (now >= scenario.fromMs) {
-            run.worstAfterStart = std::max(run.worstAfterStart, std::abs(shown - bar));
-            run.offMs += std::abs(shown - bar) > scenario.offBeyondMs ? PictureMs : 0;
+        if (now == nextPicture) {
+            // The picture comes with its report; a busy GUI thread handles the report later.
+            const qint64 recorded = origin + direction * qint64((now - segmentAt) * scenario.rate * scenario.speed);
+            queue.push_back({now, recorded});
+            nextPicture += PictureMs;
+            const qint64 handled = now + busyDelay(now, scenario.busyMs);
+            const qint64 target = drift.correction(recorded, barAt(handled), direction, scenario.speed, handled, paintedLag);
+            if (target >= 0) {
+                ++run.corrections;
+                run.inFlight += pending ? 1 : 0;
+                run.tooSoon += lastSentAt >= 0 && handled - lastSentAt < SyncDrift::SeekIntervalMs ? 1 : 0;
+                lastSentAt = handled;
+                const qint64 latency = scenario.swings.isEmpty() ? scenario.latencyMs
+                                                                  : scenario.swings.at((run.corrections - 1) % scenario.swings.size());
+                pending = true;
+                pendingTarget = target;
+                pendingAt = handled + latency;
+            }
         }
-        if (target >= 0) {
-            const qint64 latency = scenario.swings.isEmpty() ? scenario.latencyMs
-                                                              : scenario.swings.at(run.corrections % scenario.swings.size());
-            ++run.corrections;
-            run.inFlight += pending ? 1 : 0;
-            pending = true;
-            pendingTarget = target;
-            pendingAt = now + latency;
+        if (now == nextStep) {
+            // A render step shows the newest picture whose hold has passed, as it stands now.
+            const qint64 held = drift.hold() < 0 ? InputDelayMs : std::max(drift.hold(), MinDelayMs);
+            std::optional<Picture> shown;
+            while (!queue.empty() && queue.front().cameAt + held <= now) {
+                shown = queue.front();
+                queue.pop_front();
+            }
+            if (shown) {
+                paintedLag = now - shown->cameAt;
+                const qint64 off = std::abs(shown->recorded - barAt(now));
+                if (now >= scenario.fromMs) {
+                    run.worst = std::max(run.worst, off);
+                    run.offMs += off > SyncDrift::ToleranceMs ? PictureMs : 0;
+                }
+            }
+            nextStep = now + RenderStepMs + busyDelay(now, scenario.busyMs);
         }
     }
     return run;
-}
-
-Run play(double rate, qint64 latencyMs, int direction, qint64 gapMs, int seconds, bool told = false,
-         qint64 fromMs = 20000, qint64 lagMs = 0)
-{
-    Scenario scenario;
-    scenario.rate = rate;
-    scenario.latencyMs = latencyMs;
-    scenario.direction = direction;
-    scenario.gapMs = gapMs;
-    scenario.seconds = seconds;
-    scenario.told = told;
-    scenario.fromMs = fromMs;
-    scenario.lagMs = lagMs;
-    return play(scenario);
 }
 
 } // namespace
@@ -123,206 +141,148 @@ class TestSyncDrift : public QObject
     Q_OBJECT
 
 private slots:
-    void staysWithinHalfASecond_data();
-    void staysWithinHalfASecond();
-    void aCellThatCannotComeBackIsLeftAlone();
-    void aSeekSettlesBeforeItIsJudged();
-    void aCorrectionLeadsByWhatAStartTook_data();
-    void aCorrectionLeadsByWhatAStartTook();
-    void noCorrectionWhileOneIsInFlight_data();
-    void noCorrectionWhileOneIsInFlight();
-    void aDriftIsHeldWithFewSeeks_data();
-    void aDriftIsHeldWithFewSeeks();
-    void seeksThatLandOffAreHeldOntoTheBar_data();
-    void seeksThatLandOffAreHeldOntoTheBar();
+    void picturesAreHeldOntoTheBar_data();
+    void picturesAreHeldOntoTheBar();
+    void aDriftIsCorrectedRarely_data();
+    void aDriftIsCorrectedRarely();
+    void aHeldPictureReadsAsOnTheBar();
+    void aPlayerPastAGapIsLeftUntilTheBarReachesIt();
 };
 
-void TestSyncDrift::staysWithinHalfASecond_data()
-{
-    QTest::addColumn<double>("rate");
-    QTest::addColumn<qint64>("latencyMs");
-    QTest::addColumn<int>("direction");
-    QTest::addColumn<int>("maxCorrections");
-    QTest::newRow("in step, quick seeks") << 1.0 << qint64(300) << 1 << 0;
-    QTest::newRow("in step, slow first picture") << 1.0 << qint64(2500) << 1 << 3;
-    QTest::newRow("3 % slow, seeks of 1.2 s") << 0.97 << qint64(1200) << 1 << 20;
-    QTest::newRow("3 % fast, seeks of 0.8 s") << 1.03 << qint64(800) << 1 << 20;
-    QTest::newRow("backward, 2 % slow, seeks of 1.5 s") << 0.98 << qint64(1500) << -1 << 15;
-    QTest::newRow("10 % slow, seeks of 2 s") << 0.9 << qint64(2000) << 1 << 40;
-}
-
-// After the first corrections the cell stays within the tolerance, but for what it drifts
-// while a correction takes to show; each correction buys a stretch of in-step play.
-void TestSyncDrift::staysWithinHalfASecond()
-{
-    QFETCH(double, rate);
-    QFETCH(qint64, latencyMs);
-    QFETCH(int, direction);
-    QFETCH(int, maxCorrections);
-    const Run run = play(rate, latencyMs, direction, 0, 300);
-    const qint64 bound = SyncDrift::ToleranceMs + qint64(std::abs(1 - rate) * latencyMs) + PictureMs;
-    QVERIFY2(run.worstAfterStart <= bound,
-             qPrintable(QStringLiteral("%1 ms off, %2 allowed").arg(run.worstAfterStart).arg(bound)));
-    QVERIFY2(run.corrections <= maxCorrections, qPrintable(QStringLiteral("%1 corrections").arg(run.corrections)));
-}
-
-// A player that jumps 30 s on from every time it is sent to: the waits between corrections
-// grow, to a few in five minutes where a seek on every report would be thousands.
-void TestSyncDrift::aCellThatCannotComeBackIsLeftAlone()
-{
-    const Run run = play(1.0, 700, 1, 30000, 300);
-    QVERIFY2(run.corrections >= 1 && run.corrections <= 15, qPrintable(QStringLiteral("%1 corrections").arg(run.corrections)));
-}
-
-// Reports that still come from before a seek showed, or from before the player was sent
-// elsewhere, never bring a second seek; once the seek has shown and settled, what is left of
-// the drift is judged, and the next correction leads by it.
-void TestSyncDrift::aSeekSettlesBeforeItIsJudged()
-{
-    constexpr qint64 T = 1700000000000;
-    SyncDrift drift;
-    drift.settle(0);
-    QCOMPARE(drift.correction(T - 3000, T, 1, 100), -1);
-    QCOMPARE(drift.correction(T + 7000, T + 10000, 1, 2100), T + 10000);
-    for (qint64 now = 2200; now < 3000; now += 100)
-        QCOMPARE(drift.correction(T + 7000 + now - 2100, T + now + 7900, 1, now), -1);
-    // The seek shows a second late: the bar stands at 11000 when its first picture, 10000, shows.
-    QCOMPARE(drift.correction(T + 10000, T + 11000, 1, 3000), -1);
-    QCOMPARE(drift.correction(T + 10500, T + 11500, 1, 4000), -1);
-    QCOMPARE(drift.correction(T + 11600, T + 12600, 1, 5100), T + 12600 + 1000);
-    QCOMPARE(drift.lead(), 1000);
-}
-
-void TestSyncDrift::aCorrectionLeadsByWhatAStartTook_data()
-{
-    QTest::addColumn<qint64>("latencyMs");
-    QTest::addColumn<qint64>("lagMs");
-    QTest::addColumn<int>("direction");
-    QTest::newRow("pictures start 0.35 s late") << qint64(350) << qint64(0) << 1;
-    QTest::newRow("pictures start 0.8 s late") << qint64(800) << qint64(0) << 1;
-    QTest::newRow("pictures start 1.5 s late") << qint64(1500) << qint64(0) << 1;
-    QTest::newRow("pictures start 3 s late") << qint64(3000) << qint64(0) << 1;
-    // The viewer shows a picture a moment after its report: 0.2 s with the software display.
-    QTest::newRow("0.35 s late, shown 0.2 s after the reports") << qint64(350) << qint64(200) << 1;
-    QTest::newRow("1.5 s late, shown 0.45 s after the reports") << qint64(1500) << qint64(450) << 1;
-    QTest::newRow("backward, 0.8 s late, shown 0.3 s after the reports") << qint64(800) << qint64(300) << -1;
-}
-
-// Told to play, a player whose pictures start late behind the bar (even within the tolerance:
-// its pictures show later still), and whose seeks take as long to show, is brought onto the bar
-// by its first correction: it leads by what the start took and by how far its pictures trail its
-// reports, and from then on the pictures of the cell stay within a picture or two of the bar.
-void TestSyncDrift::aCorrectionLeadsByWhatAStartTook()
-{
-    QFETCH(qint64, latencyMs);
-    QFETCH(qint64, lagMs);
-    QFETCH(int, direction);
-    const qint64 landed = SyncDrift::SettleMs + latencyMs + SyncDrift::SettleMs;
-    const Run run = play(1.0, latencyMs, direction, 0, 60, true, landed, lagMs);
-    QVERIFY2(run.worstAfterStart <= 2 * PictureMs,
-             qPrintable(QStringLiteral("%1 ms off after the first correction").arg(run.worstAfterStart)));
-    QCOMPARE(run.corrections, 1);
-}
-
-void TestSyncDrift::noCorrectionWhileOneIsInFlight_data()
-{
-    QTest::addColumn<double>("rate");
-    QTest::addColumn<qint64>("latencyMs");
-    QTest::newRow("10 % slow, seeks of 6 s") << 0.9 << qint64(6000);
-    QTest::newRow("20 % slow, seeks of 8 s") << 0.8 << qint64(8000);
-}
-
-// On a busy machine a seek takes longer to show than the drift takes to grow: while one is on its
-// way, and the old pictures still play, no second one is sent, which would start the wait again
-// before the first could show.
-void TestSyncDrift::noCorrectionWhileOneIsInFlight()
-{
-    QFETCH(double, rate);
-    QFETCH(qint64, latencyMs);
-    const Run run = play(rate, latencyMs, 1, 0, 300, true);
-    QVERIFY(run.corrections > 0);
-    QCOMPARE(run.inFlight, 0);
-}
-
-void TestSyncDrift::aDriftIsHeldWithFewSeeks_data()
+void TestSyncDrift::picturesAreHeldOntoTheBar_data()
 {
     QTest::addColumn<qint64>("aheadMs");
     QTest::addColumn<int>("direction");
-    QTest::addColumn<qint64>("worstMs");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<qint64>("busyMs");
     QTest::addColumn<int>("corrections");
-    QTest::newRow("1.2 s ahead") << qint64(1200) << 1 << qint64(0) << 0;
-    QTest::newRow("0.3 s ahead, backward") << qint64(300) << -1 << qint64(0) << 0;
-    QTest::newRow("0.12 s behind") << qint64(-120) << 1 << qint64(0) << 0;
-    // The display shows its pictures at most TakeMs sooner: the rest stays within the tolerance.
-    QTest::newRow("0.35 s behind") << qint64(-350) << 1 << qint64(350 - SyncDrift::TakeMs) << 0;
-    // Further behind, a seek aimed ahead brings it, and the display holds it on the bar.
-    QTest::newRow("0.45 s behind") << qint64(-450) << 1 << qint64(0) << 1;
-    QTest::newRow("2 s ahead") << qint64(2000) << 1 << qint64(0) << 1;
+    // As a play starts when the bar's clock waited for the first pictures: early, and held.
+    QTest::newRow("0.7 s ahead") << qint64(700) << 1 << 1.0 << qint64(0) << 0;
+    QTest::newRow("2.5 s ahead, backward") << qint64(2500) << -1 << 1.0 << qint64(0) << 0;
+    QTest::newRow("0.8 s ahead at x2") << qint64(800) << 1 << 2.0 << qint64(0) << 0;
+    QTest::newRow("1 s ahead, busy GUI thread") << qint64(1000) << 1 << 1.0 << qint64(120) << 0;
+    // A little behind: the display shows its pictures as soon as it can, and that is near enough.
+    QTest::newRow("0.2 s behind") << qint64(-200) << 1 << 1.0 << qint64(0) << 0;
+    // Further off than the display takes up: sent once, and held from there.
+    QTest::newRow("1 s behind") << qint64(-1000) << 1 << 1.0 << qint64(0) << 1;
+    QTest::newRow("4 s ahead") << qint64(4000) << 1 << 1.0 << qint64(0) << 1;
+    QTest::newRow("1 s behind, backward, busy GUI thread") << qint64(-1000) << -1 << 1.0 << qint64(120) << 1;
 }
 
-// A player that stands off the bar by less than the display can hold its pictures back (or
-// bring them sooner) is held onto the bar by the display alone: no seek stops its pictures. One
-// further off is sent once, and held from there.
-void TestSyncDrift::aDriftIsHeldWithFewSeeks()
+// A player that stands off the bar by less than the display holds (ahead) or a little behind it
+// is kept on the bar by the display alone, without a seek that would stop its pictures; one
+// further off is sent once, and its pictures are held onto the bar from there.
+void TestSyncDrift::picturesAreHeldOntoTheBar()
 {
     QFETCH(qint64, aheadMs);
     QFETCH(int, direction);
-    QFETCH(qint64, worstMs);
+    QFETCH(double, speed);
+    QFETCH(qint64, busyMs);
     QFETCH(int, corrections);
     Scenario scenario;
-    scenario.latencyMs = 0;
     scenario.aheadMs = aheadMs;
     scenario.direction = direction;
-    scenario.trimmed = true;
+    scenario.speed = speed;
+    scenario.busyMs = busyMs;
+    scenario.latencyMs = 0;
     scenario.seconds = 60;
-    // Once the trim has shown and a seek, if any, has landed.
-    scenario.fromMs = SyncDrift::TrimSettleMs + 2000;
+    // Once the first pictures have been held as long as the display holds, and a seek has come.
+    scenario.fromMs = SyncDrift::HoldMs + SyncDrift::SustainMs + 3000;
     const Run run = play(scenario);
     QCOMPARE(run.corrections, corrections);
-    QVERIFY2(run.worstAfterStart <= worstMs + PictureMs,
-             qPrintable(QStringLiteral("%1 ms off, %2 allowed").arg(run.worstAfterStart).arg(worstMs + PictureMs)));
+    const qint64 bound = (aheadMs < 0 && corrections == 0 ? -aheadMs + MinDelayMs : 0) + qint64((RenderStepMs + busyMs + PictureMs) * speed);
+    QVERIFY2(run.worst <= bound, qPrintable(QStringLiteral("%1 ms off, %2 allowed").arg(run.worst).arg(bound)));
 }
 
-void TestSyncDrift::seeksThatLandOffAreHeldOntoTheBar_data()
+void TestSyncDrift::aDriftIsCorrectedRarely_data()
 {
     QTest::addColumn<double>("rate");
     QTest::addColumn<int>("direction");
-    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<double>("speed");
     QTest::addColumn<QList<qint64>>("swings");
+    QTest::addColumn<qint64>("busyMs");
+    QTest::addColumn<int>("maxCorrections");
+    const QList<qint64> quick{300};
     const QList<qint64> busy{600, 2600, 900, 1800, 700, 2400, 1100};
-    QTest::newRow("in step, seeks of 0.6 to 2.6 s") << 1.0 << 1 << qint64(1500) << busy;
-    QTest::newRow("3 % slow, seeks of 0.6 to 2.6 s") << 0.97 << 1 << qint64(1500) << busy;
-    QTest::newRow("2 % fast, backward, seeks of 0.6 to 2.6 s") << 1.02 << -1 << qint64(900) << busy;
+    QTest::newRow("in step, seeks of 0.3 s") << 1.0 << 1 << 1.0 << quick << qint64(0) << 0;
+    QTest::newRow("in step, seeks of 0.6 to 2.6 s, busy GUI thread") << 1.0 << 1 << 1.0 << busy << qint64(120) << 0;
+    QTest::newRow("3 % slow, seeks of 1.2 s") << 0.97 << 1 << 1.0 << QList<qint64>{1200} << qint64(0) << 6;
+    QTest::newRow("3 % fast, seeks of 0.8 s") << 1.03 << 1 << 1.0 << QList<qint64>{800} << qint64(0) << 2;
+    QTest::newRow("2 % slow, backward at x2, seeks of 1.5 s") << 0.98 << -1 << 2.0 << QList<qint64>{1500} << qint64(0) << 5;
+    QTest::newRow("3 % slow, seeks of 0.6 to 2.6 s, busy GUI thread") << 0.97 << 1 << 1.0 << busy << qint64(120) << 5;
+    QTest::newRow("10 % slow, seeks of 6 s") << 0.9 << 1 << 1.0 << QList<qint64>{6000} << qint64(0) << 8;
 }
 
-// On a busy machine a seek shows after 0.6 to 2.6 s, so a correction lands up to a second or two
-// off where it aimed: it aims ahead, by the middle of what the last restarts needed, and the
-// display holds the pictures of a cell that landed ahead onto the bar (or shows those of one a
-// little behind sooner), so that the cell's pictures stay within half a second of the bar but for
-// a landing after a latency it had not met yet. Without the display's trim the cells of these
-// runs stood off for 15 to 135 s of the five minutes.
-void TestSyncDrift::seeksThatLandOffAreHeldOntoTheBar()
+// A player that drifts (a server that shows its pictures slower or faster than the bar), whose
+// seeks take from a moment to seconds to show and whose GUI thread is busy: its pictures stay on
+// the bar but for the moments a correction takes to come, and the corrections are few, never
+// two within ten seconds, never one while the last is on its way.
+void TestSyncDrift::aDriftIsCorrectedRarely()
 {
     QFETCH(double, rate);
     QFETCH(int, direction);
-    QFETCH(qint64, startMs);
+    QFETCH(double, speed);
     QFETCH(QList<qint64>, swings);
+    QFETCH(qint64, busyMs);
+    QFETCH(int, maxCorrections);
     Scenario scenario;
     scenario.rate = rate;
     scenario.direction = direction;
-    scenario.latencyMs = startMs;
+    scenario.speed = speed;
     scenario.swings = swings;
-    scenario.told = true;
-    scenario.trimmed = true;
-    scenario.fromMs = startMs + SyncDrift::SettleMs + swings.first() + SyncDrift::TrimStepMs;
-    // What the cell drifts while the correction that brings it back is on its way.
-    scenario.offBeyondMs = SyncDrift::ToleranceMs + qint64(std::abs(1 - rate) * *std::max_element(swings.cbegin(), swings.cend())) + PictureMs;
+    scenario.busyMs = busyMs;
+    scenario.latencyMs = swings.first();
     const Run run = play(scenario);
-    // A seek that first meets a longer or shorter latency than those seen lands off, for as long
-    // as it settles and the next one takes to show.
-    QVERIFY2(run.offMs <= SyncDrift::SettleMs + 2 * *std::max_element(swings.cbegin(), swings.cend()),
-             qPrintable(QStringLiteral("%1 ms off the bar, %2 ms at worst, after %3 corrections").arg(run.offMs).arg(run.worstAfterStart).arg(run.corrections)));
-    QVERIFY2(run.corrections <= 10, qPrintable(QStringLiteral("%1 corrections").arg(run.corrections)));
+    const QString text = QStringLiteral("%1 corrections, %2 ms off the bar, %3 at worst").arg(run.corrections).arg(run.offMs).arg(run.worst);
+    QVERIFY2(run.corrections <= maxCorrections, qPrintable(text));
+    QCOMPARE(run.inFlight, 0);
+    QCOMPARE(run.tooSoon, 0);
+    // Each correction: the moment it stands off before it is sent, and what the seek takes.
+    const qint64 longest = *std::max_element(swings.cbegin(), swings.cend());
+    QVERIFY2(run.offMs <= run.corrections * (SyncDrift::SustainMs + longest + 500), qPrintable(text));
+}
+
+// The distance is read on the picture painted: a picture held onto the bar by as much as its
+// player runs ahead reads as on it, and sends no seek, however long the player stays ahead; the
+// same player with its pictures painted at once stands off, and is sent once.
+void TestSyncDrift::aHeldPictureReadsAsOnTheBar()
+{
+    constexpr qint64 T = 1700000000000;
+    SyncDrift held;
+    SyncDrift shownAtOnce;
+    int heldSeeks = 0;
+    int shownSeeks = 0;
+    for (qint64 now = 0; now < 30000; now += PictureMs) {
+        const qint64 bar = T + now;
+        heldSeeks += held.correction(bar + 1200, bar, 1, 1.0, now, held.hold()) >= 0 ? 1 : 0;
+        shownSeeks += shownAtOnce.correction(bar + 1200, bar, 1, 1.0, now, MinDelayMs) >= 0 ? 1 : 0;
+    }
+    QCOMPARE(held.hold(), 1200);
+    QCOMPARE(heldSeeks, 0);
+    QCOMPARE(shownSeeks, 3);
+}
+
+// A player that landed six minutes ahead has jumped a span its camera recorded nothing in: no
+// seek would bring it nearer, so none is sent, however long it stays there; the cell is told where
+// the recordings go on. Once the bar is near there, it is judged again.
+void TestSyncDrift::aPlayerPastAGapIsLeftUntilTheBarReachesIt()
+{
+    constexpr qint64 T = 1700000000000;
+    constexpr qint64 Resumes = T + 360000;
+    SyncDrift drift;
+    drift.started(0);
+    for (qint64 now = 0; now < 120000; now += PictureMs) {
+        QCOMPARE(drift.correction(Resumes + now, T + now, 1, 1.0, now, MinDelayMs), -1);
+        QCOMPARE(drift.recordedFrom(), Resumes + now);
+    }
+    // Backward, the recordings go on before the bar's time.
+    drift.settle();
+    QCOMPARE(drift.correction(T - 360000, T, -1, 1.0, 120000, MinDelayMs), -1);
+    QCOMPARE(drift.recordedFrom(), T - 360000);
+    // Joined near the bar, it is an ordinary cell again.
+    drift.started(121000);
+    QCOMPARE(drift.correction(T + 200, T, 1, 1.0, 121500, MinDelayMs), -1);
+    QCOMPARE(drift.recordedFrom(), -1);
 }
 
 RECORDS_SUITE(TestSyncDrift);

@@ -219,6 +219,8 @@ private slots:
     void aDriftingCellIsBroughtBackToTheBar();
     void aCellIsJudgedByItsPictures();
     void aCellAheadIsHeldByItsDisplay();
+    void theBarStartsWithTheCellsFirstPictures();
+    void aCellWithNothingRecordedSaysSoAndWaits();
     void aCellStoppingAloneLeavesTheBarPlaying();
     void aPausedBarStaysWhereItWasPut();
 
@@ -243,8 +245,6 @@ bool TestSynchronizedMosaic::playUntilTheFifthIsCorrected(Mosaic &mosaic, int in
     RecordsControls *master = mosaic.master();
     seekMaster(mosaic);
     master->button(QStringLiteral("playForw"))->click();
-    if (!master->isCursorAnimationRunning())
-        return false;
     LoggingPlayer *inStep = mosaic.players.at(0);
     LoggingPlayer *late = mosaic.players.at(4);
     for (LoggingPlayer *player : {inStep, late})
@@ -257,7 +257,7 @@ bool TestSynchronizedMosaic::playUntilTheFifthIsCorrected(Mosaic &mosaic, int in
             late->setCurrentTime(bar.addMSecs(-lateMs));
             return late->logFrom(QStringLiteral("goTo ")).size() > 0;
         },
-        3 * SyncDrift::SettleMs);
+        RecordsControls::StartWaitMs + 3 * SyncDrift::SustainMs);
 }
 
 QDateTime TestSynchronizedMosaic::seekMaster(const Mosaic &mosaic)
@@ -755,7 +755,8 @@ void TestSynchronizedMosaic::aMosaicComesBackInOneStep()
     master->button(QStringLiteral("playForw"))->click();
     QCOMPARE(mosaic.playersThat(QStringLiteral("playForward")), Cameras);
     // Played a while: a second and a half later, where the cells' players no longer stand.
-    QTRY_VERIFY(master->cursorTime() >= reviewed.addMSecs(1500));
+    // Its clock starts once the cells' first pictures have come, or a few seconds later.
+    QTRY_VERIFY_WITH_TIMEOUT(master->cursorTime() >= reviewed.addMSecs(1500), RecordsControls::StartWaitMs + 3000);
 
     const int before = int(mosaic.players.size());
     if (newConnection) {
@@ -790,8 +791,9 @@ void TestSynchronizedMosaic::aMosaicComesBackInOneStep()
             QVERIFY(!player->log.contains(QStringLiteral("playForward")));
         }
     }
+    // Its clock starts once their first pictures come, or a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(master->isCursorAnimationRunning(), 4 * RecordsControls::StartWaitMs);
     QVERIFY(master->cursorTime() >= held && master->cursorTime() < held.addSecs(2));
-    QVERIFY(master->isCursorAnimationRunning());
     for (int index = 0; index < Cameras; ++index) {
         // Opened at the held position (its first interval carries it), not sent there after it
         // has started to play from where it stood.
@@ -904,13 +906,13 @@ void TestSynchronizedMosaic::aCellPlayingApartStaysApartAfterAnOutage()
 }
 
 // While the mosaic plays, a cell whose pictures lag two seconds behind the bar is sent to the
-// bar's time; one within half a second of it is left alone.
+// bar's time; one a fifth of a second behind it is left alone.
 void TestSynchronizedMosaic::aDriftingCellIsBroughtBackToTheBar()
 {
     Mosaic mosaic;
     QVERIFY(synchronize(mosaic));
     RecordsControls *master = mosaic.master();
-    QVERIFY(playUntilTheFifthIsCorrected(mosaic, 300, 2000));
+    QVERIFY(playUntilTheFifthIsCorrected(mosaic, 200, 2000));
     LoggingPlayer *inStep = mosaic.players.at(0);
     LoggingPlayer *late = mosaic.players.at(4);
     const qint64 sent = late->logFrom(QStringLiteral("goTo ")).constFirst().section(QLatin1Char(' '), 1).toLongLong();
@@ -922,9 +924,9 @@ void TestSynchronizedMosaic::aDriftingCellIsBroughtBackToTheBar()
     QCOMPARE(late->log.filter(QStringLiteral("goTo ")).size(), 1);
 }
 
-// The viewer shows a picture a moment after its report came: a cell whose reports stand 0.3 s
-// behind the bar while its viewer shows the pictures 0.4 s after them is 0.7 s off, and is sent
-// back; one whose viewer shows them at once is left alone.
+// The viewer shows a picture a moment after its report came: a cell whose reports stand 0.2 s
+// behind the bar while its viewer paints the pictures 0.4 s after they are due is 0.6 s off, and
+// is sent back; one whose viewer paints them when due is left alone.
 void TestSynchronizedMosaic::aCellIsJudgedByItsPictures()
 {
     Mosaic mosaic;
@@ -932,7 +934,7 @@ void TestSynchronizedMosaic::aCellIsJudgedByItsPictures()
     RecordingViewer *trailing = RecordingViewers::of(mosaic.cells().at(4)->viewer());
     QVERIFY(trailing);
     trailing->pictureLag = 400;
-    QVERIFY(playUntilTheFifthIsCorrected(mosaic, 300, 300));
+    QVERIFY(playUntilTheFifthIsCorrected(mosaic, 200, 200));
     QVERIFY(mosaic.players.at(0)->logFrom(QStringLiteral("goTo ")).isEmpty());
 }
 
@@ -954,9 +956,9 @@ void TestSynchronizedMosaic::aCellAheadIsHeldByItsDisplay()
     QElapsedTimer played;
     played.start();
     const auto report = [&] { player->setCurrentTime(master->cursorTime().addMSecs(900)); };
-    QVERIFY(QTest::qWaitFor([&] { report(); return std::abs(ahead->pictureTrim - 900) <= SyncDrift::TrimStepMs; }, 1000));
-    // Past the time the first judgement waits for.
-    while (played.elapsed() < 2 * SyncDrift::SettleMs) {
+    QVERIFY(QTest::qWaitFor([&] { report(); return ahead->pictureHold == 900; }, 1000));
+    // Past the time a cell stands off before it is sent back, once the bar's clock runs.
+    while (played.elapsed() < RecordsControls::StartWaitMs + 2 * SyncDrift::SustainMs) {
         report();
         QTest::qWait(50);
     }
@@ -968,11 +970,94 @@ void TestSynchronizedMosaic::aCellAheadIsHeldByItsDisplay()
     player->setCurrentTime(reported);
     StatusOverlay picture;
     picture.updateFormat();
-    picture.setDateTime(reported.addMSecs(-ahead->pictureTrim), true, QTimeZone::utc());
+    picture.setDateTime(reported.addMSecs(-ahead->pictureHold), true, QTimeZone::utc());
     QCOMPARE(cell->statusOverlay()->dateLabel()->text(), picture.dateLabel()->text());
     player->setStopped();
     player->setCurrentTime(master->cursorTime());
-    QCOMPARE(ahead->pictureTrim, 0);
+    QCOMPARE(ahead->pictureHold, -1);
+}
+
+// The shared play starts the bar's clock once every cell's first picture has come where the bar
+// stands, so that the cells start as one: those whose pictures came first hold them. A cell whose
+// picture does not come holds the others no longer than their displays hold their pictures.
+void TestSynchronizedMosaic::theBarStartsWithTheCellsFirstPictures()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    RecordsControls *master = mosaic.master();
+    const QDateTime from = seekMaster(mosaic);
+    QToolButton *play = master->button(QStringLiteral("playForw"));
+    play->click();
+    for (LoggingPlayer *player : mosaic.players)
+        player->setPlayingForward(true);
+    for (LoggingPlayer *player : mosaic.players) {
+        QVERIFY(!master->isCursorAnimationRunning());
+        QCOMPARE(master->cursorTime(), from);
+        // A picture from before the play, elsewhere, is not its first.
+        player->setCurrentTime(from.addSecs(-30));
+        QVERIFY(!master->isCursorAnimationRunning());
+        player->setCurrentTime(from);
+    }
+    QVERIFY(master->isCursorAnimationRunning());
+    QTRY_VERIFY(master->cursorTime() > from);
+
+    play->click();
+    QVERIFY(!master->isCursorAnimationRunning());
+    const QDateTime paused = master->cursorTime();
+    play->click();
+    QElapsedTimer waited;
+    waited.start();
+    for (int index = 0; index < Cameras - 1; ++index)
+        mosaic.players.at(index)->setCurrentTime(paused);
+    QVERIFY(!master->isCursorAnimationRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(master->isCursorAnimationRunning(), RecordsControls::StartWaitMs);
+    // A coarse timer may fire up to a twentieth early.
+    QVERIFY2(waited.elapsed() >= SyncDrift::HoldMs * 9 / 10, qPrintable(QString::number(waited.elapsed())));
+}
+
+// A cell whose camera recorded nothing at the bar's time: its player shows the next time it
+// recorded, six minutes on. The cell stands still there and says so, in words, instead of being
+// sent back into the span again and again; a seek of the bar plays it again from there.
+void TestSynchronizedMosaic::aCellWithNothingRecordedSaysSoAndWaits()
+{
+    Mosaic mosaic;
+    QVERIFY(synchronize(mosaic));
+    RecordsControls *master = mosaic.master();
+    seekMaster(mosaic);
+    master->button(QStringLiteral("playForw"))->click();
+    for (LoggingPlayer *player : mosaic.players)
+        player->setPlayingForward(true);
+    mosaic.clearLogs();
+    LoggingPlayer *gap = mosaic.players.at(4);
+    RecordsCell *cell = mosaic.cells().at(4);
+    cell->controls()->setUtc(true);
+    const QDateTime resumes = master->cursorTime().addSecs(360);
+    gap->setCurrentTime(resumes);
+    QVERIFY(gap->log.contains(QStringLiteral("stop")));
+    auto *notice = cell->findChild<QLabel *>(QStringLiteral("nothingRecorded"));
+    QVERIFY(notice && !notice->isHidden());
+    QVERIFY2(notice->text().contains(QStringLiteral("recorded nothing at this time"))
+                 && notice->text().contains(resumes.toUTC().toString(QStringLiteral("HH:mm:ss"))),
+             qPrintable(notice->text()));
+    // The others play on, and nothing sends it back while the bar crosses the span.
+    QElapsedTimer played;
+    played.start();
+    while (played.elapsed() < RecordsControls::StartWaitMs + SyncDrift::SustainMs + 500) {
+        for (int index = 0; index < Cameras; ++index) {
+            if (index != 4)
+                mosaic.players.at(index)->setCurrentTime(master->cursorTime());
+        }
+        QTest::qWait(50);
+    }
+    QVERIFY(gap->logFrom(QStringLiteral("goTo ")).isEmpty());
+    QVERIFY(gap->logFrom(QStringLiteral("playForward")).isEmpty());
+
+    gap->log.clear();
+    gap->setStopped();
+    seekMaster(mosaic);
+    QVERIFY(notice->isHidden());
+    QVERIFY2(gap->log.filter(QStringLiteral("goTo ")).size() == 1 && gap->log.contains(QStringLiteral("playForward")),
+             qPrintable(gap->log.join(QStringLiteral(", "))));
 }
 
 // One cell's player stops on its own (its camera's recordings end): its own bar shows it stopped,
@@ -991,7 +1076,7 @@ void TestSynchronizedMosaic::aCellStoppingAloneLeavesTheBarPlaying()
     mosaic.players.at(4)->setStopped();
     QVERIFY(!mosaic.cells().at(4)->controls()->isPlayingForward());
     QVERIFY(play->isChecked());
-    QVERIFY(master->isCursorAnimationRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(master->isCursorAnimationRunning(), 4 * RecordsControls::StartWaitMs);
     mosaic.clearLogs();
     play->click();
     QCOMPARE(mosaic.playersThat(QStringLiteral("stop")), Cameras);

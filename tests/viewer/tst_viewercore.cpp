@@ -114,12 +114,13 @@ public:
     {}
     ~PictureDecoder() override { stopThread(); }
     int decoded() const { return m_decoded; }
+    uint64_t pictureBytes = 1000;
 
 protected:
     void DecodeVideoData(const VideoPacket &packet) override
     {
         std::unique_ptr<DecodedVideoFrame> frame
-            = std::make_unique<CountedFrame>(m_deleted, packet.timestamp, 1000);
+            = std::make_unique<CountedFrame>(m_deleted, packet.timestamp, pictureBytes);
         EnqueuePicture(frame);
         ++m_decoded;
     }
@@ -890,15 +891,22 @@ void TestViewerCore::decoderPictureBudget_data()
     QTest::addColumn<int>("rateNum");
     QTest::addColumn<int>("rateDen");
     QTest::addColumn<qint64>("extraHoldBack");
+    // How far apart, in µs, the pictures come; 0: all at once (no rate to read from them).
+    QTest::addColumn<qint64>("apart");
+    QTest::addColumn<quint64>("pictureBytes");
     QTest::addColumn<int>("kept");
 
-    QTest::newRow("25 fps") << 25 << 1 << qint64(0) << 8;
-    QTest::newRow("30000/1001") << 30000 << 1001 << qint64(0) << 10;
-    QTest::newRow("no rate") << 0 << 0 << qint64(0) << 8;
-    QTest::newRow("5 fps") << 5 << 1 << qint64(0) << 4;
-    QTest::newRow("absurd rate") << 90000 << 1 << qint64(0) << 20;
-    // The display holds its pictures back 1 s longer: 1.32 s of them at 25 fps.
-    QTest::newRow("25 fps, held back 1 s longer") << 25 << 1 << qint64(1000000) << 33;
+    QTest::newRow("25 fps") << 25 << 1 << qint64(0) << qint64(40000) << quint64(1000) << 8;
+    QTest::newRow("30000/1001") << 30000 << 1001 << qint64(0) << qint64(33367) << quint64(1000) << 10;
+    QTest::newRow("no rate") << 0 << 0 << qint64(0) << qint64(0) << quint64(1000) << 8;
+    QTest::newRow("5 fps") << 5 << 1 << qint64(0) << qint64(200000) << quint64(1000) << 4;
+    QTest::newRow("absurd rate") << 90000 << 1 << qint64(0) << qint64(0) << quint64(1000) << 20;
+    // Played at x2, they come twice as often: what the display holds back is twice as many.
+    QTest::newRow("25 fps coming at 50") << 25 << 1 << qint64(0) << qint64(20000) << quint64(1000) << 16;
+    // The display holds its pictures back 1 s longer: 1.32 s of them at 25 fps...
+    QTest::newRow("25 fps, held back 1 s longer") << 25 << 1 << qint64(1000000) << qint64(40000) << quint64(1000) << 33;
+    // ...but no more than 64 MiB of full-size 1080p pictures for that second.
+    QTest::newRow("1080p, held back 1 s longer") << 25 << 1 << qint64(1000000) << qint64(40000) << quint64(1920 * 1080 * 4) << 16;
 }
 
 // With nobody taking, a decoder keeps only the newest few pictures: the display's hold-back
@@ -908,12 +916,15 @@ void TestViewerCore::decoderPictureBudget()
     QFETCH(int, rateNum);
     QFETCH(int, rateDen);
     QFETCH(qint64, extraHoldBack);
+    QFETCH(qint64, apart);
+    QFETCH(quint64, pictureBytes);
     QFETCH(int, kept);
 
     VideoPacketQueue packets(64);
     DecodedVideoQueue pictures(128);
     std::atomic<int> deleted{0};
     PictureDecoder decoder(&packets, &pictures, &deleted);
+    decoder.pictureBytes = pictureBytes;
     decoder.setExtraHoldBack(extraHoldBack);
     decoder.Start();
     std::unique_ptr<VideoPacket> format = videoPacket(PacketType::Format);
@@ -923,14 +934,14 @@ void TestViewerCore::decoderPictureBudget()
     QVERIFY(packets.Enqueue(format));
     const int sent = 40;
     for (int i = 1; i <= sent; ++i) {
-        std::unique_ptr<VideoPacket> data = videoPacket(PacketType::Data, PacketFlag::HasTimestamp, i, 16);
+        std::unique_ptr<VideoPacket> data = videoPacket(PacketType::Data, PacketFlag::HasTimestamp, 1000000 + i * apart, 16);
         QVERIFY(packets.Enqueue(data));
     }
     QTRY_COMPARE(decoder.decoded(), sent);
     QCOMPARE(int(pictures.Count()), kept);
-    QCOMPARE(pictures.Bytes(), uint64_t(kept) * 1000);
+    QCOMPARE(pictures.Bytes(), uint64_t(kept) * pictureBytes);
     QCOMPARE(deleted.load(), sent - kept);
-    QCOMPARE(pictures.TryDequeue()->timestamp(), int64_t(sent - kept + 1));
+    QCOMPARE(pictures.TryDequeue()->timestamp(), 1000000 + (sent - kept + 1) * apart);
     packets.SetEnabled(false);
     decoder.Stop();
 }

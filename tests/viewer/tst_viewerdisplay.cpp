@@ -333,7 +333,7 @@ private slots:
     void outputSize();
     void qtPaintsScaledPicture();
     void paintedPicturesCountedOnce();
-    void paintLagIsAMeanOfThePaints();
+    void paintLagIsThatOfTheLastPicturePainted();
     void aTrimHoldsPicturesBackUntilDue();
 
     void glUploadOrientation();
@@ -744,10 +744,11 @@ void TestViewerDisplay::paintedPicturesCountedOnce()
     QVERIFY(bench.display.paintedAt() > 0);
 }
 
-// How long after they came the pictures reached the screen: a picture came when its timestamp
-// says on this machine's clock (the source's offset from the sender's), and the lag follows
-// late paints by an eighth of each, so that one stall does not stand for the whole stream.
-void TestViewerDisplay::paintLagIsAMeanOfThePaints()
+// How long after it came the last picture reached the screen: a picture came when its timestamp
+// says on this machine's clock (the source's offset from the sender's). The lag is that of each
+// new picture painted, not a mean that would still tell of a hold long changed; a repaint of the
+// same picture leaves it.
+void TestViewerDisplay::paintLagIsThatOfTheLastPicturePainted()
 {
     TestClock clock(10000000);
     QtBench bench;
@@ -761,7 +762,10 @@ void TestViewerDisplay::paintLagIsAMeanOfThePaints()
     TestClock::set(10900000);
     QVERIFY(bench.step(9300000 + 500000));
     bench.paint();
-    QCOMPARE(bench.display.paintLag(), 200000 + (600000 - 200000) / 8);
+    QCOMPARE(bench.display.paintLag(), 600000);
+    TestClock::set(11500000);
+    bench.paint();
+    QCOMPARE(bench.display.paintLag(), 600000);
 }
 
 // Trimmed later, the display takes each picture only once it is due, however often it is asked
@@ -794,7 +798,7 @@ void TestViewerDisplay::aTrimHoldsPicturesBackUntilDue()
     bench.display.AdvanceRing();
     bench.paint();
     QCOMPARE(bench.display.paintedTimestamp(), 10100000);
-    QCOMPARE(bench.display.paintLag(), 500000 / 8);
+    QCOMPARE(bench.display.paintLag(), 500000);
 
     bench.display.setDelayTrim(-1000000);
     QCOMPARE(bench.display.heldDelay(), VideoDisplay::MinInputDelay);

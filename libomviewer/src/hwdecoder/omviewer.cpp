@@ -157,14 +157,14 @@ int OmViewer::pictureLagMs()
     HwViewer *engine = m_view ? m_view->engine() : nullptr;
     const VideoDisplay *display = engine ? engine->display() : nullptr;
     if (!display)
-        return 0;
-    return int((display->paintLag() >= 0 ? display->paintLag() : display->inputDelay()) / 1000);
+        return -1;
+    return display->paintLag() >= 0 ? int(display->paintLag() / 1000) : -1;
 }
 
-void OmViewer::setPictureDelayTrimMs(int milliseconds)
+void OmViewer::setPictureHoldMs(int milliseconds)
 {
     if (HwViewer *engine = m_view ? m_view->engine() : nullptr)
-        engine->setDelayTrim(int64_t(milliseconds) * 1000);
+        engine->setPictureHold(milliseconds < 0 ? -1 : int64_t(milliseconds) * 1000);
 }
 
 int OmViewer::videoHeight()

@@ -47,12 +47,12 @@ public:
     virtual int imageTop();
     virtual int imageWidth();
     virtual int fps();
-    // How long after they come the pictures show on the screen, in ms: the display's input
-    // delay until the first ones show, then what they take (0 without a display).
+    // How long after it came the last picture painted showed on the screen, in ms; -1 before
+    // one was painted since the stream started.
     virtual int pictureLagMs();
-    // Shows the pictures that much later (or, negative, sooner, as far as the display's input
-    // delay allows) than the display would; the lag above follows as they are painted.
-    virtual void setPictureDelayTrimMs(int milliseconds);
+    // Shows each picture that many ms after it came (no sooner than the display smooths their
+    // arrival, no later than its queue holds); -1: after the display's own input delay.
+    virtual void setPictureHoldMs(int milliseconds);
     virtual int videoHeight();
     virtual int videoWidth();
     virtual int frameSize();

@@ -116,16 +116,26 @@ uint64_t VideoDecoder::pictureBudget(uint64_t pictureBytes) const
     const VideoFormat format = videoFormat();
     double rate = 25.0; // what the servers' JPEG streams claim, and a fair guess without a rate
     if (format.frameRateNum > 0 && format.frameRateDen > 0)
-        rate = std::min(double(format.frameRateNum) / format.frameRateDen, MaxBudgetRate);
-    const int64_t holdBack = HoldBackMicros + std::max<int64_t>(m_extraHoldBack, 0);
-    const auto pictures = uint64_t(std::ceil(rate * double(holdBack) / 1000000.0));
-    return std::max(pictures, MinPicturesAhead) * pictureBytes;
+        rate = double(format.frameRateNum) / format.frameRateDen;
+    const size_t known = std::min(m_arrived, ArrivalCount);
+    if (known >= 2) {
+        const int64_t newest = m_arrivals[(m_arrived - 1) % ArrivalCount];
+        const int64_t oldest = m_arrivals[(m_arrived - known) % ArrivalCount];
+        if (newest > oldest)
+            rate = double(known - 1) * 1000000.0 / double(newest - oldest);
+    }
+    rate = std::min(rate, MaxBudgetRate);
+    const auto pictures = uint64_t(std::ceil(rate * double(HoldBackMicros) / 1000000.0));
+    const auto held = uint64_t(std::ceil(rate * double(std::max<int64_t>(m_extraHoldBack, 0)) / 1000000.0));
+    return std::max(pictures, MinPicturesAhead) * pictureBytes + std::min(held * pictureBytes, MaxExtraHoldBackBytes);
 }
 
 bool VideoDecoder::EnqueuePicture(std::unique_ptr<DecodedVideoFrame> &frame)
 {
     if (!frame)
         return false;
+    m_arrivals[m_arrived % ArrivalCount] = frame->timestamp();
+    ++m_arrived;
     m_decodedVideo->MakeRoom(frame->bytes(), pictureBudget(frame->bytes()));
     return m_decodedVideo->Enqueue(frame);
 }

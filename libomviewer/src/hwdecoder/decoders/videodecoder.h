@@ -54,10 +54,15 @@ public:
     static constexpr int64_t StaleOutputMicros = 1500000;
     static constexpr uint64_t StaleOutputPictures = 10;
     // The decoded pictures a viewer keeps: what the display holds back (its input delay of
-    // 200 to 250 ms) plus a frame or two, at the stream's rate, weighed in bytes.
+    // 200 to 250 ms) plus a frame or two, at the rate they come (the stream's, until a few have
+    // come; twice it at x2), weighed in bytes.
     static constexpr int64_t HoldBackMicros = 320000;
     static constexpr uint64_t MinPicturesAhead = 4;
     static constexpr double MaxBudgetRate = 60.0;
+    // What a display held back longer keeps at most for that: a synchronized mosaic of 1080p
+    // cells drawn at full size would otherwise hold gigabytes. Past it the oldest pictures
+    // waiting go, and the display shows the next one due.
+    static constexpr uint64_t MaxExtraHoldBackBytes = uint64_t(64) << 20;
     uint64_t pictureBudget(uint64_t pictureBytes) const;
     // The display holds its pictures back this much longer (its trim): they are kept for it.
     void setExtraHoldBack(int64_t micros) { m_extraHoldBack = micros; }
@@ -101,5 +106,9 @@ private:
     std::atomic<int64_t> m_lastFailureTime{0};
     std::atomic<uint64_t> m_outputSize{0};
     std::atomic<int64_t> m_extraHoldBack{0};
+    // The timestamps of the last pictures decoded (decoding thread only): the rate they come at.
+    static constexpr size_t ArrivalCount = 16;
+    int64_t m_arrivals[ArrivalCount] = {};
+    size_t m_arrived = 0;
     std::atomic<bool> m_planarOutput{false};
 };

@@ -158,8 +158,7 @@ void VideoDisplay::NotePainted(const DisplayImage &image)
     m_paintedAt = wallClockMicros();
     ++m_paintedFrames;
     // The picture came when its timestamp, on this machine's clock, says.
-    const int64_t lag = m_paintedAt - (image.timestamp - m_clockOffset);
-    m_paintLag = m_paintLag < 0 ? lag : m_paintLag + (lag - m_paintLag) / 8;
+    m_paintLag = m_paintedAt - (image.timestamp - m_clockOffset);
 }
 
 void VideoDisplay::ReleaseImages()

@@ -113,8 +113,8 @@ public:
     uint64_t paintedFrames() const { return m_paintedFrames; }
     int64_t paintedTimestamp() const { return m_paintedTimestamp; }
     int64_t paintedAt() const { return m_paintedAt; }
-    // How long after they came the pictures reach the screen, a mean over the last ones: the
-    // input delay and what a busy GUI thread adds. -1 before the first paint since the start.
+    // How long after it came the last picture painted reached the screen: its hold and what a
+    // busy GUI thread added. -1 before the first paint since the start.
     int64_t paintLag() const { return m_paintLag; }
     int32_t imageMode() const { return m_imageMode; }
     const QImage &keptImage() const { return m_keptImage; }

@@ -361,7 +361,7 @@ bool HwViewer::startAudio()
         m_audioDecoder->Start();
         if (!m_audioRenderer)
             m_audioRenderer = std::make_unique<SDLAudioRenderer>(&m_decodedAudio);
-        m_audioRenderer->setHold(m_delayTrim);
+        m_audioRenderer->setHold(delayTrim());
         m_audioRenderer->Start();
     } catch (const std::exception &) {
         OMV_LOG(3, "audio decoder or renderer creation failed");
@@ -381,7 +381,6 @@ bool HwViewer::startVideo()
             if (!m_videoDecoder)
                 m_videoDecoder = std::make_unique<FfmpegVideoDecoder>(&m_videoPackets, &m_decodedVideo);
         }
-        m_videoDecoder->setExtraHoldBack(m_delayTrim);
         m_videoDecoder->Start();
         if (!m_display) {
             if (m_useGL && m_useCuda)
@@ -398,7 +397,8 @@ bool HwViewer::startVideo()
         m_display->setAspectRatio(m_aspectRatio);
         m_display->setKeepRatio(m_keepRatio);
         m_display->setUpsideDown(m_upsideDown);
-        m_display->setDelayTrim(m_delayTrim);
+        m_display->setDelayTrim(delayTrim());
+        m_videoDecoder->setExtraHoldBack(delayTrim());
     } catch (const std::exception &) {
         OMV_LOG(3, "video decoder or renderer creation failed");
         DestroyComponents();
@@ -588,15 +588,23 @@ bool HwViewer::keepRatio() const
     return m_display ? m_display->keepRatio() : false;
 }
 
-void HwViewer::setDelayTrim(int64_t micros)
+void HwViewer::setPictureHold(int64_t micros)
 {
-    m_delayTrim = micros;
+    m_pictureHold = micros;
+    const int64_t trim = delayTrim();
     if (m_audioRenderer)
-        m_audioRenderer->setHold(micros);
+        m_audioRenderer->setHold(trim);
     if (m_videoDecoder)
-        m_videoDecoder->setExtraHoldBack(micros);
+        m_videoDecoder->setExtraHoldBack(trim);
     if (m_display)
-        m_display->setDelayTrim(micros);
+        m_display->setDelayTrim(trim);
+}
+
+int64_t HwViewer::delayTrim() const
+{
+    if (m_pictureHold < 0)
+        return 0;
+    return m_pictureHold - (m_display ? m_display->inputDelay() : VideoDisplay::DefaultInputDelay);
 }
 
 void HwViewer::setAspectRatio(int mode)

@@ -86,9 +86,10 @@ public:
     int aspectRatio() const;
     void setUpsideDown(bool upsideDown);
     bool isUpsideDown() const;
-    // The display's trim of its input delay (VideoDisplay::setDelayTrim), kept for the next one;
+    // Each picture is shown that long after it came (-1: after the display's own input delay),
+    // kept for the next display: the display's delay is trimmed to it (VideoDisplay::setDelayTrim),
     // the decoder keeps the pictures for it and the sound is held with them.
-    void setDelayTrim(int64_t micros);
+    void setPictureHold(int64_t micros);
     void setZoom(double zoom);
     void setZoomOrigin(uint32_t x, uint32_t y);
     uint32_t decodedWidth() const;
@@ -143,6 +144,8 @@ private:
     bool createSource();
     bool startAudio();
     bool startVideo();
+    // What the display's input delay is trimmed by to hold the pictures as set.
+    int64_t delayTrim() const;
     bool softwareRestart();
     // false: fall back to software now.
     bool checkGpuMemory();
@@ -179,7 +182,7 @@ private:
     bool m_playAudio = false;
     int32_t m_aspectRatio = -1;
     bool m_keepRatio = true;
-    int64_t m_delayTrim = 0;
+    int64_t m_pictureHold = -1;
     int32_t m_showCount = 0;
     // The wall time of the start, 0 once its first picture was logged.
     int64_t m_startedAt = 0;
