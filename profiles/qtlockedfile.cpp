@@ -30,24 +30,55 @@ QHash<QString, LockEntry> &registry()
     return entries;
 }
 
-// 0 on success, otherwise errno.
-int setOsLock(int fd, QtLockedFile::LockMode mode, bool block)
+void warnFcntl(const char *operation, int error)
+{
+    qWarning("QtLockedFile::%s(): fcntl: %s", operation, std::strerror(error));
+}
+
+// 0 on success, otherwise errno. The lock covers the bytes from start on, to the end of the file
+// and beyond.
+int setOsLockFrom(int fd, short type, off_t start, bool block)
 {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
     fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
+    fl.l_start = start;
     fl.l_len = 0;
-    fl.l_type = mode == QtLockedFile::WriteLock ? F_WRLCK
-        : mode == QtLockedFile::ReadLock        ? F_RDLCK
-                                                : F_UNLCK;
+    fl.l_type = type;
     const int result = ::fcntl(fd, block ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
     return result == -1 ? errno : 0;
 }
 
-void warnFcntl(const char *operation, int error)
+// 0 on success, otherwise errno.
+int setOsLock(int fd, QtLockedFile::LockMode mode, bool block)
 {
-    qWarning("QtLockedFile::%s(): fcntl: %s", operation, std::strerror(error));
+    const short type = mode == QtLockedFile::WriteLock ? F_WRLCK
+        : mode == QtLockedFile::ReadLock               ? F_RDLCK
+                                                       : F_UNLCK;
+    return setOsLockFrom(fd, type, 0, block);
+}
+
+// Moves the write lock of a file from one descriptor to another one of the same file with no
+// moment in which another process could take it. The two descriptors' locks exclude each other
+// as any two do, so the old one first gives up all but the first byte, the new one takes the
+// rest, the old one lets go and the new one widens to the whole file: another process asks for
+// the whole file, which overlaps either part. False, with the old descriptor holding the lock,
+// when the new one could not take its part.
+bool moveWriteLock(int from, int to)
+{
+    if (setOsLockFrom(from, F_UNLCK, 1, false) != 0)
+        return false;
+    if (setOsLockFrom(to, F_WRLCK, 1, false) != 0) {
+        setOsLockFrom(from, F_WRLCK, 0, false);
+        return false;
+    }
+    setOsLockFrom(from, F_UNLCK, 0, false);
+    // Only a lock on the first byte alone could refuse the whole file, and no client takes one;
+    // the part already held keeps every other client out either way.
+    const int error = setOsLockFrom(to, F_WRLCK, 0, false);
+    if (error != 0)
+        warnFcntl("replaceContents", error);
+    return true;
 }
 
 QtLockedFile::LockMode requiredMode(const LockEntry &entry)
@@ -68,6 +99,28 @@ bool isCurrentFile(int fd, const QString &path)
     if (::fstat(fd, &opened) != 0 || ::stat(QFile::encodeName(path).constData(), &current) != 0)
         return false;
     return opened.st_dev == current.st_dev && opened.st_ino == current.st_ino;
+}
+
+bool isSameFile(int first, int second)
+{
+    struct stat one;
+    struct stat other;
+    if (::fstat(first, &one) != 0 || ::fstat(second, &other) != 0)
+        return false;
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// A descriptor of the file the save file became, opened by the path. The save file may have
+// been created without a name and given the path only by the commit: its own descriptor goes on
+// showing the nameless file, which reads as a deleted file held open. -1 when it cannot be had.
+int openCommittedFile(int saveFd, const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0 && !isSameFile(fd, saveFd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -233,7 +286,7 @@ bool QtLockedFile::replaceContents(const QByteArray &bytes, QString *error)
         return fail(writer.errorString());
     // The new file is locked before it takes the old one's place, so that no other client can
     // take it in between; nobody else knows it yet, so the lock cannot be refused.
-    const int fd = ::fcntl(writer.handle(), F_DUPFD_CLOEXEC, 0);
+    int fd = ::fcntl(writer.handle(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     const int lockError = setOsLock(fd, WriteLock, false);
@@ -244,6 +297,15 @@ bool QtLockedFile::replaceContents(const QByteArray &bytes, QString *error)
     if (!writer.commit()) {
         ::close(fd);
         return fail(writer.errorString());
+    }
+    // The lock goes over to a descriptor opened by the file's name; where none can be had, the
+    // save file's own descriptor keeps it, which locks the same file all the same.
+    const int lockFd = openCommittedFile(fd, key);
+    if (lockFd >= 0 && moveWriteLock(fd, lockFd)) {
+        ::close(fd);
+        fd = lockFd;
+    } else if (lockFd >= 0) {
+        ::close(lockFd);
     }
 
     auto &entries = registry();

@@ -6,7 +6,8 @@
 // open-file-description lock shared by every QtLockedFile of this process on the same path, so
 // opening and closing the file elsewhere in the process (password checks, temporary stores) never
 // drops it, and two holders in one process both succeed. The file is rewritten by replacing it
-// whole, the lock moving to the new file before it takes the old one's place.
+// whole, the lock moving to the new file before it takes the old one's place; it is held through
+// a descriptor opened by the file's name, so the process's open files show the file it locks.
 class QtLockedFile : public QFile
 {
     Q_OBJECT

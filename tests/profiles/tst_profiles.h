@@ -55,6 +55,7 @@ private slots:
     void saveIsCheckedAndWrites();
     void lockAgainstOtherProcess();
     void lockSurvivesOwnReopening();
+    void savedProfileHoldsOnlyNamedFiles();
     void savedServerCredentialsUseTheStoreKey();
     void damagedKeyEntryKeepsTheCredentials();
     void credentialsTypedWithoutTheKey_data();

@@ -17,6 +17,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -452,6 +453,48 @@ void TestProfiles::lockSurvivesOwnReopening()
     LockHolder other(path);
     QCOMPARE(other.answer(), QByteArray("refused"));
     QVERIFY(current.save());
+}
+
+namespace {
+
+// What this process's open descriptors name in the folder, as the system shows them.
+QStringList openFilesIn(const QString &folder)
+{
+    const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
+    QStringList names;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &entry : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(entry));
+        if (target.startsWith(prefix))
+            names << target;
+    }
+    return names;
+}
+
+} // namespace
+
+void TestProfiles::savedProfileHoldsOnlyNamedFiles()
+{
+    // A save replaces the file through a save file that may have no name until the commit; the
+    // lock held afterwards still names the profile file, for a new file and a replaced one.
+    const QString path = profilePath(QStringLiteral("named"));
+    const QString folder = QFileInfo(path).absolutePath();
+    ProfileSettings store(path);
+    for (int save = 0; save < 2; ++save) {
+        store.setValue(ProfileSettings::ViewerType, save);
+        QVERIFY(store.save());
+        const QStringList names = openFilesIn(folder);
+        QVERIFY(!names.isEmpty());
+        for (const QString &name : names)
+            QVERIFY2(QFileInfo(name).canonicalFilePath() == QFileInfo(path).canonicalFilePath(), qPrintable(name));
+        QVERIFY(store.file().holdsLock());
+        LockHolder other(path);
+        QCOMPARE(other.answer(), QByteArray("refused"));
+    }
+    // Let go, the lock leaves nothing behind that keeps another process out.
+    QVERIFY(store.file().unlock());
+    LockHolder next(path);
+    QCOMPARE(next.answer(), QByteArray("locked"));
 }
 
 void TestProfiles::savedServerCredentialsUseTheStoreKey()
