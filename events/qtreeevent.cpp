@@ -8,6 +8,9 @@
 QTreeEvent::QTreeEvent(QWidget *parent) : QTreeView(parent)
 {
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The alarm lists are flat: the room of a branch's expander goes to the columns, which the
+    // alarm's time to the second needs in a console of the first window's width.
+    setRootIsDecorated(false);
     applyFontSize();
     if (ProfileSettings *settings = ProfileSettings::current())
         m_fontConnection = connect(settings, &ProfileSettings::fontSizeChanged, this,
