@@ -1,6 +1,7 @@
 #include "connection/v1connection.h"
 
 #include "connection/basicauth.h"
+#include "connection/connectattempt.h"
 #include "connection/legacyplayerconnection.h"
 #include "connection/scamdline.h"
 #include "connection/serverreply.h"
@@ -23,6 +24,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -48,7 +50,9 @@ V1Connection::V1Connection(const OmServer &server, QObject *parent)
 
     m_reconnectTimer = new QTimer(this);
     m_reconnectTimer->setSingleShot(true);
-    connect(m_reconnectTimer, &QTimer::timeout, this, &V1Connection::doApiConnect);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &V1Connection::onRetryDue);
+    m_retryAttempt = new ConnectAttempt(this);
+    connect(m_retryAttempt, &ConnectAttempt::finished, this, &V1Connection::onRetryAttemptFinished);
 
     setCameras(new V1Cameras(this, this));
     setGroups(new V1Groups(this, this));
@@ -149,6 +153,7 @@ QNetworkReply *V1Connection::request(const QUrl &url, const QString &method,
 void V1Connection::onReplyFinished(QNetworkReply *reply, const QString &method,
                                    const QString &path)
 {
+    m_serverRefused = reply->error() == QNetworkReply::ConnectionRefusedError;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->hasRawHeader("Date") && !m_clockFromChannel
         && (status == 401 || m_firstServerTimeOffset == -1)) {
@@ -267,6 +272,7 @@ void V1Connection::connectToServer()
     m_reconnectionDelay = 0;
     m_loginBackoff.reset();
     m_reconnectTimer->stop();
+    m_retryAttempt->abort();
     setReconnecting(false);
     setState(Connecting);
     setError(NoError);
@@ -290,6 +296,7 @@ void V1Connection::disconnectFromServer()
         return;
     m_autoReconnect = false;
     m_reconnectTimer->stop();
+    m_retryAttempt->abort();
     setReconnecting(false);
     doScamdCleanup();
     m_failureCount = 0;
@@ -399,6 +406,47 @@ void V1Connection::onAuthChoiceFinished(QNetworkReply *reply)
 void V1Connection::doApiConnect()
 {
     fetchServers();
+}
+
+void V1Connection::onRetryDue()
+{
+    // A request to a server that refuses costs two connection attempts (Qt tries each address
+    // twice); while it keeps refusing, each retry makes one of its own, and the login goes only
+    // once the server takes it. Through a proxy the request itself is the one attempt.
+    if (!m_serverRefused || !reachesServerDirectly()) {
+        doApiConnect();
+        return;
+    }
+    const QUrl url = m_server.url();
+    m_retryAttempt->start(url.host(QUrl::FullyDecoded),
+                          quint16(url.port(url.scheme() == QLatin1String("http") ? 80 : 443)));
+}
+
+void V1Connection::onRetryAttemptFinished(bool reached)
+{
+    if (!m_autoReconnect)
+        return;
+    if (reached) {
+        m_serverRefused = false;
+        doApiConnect();
+        return;
+    }
+    // Still refused: a failed attempt like a refused login, retried after the next wait.
+    doScamdDisconnect();
+}
+
+bool V1Connection::reachesServerDirectly() const
+{
+    // The proxy the manager would take for the server's requests, as it chooses one.
+    const QNetworkProxyQuery query(m_server.url());
+    QList<QNetworkProxy> proxies;
+    if (m_manager->proxy().type() != QNetworkProxy::DefaultProxy)
+        proxies.append(m_manager->proxy());
+    else if (QNetworkProxyFactory *factory = m_manager->proxyFactory())
+        proxies = factory->queryProxy(query);
+    else
+        proxies = QNetworkProxyFactory::proxyForQuery(query);
+    return !proxies.isEmpty() && proxies.first().type() == QNetworkProxy::NoProxy;
 }
 
 void V1Connection::fetchServers()

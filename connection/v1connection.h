@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QPointer>
 
+class ConnectAttempt;
 class QJsonArray;
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -124,6 +125,12 @@ protected:
     // The control channel's failure: the first of a series is logged as it comes; those of the
     // attempts made again after it are retries, whose repeats the log holds back.
     void logChannelError(const QString &cause) const;
+    // The retry's turn: the login goes again, once a server that refused the last request takes
+    // a connection again.
+    void onRetryDue();
+    void onRetryAttemptFinished(bool reached);
+    // Whether the server's requests go to it without a proxy.
+    bool reachesServerDirectly() const;
 
     Auth *m_auth = nullptr;
     int m_permissions = 0;
@@ -140,6 +147,9 @@ protected:
     QPointer<QNetworkReply> m_clockReply;
     bool m_autoReconnect = false;
     QTimer *m_reconnectTimer = nullptr;
+    // The last answer was a refused connection (not a proxy's refusal: the server's own).
+    bool m_serverRefused = false;
+    ConnectAttempt *m_retryAttempt = nullptr;
     QTcpSocket *m_socket = nullptr;
     ServerList::Ports m_ports;
     int m_serverVersion = 0;

@@ -5,6 +5,7 @@
 #include "connection/v12connection.h"
 #include "connection/v12playerconnection.h"
 #include "connection/wsseauth.h"
+#include "connectattempts.h"
 #include "fakecertificate.h"
 #include "localserver/fakehttpserver.h"
 #include "fakeplaybackpeer.h"
@@ -1156,8 +1157,8 @@ OM_TEST_MAIN(TestV12)
 
 // A server away for a while: the session's login is tried again after 1 s, then twice as long
 // each time, while the session's playback channel waits for the session instead of knocking on
-// its own. The session's return is logged with the outage's length and its attempts, and the
-// channel opens again at once.
+// its own; each of those retries knocks on the server's port once. The session's return is
+// logged with the outage's length and its attempts, and the channel opens again at once.
 void TestV12::outageWaitsAndBacksOff()
 {
     QVERIFY(m_control->listen());
@@ -1188,9 +1189,17 @@ void TestV12::outageWaitsAndBacksOff()
     m_control->drop();
     m_player->drop();
     const auto failures = [connection] { return connection->loginBackoff().failures(); };
-    for (int attempt = 1; attempt <= 3; ++attempt)
+    const int attemptsBefore = ConnectAttempts::to(httpPort);
+    QList<int> attempts;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
         QVERIFY(retryArmedAfter(connection->reconnectionTimer(), failures, attempt));
+        attempts.append(ConnectAttempts::to(httpPort) - attemptsBefore);
+    }
     QVERIFY(connection->isReconnecting());
+    // The first login after the loss costs Qt's two attempts of a refused request at most; each
+    // retry after that knocks once.
+    QVERIFY2(attempts.at(1) <= 2, qPrintable(QString::number(attempts.at(1))));
+    QCOMPARE(attempts.at(2) - attempts.at(1), 1);
     // Meanwhile the playback channel tried nothing and armed nothing: a refused opening would
     // have told its error (the loss itself may tell one).
     QVERIFY2(playerErrors.size() <= 1, qPrintable(QString::number(playerErrors.size())));
