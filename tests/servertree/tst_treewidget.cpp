@@ -434,6 +434,20 @@ void TestTreeWidget::searchBox()
     QVERIFY(tree.searchBox()->isHidden());
     QVERIFY(!tree.searchButton()->isChecked());
     QCOMPARE(shownNames(*content->filter(), content->filter()->index(0, 0)).count(), 3);
+
+    // Each search checks every row of a tree again: the content not shown (here the groupings)
+    // searches once it is shown, with the last text only.
+    const XXXTreeContent *groupings = tree.selectionContent();
+    QVERIFY(groupings->isHidden());
+    QTest::keyClick(&tree, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(tree.searchBox(), QStringLiteral("ya"));
+    QCOMPARE(shownNames(*content->filter(), content->filter()->index(0, 0)).count(), 2); // Yard, widgets
+    QVERIFY(groupings->filter()->filterRegularExpression().pattern().isEmpty());
+    tree.serverContent()->hide();
+    tree.selectionContent()->show();
+    const QRegularExpression applied = groupings->filter()->filterRegularExpression();
+    QVERIFY(applied.match(QStringLiteral("Yard")).hasMatch());
+    QVERIFY(!applied.match(QStringLiteral("Gate")).hasMatch());
 }
 
 void TestTreeWidget::selectionCount()
