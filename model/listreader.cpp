@@ -81,7 +81,7 @@ typename ListReader<Map>::Result ListReader<Map>::readList(const QByteArray &bod
                                                            const Map &held)
 {
     Result result;
-    result.readable = read(body, held, result.fresh);
+    result.readable = read(body, held, result.fresh, result.refusal);
     if (!result.readable) {
         // What was read before the fault is no list.
         result.fresh = Map();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
@@ -19,15 +20,20 @@ class ListReader : public QObject
 public:
     // Reads an answer's body into fresh (each object equal to the held one of its key kept as
     // that one, insertKeepingHeld); false for a body that is no list, whose objects read before
-    // the fault are then dropped. It may run on a worker thread, and so uses nothing but its
-    // arguments and what it captured by value (an object keeps the address of its connection,
-    // never reads through it).
-    using Read = std::function<bool(const QByteArray &body, const Map &held, Map &fresh)>;
+    // the fault are then dropped, and with the operator's text in refusal for a list refused for
+    // what it holds (JsonElementReader's bounds). It may run on a worker thread, and so uses
+    // nothing but its arguments and what it captured by value (an object keeps the address of
+    // its connection, never reads through it).
+    using Read = std::function<bool(const QByteArray &body, const Map &held, Map &fresh,
+                                    QString &refusal)>;
 
     // What a reading found: the objects, and how they differ from the held ones of its start.
     struct Result
     {
         bool readable = false;
+        // Why a list that is not readable was refused for what it holds; empty for one that is
+        // no list.
+        QString refusal;
         Map basis;
         Map fresh;
         Map added;

@@ -22,8 +22,8 @@ V11Devices::V11Devices(OmConnection *connection, QObject *parent) : OmDevices(co
 
 void V11Devices::fetch()
 {
-    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(QStringLiteral("/api/v1.1/devices"))))
-        connect(sent, &QNetworkReply::finished, this, &V11Devices::onFetchFinished);
+    m_pending.send(connection(), QUrl(QStringLiteral("/api/v1.1/devices")),
+                   this, &V11Devices::onFetchFinished);
 }
 
 bool V11Devices::connectionUsesMetadataV2() const

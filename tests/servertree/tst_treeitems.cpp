@@ -906,6 +906,13 @@ void TestTreeItems::nodeStateAndErrors()
 
     c->setUsable(OmConnection::Connected, OmConnection::NoError);
     QVERIFY(top->isEnabled());
+
+    // A document of the server refused for its bounds is named beside its state.
+    c->setDocumentRefused(QStringLiteral("Camera list"), QStringLiteral("Too many."));
+    QCOMPARE(top->data(Qt::ToolTipRole).toString(),
+             OmConnection::stateText(OmConnection::Connected) + QStringLiteral("\nCamera list: Too many."));
+    c->setDocumentRefused(QStringLiteral("Camera list"), QString());
+    QCOMPARE(top->data(Qt::ToolTipRole).toString(), OmConnection::stateText(OmConnection::Connected));
 }
 
 void TestTreeItems::widgetLeaves()
