@@ -42,10 +42,11 @@ public:
     };
     using Done = std::function<void(const Result &result)>;
 
-    // A body of this size or more is read on a worker thread (the camera list of some 1,700
-    // cameras); below it the reading takes less time than a frame and keeps the order of the
-    // answers.
-    static constexpr qsizetype ThreadedBytes = 1024 * 1024;
+    // A body of this size or more is read on a worker thread (the camera list of some 110
+    // cameras, the command list of some 2,000 commands); below it the reading takes a fraction of
+    // a millisecond. A site's command and screen lists of 5,000 entries, read at once, held the
+    // window some 20 ms each, and longer on a busy machine.
+    static constexpr qsizetype ThreadedBytes = 64 * 1024;
 
     explicit ListReader(Done done);
     ~ListReader() override;

@@ -146,14 +146,14 @@ private slots:
         QCOMPARE(spy.size(), 3);
     }
 
-    // The command list of a large site is read on a worker thread, as the camera list is:
-    // nothing is held before the reading has ended; then the commands are held as those of a
-    // small list. A large answer that is no list keeps them.
+    // The command list of a large site (5,000 commands) is read on a worker thread, as the
+    // camera list is: nothing is held before the reading has ended; then the commands are held
+    // as those of a small list. A large answer that is no list keeps them.
     void largeListReadOnAWorkerThread()
     {
         FakeConnection connection(record("solo"));
         V1Commands commands(&connection, &connection);
-        constexpr int Count = 30000;
+        constexpr int Count = 5000;
         QJsonArray entries;
         for (int id = 1; id <= Count; ++id)
             entries.append(command(id, QStringLiteral("Command %1").arg(id)));
