@@ -3,6 +3,7 @@
 #include "model/keyedmaps.h"
 #include "model/omcamera.h"
 #include "model/omcommand.h"
+#include "model/omdevice.h"
 #include "model/omgroup.h"
 #include "model/omscreen.h"
 
@@ -96,3 +97,4 @@ template class ListReader<OmCameraMap>;
 template class ListReader<OmGroupMap>;
 template class ListReader<OmScreenMap>;
 template class ListReader<OmCommandMap>;
+template class ListReader<OmDeviceMap>;

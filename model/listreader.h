@@ -13,7 +13,8 @@ class QFutureWatcher;
 // list of a large site (tens of MiB of JSON) is read on a worker thread, so that the window goes
 // on answering meanwhile; a small one at once, as its answer comes. Only the reading of the
 // latest answer is handed over: one overtaken by a newer answer, or whose reader has gone, ends
-// on its thread unseen. Made for the camera, group, screen and command lists (listreader.cpp).
+// on its thread unseen. Made for the camera, group, screen, command and device lists
+// (listreader.cpp).
 template<class Map>
 class ListReader : public QObject
 {

@@ -3,8 +3,6 @@
 #include "connection/omconnection.h"
 #include "connection/serverreply.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkReply>
 
 #include <utility>
@@ -126,18 +124,6 @@ bool PendingListReply::finishBody(const OmConnection *connection, const char *ki
 {
     return finish(connection, kind, [&body](const QByteArray &answer) {
         body = answer;
-        return true;
-    });
-}
-
-bool PendingListReply::finishArray(const OmConnection *connection, const char *kind,
-                                   const char *key, QJsonArray &entries)
-{
-    return finish(connection, kind, [&](const QByteArray &body) {
-        const QJsonValue list = QJsonDocument::fromJson(body).object().value(QLatin1String(key));
-        if (!list.isArray())
-            return false;
-        entries = list.toArray();
         return true;
     });
 }

@@ -3,7 +3,6 @@
 #include "connection/serverreply.h"
 
 #include <QByteArray>
-#include <QJsonArray>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
@@ -44,10 +43,6 @@ public:
                 const std::function<bool(const QByteArray &body)> &parse);
     // The same for a body read later (on a worker thread): it is handed over as it came.
     bool finishBody(const OmConnection *connection, const char *kind, QByteArray &body);
-    // The same for an answer that holds its list as an array under key; an empty array is an
-    // answer, an answer without the array is none.
-    bool finishArray(const OmConnection *connection, const char *kind, const char *key,
-                     QJsonArray &entries);
     // Logs the failure of an answer that finish handed over but that could not be read: for a
     // body read after finish returned. A list refused for what it holds (refusal, its text) is
     // told to the operator too.

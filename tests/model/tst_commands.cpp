@@ -370,6 +370,30 @@ private slots:
         QCOMPARE(devices.count(), 0);
     }
 
+    // A large device list is read on a worker thread, as the camera list is: a device list of
+    // tens of MiB held the window for seconds when read there whole.
+    void largeDeviceListReadOnAWorkerThread()
+    {
+        FakeConnection connection(record("solo"));
+        V11Devices devices(&connection, &connection);
+        constexpr int Count = 2000;
+        QJsonArray entries;
+        for (int i = 0; i < Count; ++i)
+            entries.append(device(QUuid::createUuid(), QStringLiteral("Device %1").arg(i)));
+        const QByteArray body = listOf("devices", entries);
+        QVERIFY(body.size() >= DeviceListReader::ThreadedBytes);
+        connection.answer("/api/v1.1/devices", {200, body});
+        QSignalSpy spy(&devices, &OmDevices::updated);
+
+        HeldPool pool;
+        fetchNow(devices);
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(devices.count(), 0);
+        pool.release();
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(devices.count(), Count);
+    }
+
     void routedDeviceLookups()
     {
         Cluster cluster;
