@@ -139,6 +139,11 @@ bool isTooLarge(const QNetworkReply *reply)
 
 QString tooLargeText(qint64 maxBytes)
 {
+    // A bound of less than a MiB (a page of a few items) is told in KiB.
+    if (maxBytes < 1024 * 1024)
+        return QCoreApplication::translate("ServerReply",
+                                           "The server's answer is larger than %1 KiB: it was refused.")
+            .arg(maxBytes / 1024);
     return QCoreApplication::translate("ServerReply",
                                        "The server's answer is larger than %1 MiB: it was refused.")
         .arg(maxBytes / (1024 * 1024));
