@@ -81,26 +81,51 @@ int WaitingSpinnerWidget::timerInterval() const
 void WaitingSpinnerWidget::start()
 {
     centre();
+    // The trail starts again from line 0 unless it was already turning.
+    if (!m_spinning)
+        m_counter = 0;
     m_spinning = true;
     show();
     if (parentWidget() && m_disableParent)
         parentWidget()->setEnabled(false);
-    if (!m_timer->isActive()) {
-        m_timer->start();
-        m_counter = 0;
-    }
+    followVisibility();
 }
 
 void WaitingSpinnerWidget::stop()
 {
     m_spinning = false;
+    m_counter = 0;
     hide();
     if (parentWidget() && m_disableParent)
         parentWidget()->setEnabled(true);
-    if (m_timer->isActive()) {
+    followVisibility();
+}
+
+bool WaitingSpinnerWidget::isTicking() const
+{
+    return m_timer->isActive();
+}
+
+void WaitingSpinnerWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followVisibility();
+}
+
+// Also sent when an ancestor is hidden (a tab left, a cell's box put away, a window closed).
+void WaitingSpinnerWidget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    followVisibility();
+}
+
+void WaitingSpinnerWidget::followVisibility()
+{
+    const bool seen = m_spinning && isVisible();
+    if (seen && !m_timer->isActive())
+        m_timer->start();
+    else if (!seen && m_timer->isActive())
         m_timer->stop();
-        m_counter = 0;
-    }
 }
 
 void WaitingSpinnerWidget::rotate()

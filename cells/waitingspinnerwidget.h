@@ -6,7 +6,8 @@
 class QTimer;
 
 // A busy indicator: a ring of rounded lines, the leading one bright and the others fading behind
-// it, turning at a fixed number of revolutions per second.
+// it, turning at a fixed number of revolutions per second. Its timer runs only while it is seen:
+// a spinner kept for a cell or a tab that is hidden (or whose window is) does not tick.
 class WaitingSpinnerWidget : public QWidget
 {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
     void setInnerRadius(int radius);
 
     bool isSpinning() const { return m_spinning; }
+    // Spinning and on the screen: its timer runs.
+    bool isTicking() const;
     int counter() const { return m_counter; }
     int timerInterval() const;
 
@@ -50,10 +53,14 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void updateSize();
     void updateTimer();
+    // Starts or stops the timer as the spinner spins and is seen.
+    void followVisibility();
     void centre();
 
     QColor m_colour = Qt::black;

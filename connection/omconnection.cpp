@@ -219,6 +219,25 @@ bool OmConnection::hasRegExps() const { return false; }
 OmSelections *OmConnection::selections() const { return nullptr; }
 bool OmConnection::hasSelections() const { return false; }
 
+QString OmConnection::refusedDocuments() const
+{
+    QStringList lines;
+    for (auto it = m_refusedDocuments.cbegin(); it != m_refusedDocuments.cend(); ++it)
+        lines.append(it.key() + QLatin1String(": ") + it.value());
+    return lines.join(QLatin1Char('\n'));
+}
+
+void OmConnection::setDocumentRefused(const QString &what, const QString &why)
+{
+    if (m_refusedDocuments.value(what) == why)
+        return;
+    if (why.isEmpty())
+        m_refusedDocuments.remove(what);
+    else
+        m_refusedDocuments.insert(what, why);
+    emit refusedDocumentsChanged();
+}
+
 void OmConnection::noteAnnouncedName(const QByteArray &word)
 {
     if (m_serverName.isEmpty() && word.size() > 1)
@@ -411,12 +430,12 @@ QTimer *OmConnection::startReplyTimeout(QNetworkReply *reply, int timeoutMs)
     return timer;
 }
 
-bool OmConnection::refusesTooLarge(const QNetworkReply *reply, const char *what) const
+bool OmConnection::refusesCutAnswer(const QNetworkReply *reply, const char *what) const
 {
-    if (!ServerReply::isTooLarge(reply))
+    if (!ServerReply::isTooLarge(reply) && !ServerReply::isStalled(reply))
         return false;
     qWarning("[%s] %s: %s", qUtf8Printable(m_server.name()), what,
-             qUtf8Printable(ServerReply::tooLargeText()));
+             qUtf8Printable(ServerReply::networkErrorText(reply)));
     return true;
 }
 

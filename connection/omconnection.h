@@ -174,6 +174,14 @@ public:
     QTimeZone timeZone() const { return m_timeZone; }
     // The name the server announced on its control channel; empty until then.
     QString serverName() const { return m_serverName; }
+    // The documents of this server that were refused (past a bound of their size or of what
+    // they hold, or whose body stopped coming) and not read since, one line each ("Camera list:
+    // <why>"), for the operator: the server's row in the tree and the status line show them.
+    // Empty when none.
+    QString refusedDocuments() const;
+    // Notes that the document what was refused for why, or with an empty why that it has been
+    // read since; refusedDocumentsChanged tells a change.
+    void setDocumentRefused(const QString &what, const QString &why);
     qint64 firstServerTimeOffset() const { return m_firstServerTimeOffset; }
     int mode() const { return m_mode; }
     void setMode(int mode) { m_mode = mode; }
@@ -269,6 +277,7 @@ signals:
     void regexpChanged(const OmRegExp &regexp);
     void showMessage(QString from, QString message);
     void selectionsCreated();
+    void refusedDocumentsChanged();
 
 protected:
     // TLS errors of a reply are ignored only for the accepted chain; otherwise they are passed on,
@@ -285,9 +294,10 @@ protected:
     // The reply ended while the operator was asked about its certificate chain: the chain was
     // refused (or the question's server went away). That is no server to try again.
     bool isRefusedTrust(QNetworkReply *reply) const;
-    // The reply's answer passed its bound (ServerReply::bound): a warning names what was asked,
-    // and the caller, which judges a reply by its status, takes it as no answer.
-    bool refusesTooLarge(const QNetworkReply *reply, const char *what) const;
+    // The reply's answer passed its bound, or its body stopped coming (ServerReply::bound): a
+    // warning names what was asked, and the caller, which judges a reply by its status, takes it
+    // as no answer.
+    bool refusesCutAnswer(const QNetworkReply *reply, const char *what) const;
     // The text of the first "Set-Cookie" of a reply, else of the cookie the request carried.
     static QString replySessionCookie(QNetworkReply *reply);
     // Word 9 of the control channel's "server" line carries the server's name after one lead
@@ -321,6 +331,7 @@ protected:
     QList<QNetworkReply *> m_questionedReplies;
     QTimeZone m_timeZone;
     QString m_serverName;
+    QMap<QString, QString> m_refusedDocuments;
     OmConnection *m_master = nullptr;
     int m_nodeId = 0;
     Error m_error = NoError;

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 namespace ServerReply {
 
 namespace {
@@ -23,15 +25,71 @@ bool expected(int status, int expectedStatus)
 
 // The object of a reply's bound, a child of the reply: its connections go with it.
 const char BoundName[] = "answerBound";
+// The bytes the bound allows, on the bound's object.
+const char MaxBytesProperty[] = "maxBytes";
 // Set on a reply that its bound aborted.
 const char TooLargeProperty[] = "answerTooLarge";
+// Set on a reply whose body stopped coming.
+const char StalledProperty[] = "answerStalled";
+
+// Whatever aborted the reply, the first one is told.
+bool isCut(const QNetworkReply *reply)
+{
+    return isTooLarge(reply) || isStalled(reply);
+}
+
+void abortWith(QNetworkReply *reply, const char *why)
+{
+    if (reply->isFinished() || isCut(reply))
+        return;
+    reply->setProperty(why, true);
+    reply->abort();
+}
 
 void abortTooLarge(QNetworkReply *reply)
 {
-    if (reply->isFinished() || isTooLarge(reply))
-        return;
-    reply->setProperty(TooLargeProperty, true);
-    reply->abort();
+    abortWith(reply, TooLargeProperty);
+}
+
+// The watch of a body that stops coming, a child of the reply: from the headers on, each window
+// must bring StallWindowBytes more than the last, until the reply ends.
+void watchStall(QNetworkReply *reply)
+{
+    auto *window = new QTimer(reply);
+    window->setInterval(StallWindowMs);
+    auto received = std::make_shared<qint64>(0);
+    auto atWindowStart = std::make_shared<qint64>(0);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, window, [window] {
+        if (!window->isActive())
+            window->start();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, window,
+                     [received](qint64 bytes, qint64) { *received = qMax(*received, bytes); });
+    QObject::connect(reply, &QNetworkReply::finished, window, &QTimer::stop);
+    QObject::connect(window, &QTimer::timeout, reply, [reply, window, received, atWindowStart] {
+        if (reply->isFinished()) {
+            window->stop();
+            return;
+        }
+        if (*received - *atWindowStart < StallWindowBytes) {
+            window->stop();
+            abortWith(reply, StalledProperty);
+            return;
+        }
+        *atWindowStart = *received;
+    });
+}
+
+QObject *boundOf(const QNetworkReply *reply)
+{
+    return reply ? reply->findChild<QObject *>(QLatin1String(BoundName), Qt::FindDirectChildrenOnly)
+                 : nullptr;
+}
+
+qint64 maxBytesOf(const QNetworkReply *reply)
+{
+    const QObject *bound = boundOf(reply);
+    return bound ? bound->property(MaxBytesProperty).toLongLong() : MaxAnswerBytes;
 }
 
 } // namespace
@@ -42,30 +100,36 @@ void bound(QNetworkReply *reply)
         return;
     auto *bound = new QObject(reply);
     bound->setObjectName(QLatin1String(BoundName));
+    bound->setProperty(MaxBytesProperty, MaxAnswerBytes);
     // The announced length refuses the answer before its body comes; the bytes held as they
     // arrive catch an answer without a length, or longer than it said. The network layer tells
     // its progress a few times a second only, and each piece as it comes: both are watched.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, bound, [reply] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > MaxAnswerBytes)
+        if (length.isValid() && length.toLongLong() > maxBytesOf(reply))
             abortTooLarge(reply);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, bound, [reply] {
-        if (reply->bytesAvailable() > MaxAnswerBytes)
+        if (reply->bytesAvailable() > maxBytesOf(reply))
             abortTooLarge(reply);
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, bound,
                      [reply](qint64 received, qint64 total) {
-        if (received > MaxAnswerBytes || total > MaxAnswerBytes)
+        if (received > maxBytesOf(reply) || total > maxBytesOf(reply))
             abortTooLarge(reply);
     });
+    watchStall(reply);
+}
+
+void setBound(QNetworkReply *reply, qint64 maxBytes)
+{
+    if (QObject *bound = boundOf(reply))
+        bound->setProperty(MaxBytesProperty, maxBytes);
 }
 
 void unbound(QNetworkReply *reply)
 {
-    if (!reply)
-        return;
-    delete reply->findChild<QObject *>(QLatin1String(BoundName), Qt::FindDirectChildrenOnly);
+    delete boundOf(reply);
 }
 
 bool isTooLarge(const QNetworkReply *reply)
@@ -73,11 +137,30 @@ bool isTooLarge(const QNetworkReply *reply)
     return reply && reply->property(TooLargeProperty).toBool();
 }
 
-QString tooLargeText()
+QString tooLargeText(qint64 maxBytes)
 {
+    // A bound of less than a MiB (a page of a few items) is told in KiB.
+    if (maxBytes < 1024 * 1024)
+        return QCoreApplication::translate("ServerReply",
+                                           "The server's answer is larger than %1 KiB: it was refused.")
+            .arg(maxBytes / 1024);
     return QCoreApplication::translate("ServerReply",
                                        "The server's answer is larger than %1 MiB: it was refused.")
-        .arg(MaxAnswerBytes / (1024 * 1024));
+        .arg(maxBytes / (1024 * 1024));
+}
+
+bool isStalled(const QNetworkReply *reply)
+{
+    return reply && reply->property(StalledProperty).toBool();
+}
+
+QString stalledText()
+{
+    return QCoreApplication::translate("ServerReply",
+                                       "The server stopped sending its answer (less than %1 KiB "
+                                       "in %2 s): the request was given up.")
+        .arg(StallWindowBytes / 1024)
+        .arg(StallWindowMs / 1000);
 }
 
 Answer read(QNetworkReply *reply, int expectedStatus)
@@ -85,12 +168,12 @@ Answer read(QNetworkReply *reply, int expectedStatus)
     Answer answer;
     answer.status = statusOf(reply);
     // What an aborted answer holds is a part of it: nothing of it is read.
-    if (!isTooLarge(reply))
+    if (!isCut(reply))
         answer.body = reply->readAll();
     const bool hasStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     // A reply without a status (a local file, a test's canned reply) is judged by its error alone.
     const bool statusOk = hasStatus ? expected(answer.status, expectedStatus) : expectedStatus == AnySuccess;
-    if (reply->error() != QNetworkReply::NoError || !statusOk || isTooLarge(reply))
+    if (reply->error() != QNetworkReply::NoError || !statusOk || isCut(reply))
         answer.error = errorText(reply, answer.body);
     return answer;
 }
@@ -110,7 +193,7 @@ QJsonObject readObject(Answer &answer)
 
 QString errorText(const QNetworkReply *reply, const QByteArray &body)
 {
-    if (isTooLarge(reply))
+    if (isCut(reply))
         return networkErrorText(reply);
     const QJsonValue error = QJsonDocument::fromJson(body).object().value(QLatin1String("error"));
     if (error.isString() && !error.toString().isEmpty())
@@ -121,8 +204,9 @@ QString errorText(const QNetworkReply *reply, const QByteArray &body)
             .arg(reply->url().path());
     // A status the caller did not expect, without a network error, has no better text than itself.
     if (reply->error() != QNetworkReply::NoError) {
+        // The reason of a success ("OK") says nothing of an answer cut short after it.
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        if (!reason.isEmpty())
+        if (!reason.isEmpty() && !expected(statusOf(reply), AnySuccess))
             return reason;
         const QString text = networkErrorText(reply);
         if (!text.isEmpty())
@@ -136,7 +220,9 @@ QString networkErrorText(const QNetworkReply *reply)
 {
     // The network layer would say the request was cancelled: the bound cancelled it.
     if (isTooLarge(reply))
-        return tooLargeText();
+        return tooLargeText(maxBytesOf(reply));
+    if (isStalled(reply))
+        return stalledText();
     // After a redirect the reply's URL is the last one asked; the text may name either.
     return withoutCredentials(withoutCredentials(reply->errorString(), reply->url()),
                               reply->request().url());

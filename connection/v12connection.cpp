@@ -200,8 +200,8 @@ void V12Connection::onLoginFinished(QNetworkReply *reply)
         fetchServers();
         return;
     }
-    // An answer refused for its size is named in the log.
-    refusesTooLarge(reply, "Login");
+    // An answer refused for its size, or whose body stopped coming, is named in the log.
+    refusesCutAnswer(reply, "Login");
     if (status == 401) {
         setError(AuthenticationError);
         const ProfileSettings *settings = ProfileSettings::current();
@@ -377,7 +377,7 @@ QString V12Connection::probeNodeGeneration(OmServer &record, const QPointer<V12C
         }
         if (status == 404)
             return QStringLiteral("legacy");
-        if (status != 200 || refusesTooLarge(reply, "Node probe"))
+        if (status != 200 || refusesCutAnswer(reply, "Node probe"))
             return QString();
         const QJsonObject versions =
             jsonObject(reply->readAll()).value(QLatin1String("versions")).toObject();
@@ -546,7 +546,7 @@ void V12Connection::checkRegexpsFeature()
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         // An answer past its bound says nothing of the rules: those held stay.
-        if (refusesTooLarge(reply, "Display-code rules"))
+        if (refusesCutAnswer(reply, "Display-code rules"))
             return;
         if (applyProbe<V12RegExps>(reply, m_regExps))
             m_regExps->setData(reply->readAll());
@@ -566,7 +566,7 @@ void V12Connection::checkSelectionsFeature()
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         // An answer past its bound says nothing of the folders: those held stay.
-        if (refusesTooLarge(reply, "Folders"))
+        if (refusesCutAnswer(reply, "Folders"))
             return;
         if (applyProbe<V12Selections>(reply, m_selections)) {
             m_selections->setData(reply->readAll());

@@ -361,7 +361,7 @@ void V1Connection::onAuthChoiceFinished(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     setAuth(nullptr);
     Auth *chosen = nullptr;
-    if (status == 200 && !refusesTooLarge(reply, "Authentication choice")) {
+    if (status == 200 && !refusesCutAnswer(reply, "Authentication choice")) {
         const QList<QSslCertificate> peer = reply->sslConfiguration().peerCertificateChain();
         if (!peer.isEmpty() && peer != m_trustedCertificates)
             m_trustedCertificates = peer;

@@ -24,7 +24,10 @@ QNetworkReply *ask(OmConnection *connection, const Query &query)
     QUrl url;
     url.setPath(QStringLiteral("/api/v1.2/cameras/alarms"));
     url.setQuery(items);
-    return connection->request(url, QStringLiteral("get"), QByteArray(), QString(), nullptr, nullptr);
+    QNetworkReply *reply =
+        connection->request(url, QStringLiteral("get"), QByteArray(), QString(), nullptr, nullptr);
+    ServerReply::setBound(reply, PageOverheadBytes + qMax(query.limit, 1) * MaxAlarmBytes);
+    return reply;
 }
 
 Page read(QNetworkReply *reply, int limit)

@@ -34,6 +34,13 @@ struct Page
     bool ok() const { return error.isEmpty(); }
 };
 
+// The most an alarm of a page may take, and what a page holds besides its alarms: a page is
+// bounded by the alarms asked (ServerReply::setBound), and one past it is refused before it is
+// read. A server that sent 59.5 MB for each page of twenty alarms held the window for a second
+// or more at each.
+constexpr qint64 MaxAlarmBytes = 16 * 1024;
+constexpr qint64 PageOverheadBytes = 64 * 1024;
+
 // Sends the query on the connection; null when the connection sends nothing (then nothing is on
 // its way).
 QNetworkReply *ask(OmConnection *connection, const Query &query);

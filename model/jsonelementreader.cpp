@@ -1,5 +1,6 @@
 #include "model/jsonelementreader.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -134,8 +135,29 @@ bool findMember(const char *p, const char *end, QLatin1StringView key, const cha
 
 } // namespace
 
-bool JsonElementReader::read(const QByteArray &body, QLatin1StringView key, const Each &each)
+QString JsonElementReader::tooManyText()
 {
+    return QCoreApplication::translate("JsonElementReader",
+                                       "The list holds more than %L1 elements: it was refused.")
+        .arg(MaxElements);
+}
+
+QString JsonElementReader::tooLargeElementText()
+{
+    return QCoreApplication::translate("JsonElementReader",
+                                       "An element of the list is larger than %1 KiB: the list was "
+                                       "refused.")
+        .arg(MaxElementBytes / 1024);
+}
+
+bool JsonElementReader::read(const QByteArray &body, QLatin1StringView key, const Each &each,
+                             QString *refusal)
+{
+    const auto refuse = [refusal](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
     const char *p = body.constData();
     const char *end = p + body.size();
     // A byte order mark is skipped, as the parser does.
@@ -155,10 +177,18 @@ bool JsonElementReader::read(const QByteArray &body, QLatin1StringView key, cons
     p = skipSpace(p + 1, arrayEnd);
     if (p < arrayEnd && *p == ']')
         return p + 1 == arrayEnd;
+    qsizetype count = 0;
     while (p < arrayEnd) {
         const char *elementEnd = valueEnd(p, arrayEnd);
+        if (!elementEnd)
+            return false;
+        // Refused before the element is read: neither it nor the ones after it take memory.
+        if (++count > MaxElements)
+            return refuse(tooManyText());
+        if (elementEnd - p > MaxElementBytes)
+            return refuse(tooLargeElementText());
         QJsonValue element;
-        if (!elementEnd || !parseValue(p, elementEnd, element) || !each(element))
+        if (!parseValue(p, elementEnd, element) || !each(element))
             return false;
         p = skipSpace(elementEnd, arrayEnd);
         if (p < arrayEnd && *p == ']')

@@ -17,8 +17,9 @@ LegacyCameras::LegacyCameras(OmConnection *connection, QObject *parent)
 
 void LegacyCameras::fetch()
 {
-    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(QStringLiteral("/lib/query.php?req=cameras"))))
-        connect(sent, &QNetworkReply::finished, this, &LegacyCameras::onFetchFinished);
+    // Read element by element: bounded by what it holds (JsonElementReader).
+    m_pending.send(connection(), QUrl(QStringLiteral("/lib/query.php?req=cameras")),
+                   this, &LegacyCameras::onFetchFinished, ServerReply::MaxListAnswerBytes);
 }
 
 OmCamera LegacyCameras::parseEntry(const QJsonObject &entry, OmConnection *connection)
@@ -66,14 +67,15 @@ void LegacyCameras::onFetchFinished()
     OmConnection *own = connection();
     readList(
         m_reader, body,
-        [own](const QByteArray &answer, const OmCameraMap &kept, OmCameraMap &fresh) {
+        [own](const QByteArray &answer, const OmCameraMap &kept, OmCameraMap &fresh,
+              QString &refusal) {
             // The legacy list is a bare array; anything else is no answer and is logged as such.
             return JsonElementReader::read(answer, {}, [&](const QJsonValue &element) {
                 const OmCamera camera = parseEntry(element.toObject(), own);
                 if (camera.playLiveAllowed() && camera.status() != -2)
                     insertKeepingHeld(kept, fresh, camera.id(), camera, OmCamera::identical);
                 return true;
-            });
+            }, &refusal);
         });
 }
 
@@ -84,7 +86,7 @@ void LegacyCameras::apply(const CameraListReader::Result &result)
         return;
     }
     if (!result.readable)
-        PendingListReply::warnUnreadable(connection(), "camera");
+        PendingListReply::warnUnreadable(connection(), "camera", result.refusal);
     endReading();
     m_retry.start();
 }

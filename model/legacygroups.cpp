@@ -23,8 +23,8 @@ LegacyGroups::LegacyGroups(OmConnection *connection, QObject *parent) : OmGroups
 
 void LegacyGroups::fetch()
 {
-    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(QStringLiteral("/lib/js/query.php?req=grps&_id=0"))))
-        connect(sent, &QNetworkReply::finished, this, &LegacyGroups::onFetchFinished);
+    m_pending.send(connection(), QUrl(QStringLiteral("/lib/js/query.php?req=grps&_id=0")),
+                   this, &LegacyGroups::onFetchFinished);
 }
 
 bool LegacyGroups::parse(const QByteArray &body, OmGroupMap &groups) const

@@ -11,8 +11,8 @@ LegacyScreens::LegacyScreens(OmConnection *connection, QObject *parent) : OmScre
 
 void LegacyScreens::fetch()
 {
-    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(QStringLiteral("/lib/query.php?req=screens"))))
-        connect(sent, &QNetworkReply::finished, this, &LegacyScreens::onFetchFinished);
+    m_pending.send(connection(), QUrl(QStringLiteral("/lib/query.php?req=screens")),
+                   this, &LegacyScreens::onFetchFinished);
 }
 
 bool LegacyScreens::parse(const QByteArray &body, OmScreenMap &screens) const

@@ -3,6 +3,7 @@
 #include "model/keyedmaps.h"
 #include "model/omcamera.h"
 #include "model/omcommand.h"
+#include "model/omdevice.h"
 #include "model/omgroup.h"
 #include "model/omscreen.h"
 
@@ -81,7 +82,7 @@ typename ListReader<Map>::Result ListReader<Map>::readList(const QByteArray &bod
                                                            const Map &held)
 {
     Result result;
-    result.readable = read(body, held, result.fresh);
+    result.readable = read(body, held, result.fresh, result.refusal);
     if (!result.readable) {
         // What was read before the fault is no list.
         result.fresh = Map();
@@ -96,3 +97,4 @@ template class ListReader<OmCameraMap>;
 template class ListReader<OmGroupMap>;
 template class ListReader<OmScreenMap>;
 template class ListReader<OmCommandMap>;
+template class ListReader<OmDeviceMap>;

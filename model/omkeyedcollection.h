@@ -190,7 +190,7 @@ protected:
             return;
         }
         endReading();
-        PendingListReply::warnUnreadable(connection(), kind);
+        PendingListReply::warnUnreadable(connection(), kind, read.refusal);
     }
 
     // A reading that ends without replacing the held objects: its kept changes are let go.

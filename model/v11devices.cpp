@@ -1,6 +1,7 @@
 #include "model/v11devices.h"
 
 #include "connection/omconnection.h"
+#include "model/jsonelementreader.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,12 +19,17 @@ int cameraIdOf(const QJsonValue &value)
 
 } // namespace
 
-V11Devices::V11Devices(OmConnection *connection, QObject *parent) : OmDevices(connection, parent) {}
+V11Devices::V11Devices(OmConnection *connection, QObject *parent)
+    : OmDevices(connection, parent),
+      m_reader([this](const DeviceListReader::Result &result) { takeList(result, "device"); })
+{
+}
 
 void V11Devices::fetch()
 {
-    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(QStringLiteral("/api/v1.1/devices"))))
-        connect(sent, &QNetworkReply::finished, this, &V11Devices::onFetchFinished);
+    // Read element by element: bounded by what it holds (JsonElementReader).
+    m_pending.send(connection(), QUrl(QStringLiteral("/api/v1.1/devices")), this,
+                   &V11Devices::onFetchFinished, ServerReply::MaxListAnswerBytes);
 }
 
 bool V11Devices::connectionUsesMetadataV2() const
@@ -32,9 +38,10 @@ bool V11Devices::connectionUsesMetadataV2() const
     return own && own->offers(OmConnection::SecondMetadata);
 }
 
-OmDevice V11Devices::parseDevice(const QJsonObject &entry) const
+OmDevice V11Devices::parseDevice(const QJsonObject &entry, OmConnection *connection,
+                                 bool usesMetadataV2)
 {
-    OmDevice device(connection());
+    OmDevice device(connection);
     device.setId(QUuid::fromString(entry.value("id").toString()));
     device.setName(entry.value("name").toString());
     device.setStreamUrl(entry.value("streamUrl").toString());
@@ -50,22 +57,28 @@ OmDevice V11Devices::parseDevice(const QJsonObject &entry) const
         device.setCameraId(cameraIdOf(entry.value("cameraId")));
     else if (hasOffset)
         device.setPlayerOffset(entry.value("playerOffset").toInt(0));
-    device.setV2(connectionUsesMetadataV2());
+    device.setV2(usesMetadataV2);
     return device;
 }
 
 void V11Devices::onFetchFinished()
 {
-    QJsonArray entries;
-    if (!m_pending.finishArray(connection(), "device", "devices", entries))
+    QByteArray body;
+    if (!m_pending.finishBody(connection(), "device", body))
         return;
-    OmDeviceMap fresh;
-    for (const QJsonValue &element : entries) {
-        const QJsonObject entry = element.toObject();
-        if (entry.value("isIgnored") == QJsonValue(true) || entry.value("isHidden") == QJsonValue(true))
-            continue;
-        const OmDevice device = parseDevice(entry);
-        fresh.insert(device.id(), device);
-    }
-    replaceList(fresh);
+    readList(
+        m_reader, body,
+        [own = connection(), usesV2 = connectionUsesMetadataV2()](
+            const QByteArray &answer, const OmDeviceMap &, OmDeviceMap &fresh, QString &refusal) {
+            return JsonElementReader::read(answer, QLatin1StringView("devices"),
+                                           [&](const QJsonValue &element) {
+                const QJsonObject entry = element.toObject();
+                if (entry.value("isIgnored") != QJsonValue(true)
+                    && entry.value("isHidden") != QJsonValue(true)) {
+                    const OmDevice device = parseDevice(entry, own, usesV2);
+                    fresh.insert(device.id(), device);
+                }
+                return true;
+            }, &refusal);
+        });
 }

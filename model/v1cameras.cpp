@@ -62,8 +62,9 @@ QString V1Cameras::apiPath() const
 
 void V1Cameras::fetch()
 {
-    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(apiPath())))
-        connect(sent, &QNetworkReply::finished, this, &V1Cameras::onFetchFinished);
+    // Read element by element: bounded by what it holds (JsonElementReader).
+    m_pending.send(connection(), QUrl(apiPath()), this, &V1Cameras::onFetchFinished,
+                   ServerReply::MaxListAnswerBytes);
 }
 
 void V1Cameras::parsePtz(const QJsonObject &ptz, OmCamera &camera)
@@ -180,13 +181,14 @@ void V1Cameras::onFetchFinished()
     OmConnection *own = connection();
     readList(
         m_reader, body,
-        [read, own](const QByteArray &answer, const OmCameraMap &kept, OmCameraMap &fresh) {
+        [read, own](const QByteArray &answer, const OmCameraMap &kept, OmCameraMap &fresh,
+                    QString &refusal) {
             return JsonElementReader::read(answer, QLatin1StringView("cameras"),
                                            [&](const QJsonValue &element) {
                 const OmCamera camera = read(element.toObject(), own);
                 if (camera.isValid() && !camera.isIgnored())
                     insertKeepingHeld(kept, fresh, camera.id(), camera, OmCamera::identical);
                 return true;
-            });
+            }, &refusal);
         });
 }

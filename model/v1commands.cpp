@@ -16,8 +16,8 @@ V1Commands::V1Commands(OmConnection *connection, QObject *parent)
 
 void V1Commands::fetch()
 {
-    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(QStringLiteral("/api/v1/exturls"))))
-        connect(sent, &QNetworkReply::finished, this, &V1Commands::onFetchFinished);
+    m_pending.send(connection(), QUrl(QStringLiteral("/api/v1/exturls")),
+                   this, &V1Commands::onFetchFinished);
 }
 
 void V1Commands::onFetchFinished()
@@ -28,7 +28,8 @@ void V1Commands::onFetchFinished()
         return;
     readList(
         m_reader, body,
-        [connection = connection()](const QByteArray &answer, const OmCommandMap &, OmCommandMap &fresh) {
+        [connection = connection()](const QByteArray &answer, const OmCommandMap &,
+                                    OmCommandMap &fresh, QString &) {
             return read(answer, connection, fresh);
         });
 }

@@ -37,8 +37,9 @@ QString V1Groups::apiPath() const
 
 void V1Groups::fetch()
 {
-    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(apiPath())))
-        connect(sent, &QNetworkReply::finished, this, &V1Groups::onFetchFinished);
+    // Read element by element: bounded by what it holds (JsonElementReader).
+    m_pending.send(connection(), QUrl(apiPath()), this, &V1Groups::onFetchFinished,
+                   ServerReply::MaxListAnswerBytes);
 }
 
 bool V1Groups::parse(const QByteArray &body, OmGroupMap &groups) const
@@ -56,7 +57,7 @@ V1Groups::Source V1Groups::source() const
 }
 
 bool V1Groups::read(const QByteArray &body, const Source &source, const OmGroupMap &held,
-                    OmGroupMap &groups)
+                    OmGroupMap &groups, QString *refusal)
 {
     return JsonElementReader::read(body, QLatin1StringView("groups"), [&](const QJsonValue &groupValue) {
         const QJsonObject object = groupValue.toObject();
@@ -78,7 +79,7 @@ bool V1Groups::read(const QByteArray &body, const Source &source, const OmGroupM
         }));
         insertKeepingHeld(held, groups, group.id(), group);
         return true;
-    });
+    }, refusal);
 }
 
 LevelItem V1Groups::readElement(const QJsonObject &element, bool pushMode, const Source &source)
@@ -113,7 +114,6 @@ void V1Groups::onFetchFinished()
         return;
     readList(
         m_reader, body,
-        [source = source()](const QByteArray &answer, const OmGroupMap &kept, OmGroupMap &fresh) {
-            return read(answer, source, kept, fresh);
-        });
+        [source = source()](const QByteArray &answer, const OmGroupMap &kept, OmGroupMap &fresh,
+                            QString &refusal) { return read(answer, source, kept, fresh, &refusal); });
 }

@@ -33,9 +33,10 @@ private:
     };
 
     Source source() const;
-    // Reads the list into groups, each group equal to the held one of its id kept as that one.
+    // Reads the list into groups, each group equal to the held one of its id kept as that one;
+    // a list refused for what it holds says why in refusal.
     static bool read(const QByteArray &body, const Source &source, const OmGroupMap &held,
-                     OmGroupMap &groups);
+                     OmGroupMap &groups, QString *refusal = nullptr);
     static LevelItem readElement(const QJsonObject &element, bool pushMode, const Source &source);
 
     PendingListReply m_pending;

@@ -23,8 +23,8 @@ V1Screens::V1Screens(OmConnection *connection, QObject *parent)
 
 void V1Screens::fetch()
 {
-    if (QNetworkReply *sent = m_pending.send(connection(), QUrl(QStringLiteral("/api/v1/screens"))))
-        connect(sent, &QNetworkReply::finished, this, &V1Screens::onFetchFinished);
+    m_pending.send(connection(), QUrl(QStringLiteral("/api/v1/screens")),
+                   this, &V1Screens::onFetchFinished);
 }
 
 bool V1Screens::parse(const QByteArray &body, OmScreenMap &screens) const
@@ -63,7 +63,8 @@ void V1Screens::onFetchFinished()
         return;
     readList(
         m_reader, body,
-        [source = ListSource::of(connection())](const QByteArray &answer, const OmScreenMap &, OmScreenMap &fresh) {
+        [source = ListSource::of(connection())](const QByteArray &answer, const OmScreenMap &,
+                                                OmScreenMap &fresh, QString &) {
             return read(answer, source, fresh);
         });
 }

@@ -9,7 +9,6 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
-#include <optional>
 #include <utility>
 
 ConnectionRows *ConnectionRows::of(OmConnection *connection)
@@ -21,6 +20,8 @@ ConnectionRows *ConnectionRows::of(OmConnection *connection)
 
 ConnectionRows::ConnectionRows(OmConnection *connection) : QObject(connection), m_connection(connection)
 {
+    // Rows are made enabled as the connection is usable (ServerTreeItem::updateEnabled).
+    m_usable = isUsable();
     connect(connection, qOverload<OmConnection::Error>(&OmConnection::error), this,
             &ConnectionRows::onStateChanged);
     connect(connection, &OmConnection::stateChanged, this, &ConnectionRows::onStateChanged);
@@ -68,27 +69,35 @@ void ConnectionRows::remove(ServerTreeItem *row)
     m_rows.erase(it);
 }
 
+bool ConnectionRows::isUsable() const
+{
+    return m_connection->state() == OmConnection::Connected
+        && m_connection->error() == OmConnection::NoError;
+}
+
 void ConnectionRows::onStateChanged()
 {
-    const bool usable = m_connection->state() == OmConnection::Connected
-                     && m_connection->error() == OmConnection::NoError;
+    const bool usable = isUsable();
+    const bool flagsChange = usable != m_usable;
+    m_usable = usable;
     QList<ServerTreeItem *> rows;
-    rows.reserve(m_rows.size());
-    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
-        rows.append(it.key());
-    // The flags change silently, row by row; the models hear of it once per run of rows below.
-    QStandardItemModel *blocked = nullptr;
-    std::optional<QSignalBlocker> blocker;
-    for (ServerTreeItem *row : std::as_const(rows)) {
-        QStandardItemModel *model = row->model();
-        if (model && model != blocked) {
-            blocker.emplace(model);
-            blocked = model;
+    rows.reserve(flagsChange ? m_rows.size() : 0);
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        ServerTreeItem *row = it.key();
+        // The rows keep their flags: only a server's row shows the state itself.
+        if (!flagsChange) {
+            if (row->type() == ServerTreeItem::NodeType)
+                rows.append(row);
+            continue;
         }
-        row->setEnabled(usable);
+        // A row outside any model (one still waiting for its slice of rows) takes its flag now;
+        // the others with the slice that tells them.
+        if (!row->model())
+            row->setEnabled(usable);
+        else
+            rows.append(row);
     }
-    blocker.reset();
-    tellChanged(rows);
+    tellChanged(rows, flagsChange);
 }
 
 void ConnectionRows::onCamerasUpdated(const OmCameraMap &updated)
@@ -102,7 +111,7 @@ void ConnectionRows::onCamerasUpdated(const OmCameraMap &updated)
     tellChanged(rows);
 }
 
-void ConnectionRows::tellChanged(const QList<ServerTreeItem *> &rows)
+void ConnectionRows::tellChanged(const QList<ServerTreeItem *> &rows, bool setsFlags)
 {
     struct Span
     {
@@ -134,7 +143,7 @@ void ConnectionRows::tellChanged(const QList<ServerTreeItem *> &rows)
             for (int first = span->first; first <= span->last; first += ServerTreeItem::SliceRows) {
                 const int last = qMin(span->last, first + ServerTreeItem::SliceRows - 1);
                 m_tells.append({model.key(), model.key()->index(first, 0, parent),
-                                model.key()->index(last, columns, parent)});
+                                model.key()->index(last, columns, parent), setsFlags});
             }
         }
     }
@@ -148,18 +157,54 @@ void ConnectionRows::tellSlice()
     // The models hear of at most a slice of rows per turn of the event loop: the proxies filter
     // and order each row told again, a pass too long for the whole of a large site at once.
     int told = 0;
+    bool flagsDropped = false;
     while (!m_tells.isEmpty() && told < ServerTreeItem::SliceRows) {
         const Tell tell = m_tells.takeFirst();
         // A slice whose first or last row went meanwhile is dropped: the removal told the
         // models of that part, and what stays shows its data as read when painted.
         if (!tell.model || !tell.first.isValid() || !tell.last.isValid()
-            || tell.first.parent() != tell.last.parent() || tell.first.row() > tell.last.row())
+            || tell.first.parent() != tell.last.parent() || tell.first.row() > tell.last.row()) {
+            flagsDropped = flagsDropped || tell.setsFlags;
             continue;
+        }
         told += tell.last.row() - tell.first.row() + 1;
+        if (tell.setsFlags)
+            setFlags(tell);
         emit tell.model->dataChanged(tell.first, tell.last);
+    }
+    // The rows of a dropped slice that stay still take their flags, with slices of their own.
+    if (flagsDropped) {
+        QList<ServerTreeItem *> stale;
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+            if (it.key()->model() && it.key()->isEnabled() != m_usable)
+                stale.append(it.key());
+        }
+        if (!stale.isEmpty()) {
+            m_tellScheduled = true;
+            tellChanged(stale, true);
+        }
     }
     if (!m_tells.isEmpty()) {
         m_tellScheduled = true;
         QTimer::singleShot(0, this, &ConnectionRows::tellSlice);
+    }
+}
+
+void ConnectionRows::setFlags(const Tell &tell)
+{
+    const QModelIndex parent = tell.first.parent();
+    QStandardItem *parentItem =
+        parent.isValid() ? tell.model->itemFromIndex(parent) : tell.model->invisibleRootItem();
+    if (!parentItem)
+        return;
+    // The flags change silently; the slice's dataChanged tells them.
+    const QSignalBlocker blocker(tell.model.data());
+    for (int at = tell.first.row(); at <= tell.last.row(); ++at) {
+        QStandardItem *child = parentItem->child(at);
+        if (!child || child->type() < QStandardItem::UserType)
+            continue;
+        auto *row = static_cast<ServerTreeItem *>(child);
+        if (m_rows.contains(row))
+            row->setEnabled(m_usable);
     }
 }

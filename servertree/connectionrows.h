@@ -18,7 +18,10 @@ class ServerTreeItem;
 // is connected without error and repaint on each of its changes of state, and a camera's rows
 // repaint when the connection's cameras update it. One handler per signal serves every row of
 // the connection, and each change is told to the models once per run of sibling rows, so that
-// a site of tens of thousands of rows costs one pass, not one signal per row.
+// a site of tens of thousands of rows costs one pass, not one signal per row. The flags of the
+// rows a model holds change with the slice that tells them, so that no turn of the event loop
+// sets more than a slice of them; a change of state that leaves the rows usable as they were
+// repaints the server rows alone.
 class ConnectionRows : public QObject
 {
     Q_OBJECT
@@ -42,10 +45,13 @@ private:
 
     void onStateChanged();
     void onCamerasUpdated(const OmCameraMap &updated);
+    // Whether the connection's rows are to be enabled now.
+    bool isUsable() const;
     // Tells each model holding some of the rows that they changed: one dataChanged per parent,
     // over the span of that parent's rows, a span of a large site cut in slices of
-    // ServerTreeItem::SliceRows rows told in turn (see tellSlice()).
-    void tellChanged(const QList<ServerTreeItem *> &rows);
+    // ServerTreeItem::SliceRows rows told in turn (see tellSlice()); with setsFlags, the rows of
+    // each slice that follow the connection are enabled or not as it is usable at that turn.
+    void tellChanged(const QList<ServerTreeItem *> &rows, bool setsFlags = false);
     // Tells the next slice of rows, and the rest at the next turn of the event loop.
     void tellSlice();
 
@@ -54,13 +60,18 @@ private:
         QPointer<QStandardItemModel> model;
         QPersistentModelIndex first;
         QPersistentModelIndex last;
+        bool setsFlags = false;
     };
+    // Enables the rows of the tell that follow the connection as it is usable.
+    void setFlags(const Tell &tell);
 
     OmConnection *m_connection = nullptr;
     // The collections listened to, taken up when a row comes.
     QPointer<OmCameras> m_cameras;
     QPointer<OmGroups> m_groups;
     quint64 m_objectsGeneration = 1;
+    // What the rows' flags say, or will once their slices are told.
+    bool m_usable = false;
     // Each row with its camera id, -1 for a row that shows no camera.
     QHash<ServerTreeItem *, int> m_rows;
     QMultiHash<int, ServerTreeItem *> m_cameraRows;

@@ -8,6 +8,17 @@ FilteredTreeModel::FilteredTreeModel(QObject *parent) : QSortFilterProxyModel(pa
 {
 }
 
+QVariant FilteredTreeModel::data(const QModelIndex &index, int role) const
+{
+    QVariant value = QSortFilterProxyModel::data(index, role);
+    if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text.size() > MaxShownChars)
+            return QVariant(text.left(MaxShownChars) + QChar(0x2026));
+    }
+    return value;
+}
+
 void FilteredTreeModel::setHideSlaveItems(bool hide)
 {
     m_hideSlaveItems = hide;

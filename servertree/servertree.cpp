@@ -44,7 +44,7 @@ bool sameAsSaved(const OmServer &saved, const OmServer &record)
 ServerTree::ServerTree(const QSharedPointer<Context> &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_serverMenu(new ExpServerMenu(context, this)),
       m_sortMenu(new QMenu(tr("Sort"), this)), m_showingModeMenu(new QMenu(tr("Showing Mode"), this)),
-      m_commandsMenu(new QMenu(this)), m_statusTimer(new QTimer(this)), m_commandsTimer(new QTimer(this))
+      m_commandsMenu(new QMenu(this)), m_statusTimer(new QTimer(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -110,9 +110,7 @@ ServerTree::ServerTree(const QSharedPointer<Context> &context, QWidget *parent)
         connect(content, &XXXTreeContentShow::addCamToScene, this, &ServerTree::addCamToScene);
     }
     connect(m_commandsMenu, &QMenu::triggered, this, &ServerTree::onCommandChosen);
-    m_commandsTimer->setSingleShot(true);
-    m_commandsTimer->setInterval(1000);
-    connect(m_commandsTimer, &QTimer::timeout, this, &ServerTree::rebuildCommandsMenu);
+    connect(m_commandsMenu, &QMenu::aboutToShow, this, &ServerTree::fillCommandsMenu);
     m_statusTimer->setInterval(1000);
     connect(m_statusTimer, &QTimer::timeout, this, &ServerTree::refreshStatus);
     m_statusTimer->start();
@@ -270,32 +268,58 @@ void ServerTree::onSelectionCount(int count)
     m_selectionLabel->show();
 }
 
-void ServerTree::rebuildCommandsMenu()
+void ServerTree::onCommandsChanged()
 {
-    if (m_commandsMenu->isVisible()) {
-        m_commandsTimer->start();
-        return;
-    }
+    // An open menu keeps what it shows; the next opening shows the change.
+    m_commandsStale = true;
+    bool any = false;
     if (const OmConnection *connection = m_context->connection()) {
-        m_commandsMenu->clear();
         for (const OmConnection *server : connection->connections()) {
             const OmCommands *commands = server->commands();
-            if (commands) {
-                connect(commands, &OmCommands::updated, this, &ServerTree::rebuildCommandsMenu,
-                        Qt::UniqueConnection);
-            }
-            if (!commands || commands->count() == 0)
+            if (!commands)
                 continue;
-            m_commandsMenu->addSection(server->serverName());
-            // One pass over the collection: an indexed read walks its map from the start.
-            const QList<OmCommand> list = commands->values();
-            for (const OmCommand &command : list) {
-                QAction *action = m_commandsMenu->addAction(command.name());
-                action->setData(QVariant::fromValue(command.ref()));
-            }
+            connect(commands, &OmCommands::updated, this, &ServerTree::onCommandsChanged,
+                    Qt::UniqueConnection);
+            any = any || commands->count() > 0;
         }
     }
-    m_commandsButton->setEnabled(!m_commandsMenu->isEmpty());
+    m_commandsButton->setEnabled(any);
+}
+
+void ServerTree::fillCommandsMenu()
+{
+    if (!m_commandsStale)
+        return;
+    m_commandsStale = false;
+    m_commandsMenu->clear();
+    const OmConnection *connection = m_context->connection();
+    if (!connection)
+        return;
+    int room = MaxMenuCommands;
+    int leftOut = 0;
+    for (const OmConnection *server : connection->connections()) {
+        const OmCommands *commands = server->commands();
+        if (!commands || commands->count() == 0)
+            continue;
+        if (room == 0) {
+            leftOut += commands->count();
+            continue;
+        }
+        m_commandsMenu->addSection(server->serverName());
+        // Walked in place, as far as the menu has room: nothing of the rest is copied.
+        int listed = 0;
+        for (const OmCommand &command : *commands) {
+            if (listed == room)
+                break;
+            QAction *action = m_commandsMenu->addAction(command.name());
+            action->setData(QVariant::fromValue(command.ref()));
+            ++listed;
+        }
+        room -= listed;
+        leftOut += commands->count() - listed;
+    }
+    if (leftOut > 0)
+        m_commandsMenu->addAction(tr("%n more commands are not listed", "", leftOut))->setEnabled(false);
 }
 
 void ServerTree::onCommandChosen(QAction *action)
@@ -376,16 +400,18 @@ void ServerTree::onServerChanged()
             return;
         connect(connection, &OmConnection::stateChanged, self.data(), &ServerTree::refreshStatus,
                 Qt::UniqueConnection);
-        // The menu is rebuilt when what it lists may have changed, never on the status clock:
-        // a site's commands are thousands of entries.
-        connect(connection, &OmConnection::stateChanged, self.data(), &ServerTree::rebuildCommandsMenu,
+        // What the menu lists may have changed: it is built again when it next opens, never on
+        // the status clock nor at each change of state (a site's commands are thousands).
+        connect(connection, &OmConnection::stateChanged, self.data(), &ServerTree::onCommandsChanged,
                 Qt::UniqueConnection);
-        connect(connection, &OmConnection::nodesAdded, self.data(), &ServerTree::rebuildCommandsMenu,
+        connect(connection, &OmConnection::nodesAdded, self.data(), &ServerTree::onCommandsChanged,
                 Qt::UniqueConnection);
-        connect(connection, &OmConnection::nodesRemoved, self.data(), &ServerTree::rebuildCommandsMenu,
+        connect(connection, &OmConnection::nodesRemoved, self.data(), &ServerTree::onCommandsChanged,
                 Qt::UniqueConnection);
+        connect(connection, &OmConnection::refusedDocumentsChanged, self.data(),
+                &ServerTree::refreshStatus, Qt::UniqueConnection);
         self->refreshStatus();
-        self->rebuildCommandsMenu();
+        self->onCommandsChanged();
     });
     if (OmConnectionCreator *creator = m_context->connectionCreator()) {
         connect(creator, &OmConnectionCreator::stateChanged, this, &ServerTree::refreshStatus,
@@ -420,6 +446,13 @@ void ServerTree::refreshStatus()
             red = connection->hasError();
         } else if (connection->hasError()) {
             text = tr("Error: %1").arg(cause);
+            red = true;
+        } else if (!connection->refusedDocuments().isEmpty()) {
+            // A document refused (a list past its bounds) leaves the site without what it holds:
+            // the operator reads why here, not only in the log.
+            text = tr("Warning: %1")
+                       .arg(connection->refusedDocuments().replace(QLatin1Char('\n'),
+                                                                   QLatin1String("; ")));
             red = true;
         } else {
             text = connection->stateString();

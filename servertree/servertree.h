@@ -53,12 +53,21 @@ public:
     QMenu *commandsMenu() const { return m_commandsMenu; }
     ExpServerMenu *serverMenu() const { return m_serverMenu; }
 
+    // The entries the commands menu lists at most, over all the servers of the site: a site's
+    // commands may be thousands (a server's 100,000 held the window for seconds at each build of
+    // the menu), and a menu of more than a few screens is not read. Past it a last entry says
+    // how many were left out.
+    static constexpr int MaxMenuCommands = 500;
+
 public slots:
     void showSelection(const OmSelection &selection);
     void setGroupingsAvailable(bool available);
     void setEmptyCellCount(int count);
     void refreshStatus();
-    void rebuildCommandsMenu();
+    // The commands may have changed (a list read, a change of the connection's state, a node
+    // come or gone): the menu is built again when it next opens, and its button is enabled
+    // while there is any command.
+    void onCommandsChanged();
     void onServerChanged();
 
 signals:
@@ -80,6 +89,8 @@ private:
     void onSearchToggled(bool on);
     void onSelectionCount(int count);
     void onCommandChosen(QAction *action);
+    // Builds the commands menu as it opens, once after each change.
+    void fillCommandsMenu();
     // Writes the record back into the profile's saved servers, replacing the entries of its
     // name.
     void saveServerRecord();
@@ -102,7 +113,7 @@ private:
     QToolButton *m_statusButton = nullptr;
     ThreeDotLabel *m_statusLabel = nullptr;
     QTimer *m_statusTimer = nullptr;
-    QTimer *m_commandsTimer = nullptr;
+    bool m_commandsStale = true;
     QMetaObject::Connection m_fontSizeConnection;
     int m_display = ServerDisplay;
     int m_chosenShowingMode = 0;

@@ -148,8 +148,13 @@ QVariant ServerTreeItemNode::data(int role) const
     case Qt::DecorationRole:
         return icon(m_connection->hasError() ? QStringLiteral(":/images/ic_server_error.svg")
                                              : QStringLiteral(":/images/ic_server.svg"));
-    case Qt::ToolTipRole:
-        return m_connection->hasError() ? m_connection->errorString() : m_connection->stateString();
+    case Qt::ToolTipRole: {
+        const QString state =
+            m_connection->hasError() ? m_connection->errorString() : m_connection->stateString();
+        // The documents the server sent that were refused, for the operator to read beside it.
+        const QString refused = m_connection->refusedDocuments();
+        return refused.isEmpty() ? state : state + QLatin1Char('\n') + refused;
+    }
     case IdRole:
     case DisplayCodeRole:
         return 0;

@@ -43,7 +43,7 @@ void XXXTreeContent::setupView()
     m_expandAllTimer = new QTimer(this);
     m_expandAllTimer->setSingleShot(true);
     m_expandAllTimer->setInterval(100);
-    connect(m_expandAllTimer, &QTimer::timeout, this, [this] { m_view->expandAll(); });
+    connect(m_expandAllTimer, &QTimer::timeout, this, &XXXTreeContent::expandEverything);
     connect(m_model, &QStandardItemModel::rowsInserted, this,
             [this](const QModelIndex &parent, int first, int last) {
                 if (!parent.isValid())
@@ -76,8 +76,9 @@ void XXXTreeContent::setupView()
         m_fontSizeConnection = connect(settings, &ProfileSettings::fontSizeChanged, this,
                                        &XXXTreeContent::applyScale);
     }
-    m_view->expandAll();
+    expandEverything();
     m_expandPending = true;
+    connect(m_view, &QTreeView::collapsed, this, [this] { m_allExpanded = false; });
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &XXXTreeContent::countSelection);
@@ -144,10 +145,30 @@ void XXXTreeContent::expandInserted(const QModelIndex &parent, int first, int la
     }
 }
 
+void XXXTreeContent::expandEverything()
+{
+    m_view->expandAll();
+    m_allExpanded = true;
+}
+
 void XXXTreeContent::setFilter(const QString &text)
 {
-    m_filter->setFilterWildcard(text);
-    m_view->expandAll();
+    m_filterText = text;
+    // The content that the tree does not show (the groupings while the servers are shown, or
+    // the other way round) filters once it is shown.
+    if (!isHidden())
+        applyFilter();
+}
+
+void XXXTreeContent::applyFilter()
+{
+    if (m_filterText == m_appliedFilter)
+        return;
+    m_appliedFilter = m_filterText;
+    m_filter->setFilterWildcard(m_filterText);
+    // The matches of branches folded by hand are shown unfolded.
+    if (!m_allExpanded)
+        expandEverything();
 }
 
 void XXXTreeContent::setHideSlaveItems(bool hide)
@@ -188,8 +209,9 @@ void XXXTreeContent::countSelection()
 void XXXTreeContent::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    applyFilter();
     if (m_expandPending) {
         m_expandPending = false;
-        m_view->expandAll();
+        expandEverything();
     }
 }

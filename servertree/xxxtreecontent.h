@@ -63,6 +63,11 @@ private:
     // rows stop coming (m_expandAllTimer). A large site's rows come a slice per turn of the event
     // loop, and unfolding the whole tree at each laid out every row shown so far.
     void expandInserted(const QModelIndex &parent, int first, int last);
+    // Unfolds the whole tree, which lays every row shown out again.
+    void expandEverything();
+    // Applies the search's text taken last. Each pass checks every row of the tree again: a
+    // text already applied is not, and a content that is hidden applies its text once shown.
+    void applyFilter();
 
     void applyServerStyle();
     void applyScale();
@@ -72,6 +77,11 @@ private:
     FilteredTreeModel *m_filter = nullptr;
     OmTreeView *m_view = nullptr;
     bool m_expandPending = false;
+    // No branch was folded since the tree was last unfolded whole: a search that shows rows
+    // again shows them in branches that are open, and need not unfold the tree again.
+    bool m_allExpanded = false;
+    QString m_filterText;
+    QString m_appliedFilter;
     QTimer *m_expandAllTimer = nullptr;
     int m_emptyCellCount = -1;
     QMetaObject::Connection m_fontSizeConnection;

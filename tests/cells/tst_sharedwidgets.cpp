@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -64,6 +65,7 @@ private slots:
     void spinnerTrail();
     void spinnerClampsParameters();
     void spinnerStartStop();
+    void spinnerTicksOnlyWhileSeen();
     void blinkSharedPerColour();
     void blinkRunsWhileFollowed();
     void tabDragOut_data();
@@ -152,6 +154,40 @@ void TestSharedWidgets::spinnerStartStop()
     QVERIFY(!spinner->isSpinning());
     QVERIFY(!spinner->isVisible());
     QVERIFY(parent.isEnabled());
+}
+
+// Every cell and loading mosaic keeps a busy box for its whole life; a box that is not on the
+// screen (put away by its owner, on a tab not shown, in a hidden window) must not tick.
+void TestSharedWidgets::spinnerTicksOnlyWhileSeen()
+{
+    QTabWidget tabs;
+    auto *shown = new CellSpinner;
+    auto *behind = new CellSpinner;
+    tabs.addTab(shown, QStringLiteral("shown"));
+    tabs.addTab(behind, QStringLiteral("behind"));
+    QVERIFY(shown->spinner()->isSpinning());
+    QVERIFY(!shown->spinner()->isTicking());
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(shown->spinner()->isTicking());
+    QVERIFY(!behind->spinner()->isTicking());
+
+    tabs.setCurrentIndex(1);
+    QVERIFY(!shown->spinner()->isTicking());
+    QVERIFY(behind->spinner()->isTicking());
+    // Its owner puts the box away: the spinner still spins, unseen.
+    behind->hide();
+    QVERIFY(behind->spinner()->isSpinning());
+    QVERIFY(!behind->spinner()->isTicking());
+    behind->show();
+    QVERIFY(behind->spinner()->isTicking());
+
+    tabs.hide();
+    QVERIFY(!behind->spinner()->isTicking());
+    tabs.show();
+    QVERIFY(behind->spinner()->isTicking());
+    behind->spinner()->stop();
+    QVERIFY(!behind->spinner()->isTicking());
 }
 
 void TestSharedWidgets::blinkSharedPerColour()

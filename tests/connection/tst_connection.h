@@ -132,4 +132,6 @@ private slots:
     void serverReplyBound_data();
     void serverReplyBound();
     void serverReplyUnbound();
+    void serverReplyStalled_data();
+    void serverReplyStalled();
 };

@@ -4,7 +4,9 @@
 #include "connection/v1connection.h"
 #include "localserver/fakehttpserver.h"
 #include "longanswerserver.h"
+#include "trickleanswerserver.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -231,4 +233,72 @@ void TestConnection::serverReplyUnbound()
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     QVERIFY(!ServerReply::isTooLarge(reply.get()));
     QCOMPARE(received, total);
+}
+
+void TestConnection::serverReplyStalled_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("piece");
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<qint64>("quietAfter");
+    QTest::addColumn<bool>("closeAfter");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("a byte every 50 ms")
+        << qint64(1000000) << qint64(1) << 50 << qint64(-1) << false << ServerReply::stalledText();
+    QTest::newRow("quiet in the middle")
+        << qint64(1000000) << qint64(4096) << 10 << qint64(65536) << false << ServerReply::stalledText();
+    // Slow but steady: 32 KiB a second, past one window of the watch.
+    QTest::newRow("slow but steady")
+        << qint64(17 * 32 * 1024) << qint64(32 * 1024) << 1000 << qint64(-1) << false << QString();
+    // The status line said "OK": a body cut short after it reads as the network layer tells it.
+    QTest::newRow("cut short after its status")
+        << qint64(1000000) << qint64(4096) << 10 << qint64(8192) << true << QStringLiteral("closed");
+}
+
+// Every request of a connection gives up an answer whose body stops coming: a server that
+// trickles its lists held every connection the client opens to it, and the next login waited
+// behind them for minutes.
+void TestConnection::serverReplyStalled()
+{
+    QFETCH(qint64, total);
+    QFETCH(qint64, piece);
+    QFETCH(int, intervalMs);
+    QFETCH(qint64, quietAfter);
+    QFETCH(bool, closeAfter);
+    QFETCH(QString, error);
+
+    TrickleAnswerServer server({total, piece, intervalMs, quietAfter, closeAfter});
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    OmServer record;
+    record.setName(QStringLiteral("trickle"));
+    record.setUrl(server.url(QStringLiteral("/")));
+    V1Connection connection(record, nullptr);
+    QNetworkReply *reply = connection.get("/api/v1/cameras");
+    QVERIFY(reply);
+    ServerReply::Answer answer;
+    bool called = false;
+    QElapsedTimer clock;
+    clock.start();
+    ServerReply::whenFinished(reply, &connection, [&](const ServerReply::Answer &a) {
+        answer = a;
+        called = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(called, 3 * ServerReply::StallWindowMs + 30000);
+    if (error.isEmpty()) {
+        QCOMPARE(answer.error, QString());
+        QCOMPARE(answer.body.size(), total);
+        return;
+    }
+    QVERIFY(!answer.ok());
+    if (error == ServerReply::stalledText()) {
+        QCOMPARE(answer.error, error);
+        QVERIFY(answer.body.isEmpty());
+        // Given up after its first quiet window, not at the end of a trickle of minutes.
+        QVERIFY2(clock.elapsed() < 2 * ServerReply::StallWindowMs + 5000,
+                 qPrintable(QString::number(clock.elapsed())));
+    } else {
+        QVERIFY2(answer.error.contains(error, Qt::CaseInsensitive), qPrintable(answer.error));
+        QVERIFY2(answer.error != QLatin1String("OK"), qPrintable(answer.error));
+    }
 }

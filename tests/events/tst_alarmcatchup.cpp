@@ -167,7 +167,7 @@ private slots:
     void spanNotAskedIsOwed();
     void spanOnTheServersClock();
     void alarmsBeforeTheFirstSession();
-    void oversizedAnswerTakesThePageAsked();
+    void oversizedPageRefused();
 
 private:
     // The history answers from the store from now on.
@@ -611,11 +611,13 @@ void TestAlarmCatchUp::alarmsBeforeTheFirstSession()
 
 // A broken or hostile server answers each page of the catch-up with 100,000 alarms: the console
 // takes the page it asked for, keeps to its capacity and evicts the oldest rows in one step.
-void TestAlarmCatchUp::oversizedAnswerTakesThePageAsked()
+// A page past the bound of the alarms it asked is refused before it is read, and told: a server
+// that sent 100,000 alarms for each page of twenty held the window as each page was read whole,
+// page after page. The rows heard stay; the span is owed to the next session, not asked page by
+// page again.
+void TestAlarmCatchUp::oversizedPageRefused()
 {
-    constexpr int capacity = 30;
     constexpr int sent = 100000;
-    ProfileSettings::current()->setValue(ProfileSettings::CapacityAlarmesLive, capacity);
     const qint64 made = QDateTime::currentSecsSinceEpoch();
     // Newest first, all newer than the alarms heard.
     const auto hostileTime = [made](int i) { return QDateTime::fromSecsSinceEpoch(made + sent - i, Qt::UTC); };
@@ -641,17 +643,14 @@ void TestAlarmCatchUp::oversizedAnswerTakesThePageAsked()
         m_server->masterControl.push(liveLine(5, QDateTime::fromSecsSinceEpoch(made - 100 + i, Qt::UTC)));
     QTRY_COMPARE(list.model()->rowCount(), heard);
 
-    QSignalSpy removed(list.model(), &QAbstractItemModel::rowsRemoved);
+    WarningLog log;
     const int sessions = int(m_server->masterControl.commands("login").size());
     m_server->masterControl.drop();
     QTRY_VERIFY_WITH_TIMEOUT(m_server->masterControl.commands("login").size() > sessions, 15000);
-    QStringList newest;
-    for (int i = 0; i < capacity; ++i)
-        newest.append(rowText("Hall", hostileTime(i)));
-    // Two pages of twenty: the second reaches the capacity and ends the catch-up.
-    QTRY_COMPARE_WITH_TIMEOUT(shownRows(list), newest, 15000);
-    QTRY_COMPARE(catchUpOffsets(m_server->master), (QStringList{"0", "20"}));
-    QCOMPARE(removed.size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("were not read")), 15000);
+    QVERIFY(log.contains(QStringLiteral("The server's answer is larger than")));
+    QCOMPARE(catchUpOffsets(m_server->master), QStringList{"0"});
+    QCOMPARE(list.model()->rowCount(), heard);
 }
 
 #include "tst_alarmcatchup.moc"

@@ -5,6 +5,10 @@
 
 #include "model/legacycameras.h"
 #include "model/v11cameras.h"
+#include "connection/serverreply.h"
+#include "connection/v1connection.h"
+#include "localserver/fakehttpserver.h"
+#include "model/jsonelementreader.h"
 #include "model/v12cameras.h"
 
 #include <QJsonArray>
@@ -278,6 +282,41 @@ private slots:
         QCOMPARE(cameras.count(), 1);
         // The reader is idle again: the next fetch goes out.
         fetchNow(cameras);
+        QCOMPARE(connection.requests.size(), 3);
+    }
+
+    // A list asked for while the last one is still under way (a new session's, while the last
+    // session's answer still comes) is not forgotten: when the one under way fails, the list is
+    // asked again at once. Before, the site showed no camera until a later session.
+    void failedListAskedAgainForTheFetchThatWaited_data()
+    {
+        QTest::addColumn<int>("generation");
+        QTest::newRow("v1") << int(FakeCameraRoutes::V1);
+        QTest::newRow("v1.2") << int(FakeCameraRoutes::V12);
+    }
+    void failedListAskedAgainForTheFetchThatWaited()
+    {
+        QFETCH(int, generation);
+        const auto g = Generation(generation);
+        FakeConnection connection(record("solo"));
+        const std::unique_ptr<OmCameras> cameras = newCameras(g, &connection);
+        const QString path = listRequest(g);
+        connection.answer(path, {0, {}, QNetworkReply::RemoteHostClosedError});
+        cameras->fetch();
+        cameras->fetch();
+        QCOMPARE(connection.requests.size(), 1);
+        connection.answer(path, {200, cameraList(g, 1, 3, "Gate")});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Camera list of solo.example failed"));
+        QTRY_COMPARE(cameras->count(), 3);
+        QCOMPARE(connection.requests.size(), 2);
+
+        // A fetch that found the answer under way is served by it: nothing more is asked.
+        cameras->fetch();
+        cameras->fetch();
+        QCOMPARE(connection.requests.size(), 3);
+        // The canned answer ends on the next turns of the event loop.
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
         QCOMPARE(connection.requests.size(), 3);
     }
 
@@ -569,6 +608,85 @@ private:
         QTest::newRow("v1") << int(FakeCameraRoutes::V1);
         QTest::newRow("v1.1") << int(FakeCameraRoutes::V11);
         QTest::newRow("v1.2") << int(FakeCameraRoutes::V12);
+    }
+
+    // A v1.2 camera list written by hand (a QJsonDocument of this size takes long to write): count
+    // cameras, each named with nameBytes characters.
+    static QByteArray handWrittenList(int count, int nameBytes)
+    {
+        const QByteArray name(nameBytes, 'n');
+        QByteArray body;
+        body.reserve(qsizetype(count) * (nameBytes + 64));
+        body += "{\"cameras\":[";
+        for (int id = 1; id <= count; ++id) {
+            if (id > 1)
+                body += ',';
+            body += "{\"id\":" + QByteArray::number(id) + ",\"name\":\"" + name
+                    + "\",\"playLiveAllowed\":true,\"status\":1}";
+        }
+        body += "]}";
+        return body;
+    }
+
+private slots:
+    // A camera list is bounded by what it holds, through the real bound of every answer: a list
+    // of more text than a whole document may carry loads (a site of 200,000 cameras sends 70 to
+    // 85 MiB), and a list of more elements than any site has is refused, told to the operator
+    // through the connection, the cameras held kept.
+    void listBoundedByWhatItHolds_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("nameBytes");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("past the bytes of a document, within its elements")
+            << 20000 << 3500 << QString();
+        QTest::newRow("more elements than a list holds")
+            << int(JsonElementReader::MaxElements + 1) << 1 << JsonElementReader::tooManyText();
+        QTest::newRow("an element past its size")
+            << 3 << int(JsonElementReader::MaxElementBytes) << JsonElementReader::tooLargeElementText();
+    }
+    void listBoundedByWhatItHolds()
+    {
+        QFETCH(int, count);
+        QFETCH(int, nameBytes);
+        QFETCH(QString, refusal);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        OmServer site;
+        site.setName(QStringLiteral("site"));
+        site.setUrl(server.url());
+        V1Connection connection(site, nullptr);
+        V12Cameras cameras(&connection, nullptr);
+        const QString path = FakeCameraRoutes::path(FakeCameraRoutes::V12);
+        server.route("GET", path, 200, handWrittenList(2, 4));
+        cameras.fetch();
+        QTRY_COMPARE(cameras.count(), 2);
+        QVERIFY(connection.refusedDocuments().isEmpty());
+
+        const QByteArray body = handWrittenList(count, nameBytes);
+        if (refusal.isEmpty())
+            QVERIFY(body.size() > ServerReply::MaxAnswerBytes);
+        server.route("GET", path, 200, body);
+        QSignalSpy told(&connection, &OmConnection::refusedDocumentsChanged);
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Camera list of 127.0.0.1 failed: "
+                                                                  + QRegularExpression::escape(refusal)));
+        cameras.fetch();
+        if (refusal.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(cameras.count(), count, 60000);
+            QCOMPARE(cameras.get(count, -1).name().size(), nameBytes);
+            QVERIFY(connection.refusedDocuments().isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 60000);
+        QCOMPARE(connection.refusedDocuments(), QStringLiteral("Camera list: ") + refusal);
+        QCOMPARE(cameras.count(), 2);
+
+        // Read again, the list is no longer told as refused.
+        server.route("GET", path, 200, handWrittenList(3, 4));
+        cameras.fetch();
+        QTRY_COMPARE(cameras.count(), 3);
+        QVERIFY(connection.refusedDocuments().isEmpty());
     }
 
 private slots:

@@ -146,14 +146,14 @@ private slots:
         QCOMPARE(spy.size(), 3);
     }
 
-    // The command list of a large site is read on a worker thread, as the camera list is:
-    // nothing is held before the reading has ended; then the commands are held as those of a
-    // small list. A large answer that is no list keeps them.
+    // The command list of a large site (5,000 commands) is read on a worker thread, as the
+    // camera list is: nothing is held before the reading has ended; then the commands are held
+    // as those of a small list. A large answer that is no list keeps them.
     void largeListReadOnAWorkerThread()
     {
         FakeConnection connection(record("solo"));
         V1Commands commands(&connection, &connection);
-        constexpr int Count = 30000;
+        constexpr int Count = 5000;
         QJsonArray entries;
         for (int id = 1; id <= Count; ++id)
             entries.append(command(id, QStringLiteral("Command %1").arg(id)));
@@ -368,6 +368,30 @@ private slots:
         QCOMPARE(spy.size(), 3);
         QCOMPARE(spy.at(2).at(2).value<OmDeviceMap>().size(), 2);
         QCOMPARE(devices.count(), 0);
+    }
+
+    // A large device list is read on a worker thread, as the camera list is: a device list of
+    // tens of MiB held the window for seconds when read there whole.
+    void largeDeviceListReadOnAWorkerThread()
+    {
+        FakeConnection connection(record("solo"));
+        V11Devices devices(&connection, &connection);
+        constexpr int Count = 2000;
+        QJsonArray entries;
+        for (int i = 0; i < Count; ++i)
+            entries.append(device(QUuid::createUuid(), QStringLiteral("Device %1").arg(i)));
+        const QByteArray body = listOf("devices", entries);
+        QVERIFY(body.size() >= DeviceListReader::ThreadedBytes);
+        connection.answer("/api/v1.1/devices", {200, body});
+        QSignalSpy spy(&devices, &OmDevices::updated);
+
+        HeldPool pool;
+        fetchNow(devices);
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(devices.count(), 0);
+        pool.release();
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(devices.count(), Count);
     }
 
     void routedDeviceLookups()

@@ -426,9 +426,11 @@ void TestTreeItems::largeSiteChangesToldOnce()
         if (item->type() == ServerTreeItem::CameraType || item->type() == ServerTreeItem::GroupType)
             QVERIFY(!item->isEnabled());
     }
+    // The flags change with the slice that tells them: the first slice at once, the others in
+    // the turns that follow.
     c->setUsable(OmConnection::Connected);
     QVERIFY(top->child(0)->isEnabled());
-    QVERIFY(top->child(top->rowCount() - 2)->isEnabled());
+    QTRY_VERIFY(top->child(top->rowCount() - 2)->isEnabled());
     QTRY_COMPARE(changes.size(), 2 * slices);
 
     changes.clear();
@@ -904,6 +906,13 @@ void TestTreeItems::nodeStateAndErrors()
 
     c->setUsable(OmConnection::Connected, OmConnection::NoError);
     QVERIFY(top->isEnabled());
+
+    // A document of the server refused for its bounds is named beside its state.
+    c->setDocumentRefused(QStringLiteral("Camera list"), QStringLiteral("Too many."));
+    QCOMPARE(top->data(Qt::ToolTipRole).toString(),
+             OmConnection::stateText(OmConnection::Connected) + QStringLiteral("\nCamera list: Too many."));
+    c->setDocumentRefused(QStringLiteral("Camera list"), QString());
+    QCOMPARE(top->data(Qt::ToolTipRole).toString(), OmConnection::stateText(OmConnection::Connected));
 }
 
 void TestTreeItems::widgetLeaves()

@@ -191,9 +191,12 @@ void TestTreeOnServer::paneOfATlsServer()
 
     // The server's commands under its announced name, and its groupings in the folder bar.
     QTRY_VERIFY_WITH_TIMEOUT(tree->commandsButton()->isEnabled(), 10000);
+    // The menu is built as it opens.
+    tree->commandsMenu()->popup(QPoint(10, 10));
     QStringList commands;
     for (const QAction *action : tree->commandsMenu()->actions())
         commands.append(action->text());
+    tree->commandsMenu()->hide();
     QCOMPARE(commands, QStringList({"Alpha", "Open gate"}));
     QTRY_COMPARE_WITH_TIMEOUT(pane.selectionsBar()->selectionButtons().size(), 1, 10000);
     QCOMPARE(pane.selectionsBar()->selectionButtons().first()->text(), QStringLiteral("Hall"));

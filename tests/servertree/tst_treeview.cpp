@@ -13,6 +13,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <tuple>
@@ -99,6 +100,7 @@ private slots:
     void pausedCamerasAreMarked();
     void previewOfTheReferencePicture();
     void escapeReleased();
+    void longNamesShownCut();
 
 private:
     QScopedPointer<TreeProfile> m_profile;
@@ -125,6 +127,31 @@ void TestTreeView::ctrlASelectsShownCameras()
     f.view.clearSelection();
     QTest::keyClick(&f.view, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(f.view.selectionModel()->selectedRows().size() != 3);
+}
+
+// A server may name a camera with megabytes of text: the view shows it cut, and paints it as
+// fast as any other row, while the search still reads the whole name.
+void TestTreeView::longNamesShownCut()
+{
+    const QString name = QStringLiteral("Gate ") + QString(1000000, QLatin1Char('x')) + QStringLiteral(" end");
+    ViewFixture f({{1, name, ""}, {2, "Yard", ""}});
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    const QString shown = f.shown(1).data(Qt::DisplayRole).toString();
+    QCOMPARE(shown.size(), FilteredTreeModel::MaxShownChars + 1);
+    QVERIFY(shown.startsWith(QStringLiteral("Gate xxx")));
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    QVERIFY(f.shown(1).data(Qt::ToolTipRole).toString().size() <= FilteredTreeModel::MaxShownChars + 1);
+    QCOMPARE(f.shown(2).data(Qt::DisplayRole).toString(), QStringLiteral("Yard"));
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int paint = 0; paint < 20; ++paint)
+        f.view.viewport()->repaint();
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+
+    f.filter.setFilterWildcard(QStringLiteral("end"));
+    QVERIFY(f.shown(1).isValid());
+    QVERIFY(!f.shown(2).isValid());
 }
 
 void TestTreeView::pausedCamerasAreMarked()

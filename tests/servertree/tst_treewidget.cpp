@@ -144,6 +144,7 @@ private slots:
     void selectionCount();
     void commandsMenu();
     void commandsOfALargeSite();
+    void statusOfARefusedDocument();
     void rowsShareOneHeight();
     void dropsOnScreens();
     void rowsThatComeUnfoldTheirBranch();
@@ -434,6 +435,20 @@ void TestTreeWidget::searchBox()
     QVERIFY(tree.searchBox()->isHidden());
     QVERIFY(!tree.searchButton()->isChecked());
     QCOMPARE(shownNames(*content->filter(), content->filter()->index(0, 0)).count(), 3);
+
+    // Each search checks every row of a tree again: the content not shown (here the groupings)
+    // searches once it is shown, with the last text only.
+    const XXXTreeContent *groupings = tree.selectionContent();
+    QVERIFY(groupings->isHidden());
+    QTest::keyClick(&tree, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(tree.searchBox(), QStringLiteral("ya"));
+    QCOMPARE(shownNames(*content->filter(), content->filter()->index(0, 0)).count(), 2); // Yard, widgets
+    QVERIFY(groupings->filter()->filterRegularExpression().pattern().isEmpty());
+    tree.serverContent()->hide();
+    tree.selectionContent()->show();
+    const QRegularExpression applied = groupings->filter()->filterRegularExpression();
+    QVERIFY(applied.match(QStringLiteral("Yard")).hasMatch());
+    QVERIFY(!applied.match(QStringLiteral("Gate")).hasMatch());
 }
 
 void TestTreeWidget::selectionCount()
@@ -458,6 +473,16 @@ void TestTreeWidget::selectionCount()
     QVERIFY(tree.selectionLabel()->isHidden());
 }
 
+// The texts of the commands menu as it shows them once opened.
+QStringList openedTexts(QMenu *menu)
+{
+    menu->popup(QPoint(10, 10));
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->text());
+    return texts;
+}
+
 void TestTreeWidget::commandsMenu()
 {
     TreeServer server;
@@ -470,20 +495,16 @@ void TestTreeWidget::commandsMenu()
     TreeConnection *far = server.addNode(2, QStringLiteral("Far"));
     far->announceName(QStringLiteral("Far site"));
     far->offerCommands()->add(5, QStringLiteral("Lights"));
-    tree.rebuildCommandsMenu();
-    QStringList texts;
-    for (const QAction *action : tree.commandsMenu()->actions())
-        texts.append(action->text());
-    QCOMPARE(texts, QStringList({"Main site", "Open gate", "Far site", "Lights"}));
+    tree.onCommandsChanged();
     QVERIFY(tree.commandsButton()->isEnabled());
+    QCOMPARE(openedTexts(tree.commandsMenu()), QStringList({"Main site", "Open gate", "Far site", "Lights"}));
 
     entry(tree.commandsMenu(), QStringLiteral("Lights"))->trigger();
     QCOMPARE(c->commandList->triggered.size(), 1);
     QCOMPARE(c->commandList->triggered.first().commandId(), 5);
     QCOMPARE(c->commandList->triggered.first().nodeId(), 2);
 
-    // Never rebuilt while open; rebuilt once it has closed.
-    tree.commandsMenu()->popup(QPoint(10, 10));
+    // Never rebuilt while open; rebuilt as it opens again.
     QVERIFY(tree.commandsMenu()->isVisible());
     QAction *kept = entry(tree.commandsMenu(), QStringLiteral("Lights"));
     c->commandList->add(2, QStringLiteral("Siren"));
@@ -491,20 +512,21 @@ void TestTreeWidget::commandsMenu()
     QCOMPARE(entry(tree.commandsMenu(), QStringLiteral("Lights")), kept);
     QVERIFY(!entry(tree.commandsMenu(), QStringLiteral("Siren")));
     tree.commandsMenu()->hide();
-    QTRY_VERIFY(entry(tree.commandsMenu(), QStringLiteral("Siren")));
+    QVERIFY(openedTexts(tree.commandsMenu()).contains(QStringLiteral("Siren")));
+    tree.commandsMenu()->hide();
 }
 
 void TestTreeWidget::commandsOfALargeSite()
 {
-    // 100,000 commands: the menu is built in one pass over the collection, and the status
-    // clock, which ticks every second, leaves it as it is.
+    // 100,000 commands: the menu lists the first ones, and says how many it leaves out. It is
+    // built when it opens, not at each change of the connection's state nor on the status clock:
+    // a hostile server's commands held the window for seconds at each of them.
     constexpr int Count = 100000;
     TreeServer server;
     TreeConnection *c = server.master;
+    c->announceName(QStringLiteral("Main site"));
     TreeCommands *commands = c->offerCommands();
     ServerTree tree(server.context);
-    QElapsedTimer clock;
-    clock.start();
     OmCommandMap fresh;
     for (int id = 1; id <= Count; ++id) {
         OmCommand command(c);
@@ -513,14 +535,54 @@ void TestTreeWidget::commandsOfALargeSite()
         fresh.insert(id, command);
     }
     commands->set(fresh);
-    QCOMPARE(tree.commandsMenu()->actions().size(), Count + 1);
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    QVERIFY(tree.commandsButton()->isEnabled());
+    QElapsedTimer clock;
+    clock.start();
+    for (int change = 0; change < 20; ++change) {
+        c->setState(change % 2 ? OmConnection::Connected : OmConnection::Connecting);
+        tree.refreshStatus();
+    }
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    QVERIFY(tree.commandsMenu()->actions().size() <= 1);
 
+    const QStringList texts = openedTexts(tree.commandsMenu());
+    QCOMPARE(texts.size(), ServerTree::MaxMenuCommands + 2);
+    QCOMPARE(texts.first(), QStringLiteral("Main site"));
+    QCOMPARE(texts.at(1), QStringLiteral("Command 1"));
+    QCOMPARE(texts.last(), QStringLiteral("%1 more commands are not listed").arg(Count - ServerTree::MaxMenuCommands));
+    QVERIFY(!tree.commandsMenu()->actions().last()->isEnabled());
     const QPointer<QAction> kept = entry(tree.commandsMenu(), QStringLiteral("Command 7"));
     QVERIFY(kept);
     tree.refreshStatus();
     QVERIFY(kept);
-    QCOMPARE(tree.commandsMenu()->actions().size(), Count + 1);
+    tree.commandsMenu()->hide();
+}
+
+// A list refused for its bounds leaves the site without what it holds: the status line says
+// so, in the colour of a fault, until the list is read again.
+void TestTreeWidget::statusOfARefusedDocument()
+{
+    TreeServer server;
+    TreeConnection *c = server.master;
+    ServerTree tree(server.context);
+    const QString why = QStringLiteral("The list holds more than 250,000 elements: it was refused.");
+    c->setDocumentRefused(QStringLiteral("Camera list"), why);
+    QCOMPARE(tree.statusLabel()->text(), QStringLiteral("Warning: Camera list: %1").arg(why));
+    QCOMPARE(tree.statusLabel()->styleSheet(), QStringLiteral("QLabel { color : #ff6666; }"));
+    c->setDocumentRefused(QStringLiteral("Group list"), why);
+    QCOMPARE(tree.statusLabel()->text(),
+             QStringLiteral("Warning: Camera list: %1; Group list: %1").arg(why));
+
+    // A failure of the connection itself says more, and comes first.
+    c->setUsable(OmConnection::Connected, OmConnection::HostNotFoundError);
+    tree.refreshStatus();
+    QCOMPARE(tree.statusLabel()->text(), QStringLiteral("Error: Host not found"));
+    c->setUsable(OmConnection::Connected);
+    c->setDocumentRefused(QStringLiteral("Camera list"), QString());
+    c->setDocumentRefused(QStringLiteral("Group list"), QString());
+    QVERIFY2(tree.statusLabel()->text().startsWith(QStringLiteral("Connected - ")),
+             qPrintable(tree.statusLabel()->text()));
+    QCOMPARE(tree.statusLabel()->styleSheet(), QStringLiteral("QLabel { color : white; }"));
 }
 
 // The views place rows by their number, as rows of one height allow: a large site's changes of
