@@ -406,7 +406,7 @@ private slots:
         fixture.routes.setPrecords(fixture.version, {precord(3)});
         ProtectsWindow::open(&fixture.connection, true);
         QTRY_COMPARE(fixture.searches(fixture.server).size(), 2);
-        QCOMPARE(fixture.searches(fixture.nodeServer).size(), 2);
+        QTRY_COMPARE(fixture.searches(fixture.nodeServer).size(), 2);
         QTRY_COMPARE(window->items().size(), 1);
         QVERIFY(!noResults->isVisible());
         delete window;
