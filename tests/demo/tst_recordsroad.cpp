@@ -45,6 +45,8 @@ constexpr int SecondsPerDay = 86400;
 // long after the play every cell's pictures move.
 constexpr qint64 StepToleranceMs = 500;
 constexpr qint64 StartMs = 1000;
+// How long after a player's first report its first picture may be decoded and due.
+constexpr qint64 FirstPictureDueMs = 1000;
 
 // The difference of two seconds of the day, across midnight.
 int daySeconds(int later, int earlier)
@@ -955,12 +957,33 @@ void TestRecordsRoad::synchronizedCellsStayInStep()
             firstPictures.insert(line.captured(1), wall - playedAt);
     }
     const qint64 lastFirstPicture = firstPictures.isEmpty() ? 0 : *std::max_element(firstPictures.cbegin(), firstPictures.cend());
-    const qint64 startBound = std::max(StartMs, lastFirstPicture + StepToleranceMs);
+    // The shared bar's clock starts once the cells' first pictures have come: the steady state is
+    // measured against it.
+    qint64 barFrom = -1;
+    qint64 barStartedAt = -1;
+    static const QRegularExpression barPlays(QStringLiteral("^The mosaic's bar plays from (\\d+)$"));
+    for (auto it = stamped.globalMatch(clientOutput()); it.hasNext() && barFrom < 0;) {
+        const QRegularExpressionMatch match = it.next();
+        if (const QRegularExpressionMatch line = barPlays.match(match.captured(2)); line.hasMatch() && stampOf(match.captured(1)) >= playedAt) {
+            barFrom = line.captured(1).toLongLong();
+            barStartedAt = stampOf(match.captured(1));
+        }
+    }
+    QVERIFY2(barFrom > 0, "The client did not log the start of the shared bar's clock.");
+    qInfo("The shared bar's clock started %lld ms after the play, from %lld", barStartedAt - playedAt, barFrom);
+    // A player's report comes before its first picture is decoded and due: on a busy machine that
+    // takes up to a second more. The cells then move as one with the bar's clock, which starts
+    // once their first pictures are there.
+    const qint64 barStart = barStartedAt - playedAt;
+    const qint64 startBound = std::max(StartMs, barStart + StepToleranceMs);
     QStringList firstTexts;
     for (auto it = firstPictures.cbegin(); it != firstPictures.cend(); ++it)
         firstTexts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
     qInfo("The players' first pictures came after the play (ms): %s", qPrintable(firstTexts.join(QStringLiteral(", "))));
     QStringList startFailures;
+    if (barStart > lastFirstPicture + FirstPictureDueMs)
+        startFailures << QStringLiteral("the bar's clock started %1 ms after the play, %2 ms after the last player's first report")
+                             .arg(barStart).arg(barStart - lastFirstPicture);
     QStringList movedTexts;
     for (int cell = 0; cell < WholeSiteCells; ++cell) {
         if (turnedAt.at(cell) < 0) {
@@ -976,20 +999,6 @@ void TestRecordsRoad::synchronizedCellsStayInStep()
     }
     qInfo("The nine cells' pictures moved %s ms after the play (grabs up to %lld ms apart)",
           qPrintable(movedTexts.join(QLatin1Char(' '))), longestGrab);
-    // The shared bar's clock starts once the cells' first pictures have come, a second at most
-    // after the play: the steady state is measured against it.
-    qint64 barFrom = -1;
-    qint64 barStartedAt = -1;
-    static const QRegularExpression barPlays(QStringLiteral("^The mosaic's bar plays from (\\d+)$"));
-    for (auto it = stamped.globalMatch(clientOutput()); it.hasNext() && barFrom < 0;) {
-        const QRegularExpressionMatch match = it.next();
-        if (const QRegularExpressionMatch line = barPlays.match(match.captured(2)); line.hasMatch() && stampOf(match.captured(1)) >= playedAt) {
-            barFrom = line.captured(1).toLongLong();
-            barStartedAt = stampOf(match.captured(1));
-        }
-    }
-    QVERIFY2(barFrom > 0, "The client did not log the start of the shared bar's clock.");
-    qInfo("The shared bar's clock started %lld ms after the play, from %lld", barStartedAt - playedAt, barFrom);
     const auto barAt = [&](qint64 wall) { return barFrom + (wall - barStartedAt); };
 
     QStringList failures;
